@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Set-up, build and run helper.
+#   tools/dev.sh test   install what is needed, build both configurations, run every test
+#   tools/dev.sh demo   install, build, write the demo disc and run the engine on it
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+          xorriso genisoimage clang libclang-rt-14-dev python3
+          libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+          ffmpeg sox imagemagick libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth)
+
+install_packages() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+        $sudo apt-get update -q
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+    fi
+}
+
+configure_build() {  # dir, extra cmake args...
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" > /dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+run_fuzzers() {
+    command -v clang++ > /dev/null || { echo "clang++ absent: fuzzers skipped"; return 0; }
+    configure_build build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEL_FUZZ=ON
+    local seconds=${PEL_FUZZ_SECONDS:-15}
+    for f in build/fuzz/fuzz/fuzz_*; do
+        [ -x "$f" ] || continue
+        local name; name=$(basename "$f")
+        local corpus="build/fuzz/corpus/$name"; mkdir -p "$corpus"
+        [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
+        echo "fuzzing $name for ${seconds}s"
+        "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" > "build/fuzz/$name.log" 2>&1 \
+            || { tail -n 40 "build/fuzz/$name.log"; echo "fuzzer $name failed"; return 1; }
+    done
+}
+
+cmd=${1:-test}
+case "$cmd" in
+  test)
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd build/release && ctest --output-on-failure -j "$jobs" --timeout 600)
+    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
+    (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" --timeout 900)
+    run_fuzzers
+    ;;
+  demo)
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    mkdir -p out
+    build/release/tools/pel_mkdisc out/demo.iso
+    if [ -x build/release/host/pel_pc ]; then
+        build/release/host/pel_pc out/demo.iso "${@:2}"
+    fi
+    ;;
+  *) echo "usage: tools/dev.sh test|demo" >&2; exit 2 ;;
+esac
