@@ -1,0 +1,1 @@
+#include "authoring/byte_writer.h"
