@@ -16,6 +16,10 @@ inline void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t 
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+inline std::uint32_t get_u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
 using BogEdit = std::function<void(std::vector<std::uint8_t>&, const authoring::BogLayout&)>;
 
 struct BogFailureRow {
