@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "authoring/demo_disc.h"
 #include "authoring/demo_models.h"
+#include "formats/wad.h"
 #include "formats/gde.h"
 #include "formats/gim.h"
 
@@ -34,4 +36,27 @@ TEST(DemoModels, PicturesAndTexturedCubeDecode) {
     EXPECT_EQ(mesh.indices.size(), 36u);
     for (float p : mesh.positions) EXPECT_NEAR(std::fabs(p), 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(mesh.uvs[2], 1.0f);
+}
+
+TEST(DemoModels, DiscHoldsThePicturesAndTheCubeWad) {
+    const pel::authoring::DemoDisc disc = pel::authoring::build_demo_disc();
+    const std::vector<std::uint8_t>* wad = nullptr;
+    bool pictures = false;
+    for (const auto& f : disc.files) {
+        if (f.path == "/ART/DEMOCUBE.WAD") wad = &f.data;
+        if (f.path == "/ART/DEMOPICS.PAK") pictures = true;
+    }
+    EXPECT_TRUE(pictures);
+    ASSERT_NE(wad, nullptr);
+    pel::WadHeader header;
+    std::vector<std::uint8_t> payload;
+    std::string err;
+    ASSERT_TRUE(pel::read_wad_payload({wad->data(), wad->size()}, header, payload, &err)) << err;
+    EXPECT_EQ(payload, pel::authoring::demo_model_payload());
+    // First asset: the checker picture behind its header.
+    const pel::ByteSpan p{payload.data(), payload.size()};
+    EXPECT_EQ(p.u32_at(16), pel::authoring::kDemoTextureId);
+    pel::GimImage img;
+    EXPECT_TRUE(pel::decode_gim(p.slice(16 + 192, p.u32_at(16 + 104)), img, &err)) << err;
+    EXPECT_EQ(img.width, 64u);
 }
