@@ -236,6 +236,11 @@ BogLayout write_bog(const BogSpec& spec) {
 
     write_table(w, 84, spec.table_a, true, out.placement_rows_a, out.placement_records_a);
     write_table(w, 100, spec.table_b, false, out.placement_rows_b, out.placement_records_b);
+    for (const std::string& text : spec.texts) {
+        w.raw(text.data(), text.size());
+        w.u8(0);
+    }
+    w.align(4);
 
     w.put_u32(8, here(w));
     out.bytes = std::move(w.bytes);

@@ -84,6 +84,7 @@ struct BogSpec {
     std::vector<BogTriggerSpec> triggers;
     std::vector<BogCurveSpec> curves;
     std::vector<BogPlacementRowSpec> table_a, table_b;
+    std::vector<std::string> texts;  // NUL-terminated texts at the end, such as script names
 };
 
 // Where the writer put each record, for tests that alter single fields.
