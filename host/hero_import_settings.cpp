@@ -54,7 +54,7 @@ bool write_hero_import_settings(const std::filesystem::path& path, const HeroImp
     line("dash_boots", s.dash_boots ? "1" : "0");
     line("skin", std::to_string(s.skin));
     line("own_controller", s.own_controller ? "1" : "0");
-    switch (publish_settings_file(path, temp, out, platform::TempOnFailedReplace::keep)) {
+    switch (publish_settings_file(path, temp, out)) {
         case platform::ReplaceResult::write_failed:
             if (error) *error = "cannot write " + temp.string();
             return false;

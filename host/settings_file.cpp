@@ -27,9 +27,8 @@ bool create_parent_folder(const std::filesystem::path& path, std::error_code* er
 }
 
 platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, const std::filesystem::path& temp,
-                                              std::string_view contents,
-                                              platform::TempOnFailedReplace on_failure) {
-    return platform::replace_file(path.string(), temp.string(), contents, on_failure);
+                                              std::string_view contents) {
+    return platform::replace_file(path.string(), temp.string(), contents);
 }
 
 const char* publish_failure(platform::ReplaceResult result, const char* write_failed, const char* replace_failed) {

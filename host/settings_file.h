@@ -20,9 +20,7 @@ std::string_view trim_carriage_return(std::string_view line);
 bool create_parent_folder(const std::filesystem::path& path, std::error_code* error = nullptr);
 
 platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, const std::filesystem::path& temp,
-                                              std::string_view contents,
-                                              platform::TempOnFailedReplace on_failure =
-                                                  platform::TempOnFailedReplace::remove);
+                                              std::string_view contents);
 
 // The message for a failed publish, or null when the file was replaced.
 const char* publish_failure(platform::ReplaceResult result, const char* write_failed, const char* replace_failed);

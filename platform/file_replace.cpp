@@ -36,8 +36,7 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents,
-                           TempOnFailedReplace temp) {
+ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents) {
     const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return ReplaceResult::write_failed;
     bool ok = write_all(fd, contents);
@@ -45,7 +44,7 @@ ReplaceResult replace_file(const std::string& path, const std::string& temp_path
     ok = ::close(fd) == 0 && ok;
     if (!ok) return ReplaceResult::write_failed;
     if (::rename(temp_path.c_str(), path.c_str()) != 0) {
-        if (temp == TempOnFailedReplace::remove) ::unlink(temp_path.c_str());
+        ::unlink(temp_path.c_str());
         return ReplaceResult::replace_failed;
     }
     sync_folder(parent_folder(path));

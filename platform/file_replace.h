@@ -12,12 +12,8 @@ enum class ReplaceResult {
     replace_failed,  // the rename failed; the target is untouched
 };
 
-enum class TempOnFailedReplace { remove, keep };
-
 // Writes contents to temp_path, flushes and syncs it, renames it over path and
-// syncs the folder. The temporary file is deleted after a failed rename unless
-// told to keep it.
-ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents,
-                           TempOnFailedReplace temp = TempOnFailedReplace::remove);
+// syncs the folder. The temporary file is deleted after a failed rename.
+ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents);
 
 }  // namespace pel::platform

@@ -46,6 +46,7 @@ TEST(CommandLine, Refusals) {
         {{"--hud-screen", "3000000000"}, "stoi argument out of range"},
         {{"--photo-time", "fast"}, "invalid stof argument"},
         {{"--photo-time", "1e39"}, "stof argument out of range"},
+        {{"--photo-time", "inf"}, "Invalid photo time"},
         {{"--movie-skip-after", "soon"}, "invalid stod argument"},
         {{"--armor-set", "0"}, "--armor-set is 1..13"},
         {{"--armor-set", "14"}, "--armor-set is 1..13"},

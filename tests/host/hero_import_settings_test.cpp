@@ -82,7 +82,7 @@ TEST(HeroImportSettings, FailedWrites) {
     std::filesystem::create_directories(dir / "taken.ini/inside");
     EXPECT_FALSE(write_hero_import_settings(dir / "taken.ini", {}, &error));
     EXPECT_EQ(error, "cannot replace " + (dir / "taken.ini").string());
-    EXPECT_TRUE(std::filesystem::exists(temp));  // left behind
+    EXPECT_FALSE(std::filesystem::exists(temp));
 
     test::write_text(dir / "file", "x");
     EXPECT_FALSE(write_hero_import_settings(dir / "file/vandrel.ini", {}, &error));

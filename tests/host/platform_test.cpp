@@ -28,12 +28,9 @@ TEST(Platform, ReplaceFile) {
     EXPECT_EQ(test::read_text(target), "new contents");
     EXPECT_FALSE(std::filesystem::exists(temp));
 
-    // A failed rename keeps the target and, when asked, the temporary file.
+    // A failed rename keeps the target and removes the temporary file.
     std::filesystem::create_directories(dir / "d.ini/x");
     const std::string folder_target = (dir / "d.ini").string();
-    EXPECT_EQ(platform::replace_file(folder_target, temp, "a", platform::TempOnFailedReplace::keep),
-              platform::ReplaceResult::replace_failed);
-    EXPECT_EQ(test::read_text(temp), "a");
     EXPECT_EQ(platform::replace_file(folder_target, temp, "b"), platform::ReplaceResult::replace_failed);
     EXPECT_FALSE(std::filesystem::exists(temp));
 
