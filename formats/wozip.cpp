@@ -98,8 +98,22 @@ inline bool copy_match(WozipState& s, unsigned& tail, const char*& message) {
         if (len == 0) return true;
     }
     if constexpr (Slack) {
-        if (dist >= 16 && len <= 16) {
-            std::memcpy(dst, dst - dist, 16);
+        // Whole chunks no longer than the distance; the last may run up to
+        // 15 bytes past the copy, into bytes written later or the slack.
+        if (dist >= 16) {
+            std::uint64_t i = 0;
+            do {
+                std::memcpy(dst + i, dst + i - dist, 16);
+                i += 16;
+            } while (i < len);
+            return true;
+        }
+        if (dist >= 8) {
+            std::uint64_t i = 0;
+            do {
+                std::memcpy(dst + i, dst + i - dist, 8);
+                i += 8;
+            } while (i < len);
             return true;
         }
     }
@@ -129,6 +143,121 @@ inline bool raw_block(WozipState& s, const char*& message) {
     return true;
 }
 
+// Decodes codes and their tails while at least 8 input bytes remain, with
+// fewer checks; it stops at a code boundary when a code might fail, so the
+// exact path reports it. False only on a failing tail, with its message.
+bool fast_loop(WozipState& s, const char*& message) {
+    const std::uint8_t* in = s.in.data;
+    const std::uint64_t isize = s.in.size;
+    std::uint64_t ip = s.in_pos;
+    std::uint8_t* const ob = s.out;
+    std::uint64_t op = s.out_pos - kWozipPrefix;
+    const std::uint64_t oend = s.out_end - kWozipPrefix;
+    bool ok = true;
+    while (op < oend && isize - ip >= 8) {
+        const unsigned b0 = in[ip];
+        const unsigned b1 = in[ip + 1];
+        const unsigned b2 = in[ip + 2];
+        std::uint64_t len, dist, adv;
+        unsigned t;
+        if (b0 < 0xC0) {
+            len = (b0 >> 5) + 4;
+            dist = ((b0 & 0x0C) << 6) | b1;
+            t = b0 & 3;
+            adv = 2;
+        } else if (b0 < 0xE0) {
+            len = (b0 & 0x1F) + 4;
+            dist = ((b1 >> 2) << 8) | b2;
+            t = b1 & 3;
+            adv = 3;
+        } else {
+            const std::uint64_t x = (b0 & 0x10) << 10;
+            if (b0 & 0x0F) {
+                len = (b0 & 0x0F) + 3;
+                dist = x + (((b1 >> 2) << 8) | b2);
+                t = b1 & 3;
+                adv = 3;
+            } else if (b1 != 0) {
+                len = b1 + 18;
+                dist = x + (((b2 >> 2) << 8) | in[ip + 3]);
+                t = b2 & 3;
+                adv = 4;
+            } else {
+                len = (b2 << 8) | in[ip + 3];
+                dist = x + (((in[ip + 4] >> 2) << 8) | in[ip + 5]);
+                t = in[ip + 4] & 3;
+                adv = 6;
+            }
+        }
+        if (dist == 0 || len > oend - op) break;
+        ip += adv;
+        std::uint8_t* dst = ob + op;
+        op += len;
+        if (dist > static_cast<std::uint64_t>(dst - ob)) {
+            // Reaches back into the zero prefix.
+            const std::uint64_t z = dist - static_cast<std::uint64_t>(dst - ob) < len ? dist - (dst - ob) : len;
+            std::memset(dst, 0, z);
+            if (len > z) copy_back(dst + z, dist, len - z);
+        } else if (dist >= 16) {
+            std::uint64_t i = 0;
+            do {
+                std::memcpy(dst + i, dst + i - dist, 16);
+                i += 16;
+            } while (i < len);
+        } else if (dist >= 8) {
+            std::uint64_t i = 0;
+            do {
+                std::memcpy(dst + i, dst + i - dist, 8);
+                i += 8;
+            } while (i < len);
+        } else {
+            copy_back(dst, dist, len);
+        }
+        if (op == oend) break;
+        if (t == 0) {
+            std::uint64_t n = in[ip];
+            std::uint64_t p = ip + 1;
+            if (n != 0) {
+                n += 2;
+            } else {
+                if (isize - ip < 3) {
+                    message = "wozip: raw u16 length past end of input";
+                    ok = false;
+                    break;
+                }
+                n = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
+                p = ip + 3;
+            }
+            if (n > oend - op || n > isize - p) {
+                message = "wozip: raw block overrun";
+                ok = false;
+                break;
+            }
+            if (n <= 32 && isize - p >= 32) {
+                std::memcpy(ob + op, in + p, 16);
+                std::memcpy(ob + op + 16, in + p + 16, 16);
+            } else {
+                std::memcpy(ob + op, in + p, n);
+            }
+            ip = p + n;
+            op += n;
+        } else if (t != 3) {
+            if (t > oend - op) {
+                message = "wozip: post-literal overrun";
+                ok = false;
+                break;
+            }
+            ob[op] = in[ip];
+            ob[op + 1] = in[ip + 1];  // input has room; a second byte past t is rewritten later or is slack
+            ip += t;
+            op += t;
+        }
+    }
+    s.in_pos = ip;
+    s.out_pos = op + kWozipPrefix;
+    return ok;
+}
+
 }  // namespace
 
 bool wozip_copy_match(WozipState& state, unsigned& tail, std::string* error) {
@@ -156,6 +285,8 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
     const char* message = nullptr;
     if (!raw_block(s, message)) return decode_fail(error, message);
     while (s.out_pos < s.out_end && s.in_pos < packed.size) {
+        if (!fast_loop(s, message)) return decode_fail(error, message);
+        if (s.out_pos == s.out_end || s.in_pos >= packed.size) break;
         unsigned tail = 3;
         if (!copy_match<true>(s, tail, message)) return decode_fail(error, message);
         if (s.out_pos == s.out_end) break;
