@@ -36,6 +36,35 @@ inline void copy_back(std::uint8_t* dst, std::uint64_t dist, std::uint64_t len) 
     }
 }
 
+// Copies in whole chunks of N <= dist bytes; the last may run up to N - 1
+// bytes past the copy, into bytes written later or the buffer's slack.
+template <std::uint64_t N>
+inline void copy_chunks(std::uint8_t* dst, std::uint64_t dist, std::uint64_t len) {
+    std::uint64_t i = 0;
+    do {
+        std::memcpy(dst + i, dst + i - dist, N);
+        i += N;
+    } while (i < len);
+}
+
+// The copy of one code at payload offset `at`; what lies before the payload
+// reads as the zero prefix.
+template <bool Slack>
+inline void back_reference(std::uint8_t* out, std::uint64_t at, std::uint64_t dist, std::uint64_t len) {
+    std::uint8_t* dst = out + at;
+    if (dist > at) {
+        const std::uint64_t z = dist - at < len ? dist - at : len;
+        std::memset(dst, 0, z);
+        if (len > z) copy_back(dst + z, dist, len - z);
+        return;
+    }
+    if constexpr (Slack) {
+        if (dist >= 16) return copy_chunks<16>(dst, dist, len);
+        if (dist >= 8) return copy_chunks<8>(dst, dist, len);
+    }
+    copy_back(dst, dist, len);
+}
+
 template <bool Slack>
 inline bool copy_match(WozipState& s, unsigned& tail, const char*& message) {
     const std::uint8_t* in = s.in.data;
@@ -86,38 +115,8 @@ inline bool copy_match(WozipState& s, unsigned& tail, const char*& message) {
     if (s.out_pos < kWozipPrefix || s.out_pos > s.out_end || len > s.out_end - s.out_pos)
         return message = "wozip: dict copy overrun", false;
 
-    std::uint8_t* dst = s.out + (s.out_pos - kWozipPrefix);
+    back_reference<Slack>(s.out, s.out_pos - kWozipPrefix, dist, len);
     s.out_pos += len;
-    std::uint64_t src = s.out_pos - len - dist;  // position in prefix terms
-    if (src < kWozipPrefix) {
-        // Reads from the zero prefix.
-        const std::uint64_t z = kWozipPrefix - src < len ? kWozipPrefix - src : len;
-        std::memset(dst, 0, z);
-        dst += z;
-        len -= z;
-        if (len == 0) return true;
-    }
-    if constexpr (Slack) {
-        // Whole chunks no longer than the distance; the last may run up to
-        // 15 bytes past the copy, into bytes written later or the slack.
-        if (dist >= 16) {
-            std::uint64_t i = 0;
-            do {
-                std::memcpy(dst + i, dst + i - dist, 16);
-                i += 16;
-            } while (i < len);
-            return true;
-        }
-        if (dist >= 8) {
-            std::uint64_t i = 0;
-            do {
-                std::memcpy(dst + i, dst + i - dist, 8);
-                i += 8;
-            } while (i < len);
-            return true;
-        }
-    }
-    copy_back(dst, dist, len);
     return true;
 }
 
@@ -191,28 +190,8 @@ bool fast_loop(WozipState& s, const char*& message) {
         }
         if (dist == 0 || len > oend - op) break;
         ip += adv;
-        std::uint8_t* dst = ob + op;
+        back_reference<true>(ob, op, dist, len);
         op += len;
-        if (dist > static_cast<std::uint64_t>(dst - ob)) {
-            // Reaches back into the zero prefix.
-            const std::uint64_t z = dist - static_cast<std::uint64_t>(dst - ob) < len ? dist - (dst - ob) : len;
-            std::memset(dst, 0, z);
-            if (len > z) copy_back(dst + z, dist, len - z);
-        } else if (dist >= 16) {
-            std::uint64_t i = 0;
-            do {
-                std::memcpy(dst + i, dst + i - dist, 16);
-                i += 16;
-            } while (i < len);
-        } else if (dist >= 8) {
-            std::uint64_t i = 0;
-            do {
-                std::memcpy(dst + i, dst + i - dist, 8);
-                i += 8;
-            } while (i < len);
-        } else {
-            copy_back(dst, dist, len);
-        }
         if (op == oend) break;
         if (t == 0) {
             std::uint64_t n = in[ip];
