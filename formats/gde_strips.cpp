@@ -1,5 +1,6 @@
 #include "formats/gde_strips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -105,51 +106,57 @@ bool unpack_vif_streams(ByteSpan stream, GdeMesh& mesh, float multiplier, float 
     std::uint32_t base = static_cast<std::uint32_t>(first);
     for (const Strip& s : strips) {
         if (s.prim & kAlphaBlendBit) mesh.alpha_blend = 1;
+        const std::uint32_t n = s.count;
         const std::uint64_t stride = s.position->format() == kVifV3_16 ? 6 : 8;
         const std::uint8_t* pos = stream.data + s.position->data;
-        const std::uint8_t* uv = s.uv ? stream.data + s.uv->data : nullptr;
-        const std::uint8_t* color = s.color ? stream.data + s.color->data : nullptr;
-        const std::uint8_t* normal = s.normal ? stream.data + s.normal->data : nullptr;
-        for (std::uint32_t i = 0; i < s.count; ++i) {
+        for (std::uint32_t i = 0; i < n; ++i, out_pos += 3) {
             const std::uint8_t* p = pos + i * stride;
-            for (int c = 0; c < 3; ++c) *out_pos++ = static_cast<float>(s16(p + 2 * c)) * multiplier;
-            if (uv && uv_scale != 0.0f) {
-                *out_uv++ = static_cast<float>(s16(uv + i * 4)) * uv_scale;
-                *out_uv++ = static_cast<float>(s16(uv + i * 4 + 2)) * uv_scale;
-            } else if (uv) {
-                *out_uv++ = static_cast<float>(s16(uv + i * 4)) / uv_divisor;
-                *out_uv++ = static_cast<float>(s16(uv + i * 4 + 2)) / uv_divisor;
-            } else {
-                *out_uv++ = 0.0f;
-                *out_uv++ = 0.0f;
-            }
-            if (color) {
-                for (int c = 0; c < 4; ++c) *out_color++ = double_color(color[i * 4 + c]);
-            } else {
-                for (int c = 0; c < 4; ++c) *out_color++ = 255;
-            }
-            if (normal) {
-                // Strips often repeat a normal; normalise each new one once.
+            out_pos[0] = static_cast<float>(s16(p)) * multiplier;
+            out_pos[1] = static_cast<float>(s16(p + 2)) * multiplier;
+            out_pos[2] = static_cast<float>(s16(p + 4)) * multiplier;
+        }
+        if (!s.uv) {
+            std::fill(out_uv, out_uv + 2 * n, 0.0f);
+        } else if (const std::uint8_t* uv = stream.data + s.uv->data; uv_scale != 0.0f) {
+            for (std::uint32_t i = 0; i < 2 * n; ++i) out_uv[i] = static_cast<float>(s16(uv + i * 2)) * uv_scale;
+        } else {
+            for (std::uint32_t i = 0; i < 2 * n; ++i) out_uv[i] = static_cast<float>(s16(uv + i * 2)) / uv_divisor;
+        }
+        out_uv += 2 * n;
+        if (s.color) {
+            const std::uint8_t* color = stream.data + s.color->data;
+            for (std::uint32_t i = 0; i < 4 * n; ++i) out_color[i] = double_color(color[i]);
+        } else {
+            std::fill(out_color, out_color + 4 * n, std::uint8_t{255});
+        }
+        out_color += 4 * n;
+        if (s.normal) {
+            // Strips often repeat a normal; normalise each new one once.
+            const std::uint8_t* normal = stream.data + s.normal->data;
+            for (std::uint32_t i = 0; i < n; ++i, out_normal += 3) {
                 const std::uint8_t* nb = normal + i * 4;
-                if (nb[0] != last[0] || nb[1] != last[1] || nb[2] != last[2] || !have_last) {
+                if (!have_last || nb[0] != last[0] || nb[1] != last[1] || nb[2] != last[2]) {
                     unit_normal(nb, last_unit);
                     std::memcpy(last, nb, 3);
                     have_last = true;
                 }
-                for (float v : last_unit) *out_normal++ = v;
-            } else {
-                for (int c = 0; c < 3; ++c) *out_normal++ = 0.0f;
+                std::memcpy(out_normal, last_unit, sizeof last_unit);
             }
-            if (i < 2) continue;
-            const std::uint8_t* a = p - 2 * stride;
-            const std::uint8_t* b = p - stride;
-            if (same_position(a, b) || same_position(b, p) || same_position(a, p)) continue;
+        } else {
+            std::fill(out_normal, out_normal + 3 * n, 0.0f);
+            out_normal += 3 * n;
+        }
+        for (std::uint32_t i = 2; i < n; ++i) {
+            const std::uint8_t* c = pos + i * stride;
+            const std::uint8_t* a = c - 2 * stride;
+            const std::uint8_t* b = c - stride;
+            if (same_position(a, b) || same_position(b, c) || same_position(a, c)) continue;
             out_index[0] = base + i - 2;
             out_index[1] = base + i - 1 + (i & 1);
             out_index[2] = base + i - (i & 1);
             out_index += 3;
         }
-        base += s.count;
+        base += n;
     }
     mesh.indices.resize(static_cast<std::uint64_t>(out_index - mesh.indices.data()));
     return true;
