@@ -14,7 +14,7 @@ void put_matrix(ByteWriter& w, std::size_t at, const Matrix& m) {
     for (std::size_t i = 0; i < 16; ++i) w.put_f32(at + 4 * i, m[i]);
 }
 
-void write_table(ByteWriter& w, std::size_t header_at, const std::vector<BogPlacementRowSpec>& rows,
+void write_table(ByteWriter& w, std::size_t header_at, const std::vector<BogPlacementRowDef>& rows,
                  bool table_a, std::vector<std::uint32_t>& row_offsets, std::vector<std::uint32_t>& records) {
     const std::size_t fixed = table_a ? 100 : 84;
     const std::size_t count_at = table_a ? 98 : 81;
@@ -29,7 +29,7 @@ void write_table(ByteWriter& w, std::size_t header_at, const std::vector<BogPlac
         w.put_u32(row + 4, rows[r].model_id);
         w.put_u32(row + 16, here(w));
         w.put_u32(row + 20, static_cast<std::uint32_t>(rows[r].placements.size()));
-        for (const BogPlacementSpec& p : rows[r].placements) {
+        for (const BogPlacementDef& p : rows[r].placements) {
             const std::uint32_t at = here(w);
             records.push_back(at);
             w.zeros(fixed + 8 * p.lights.size());
@@ -88,11 +88,11 @@ Matrix affine_inverse(const Matrix& m) {
     return r;
 }
 
-BogTriggerSpec make_trigger(std::uint32_t tag, const Matrix& matrix, std::uint8_t shape) {
+BogTriggerDef make_trigger(std::uint32_t tag, const Matrix& matrix, std::uint8_t shape) {
     return {tag, matrix, affine_inverse(matrix), shape};
 }
 
-BogLayout write_bog(const BogSpec& spec) {
+BogLayout write_bog(const BogContents& contents) {
     BogLayout out;
     ByteWriter w;
     w.zeros(128);
@@ -101,11 +101,11 @@ BogLayout write_bog(const BogSpec& spec) {
     w.bytes[2] = 'G';
     w.bytes[3] = ' ';
     w.put_u32(4, 60);
-    std::copy(spec.ambient.begin(), spec.ambient.end(), w.bytes.begin() + 16);
+    std::copy(contents.ambient.begin(), contents.ambient.end(), w.bytes.begin() + 16);
 
     w.put_u32(28, here(w));
-    w.put_u32(32, static_cast<std::uint32_t>(spec.directional.size()));
-    for (const DirectionalLight& l : spec.directional) {
+    w.put_u32(32, static_cast<std::uint32_t>(contents.directional.size()));
+    for (const DirectionalLight& l : contents.directional) {
         w.f32(l.x);
         w.f32(l.y);
         w.f32(l.z);
@@ -113,8 +113,8 @@ BogLayout write_bog(const BogSpec& spec) {
         w.u32(l.colour);
     }
     w.put_u32(20, here(w));
-    w.put_u32(24, static_cast<std::uint32_t>(spec.points.size()));
-    for (const PointLight& l : spec.points) {
+    w.put_u32(24, static_cast<std::uint32_t>(contents.points.size()));
+    for (const PointLight& l : contents.points) {
         w.f32(l.x);
         w.f32(l.y);
         w.f32(l.z);
@@ -126,35 +126,35 @@ BogLayout write_bog(const BogSpec& spec) {
     // Class directory, then one instance table holding every class run in order.
     const std::uint32_t dir = here(w);
     w.put_u32(44, dir);
-    w.put_u32(48, static_cast<std::uint32_t>(spec.classes.size()));
-    w.zeros(68 * spec.classes.size());
+    w.put_u32(48, static_cast<std::uint32_t>(contents.classes.size()));
+    w.zeros(68 * contents.classes.size());
     const std::uint32_t table = here(w);
-    std::size_t instance_total = spec.loose_instances.size();
-    for (const BogClassSpec& c : spec.classes) instance_total += c.instances.size();
+    std::size_t instance_total = contents.loose_instances.size();
+    for (const BogClassDef& c : contents.classes) instance_total += c.instances.size();
     w.put_u32(52, table);
     w.put_u32(56, static_cast<std::uint32_t>(instance_total));
     w.zeros(128 * instance_total);
 
-    std::vector<const BogInstanceSpec*> all;
+    std::vector<const BogInstanceDef*> all;
     std::vector<std::uint32_t> owner;  // class row of each record, 0 for loose ones
-    for (std::size_t k = 0; k < spec.classes.size(); ++k) {
-        const BogClassSpec& c = spec.classes[k];
+    for (std::size_t k = 0; k < contents.classes.size(); ++k) {
+        const BogClassDef& c = contents.classes[k];
         const std::uint32_t row = dir + static_cast<std::uint32_t>(68 * k);
         out.class_rows.push_back(row);
         std::uint32_t property_size = c.property_size;
-        for (const BogInstanceSpec& i : c.instances)
+        for (const BogInstanceDef& i : c.instances)
             if (c.property_size == 0) property_size = std::max(property_size, static_cast<std::uint32_t>(i.properties.size()));
         w.put_u32(row + 12, table + static_cast<std::uint32_t>(128 * all.size()));
         w.put_u32(row + 36, c.class_id);
         w.put_u32(row + 44, property_size);
         w.put_u32(row + 48, static_cast<std::uint32_t>(c.instances.size()));
         w.put_u32(row + 60, c.class_word);
-        for (const BogInstanceSpec& i : c.instances) {
+        for (const BogInstanceDef& i : c.instances) {
             all.push_back(&i);
             owner.push_back(row);
         }
     }
-    for (const BogInstanceSpec& i : spec.loose_instances) {
+    for (const BogInstanceDef& i : contents.loose_instances) {
         all.push_back(&i);
         owner.push_back(0);
     }
@@ -166,8 +166,8 @@ BogLayout write_bog(const BogSpec& spec) {
         w.put_u32(at + 68, all[n]->variant);
     }
 
-    for (std::size_t k = 0; k < spec.classes.size(); ++k) {
-        const BogClassSpec& c = spec.classes[k];
+    for (std::size_t k = 0; k < contents.classes.size(); ++k) {
+        const BogClassDef& c = contents.classes[k];
         if (c.variants.empty()) {
             out.variant_tables.push_back(0);
             continue;
@@ -192,8 +192,8 @@ BogLayout write_bog(const BogSpec& spec) {
     }
 
     w.put_u32(60, here(w));
-    w.put_u32(64, static_cast<std::uint32_t>(spec.triggers.size()));
-    for (const BogTriggerSpec& t : spec.triggers) {
+    w.put_u32(64, static_cast<std::uint32_t>(contents.triggers.size()));
+    for (const BogTriggerDef& t : contents.triggers) {
         const std::uint32_t at = here(w);
         out.trigger_records.push_back(at);
         w.zeros(140);
@@ -205,10 +205,10 @@ BogLayout write_bog(const BogSpec& spec) {
 
     const std::uint32_t curves = here(w);
     w.put_u32(76, curves);
-    w.put_u32(80, static_cast<std::uint32_t>(spec.curves.size()));
-    w.zeros(24 * spec.curves.size());
-    for (std::size_t k = 0; k < spec.curves.size(); ++k) {
-        const BogCurveSpec& c = spec.curves[k];
+    w.put_u32(80, static_cast<std::uint32_t>(contents.curves.size()));
+    w.zeros(24 * contents.curves.size());
+    for (std::size_t k = 0; k < contents.curves.size(); ++k) {
+        const BogCurveDef& c = contents.curves[k];
         const std::uint32_t row = curves + static_cast<std::uint32_t>(24 * k);
         out.curve_rows.push_back(row);
         w.put_u32(row, here(w));
@@ -234,9 +234,9 @@ BogLayout write_bog(const BogSpec& spec) {
         }
     }
 
-    write_table(w, 84, spec.table_a, true, out.placement_rows_a, out.placement_records_a);
-    write_table(w, 100, spec.table_b, false, out.placement_rows_b, out.placement_records_b);
-    for (const std::string& text : spec.texts) {
+    write_table(w, 84, contents.table_a, true, out.placement_rows_a, out.placement_records_a);
+    write_table(w, 100, contents.table_b, false, out.placement_rows_b, out.placement_records_b);
+    for (const std::string& text : contents.texts) {
         w.raw(text.data(), text.size());
         w.u8(0);
     }

@@ -23,18 +23,18 @@ struct BogVariant {
     std::uint32_t model_id = 0, anim_id = 0, collision_id = 0, type_word = 0;
 };
 
-struct BogInstanceSpec {
+struct BogInstanceDef {
     Matrix transform = identity_matrix();
     std::uint32_t variant = 0;
     std::vector<std::uint8_t> properties;  // empty: property offset 0
 };
 
-struct BogClassSpec {
+struct BogClassDef {
     std::uint32_t class_id = 0;
     std::uint32_t class_word = 0;
     std::uint32_t property_size = 0;  // 0: the longest property block of its instances
     std::vector<BogVariant> variants;  // empty: variant-table offset 0
-    std::vector<BogInstanceSpec> instances;
+    std::vector<BogInstanceDef> instances;
 };
 
 struct BogLightEntry {
@@ -42,25 +42,25 @@ struct BogLightEntry {
     std::uint8_t r = 0, g = 0, b = 0, extra = 0;
 };
 
-struct BogPlacementSpec {
+struct BogPlacementDef {
     Matrix transform = identity_matrix();
     std::uint32_t ambient = 0;
     std::vector<BogLightEntry> lights;
 };
 
-struct BogPlacementRowSpec {
+struct BogPlacementRowDef {
     std::uint32_t model_id = 0;
-    std::vector<BogPlacementSpec> placements;
+    std::vector<BogPlacementDef> placements;
 };
 
-struct BogTriggerSpec {
+struct BogTriggerDef {
     std::uint32_t tag = 0;
     Matrix matrix = identity_matrix();
     Matrix inverse = identity_matrix();
     std::uint8_t shape = 0;  // 0 box, 1 sphere, 2 cylinder
 };
 // A trigger of the given shape whose inverse is computed from its transform.
-BogTriggerSpec make_trigger(std::uint32_t tag, const Matrix& matrix, std::uint8_t shape);
+BogTriggerDef make_trigger(std::uint32_t tag, const Matrix& matrix, std::uint8_t shape);
 
 struct BogCurvePoint {
     float x = 0, y = 0, z = 0;
@@ -68,22 +68,22 @@ struct BogCurvePoint {
     std::uint32_t data = 0;
 };
 
-struct BogCurveSpec {
+struct BogCurveDef {
     std::string name;
     std::uint32_t word = 0;
     std::uint16_t word2 = 0;
     std::vector<BogCurvePoint> points;
 };
 
-struct BogSpec {
+struct BogContents {
     std::array<std::uint8_t, 4> ambient{};
     std::vector<DirectionalLight> directional;
     std::vector<PointLight> points;
-    std::vector<BogClassSpec> classes;
-    std::vector<BogInstanceSpec> loose_instances;  // after every class run; no class covers them
-    std::vector<BogTriggerSpec> triggers;
-    std::vector<BogCurveSpec> curves;
-    std::vector<BogPlacementRowSpec> table_a, table_b;
+    std::vector<BogClassDef> classes;
+    std::vector<BogInstanceDef> loose_instances;  // after every class run; no class covers them
+    std::vector<BogTriggerDef> triggers;
+    std::vector<BogCurveDef> curves;
+    std::vector<BogPlacementRowDef> table_a, table_b;
     std::vector<std::string> texts;  // NUL-terminated texts at the end, such as script names
 };
 
@@ -100,6 +100,6 @@ struct BogLayout {
     std::vector<std::uint32_t> placement_records_a, placement_records_b;
 };
 
-BogLayout write_bog(const BogSpec& spec);
+BogLayout write_bog(const BogContents& contents);
 
 }  // namespace pel::authoring

@@ -13,8 +13,8 @@ using namespace pel::authoring;
 
 using test::put_u32;
 
-BogSpec curve_spec() {
-    BogSpec s;
+BogContents curve_bog() {
+    BogContents s;
     s.curves.push_back({"rail_path", 0x12345678, 0xBEEF, {{1, 2, 3, true, 99}, {4, 5, 6, false, 0}}});
     s.curves.push_back({"empty", 7, 8, {}});
     s.curves.push_back({std::string(200, 'n'), 0, 0, {{0, 0, 0, false, 0}}});
@@ -22,7 +22,7 @@ BogSpec curve_spec() {
 }
 
 TEST(BogCurves, RoundTrip) {
-    const BogLayout layout = write_bog(curve_spec());
+    const BogLayout layout = write_bog(curve_bog());
     std::vector<LevelPath> paths(9);
     std::string err = "stale";
     ASSERT_TRUE(read_bog_curves({layout.bytes.data(), layout.bytes.size()}, paths, &err));
@@ -45,9 +45,9 @@ TEST(BogCurves, RoundTrip) {
 }
 
 TEST(BogCurves, NameStopsAtBogLength) {
-    BogSpec spec = curve_spec();
-    spec.table_b.push_back({5, {BogPlacementSpec{}}});  // the section ends in a placement record
-    BogLayout layout = write_bog(spec);
+    BogContents contents = curve_bog();
+    contents.table_b.push_back({5, {BogPlacementDef{}}});  // the section ends in a placement record
+    BogLayout layout = write_bog(contents);
     // Point the first curve's name at the last 3 bytes before the BOG length, which are not NUL.
     const std::uint32_t length = static_cast<std::uint32_t>(layout.bytes.size());
     layout.bytes.resize(length + 16, 'x');  // bytes past the BOG length are never read
@@ -59,7 +59,7 @@ TEST(BogCurves, NameStopsAtBogLength) {
 }
 
 TEST(BogCurves, FailuresKeepThePreviousList) {
-    const BogLayout layout = write_bog(curve_spec());
+    const BogLayout layout = write_bog(curve_bog());
     test::for_each_edit(layout, {
         {"shorter than 84 bytes", [](auto& b, auto&) { b.resize(83); }, "Invalid BOG curve header"},
         {"header word", [](auto& b, auto&) { put_u32(b, 4, 0); }, "Invalid BOG curve header"},

@@ -13,17 +13,17 @@ using test::put_u32;
 
 // Two classes with instances (the first with variants and properties), an
 // empty class and one instance that no class covers.
-BogSpec sample_spec() {
-    BogSpec s;
-    BogClassSpec crate;
+BogContents sample_bog() {
+    BogContents s;
+    BogClassDef crate;
     crate.class_id = 0x1111;
     crate.class_word = 0x03000007;
     crate.variants = {{10, 11, 12, 13}, {20, 21, 22, 23}};
     crate.instances.push_back({translation_matrix(0.2f, 0.4f, -0.5f), 1, {1, 2, 3, 4, 5, 6, 7, 8}});
     crate.instances.push_back({translation_matrix(0, 0, 0), 0, {}});
-    BogClassSpec empty;
+    BogClassDef empty;
     empty.class_id = 0x2222;
-    BogClassSpec door;
+    BogClassDef door;
     door.class_id = 0x3333;
     door.instances.push_back({translation_matrix(0, -0.6f, 0), 5, {}});
     s.classes = {crate, empty, door};
@@ -32,7 +32,7 @@ BogSpec sample_spec() {
 }
 
 TEST(BogGameplay, RoundTrip) {
-    const BogLayout layout = write_bog(sample_spec());
+    const BogLayout layout = write_bog(sample_bog());
     std::vector<LevelInstance> instances(3);
     std::vector<LevelClass> classes(1);
     std::string err = "stale";
@@ -76,7 +76,7 @@ TEST(BogGameplay, RoundTrip) {
 }
 
 TEST(BogGameplay, VariantRowPastBogLengthLeavesIdsZero) {
-    BogSpec s = sample_spec();
+    BogContents s = sample_bog();
     s.classes[0].instances[0].variant = 0x01000000;  // 52 x variant lies far past the section
     const BogLayout layout = write_bog(s);
     std::vector<LevelInstance> instances;
@@ -90,7 +90,7 @@ TEST(BogGameplay, VariantRowPastBogLengthLeavesIdsZero) {
 }
 
 TEST(BogGameplay, Failures) {
-    const BogLayout layout = write_bog(sample_spec());
+    const BogLayout layout = write_bog(sample_bog());
     test::for_each_edit(layout, {
         {"wrong tag", [](auto& b, auto&) { b[3] = 'X'; }, "not a BOG section"},
         {"shorter than a header", [](auto& b, auto&) { b.resize(127); }, "not a BOG section"},
@@ -132,7 +132,7 @@ TEST(BogGameplay, Failures) {
 }
 
 TEST(BogGameplay, ZeroCountClassIsNotValidated) {
-    BogLayout layout = write_bog(sample_spec());
+    BogLayout layout = write_bog(sample_bog());
     put_u32(layout.bytes, layout.class_rows[1] + 12, 0xFFFFFFF0u);  // nonsense offset, no instances
     std::vector<LevelInstance> instances;
     std::vector<LevelClass> classes;

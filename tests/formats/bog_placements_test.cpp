@@ -16,23 +16,23 @@ std::vector<GdeModel> models_with_ids(std::initializer_list<std::uint32_t> ids) 
     return models;
 }
 
-BogSpec placement_spec() {
-    BogSpec s;
+BogContents placement_bog() {
+    BogContents s;
     s.ambient = {10, 20, 30, 40};
     s.directional.push_back({0, -1, 0, 0x80808080u});
     s.points.push_back({1, 2, 3, 0x11223344u, 7.5f});
-    BogPlacementSpec lit{translation_matrix(1, 2, 3), 0x04030201u, {{-127, 0, 127, 128, 64, 32, 9}, {1, 2, 3, 4, 5, 6, 7}}};
-    BogPlacementSpec dark{translation_matrix(4, 5, 6), 0, {}};
+    BogPlacementDef lit{translation_matrix(1, 2, 3), 0x04030201u, {{-127, 0, 127, 128, 64, 32, 9}, {1, 2, 3, 4, 5, 6, 7}}};
+    BogPlacementDef dark{translation_matrix(4, 5, 6), 0, {}};
     s.table_a.push_back({5, {lit, dark}});
     s.table_a.push_back({77, {}});  // empty row: its record offset is not checked
     s.table_a.push_back({99, {dark}});  // no decoded model has id 99
-    s.table_b.push_back({6, {BogPlacementSpec{translation_matrix(7, 8, 9), 0x0A0B0C0Du, {{5, 6, 7, 8, 9, 10, 11}}}}});
+    s.table_b.push_back({6, {BogPlacementDef{translation_matrix(7, 8, 9), 0x0A0B0C0Du, {{5, 6, 7, 8, 9, 10, 11}}}}});
     s.table_b.push_back({5, {dark}});
     return s;
 }
 
 TEST(BogPlacements, RoundTrip) {
-    const BogLayout layout = write_bog(placement_spec());
+    const BogLayout layout = write_bog(placement_bog());
     std::vector<GdeModel> models = models_with_ids({4, 5, 6, 5});
     LevelLights lights;
     std::uint32_t placed = 99, unmatched = 99;
@@ -76,7 +76,7 @@ TEST(BogPlacements, RoundTrip) {
 }
 
 TEST(BogPlacements, FailuresChangeNothing) {
-    const BogLayout layout = write_bog(placement_spec());
+    const BogLayout layout = write_bog(placement_bog());
     const std::size_t a0 = layout.placement_records_a[0];
     test::for_each_edit(layout, {
         {"wrong tag", [](auto& b, auto&) { b[0] = 'b'; }, ""},
@@ -114,7 +114,7 @@ TEST(BogPlacements, FailuresChangeNothing) {
 }
 
 TEST(BogPlacements, InstanceWithoutLightsHasSafeLookup) {
-    const BogLayout layout = write_bog(placement_spec());
+    const BogLayout layout = write_bog(placement_bog());
     std::vector<GdeModel> models = models_with_ids({6});
     LevelLights lights;
     std::uint32_t placed = 0, unmatched = 0;

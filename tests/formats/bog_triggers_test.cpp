@@ -72,8 +72,8 @@ TEST(LevelArea, Contains) {
     for (const Row& r : rows) EXPECT_EQ(r.area.contains(r.x, r.y, r.z), r.inside) << r.what;
 }
 
-BogSpec trigger_spec() {
-    BogSpec s;
+BogContents trigger_bog() {
+    BogContents s;
     s.triggers.push_back(make_trigger(0xAB, translation_matrix(1, 2, 3), kAreaBox));
     s.triggers.push_back(make_trigger(0xCD, scale_yaw_translate(2, 2, 2, 0, 0, 0, 0), kAreaSphere));
     s.triggers.push_back(make_trigger(0xEF, identity_matrix(), kAreaCylinder));
@@ -81,7 +81,7 @@ BogSpec trigger_spec() {
 }
 
 TEST(BogTriggers, RoundTrip) {
-    const BogLayout layout = write_bog(trigger_spec());
+    const BogLayout layout = write_bog(trigger_bog());
     std::vector<LevelArea> areas(5);
     std::string err = "stale";
     ASSERT_TRUE(read_bog_triggers({layout.bytes.data(), layout.bytes.size()}, areas, &err));
@@ -98,7 +98,7 @@ TEST(BogTriggers, RoundTrip) {
 }
 
 TEST(BogTriggers, FailuresKeepThePreviousList) {
-    const BogLayout layout = write_bog(trigger_spec());
+    const BogLayout layout = write_bog(trigger_bog());
     test::for_each_edit(layout, {
         {"shorter than 68 bytes", [](auto& b, auto&) { b.resize(67); }, "Unsupported BOG trigger directory"},
         {"header word", [](auto& b, auto&) { put_u32(b, 4, 59); }, "Unsupported BOG trigger directory"},

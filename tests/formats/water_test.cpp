@@ -136,16 +136,16 @@ TEST(SpinMatrix, ShellTurnsAndModelsFollowTheCamera) {
 
 // A water level: hero, the WaterWaves class, the sky-spin class and the extra-placement class.
 struct WaterLevel {
-    BogSpec spec;
+    BogContents contents;
     std::vector<GdeModel> models;
 
     WaterLevel() {
-        BogClassSpec hero{hash_name("Vandrel"), 0, 0, {}, {{translation_matrix(140, 3, -70), 0, {}}}};
-        BogClassSpec waves{hash_name("WaterWaves"), 0, 0, {{7}, {50}}, {{translation_matrix(0, 12, 0), 1, props(2, 1.5f)}}};
-        BogClassSpec spin{kSkySpinClassId, 0, 0, {}, {{}}};
-        BogClassSpec extra{kExtraPlacementClassId, 0, 0, {{60}, {999}},
+        BogClassDef hero{hash_name("Vandrel"), 0, 0, {}, {{translation_matrix(140, 3, -70), 0, {}}}};
+        BogClassDef waves{hash_name("WaterWaves"), 0, 0, {{7}, {50}}, {{translation_matrix(0, 12, 0), 1, props(2, 1.5f)}}};
+        BogClassDef spin{kSkySpinClassId, 0, 0, {}, {{}}};
+        BogClassDef extra{kExtraPlacementClassId, 0, 0, {{60}, {999}},
                            {{translation_matrix(1, 2, 3), 0x100, {}}, {translation_matrix(4, 5, 6), 1, {}}}};
-        spec.classes = {extra, hero, waves, spin};
+        contents.classes = {extra, hero, waves, spin};
         for (std::uint32_t id : {1u, 2u, 50u, 60u}) models.emplace_back().id = id;
         models[0].category = "shell";
         models[1].category = "shell";
@@ -163,7 +163,7 @@ struct WaterLevel {
     std::vector<std::string> warnings;
 
     void run(std::string_view name = "vozadado", const char* lod_error = nullptr) {
-        const BogLayout layout = write_bog(spec);
+        const BogLayout layout = write_bog(contents);
         std::vector<LevelInstance> instances;
         std::vector<LevelClass> classes;
         ASSERT_TRUE(read_bog_gameplay({layout.bytes.data(), layout.bytes.size()}, instances, classes));
@@ -211,7 +211,7 @@ TEST(WaterWavesSetup, FillsTheOceanAndPlacements) {
 
 TEST(WaterWavesSetup, WithoutHeroTheTilesCentreOnTheOrigin) {
     WaterLevel level;
-    level.spec.classes[1].class_id = hash_name("Bystander");
+    level.contents.classes[1].class_id = hash_name("Bystander");
     level.run();
     EXPECT_EQ(level.models[2].instances[3 * kWaterGrid + 3][12], 0.0f);
     EXPECT_EQ(level.models[2].instances[3 * kWaterGrid + 3][14], 0.0f);
@@ -225,19 +225,19 @@ TEST(WaterWavesSetup, Warnings) {
         const char* warning;
     };
     const Row rows[] = {
-        {"amplitude 100.5", [](WaterLevel& l) { l.spec.classes[2].instances[0].properties = WaterLevel::props(100.5f, 0); },
+        {"amplitude 100.5", [](WaterLevel& l) { l.contents.classes[2].instances[0].properties = WaterLevel::props(100.5f, 0); },
          nullptr, "WaterWaves: invalid wave parameters"},
-        {"negative amplitude", [](WaterLevel& l) { l.spec.classes[2].instances[0].properties = WaterLevel::props(-1, 0); },
+        {"negative amplitude", [](WaterLevel& l) { l.contents.classes[2].instances[0].properties = WaterLevel::props(-1, 0); },
          nullptr, "WaterWaves: invalid wave parameters"},
-        {"speed -101", [](WaterLevel& l) { l.spec.classes[2].instances[0].properties = WaterLevel::props(1, -101); },
+        {"speed -101", [](WaterLevel& l) { l.contents.classes[2].instances[0].properties = WaterLevel::props(1, -101); },
          nullptr, "WaterWaves: invalid wave parameters"},
-        {"NaN speed", [](WaterLevel& l) { l.spec.classes[2].instances[0].properties = WaterLevel::props(1, kNaN); },
+        {"NaN speed", [](WaterLevel& l) { l.contents.classes[2].instances[0].properties = WaterLevel::props(1, kNaN); },
          nullptr, "WaterWaves: invalid wave parameters"},
-        {"property size 7", [](WaterLevel& l) { l.spec.classes[2].property_size = 7; }, nullptr,
+        {"property size 7", [](WaterLevel& l) { l.contents.classes[2].property_size = 7; }, nullptr,
          "WaterWaves: invalid BOG model/properties"},
-        {"no property bytes", [](WaterLevel& l) { l.spec.classes[2].instances[0].properties.clear(); }, nullptr,
+        {"no property bytes", [](WaterLevel& l) { l.contents.classes[2].instances[0].properties.clear(); }, nullptr,
          "WaterWaves: invalid BOG model/properties"},
-        {"variant past the table", [](WaterLevel& l) { l.spec.classes[2].instances[0].variant = 200; }, nullptr,
+        {"variant past the table", [](WaterLevel& l) { l.contents.classes[2].instances[0].variant = 200; }, nullptr,
          "WaterWaves: invalid BOG model/properties"},
         {"distant LOD fails", [](WaterLevel&) {}, "no LOD 1", "WaterWaves distant LOD: no LOD 1"},
     };
@@ -268,7 +268,7 @@ TEST(WaterWavesSetup, OnlyTheOceanLevelExactCase) {
 
 TEST(WaterWavesSetup, NoOceanModelDoesNothing) {
     WaterLevel level;
-    level.spec.classes[2].variants[1].model_id = 51;
+    level.contents.classes[2].variants[1].model_id = 51;
     level.run();
     EXPECT_TRUE(level.warnings.empty());
     EXPECT_EQ(level.water.ocean_index, -1);
