@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "authoring/byte_writer.h"
+#include "authoring/demo_audio.h"
 #include "authoring/iso_writer.h"
 #include "authoring/media_payload_writer.h"
 #include "authoring/ps_adpcm_encoder.h"
@@ -355,6 +356,35 @@ TEST(AudioLibrary, StreamedMusicFailures) {
     qvx::AudioSample s;
     ASSERT_TRUE(load_vags_music(d.open(), "01A", s));
     EXPECT_EQ(s.rate, 44100u);
+}
+
+// The demo disc's audio with level 1's WAD as a later issue assembles it.
+TEST(AudioLibrary, DemoDiscAudioLoads) {
+    authoring::DemoDisc demo;
+    authoring::add_demo_audio(demo);
+    auto level = authoring::demo_level_sound_assets();
+    level.push_back({0x99, "level.bog", level_music_bog(authoring::kDemoMusicLetter, authoring::kDemoMusicNumber)});
+    Disc d;
+    d.files = demo.files;
+    d.add("/WAD/01.WAD", authoring::write_media_wad(level, "level 1"));
+    AudioLibrary lib;
+    std::string err;
+    ASSERT_TRUE(load_retail_audio(d.open(), "/WAD/01.WAD", lib, &err)) << err;
+    EXPECT_EQ(lib.banks.size(), 2u);
+    const SoundBinding& jump = lib.bindings.at(authoring::kDemoJumpSound);
+    const SoundProgram& program = lib.banks.at(jump.bank).sounds.at(jump.sound);
+    ASSERT_FALSE(program.grains.empty());
+    ASSERT_TRUE(program.grains[0].sample);
+    EXPECT_EQ(program.grains[0].sample->rate, 44100u);
+    EXPECT_GT(program.grains[0].sample->samples.size(), 4000u);
+    const SoundBinding& ambience = lib.bindings.at(authoring::kDemoAmbienceSound);
+    EXPECT_TRUE(ambience.loop);
+    EXPECT_GT(lib.banks.at(ambience.bank).sounds.at(ambience.sound).grains[0].sample->loop_end, 0u);
+    EXPECT_EQ(lib.music_name, "01A");
+    ASSERT_TRUE(lib.music);
+    EXPECT_EQ(lib.music->channels, 2u);
+    EXPECT_EQ(lib.music->loop_start, 88200u);
+    EXPECT_EQ(lib.music->loop_end, lib.music->samples.size() / 2);
 }
 
 }  // namespace
