@@ -2,6 +2,7 @@
 // Decoded 16-bit PCM with its rate and loop points.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ public:
     PcmSamples(std::vector<std::int16_t> values)  // NOLINT: implicit on purpose
         : data_(values.empty() ? nullptr
                                : std::make_shared<const std::vector<std::int16_t>>(std::move(values))) {}
+    PcmSamples(std::initializer_list<std::int16_t> values) : PcmSamples(std::vector<std::int16_t>(values)) {}
 
     std::size_t size() const { return data_ ? data_->size() : 0; }
     bool empty() const { return size() == 0; }
