@@ -1,5 +1,6 @@
 #include "authoring/demo_disc.h"
 
+#include "authoring/demo_audio.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/pakk_writer.h"
@@ -40,6 +41,7 @@ DemoDisc build_demo_disc() {
     add_demo_level(disc);
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
+    add_demo_audio(disc);
     disc.finish();
     return disc;
 }
