@@ -101,7 +101,6 @@ TEST(LocData, Failures) {
     const auto good = write_loc_data(two_languages());
     LocTable probe;
     ASSERT_TRUE(pel::read_loc_data(span(good), probe));
-    const std::size_t ltoc = 28;  // 20 + two language ids
     const std::uint32_t f0 = probe.languages[0].offset;
     const std::uint32_t f1 = probe.languages[1].offset;
     const std::uint32_t h0 = probe.languages[0].text_end;
