@@ -134,8 +134,8 @@ bool parse_class_declaration(const char* text, std::size_t length, std::vector<C
                     }
                 }
                 if (!digits || value < 1 || value > 4096) bad = true;
-                count *= value;
                 // Nested sizes may multiply past 32 bits; such a statement is not laid out.
+                if (!bad) count *= value;
                 if (count > std::numeric_limits<std::uint32_t>::max()) bad = true;
                 i = close + 1;
             } else if (is_alpha(c) || c == '_') {
