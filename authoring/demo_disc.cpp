@@ -1,0 +1,49 @@
+#include "authoring/demo_disc.h"
+
+#include "authoring/demo_audio.h"
+#include "authoring/demo_level.h"
+#include "authoring/demo_models.h"
+#include "authoring/pakk_writer.h"
+#include "authoring/wad_writer.h"
+
+namespace pel::authoring {
+namespace {
+
+std::vector<std::uint8_t> text_bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+void DemoDisc::add(std::string path, std::vector<std::uint8_t> data) {
+    for (IsoFile& f : files) {
+        if (f.path == path) {
+            f.data = std::move(data);
+            return;
+        }
+    }
+    files.push_back(IsoFile{std::move(path), std::move(data)});
+}
+
+void DemoDisc::add_asset(const std::string& archive_path, int section, LevelAsset asset, const std::string& name_if_new) {
+    auto [it, fresh] = archives.try_emplace(archive_path);
+    if (fresh) it->second.name = name_if_new.empty() ? archive_path : name_if_new;
+    it->second.sections.at(static_cast<std::size_t>(section)).push_back(std::move(asset));
+}
+
+void DemoDisc::finish() {
+    for (const auto& [path, archive] : archives) add(path, write_level_wad(archive.sections, archive.name));
+    archives.clear();
+}
+
+DemoDisc build_demo_disc() {
+    DemoDisc disc;
+    disc.add("/ZORQ_512.01", text_bytes("pel_pc demo disc boot executable\n"));
+
+    add_demo_level(disc);
+    disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
+    add_demo_models(disc);
+    add_demo_audio(disc);
+    disc.finish();
+    return disc;
+}
+
+}  // namespace pel::authoring
