@@ -178,4 +178,10 @@ std::vector<std::uint8_t> demo_helpdat() {
     return write_loc_data(spec);
 }
 
+void add_demo_text_rel(DemoDisc& disc) {
+    disc.add("/LVL/LEVEL_01.REL", demo_level01_rel());
+    disc.add("/HUD/LOCALDAT.BIN", demo_localdat());
+    disc.add("/HUD/HELPDAT.BIN", demo_helpdat());
+}
+
 }  // namespace pel::authoring

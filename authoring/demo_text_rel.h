@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "authoring/demo_disc.h"
 #include "formats/armor_table.h"
 #include "formats/enemy_level_table.h"
 #include "formats/weapon_tables.h"
@@ -26,5 +27,8 @@ EnemyLevelTable demo_enemy_levels();
 std::vector<std::uint8_t> demo_level01_rel();   // "/LVL/LEVEL_01.REL"
 std::vector<std::uint8_t> demo_localdat();      // "/HUD/LOCALDAT.BIN"
 std::vector<std::uint8_t> demo_helpdat();       // "/HUD/HELPDAT.BIN"
+
+// Puts the three files on the demo disc.
+void add_demo_text_rel(DemoDisc& disc);
 
 }  // namespace pel::authoring
