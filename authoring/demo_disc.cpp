@@ -3,6 +3,7 @@
 #include "authoring/demo_audio.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
+#include "authoring/demo_text_rel.h"
 #include "authoring/pakk_writer.h"
 #include "authoring/wad_writer.h"
 
@@ -42,6 +43,7 @@ DemoDisc build_demo_disc() {
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
     add_demo_audio(disc);
+    add_demo_text_rel(disc);
     disc.finish();
     return disc;
 }
