@@ -4,6 +4,7 @@
 
 #include "authoring/anim_bank_writer.h"
 #include "authoring/asset_container_writer.h"
+#include "authoring/demo_disc.h"
 #include "authoring/skinned_gde_writer.h"
 #include "formats/pose.h"
 
@@ -127,6 +128,11 @@ std::vector<std::uint8_t> demo_character_bank() {
 std::vector<std::uint8_t> demo_character_assets() {
     return write_asset_container({{kDemoCharacterModelId, kDemoCharacterModelPath, demo_character_model()},
                                   {kDemoCharacterBankId, kDemoCharacterBankPath, demo_character_bank()}});
+}
+
+void add_demo_character(DemoDisc& disc) {
+    disc.add_asset("/SP.WAD", 0, {kDemoCharacterModelId, kDemoCharacterModelPath, demo_character_model()});
+    disc.add_asset("/SP.WAD", 0, {kDemoCharacterBankId, kDemoCharacterBankPath, demo_character_bank()});
 }
 
 }  // namespace pel::authoring

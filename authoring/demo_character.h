@@ -20,4 +20,8 @@ std::vector<std::uint8_t> demo_character_bank();
 // stand anywhere 16-aligned in a WAD payload.
 std::vector<std::uint8_t> demo_character_assets();
 
+struct DemoDisc;
+// Adds the model and its bank to "/SP.WAD".
+void add_demo_character(DemoDisc& disc);
+
 }  // namespace pel::authoring

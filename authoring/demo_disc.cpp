@@ -1,6 +1,7 @@
 #include "authoring/demo_disc.h"
 
 #include "authoring/demo_audio.h"
+#include "authoring/demo_character.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/pakk_writer.h"
@@ -42,6 +43,7 @@ DemoDisc build_demo_disc() {
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
     add_demo_audio(disc);
+    add_demo_character(disc);
     disc.finish();
     return disc;
 }

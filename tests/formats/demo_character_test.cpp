@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
 
 #include "authoring/demo_character.h"
-#include "authoring/wad_writer.h"
+#include "authoring/demo_disc.h"
 #include "formats/anim_bank.h"
 #include "formats/gde_scan.h"
 #include "formats/model_catalog.h"
 #include "formats/skinned_gde.h"
 #include "formats/wad.h"
 
-// The demo character survives a WAD and is listed, decoded and posed.
+// The demo disc's "/SP.WAD" lists the character, which decodes and poses.
 TEST(DemoCharacter, ListsDecodesAndPoses) {
-    std::vector<std::uint8_t> payload(48, 0);  // stands behind other data
-    const std::vector<std::uint8_t> assets = pel::authoring::demo_character_assets();
-    ASSERT_EQ(assets.size() % 16, 0u);
-    payload.insert(payload.end(), assets.begin(), assets.end());
-    const std::vector<std::uint8_t> wad = pel::authoring::write_wad({}, payload, "SP");
+    const pel::authoring::DemoDisc disc = pel::authoring::build_demo_disc();
+    const std::vector<std::uint8_t>* wad = nullptr;
+    for (const auto& f : disc.files)
+        if (f.path == "/SP.WAD") wad = &f.data;
+    ASSERT_NE(wad, nullptr);
     pel::WadHeader header;
     std::vector<std::uint8_t> unpacked;
     std::string err;
-    ASSERT_TRUE(pel::read_wad_payload({wad.data(), wad.size()}, header, unpacked, &err)) << err;
+    ASSERT_TRUE(pel::read_wad_payload({wad->data(), wad->size()}, header, unpacked, &err)) << err;
     const pel::ByteSpan span{unpacked.data(), unpacked.size()};
 
     const auto listed = pel::list_animated_models(span, "/SP.WAD");
@@ -27,12 +27,15 @@ TEST(DemoCharacter, ListsDecodesAndPoses) {
     EXPECT_EQ(listed[0].clip_count, 2u);
     EXPECT_EQ(listed[0].bone_count, 4u);
 
-    const auto entries = pel::scan_gde_assets(span);
-    ASSERT_EQ(entries.size(), 2u);
+    pel::ByteSpan model_data, bank_data;
+    for (const pel::GdeEntry& e : pel::scan_gde_assets(span)) {
+        if (e.id == pel::authoring::kDemoCharacterModelId) model_data = e.data;
+        if (e.id == pel::authoring::kDemoCharacterBankId) bank_data = e.data;
+    }
     pel::SkinnedModel model;
-    ASSERT_TRUE(pel::decode_skinned_gde(entries[0].data, model, &err)) << err;
+    ASSERT_TRUE(pel::decode_skinned_gde(model_data, model, &err)) << err;
     pel::AnimBank bank;
-    ASSERT_TRUE(pel::decode_anim_bank(entries[1].data, bank, &err)) << err;
+    ASSERT_TRUE(pel::decode_anim_bank(bank_data, bank, &err)) << err;
     ASSERT_EQ(bank.size(), 2u);
     EXPECT_EQ(bank[0].name, "idle");
     EXPECT_EQ(bank[1].name, "wave");
