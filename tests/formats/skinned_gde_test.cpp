@@ -290,21 +290,47 @@ TEST(SkinnedGde, StripHeaderRulesAndEmittedAttributes) {
     ASSERT_TRUE(pel::decode_skinned_gde(span(write_skinned_gde(src)), model));
     EXPECT_EQ(model.meshes[1].vertices.size(), 4u);
 
-    // A new header with another count while attributes of the old one are
-    // loaded: emitting would read past what they were unpacked with.
-    src = sample_source();
-    SkinStripSource partial = strip_of(3, 0.0f);
-    partial.attributes = kSkinWeights | kSkinNormals | kSkinUvs;
-    partial.close = false;
-    SkinStripSource rest = strip_of(5, 0.0f);
-    rest.attributes = kSkinPositions;
-    src.packets[0].strips = {partial, rest};
-    std::string err;
-    EXPECT_FALSE(pel::decode_skinned_gde(span(write_skinned_gde(src)), model, &err));
-    EXPECT_EQ(err, "Incomplete or malformed skin strip");
+    // A new header with a larger count while the old strip's attributes are
+    // loaded: emitting must not read them past what they were unpacked with.
+    // The bytes that follow each attribute are chosen so that reading on
+    // would still give weights that pass.
+    {
+        SkinnedGdeLayout layout;
+        Bytes bytes = sample_asset(&layout);
+        ByteWriter vif;
+        auto code = [&vif](std::uint16_t imm, std::uint8_t num, std::uint8_t cmd) {
+            vif.u16(imm);
+            vif.u8(num);
+            vif.u8(cmd);
+        };
+        auto header = [&](std::uint32_t n) {
+            code(0, 1, 0x6C);
+            vif.u64(n | (std::uint64_t{4} << 47));  // no end-of-packet bit
+            vif.u64(0);
+        };
+        header(3);
+        code(3, 3, 0x6D);  // u, v, weights 4 and 5
+        for (int i = 0; i < 3; ++i) vif.zeros(8);
+        code(2, 3, 0x6E);  // normals (64, 0, 64)
+        for (int i = 0; i < 3; ++i) vif.raw(std::vector<std::uint8_t>{64, 0, 64, 0});
+        code(1, 3, 0x6E);  // weights
+        for (int i = 0; i < 3; ++i) vif.raw(std::vector<std::uint8_t>{127, 0, 0, 0});
+        header(5);
+        code(5, 5, 0x69);
+        vif.zeros(32);
+        code(0, 0, 0x17);
+        const auto at = static_cast<std::uint32_t>(bytes.size());
+        bytes.insert(bytes.end(), vif.bytes.begin(), vif.bytes.end());
+        put_u32(bytes, layout.packet_table + 8, static_cast<std::uint32_t>(vif.size()));
+        put_u32(bytes, layout.packet_table + 12, at);
+        std::string err;
+        EXPECT_FALSE(pel::decode_skinned_gde(span(bytes), model, &err));
+        EXPECT_EQ(err, "Incomplete or malformed skin strip");
+    }
 
     // Emitted attributes are cleared: a second MSCNT with only positions fails.
     src = sample_source();
+    std::string err;
     SkinStripSource positions_only = strip_of(4, 0.0f);
     positions_only.header = false;
     positions_only.attributes = kSkinPositions;
