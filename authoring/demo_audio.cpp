@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "authoring/demo_level.h"
 #include "authoring/ps_adpcm_encoder.h"
 #include "authoring/sound_bank_writer.h"
 #include "authoring/sound_records_writer.h"
@@ -92,6 +93,8 @@ void add_demo_audio(DemoDisc& disc) {
     disc.add("/SND/01.BWD",
              write_media_wad({{kDemoLevelBankId, "level01.bnk", bank_of({chirp(1.0, 110, 110, 0)}, true)}}, "01.BWD"));
     disc.add("/VAGS.WAD", write_vags_wad({{"01A_L.VAG", music_channel(false)}, {"01A_R.VAG", music_channel(true)}}));
+    for (MediaAssetSpec& asset : demo_level_sound_assets())
+        disc.add_asset(kDemoLevelPath, 5, {asset.id, std::move(asset.name), std::move(asset.data)});
 }
 
 std::vector<MediaAssetSpec> demo_level_sound_assets() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "authoring/demo_bog.h"
 #include "authoring/demo_disc.h"
 #include "authoring/media_payload_writer.h"
 
@@ -17,11 +18,9 @@ inline constexpr std::uint32_t kDemoLandSound = 0xbed6cb15;
 inline constexpr std::uint32_t kDemoSplashSound = 0x5b9c5fd5;
 inline constexpr std::uint32_t kDemoAmbienceSound = 0x01a0b0c0;  // loops
 
-// Level 1's LevelMusic placement: letter index 0 and number 1 name "01A".
-inline constexpr std::uint8_t kDemoMusicLetter = 0;
-inline constexpr std::int32_t kDemoMusicNumber = 1;
 
-// "/GLOBAL.BWD", "/SND/01.BWD" and "/VAGS.WAD" with "01A_L.VAG" and "01A_R.VAG".
+// "/GLOBAL.BWD", "/SND/01.BWD" and "/VAGS.WAD" with "01A_L.VAG" and "01A_R.VAG",
+// and the sound tables of level 1 in section 5 of its archive.
 void add_demo_audio(DemoDisc& disc);
 
 // The signature tables and sound records that bind the demo's sounds, to be

@@ -20,10 +20,17 @@ std::vector<std::uint8_t> demo_bog_section() {
     BogClassDef bolt{hash_name("BoltPickup"), 0, 0, {{kDemoBoltModelId}}, {}};
     for (int i = 0; i < 3; ++i) bolt.instances.push_back({translation_matrix(2.0f * i, 0.5f, 12), 0, {}});
 
-    s.classes = {hero, crate, bolt};
+    // Level 1's music: letter index at property byte 0, number at byte 16.
+    std::vector<std::uint8_t> music(32, 0);
+    music[0] = kDemoMusicLetter;
+    music[16] = static_cast<std::uint8_t>(kDemoMusicNumber);
+    BogClassDef level_music{hash_name("LevelMusic"), 0, 0, {}, {}};
+    level_music.instances.push_back({identity_matrix(), 0, music});
+
+    s.classes = {hero, crate, bolt, level_music};
     s.triggers.push_back(make_trigger(0, scale_yaw_translate(3, 2, 3, 0, 0, 2, 20), 0));
     s.curves.push_back({"demo_path", 0, 0, {{0, 0, 14}, {6, 0, 18}, {0, 0, 24}, {-6, 0, 18}}});
-    s.texts = {"Vandrel", "Crate_01", "BoltPickup", "demo_path"};
+    s.texts = {"Vandrel", "Crate_01", "BoltPickup", "LevelMusic", "demo_path"};
     return write_bog(s).bytes;
 }
 

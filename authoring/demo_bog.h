@@ -14,6 +14,10 @@ inline constexpr std::uint32_t kDemoBoltModelId = 0xDE300002u;
 // Hero start position (the translation of the one "Vandrel" instance).
 inline constexpr float kDemoHeroStart[3] = {0.0f, 1.0f, 0.0f};
 
+// The LevelMusic placement names the music "01A": letter index 0, number 1.
+inline constexpr std::uint8_t kDemoMusicLetter = 0;
+inline constexpr std::int32_t kDemoMusicNumber = 1;
+
 std::vector<std::uint8_t> demo_bog_section();
 
 }  // namespace pel::authoring

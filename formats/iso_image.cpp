@@ -49,6 +49,19 @@ bool IsoImage::open(const std::string& path, std::string* error) {
     return true;
 }
 
+IsoImage& IsoImage::operator=(IsoImage&& other) noexcept {
+    if (this == &other) return *this;
+    close();
+    file = std::exchange(other.file, nullptr);
+    volume_id = std::move(other.volume_id);
+    entries = std::move(other.entries);
+    image_size_ = other.image_size_;
+    index_ = std::move(other.index_);
+    indexed_count_ = other.indexed_count_;
+    other.close();
+    return *this;
+}
+
 void IsoImage::close() {
     if (file) std::fclose(file);
     file = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace pel {
@@ -29,6 +30,8 @@ struct IsoImage {
     IsoImage() = default;
     IsoImage(const IsoImage&) = delete;
     IsoImage& operator=(const IsoImage&) = delete;
+    IsoImage(IsoImage&& other) noexcept { *this = std::move(other); }
+    IsoImage& operator=(IsoImage&& other) noexcept;
     ~IsoImage() { close(); }
 
     bool open(const std::string& path, std::string* error = nullptr);

@@ -387,5 +387,18 @@ TEST(AudioLibrary, DemoDiscAudioLoads) {
     EXPECT_EQ(lib.music->loop_end, lib.music->samples.size() / 2);
 }
 
+// The whole demo disc as pel_mkdisc writes it: level 1's BOG names its music.
+TEST(AudioLibrary, WholeDemoDiscAudioLoads) {
+    const authoring::DemoDisc demo = authoring::build_demo_disc();
+    Disc d;
+    d.files = demo.files;
+    AudioLibrary lib;
+    std::string err;
+    ASSERT_TRUE(load_retail_audio(d.open(), "/WAD/01.WAD", lib, &err)) << err;
+    EXPECT_EQ(lib.music_name, "01A");
+    EXPECT_TRUE(lib.bindings.count(authoring::kDemoJumpSound));
+    ASSERT_TRUE(lib.music);
+}
+
 }  // namespace
 }  // namespace pel

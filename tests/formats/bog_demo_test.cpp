@@ -19,11 +19,12 @@ TEST(DemoBog, EveryReaderAcceptsIt) {
     std::string err;
     ASSERT_TRUE(read_bog_gameplay(bog, instances, classes, &err)) << err;
     name_bog_classes(bog, classes);
-    ASSERT_EQ(classes.size(), 3u);
+    ASSERT_EQ(classes.size(), 4u);
     EXPECT_EQ(classes[0].name, "Vandrel");
     EXPECT_EQ(classes[1].name, "Crate");
     EXPECT_EQ(classes[2].name, "BoltPickup");
-    ASSERT_EQ(instances.size(), 6u);
+    EXPECT_EQ(classes[3].name, "LevelMusic");
+    ASSERT_EQ(instances.size(), 7u);
     EXPECT_EQ(instances[0].transform[13], authoring::kDemoHeroStart[1]);
     EXPECT_EQ(instances[1].model_id, authoring::kDemoCrateModelId);
 

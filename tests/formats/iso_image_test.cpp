@@ -219,8 +219,18 @@ TEST_F(IsoImageTest, DepthLimit) {
     EXPECT_EQ(iso.find("/D1/D2/D3/D4/D5/D6/D7/D8/D9/F.BIN"), nullptr);
 }
 
-TEST_F(IsoImageTest, OpenFailuresLeaveTheImageClosed) {
+TEST_F(IsoImageTest, ReopenMoveAndFailures) {
+    open(pel::authoring::write_iso({{"/B", text("b")}, {"/C", text("c")}}, "ZERO"));
     open(pel::authoring::write_iso({{"/A", text("a")}}, "FIRST"));
+    EXPECT_EQ(paths(iso), (std::vector<std::string>{"/A"}));  // the first image's entries are gone
+    pel::IsoImage moved = std::move(iso);
+    EXPECT_EQ(moved.read_file("a"), text("a"));
+    EXPECT_EQ(iso.file, nullptr);
+    EXPECT_TRUE(iso.entries.empty());
+    iso = std::move(moved);
+    EXPECT_EQ(iso.volume_id, "FIRST");
+    EXPECT_EQ(iso.find("/A"), &iso.entries[0]);
+
     std::string error;
     EXPECT_FALSE(iso.open(tmp.write("small.iso", Bytes(40000, 0)), &error));
     EXPECT_EQ(error, "no ISO9660 primary volume descriptor");

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
+#include "authoring/iso_writer.h"
 #include "formats/iso_image.h"
 #include "tests/formats/iso_test_util.h"
 
@@ -75,4 +79,31 @@ TEST(IsoRealTool, ListsEveryFileOfAToolImage) {
         check_tool_image(tmp, command);
     }
     if (tools == 0) GTEST_SKIP() << "neither xorriso nor genisoimage is installed";
+}
+
+// The other way round: xorriso extracts every file of our writer's images.
+TEST(IsoRealTool, ToolReadsWriterImages) {
+    if (!have("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+    pel::test::TempDir tmp;
+    std::vector<pel::authoring::IsoFile> files = {{"/ZORQ_512.01", content(5000, 1)},
+                                                  {"/WAD/01.WAD", content(70000, 2)},
+                                                  {"/A/B/C/D/E/DEEP.BIN", content(3, 3)},
+                                                  {"/EMPTY.BIN", {}}};
+    for (int i = 0; i < 100; ++i)
+        files.push_back({"/MANY/LONGER_NAME_" + std::to_string(100 + i) + ".BIN", content(static_cast<std::size_t>(i * 31), i)});
+    const std::string iso = tmp.write("ours.iso", pel::authoring::write_iso(files, "OUR_VOLUME"));
+    const std::filesystem::path out = tmp.path / "extracted";
+    const std::string run = "xorriso -osirrox on -indev '" + iso + "' -extract / '" + out.string() +
+                            "' > /dev/null 2>&1; chmod -R u+w '" + out.string() + "'";
+    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    std::size_t count = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(out))
+        if (item.is_regular_file()) ++count;
+    EXPECT_EQ(count, files.size());
+    for (const auto& f : files) {
+        std::ifstream in(out.string() + f.path, std::ios::binary);
+        ASSERT_TRUE(in.good()) << f.path;
+        const Bytes got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(got == f.data) << f.path;
+    }
 }
