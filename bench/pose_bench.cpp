@@ -95,7 +95,7 @@ void BM_SampleClipBranch(benchmark::State& state) {
     pel::Pose pose;
     pel::sample_skeleton_clip(bones, &c, 0.0f, true, pose);
     run(state, [&](float t) {
-        pel::sample_skeleton_clip_branch(bones, &c, t, false, 4, pose);
+        pel::sample_skeleton_clip_branch(bones, &c, t, true, 4, pose);
         benchmark::DoNotOptimize(pose.data());
     });
 }
