@@ -1,6 +1,7 @@
 #include "authoring/demo_disc.h"
 
 #include "authoring/demo_audio.h"
+#include "authoring/demo_character.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_text_rel.h"
@@ -44,6 +45,7 @@ DemoDisc build_demo_disc() {
     add_demo_models(disc);
     add_demo_audio(disc);
     add_demo_text_rel(disc);
+    add_demo_character(disc);
     disc.finish();
     return disc;
 }
