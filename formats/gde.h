@@ -1,0 +1,31 @@
+#pragma once
+// GDE static, rigid and shrub models: header, material rows and their VIF geometry.
+#include <cstdint>
+#include <string>
+
+#include "formats/byte_span.h"
+#include "formats/gde_model.h"
+
+namespace pel {
+
+// A model stops decoding past this many vertices or after reading this many bytes per
+// byte of the asset (its tables may point many rows at the same data).
+inline constexpr std::uint64_t kGdeMaxVertices = std::uint64_t{1} << 22;
+inline constexpr std::uint64_t kGdeReadFactor = 4;
+
+bool read_gde_header(ByteSpan asset, GdeHeader& out);
+
+// The type word, or 0 when the header is not valid.
+std::uint32_t gde_type(ByteSpan asset);
+
+// Name, texture id and alpha reference of material `index`.
+bool read_gde_material(ByteSpan asset, const GdeHeader& header, std::uint32_t index, GdeMesh& mesh);
+
+// Appends the meshes of LOD `lod` (rigid models only) that hold a triangle to `model.meshes`.
+bool decode_gde_model(ByteSpan asset, const GdeHeader& header, GdeModel& model, std::string* error,
+                      std::uint32_t lod = 0);
+
+// A standalone static, rigid or shrub asset; name, path, id and section stay empty.
+bool decode_gde_asset(ByteSpan asset, GdeModel& out, std::string* error = nullptr);
+
+}  // namespace pel
