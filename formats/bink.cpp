@@ -42,4 +42,14 @@ bool probe_bink_header(ByteSpan head, std::uint64_t entry_size, const std::strin
     return true;
 }
 
+bool probe_bink_movie(const IsoImage& iso, const std::string& path, MovieInfo& out, std::string& error) {
+    const IsoEntry* entry = iso.find(path);
+    if (!entry) {
+        error = "Movie is absent from ISO: " + path;
+        return false;
+    }
+    const std::vector<std::uint8_t> head = iso.read_range(*entry, 0, kBinkProbeBytes);
+    return probe_bink_header({head.data(), head.size()}, entry->size, entry->path, out, error);
+}
+
 }  // namespace pel

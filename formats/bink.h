@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/byte_span.h"
+#include "formats/iso_image.h"
 
 namespace pel {
 
@@ -23,5 +24,9 @@ inline constexpr std::uint32_t kBinkProbeBytes = 64;
 // the disc directory. On failure the output is left as it was.
 bool probe_bink_header(ByteSpan head, std::uint64_t entry_size, const std::string& entry_path, MovieInfo& out,
                        std::string& error);
+
+// Finds the movie on the disc, reads its first 64 bytes and checks them; the path
+// of the output is the disc entry's. On failure the output is left as it was.
+bool probe_bink_movie(const IsoImage& iso, const std::string& path, MovieInfo& out, std::string& error);
 
 }  // namespace pel

@@ -2,6 +2,7 @@
 
 #include "authoring/bink_writer.h"
 #include "formats/bink.h"
+#include "tests/formats/disc_fixture.h"
 
 namespace {
 
@@ -113,4 +114,30 @@ TEST(Bink, HeaderChecks) {
     EXPECT_FALSE(probe(bad, info, err, 7));
     EXPECT_EQ(err, kInvalid);
     EXPECT_TRUE(probe(bad, info, err, 0xFFFFFFFFull + 8));
+}
+
+TEST(Bink, ProbesMovieOnDisc) {
+    BinkSpec s;
+    s.frames = 10;
+    pel::IsoImage iso;
+    auto short_size = pel::authoring::write_bink(s);
+    short_size.pop_back();  // one byte short of what its header states
+    ASSERT_TRUE(pel::testing::open_disc(iso, {{"/VID/INTRO.BIK", pel::authoring::write_bink(s)},
+                                              {"/VID/SHORT.BIK", short_size},
+                                              {"/VID/TINY.BIK", {'B', 'I', 'K', 'i'}}}));
+    pel::MovieInfo info;
+    std::string err = "stale";
+    ASSERT_TRUE(pel::probe_bink_movie(iso, "vid\\intro.bik;1", info, err)) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(info.path, "/VID/INTRO.BIK");
+    EXPECT_EQ(info.frames, 10u);
+
+    info.frames = 5;
+    EXPECT_FALSE(pel::probe_bink_movie(iso, "/VID/OUTRO.BIK", info, err));
+    EXPECT_EQ(err, "Movie is absent from ISO: /VID/OUTRO.BIK");
+    EXPECT_FALSE(pel::probe_bink_movie(iso, "/VID/SHORT.BIK", info, err));
+    EXPECT_EQ(err, kInvalid);
+    EXPECT_FALSE(pel::probe_bink_movie(iso, "/VID/TINY.BIK", info, err));
+    EXPECT_EQ(err, kInvalid);
+    EXPECT_EQ(info.frames, 5u);
 }
