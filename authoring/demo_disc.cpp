@@ -1,5 +1,6 @@
 #include "authoring/demo_disc.h"
 
+#include "authoring/demo_hud.h"
 #include "authoring/pakk_writer.h"
 #include "authoring/wad_writer.h"
 
@@ -32,6 +33,7 @@ DemoDisc build_demo_disc() {
     disc.add("/WAD/01.WAD", write_wad({}, payload, "demo level"));
 
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
+    add_demo_hud(disc);
     return disc;
 }
 
