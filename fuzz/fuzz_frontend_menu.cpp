@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/frontend_images.h"
 #include "formats/frontend_menu.h"
 #include "formats/menu_item_runs.h"
 
@@ -34,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pel::read_frontend_menu({module.data(), module.size()}, menu, &error)) {
         for (std::uint32_t bits : {0x10u, 0x40u, 0x50u, 0u, 0x4000u}) menu.handle_pad(bits);
     }
+
+    // Embedded pictures: the input after a 60-byte SNR2 head.
+    std::vector<std::uint8_t> pictures(60, 0);
+    pictures[0] = 'S', pictures[1] = 'N', pictures[2] = 'R', pictures[3] = '2';
+    pictures.insert(pictures.end(), data, data + size);
+    std::vector<pel::NamedImage> images;
+    pel::read_frontend_images({pictures.data(), pictures.size()}, images, &error);
 
     pel::HudLayout layout;
     layout.elements.resize(16);
