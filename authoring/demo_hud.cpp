@@ -5,7 +5,6 @@
 #include "authoring/gim_writer.h"
 #include "authoring/hud_writer.h"
 #include "authoring/loc_data_writer.h"
-#include "authoring/media_wad_writer.h"
 #include "formats/loc_data.h"
 
 namespace pel::authoring {
@@ -212,9 +211,8 @@ void add_demo_hud(DemoDisc& disc) {
     disc.add("/LVL/FRONTEND.REL", write_frontend_module(demo_frontend()));
     disc.add(kDemoMoviePath, write_bink(demo_movie()));
 
-    std::vector<std::uint8_t> global = existing_or_empty(disc, "/GLOBAL.WAD");
-    add_media_to_wad(global, hud_media_files(demo_hud_icons(), demo_hud_typeface()), "GLOBAL");
-    disc.add("/GLOBAL.WAD", std::move(global));
+    for (LevelAsset& asset : hud_media_files(demo_hud_icons(), demo_hud_typeface()))
+        disc.add_asset("/GLOBAL.WAD", 0, std::move(asset), "C:\\pel\\wad\\global.wad");
 
     std::vector<std::uint8_t> exe = existing_or_empty(disc, "/ZORQ_512.01");
     put_font_metrics(exe, demo_font_metrics());

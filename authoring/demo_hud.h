@@ -32,7 +32,7 @@ BinkSpec demo_movie();
 std::vector<std::pair<std::uint32_t, std::string>> demo_menu_texts();
 
 // Adds "/HUD/MAINHUD.W3D", "/LVL/FRONTEND.REL" and the movie; adds the HUD assets
-// to "/GLOBAL.WAD", the glyph metrics to "/ZORQ_512.01", the weapon values and the
+// to the gathered "/GLOBAL.WAD" (section 0), the glyph metrics to "/ZORQ_512.01", the weapon values and the
 // pause-menu runs to "/LVL/LEVEL_01.REL" and the menu texts to "/HUD/LOCALDAT.BIN",
 // extending the files already on the disc.
 void add_demo_hud(DemoDisc& disc);

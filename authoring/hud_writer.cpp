@@ -8,7 +8,7 @@
 
 namespace pel::authoring {
 
-std::vector<MediaFile> hud_media_files(const std::vector<std::vector<std::uint8_t>>& icon_gims,
+std::vector<LevelAsset> hud_media_files(const std::vector<std::vector<std::uint8_t>>& icon_gims,
                                        const std::vector<std::uint8_t>& typeface_gim) {
     return {{0x00D00001, kHudIconsAssetName, write_pakk(icon_gims)},
             {0x00D00002, kHudTypefaceAssetName, typeface_gim}};

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "authoring/media_wad_writer.h"
+#include "authoring/level_wad_writer.h"
 
 namespace pel::authoring {
 
-inline constexpr const char* kHudIconsAssetName = "hud/HUD_ICONS.PAK";
-inline constexpr const char* kHudTypefaceAssetName = "hud/hud_typeface01_16col.gim";
+inline constexpr const char* kHudIconsAssetName = "C:\\pel\\hud\\HUD_ICONS.PAK";
+inline constexpr const char* kHudTypefaceAssetName = "C:\\pel\\hud\\hud_typeface01_16col.gim";
 
 // The two media assets: a PAKK of the icon GIMs and the typeface GIM.
-std::vector<MediaFile> hud_media_files(const std::vector<std::vector<std::uint8_t>>& icon_gims,
+std::vector<LevelAsset> hud_media_files(const std::vector<std::vector<std::uint8_t>>& icon_gims,
                                        const std::vector<std::uint8_t>& typeface_gim);
 
 // Writes the 1,024 metric bytes at 0x7B6A0, growing the executable as needed.

@@ -61,7 +61,7 @@ struct InstanceLights {
 
 using Matrix4 = std::array<float, 16>;  // row-major, row vectors
 
-// A decoded static, rigid or shrub model.
+// A decoded static, rigid or shrub model; its lists are large, so move it where you can.
 struct GdeModel {
     std::string name;
     std::string path;
@@ -73,12 +73,6 @@ struct GdeModel {
     std::vector<GdeMesh> lod_meshes;  // distant LOD
     std::vector<Matrix4> instances;
     std::vector<InstanceLights> instance_lights;
-
-    GdeModel() = default;
-    GdeModel(GdeModel&&) = default;
-    GdeModel& operator=(GdeModel&&) = default;
-    GdeModel(const GdeModel&) = delete;
-    GdeModel& operator=(const GdeModel&) = delete;
 };
 
 }  // namespace pel

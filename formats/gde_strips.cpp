@@ -1,6 +1,8 @@
 #include "formats/gde_strips.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "formats/vif.h"
@@ -21,7 +23,18 @@ struct Strip {
     const VifUnpack* position = nullptr;
 };
 
+// The disc's colours run to 128 for full.
 std::uint8_t double_color(std::uint8_t c) { return c >= 128 ? 255 : static_cast<std::uint8_t>(c * 2); }
+
+std::int16_t s16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+
+// Three s8 / 127, scaled to unit length unless zero.
+void unit_normal(const std::uint8_t* b, float out[3]) {
+    for (int c = 0; c < 3; ++c) out[c] = static_cast<float>(static_cast<std::int8_t>(b[c])) / 127.0f;
+    const float len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+    if (len > 0.0f)
+        for (int c = 0; c < 3; ++c) out[c] /= len;
+}
 
 bool same_position(const std::uint8_t* a, const std::uint8_t* b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3] && a[4] == b[4] && a[5] == b[5];
@@ -64,51 +77,88 @@ bool unpack_vif_streams(ByteSpan stream, GdeMesh& mesh, float multiplier, float 
     }
     if (strips.empty()) return false;
 
-    std::uint64_t added = 0;
-    for (const Strip& s : strips) added += s.count;
-    const std::uint64_t first = mesh.vertex_count();
-    mesh.positions.reserve((first + added) * 3);
-    mesh.normals.reserve((first + added) * 3);
-    mesh.uvs.reserve((first + added) * 2);
-    mesh.colors.reserve((first + added) * 4);
-
+    std::uint64_t added = 0, most_indices = 0;
     for (const Strip& s : strips) {
-        const std::uint32_t base = static_cast<std::uint32_t>(mesh.vertex_count());
+        added += s.count;
+        if (s.count > 2) most_indices += (s.count - 2) * 3;
+    }
+    const std::uint64_t first = mesh.vertex_count();
+    const std::uint64_t first_index = mesh.indices.size();
+    mesh.positions.resize((first + added) * 3);
+    mesh.normals.resize((first + added) * 3);
+    mesh.uvs.resize((first + added) * 2);
+    mesh.colors.resize((first + added) * 4);
+    mesh.indices.resize(first_index + most_indices);
+    float* out_pos = mesh.positions.data() + first * 3;
+    float* out_normal = mesh.normals.data() + first * 3;
+    float* out_uv = mesh.uvs.data() + first * 2;
+    std::uint8_t* out_color = mesh.colors.data() + first * 4;
+    std::uint32_t* out_index = mesh.indices.data() + first_index;
+
+    // Dividing by a power of two is the same as multiplying by its exact reciprocal.
+    int exponent = 0;
+    const float uv_scale = std::frexp(uv_divisor, &exponent) == 0.5f ? 1.0f / uv_divisor : 0.0f;
+    std::uint8_t last[3] = {0, 0, 0};
+    float last_unit[3] = {0.0f, 0.0f, 0.0f};
+    bool have_last = false;
+
+    // The parser bounded every unpack's data, and each strip's parts hold `count` elements.
+    std::uint32_t base = static_cast<std::uint32_t>(first);
+    for (const Strip& s : strips) {
         if (s.prim & kAlphaBlendBit) mesh.alpha_blend = 1;
+        const std::uint32_t n = s.count;
         const std::uint64_t stride = s.position->format() == kVifV3_16 ? 6 : 8;
         const std::uint8_t* pos = stream.data + s.position->data;
-        for (std::uint32_t i = 0; i < s.count; ++i) {
-            for (int c = 0; c < 3; ++c)
-                mesh.positions.push_back(static_cast<float>(stream.i16_at(s.position->data + i * stride + 2 * c)) *
-                                         multiplier);
-            if (s.uv) {
-                mesh.uvs.push_back(static_cast<float>(stream.i16_at(s.uv->data + i * 4)) / uv_divisor);
-                mesh.uvs.push_back(static_cast<float>(stream.i16_at(s.uv->data + i * 4 + 2)) / uv_divisor);
-            } else {
-                mesh.uvs.insert(mesh.uvs.end(), {0.0f, 0.0f});
-            }
-            for (int c = 0; c < 4; ++c)
-                mesh.colors.push_back(s.color ? double_color(stream.u8_at(s.color->data + i * 4 + c)) : 255);
-            float n[3] = {0.0f, 0.0f, 0.0f};
-            if (s.normal) {
-                for (int c = 0; c < 3; ++c)
-                    n[c] = static_cast<float>(static_cast<std::int8_t>(stream.u8_at(s.normal->data + i * 4 + c))) / 127.0f;
-                const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-                if (len > 0.0f)
-                    for (float& v : n) v /= len;
-            }
-            mesh.normals.insert(mesh.normals.end(), {n[0], n[1], n[2]});
-            if (i < 2) continue;
-            const std::uint8_t* a = pos + (i - 2) * stride;
-            const std::uint8_t* b = pos + (i - 1) * stride;
-            const std::uint8_t* c = pos + i * stride;
-            if (same_position(a, b) || same_position(b, c) || same_position(a, c)) continue;
-            if (i % 2 == 0)
-                mesh.indices.insert(mesh.indices.end(), {base + i - 2, base + i - 1, base + i});
-            else
-                mesh.indices.insert(mesh.indices.end(), {base + i - 2, base + i, base + i - 1});
+        for (std::uint32_t i = 0; i < n; ++i, out_pos += 3) {
+            const std::uint8_t* p = pos + i * stride;
+            out_pos[0] = static_cast<float>(s16(p)) * multiplier;
+            out_pos[1] = static_cast<float>(s16(p + 2)) * multiplier;
+            out_pos[2] = static_cast<float>(s16(p + 4)) * multiplier;
         }
+        if (!s.uv) {
+            std::fill(out_uv, out_uv + 2 * n, 0.0f);
+        } else if (const std::uint8_t* uv = stream.data + s.uv->data; uv_scale != 0.0f) {
+            for (std::uint32_t i = 0; i < 2 * n; ++i) out_uv[i] = static_cast<float>(s16(uv + i * 2)) * uv_scale;
+        } else {
+            for (std::uint32_t i = 0; i < 2 * n; ++i) out_uv[i] = static_cast<float>(s16(uv + i * 2)) / uv_divisor;
+        }
+        out_uv += 2 * n;
+        if (s.color) {
+            const std::uint8_t* color = stream.data + s.color->data;
+            for (std::uint32_t i = 0; i < 4 * n; ++i) out_color[i] = double_color(color[i]);
+        } else {
+            std::fill(out_color, out_color + 4 * n, std::uint8_t{255});
+        }
+        out_color += 4 * n;
+        if (s.normal) {
+            // Strips often repeat a normal; normalise each new one once.
+            const std::uint8_t* normal = stream.data + s.normal->data;
+            for (std::uint32_t i = 0; i < n; ++i, out_normal += 3) {
+                const std::uint8_t* nb = normal + i * 4;
+                if (!have_last || nb[0] != last[0] || nb[1] != last[1] || nb[2] != last[2]) {
+                    unit_normal(nb, last_unit);
+                    std::memcpy(last, nb, 3);
+                    have_last = true;
+                }
+                std::memcpy(out_normal, last_unit, sizeof last_unit);
+            }
+        } else {
+            std::fill(out_normal, out_normal + 3 * n, 0.0f);
+            out_normal += 3 * n;
+        }
+        for (std::uint32_t i = 2; i < n; ++i) {
+            const std::uint8_t* c = pos + i * stride;
+            const std::uint8_t* a = c - 2 * stride;
+            const std::uint8_t* b = c - stride;
+            if (same_position(a, b) || same_position(b, c) || same_position(a, c)) continue;
+            out_index[0] = base + i - 2;
+            out_index[1] = base + i - 1 + (i & 1);
+            out_index[2] = base + i - (i & 1);
+            out_index += 3;
+        }
+        base += n;
     }
+    mesh.indices.resize(static_cast<std::uint64_t>(out_index - mesh.indices.data()));
     return true;
 }
 

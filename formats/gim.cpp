@@ -25,21 +25,11 @@ std::uint32_t format_bits(std::uint32_t format) {
     return format <= 5 ? bits[format] : 0;
 }
 
-struct Range {
-    std::uint64_t begin;
-    std::uint64_t end;
-};
-
-}  // namespace
-
-bool decode_gim_pixel(ByteSpan row, std::uint64_t index, std::uint32_t format, std::uint8_t out[4]) {
-    if (format > 3) return false;
-    const std::uint64_t bytes = format == 3 ? 4 : 2;
-    if (index > row.size / bytes || !row.has_range(index * bytes, bytes)) return false;
-    const std::uint8_t* p = row.data + index * bytes;
+// One stored pixel of format 0 to 3 as R, G, B, A.
+inline void expand_pixel(std::uint32_t format, const std::uint8_t* p, std::uint8_t* out) {
     if (format == 3) {
         std::memcpy(out, p, 4);
-        return true;
+        return;
     }
     const std::uint32_t v = static_cast<std::uint32_t>(p[0] | (p[1] << 8));
     switch (format) {
@@ -59,6 +49,33 @@ bool decode_gim_pixel(ByteSpan row, std::uint64_t index, std::uint32_t format, s
             for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>(((v >> (4 * c)) & 0xF) * 17);
             break;
     }
+}
+
+// The disc's alpha runs to 128 for opaque.
+inline std::uint8_t rescale_alpha(std::uint8_t a) { return a >= 128 ? 255 : static_cast<std::uint8_t>(a * 2); }
+
+// A row of `width` pixels of format 0 to 3, alpha rescaled.
+template <std::uint32_t Format>
+void expand_row(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width) {
+    constexpr std::uint64_t bytes = Format == 3 ? 4 : 2;
+    for (std::uint64_t x = 0; x < width; ++x, src += bytes, dst += 4) {
+        expand_pixel(Format, src, dst);
+        dst[3] = rescale_alpha(dst[3]);
+    }
+}
+
+struct Range {
+    std::uint64_t begin;
+    std::uint64_t end;
+};
+
+}  // namespace
+
+bool decode_gim_pixel(ByteSpan row, std::uint64_t index, std::uint32_t format, std::uint8_t out[4]) {
+    if (format > 3) return false;
+    const std::uint64_t bytes = format == 3 ? 4 : 2;
+    if (index > row.size / bytes || !row.has_range(index * bytes, bytes)) return false;
+    expand_pixel(format, row.data + index * bytes, out);
     return true;
 }
 
@@ -160,7 +177,7 @@ bool decode_gim(ByteSpan in, GimImage& out, std::string* error) {
     GimBlock image;
     if (!read_gim_image_block(in, image_at, image, 0)) return decode_fail(error, "GIM: invalid image frame or row pitch");
 
-    std::vector<std::uint8_t> palette;  // RGBA8 entries
+    std::vector<std::uint8_t> palette;  // RGBA8 entries, alpha rescaled
     if (have_palette) {
         GimBlock pal;
         const std::uint32_t limit = image.format == 4 ? 16 : 256;
@@ -171,8 +188,11 @@ bool decode_gim(ByteSpan in, GimImage& out, std::string* error) {
         const std::uint64_t row_bytes = std::uint64_t{pal.width} * (pal.bits_per_pixel / 8);
         for (std::uint32_t y = 0; y < pal.height; ++y) {
             const ByteSpan row = pal.pixels.slice(y * pal.pitch, row_bytes);
-            for (std::uint32_t x = 0; x < pal.width; ++x)
-                decode_gim_pixel(row, x, pal.format, &palette[(std::uint64_t{y} * pal.width + x) * 4]);
+            for (std::uint32_t x = 0; x < pal.width; ++x) {
+                std::uint8_t* entry = &palette[(std::uint64_t{y} * pal.width + x) * 4];
+                decode_gim_pixel(row, x, pal.format, entry);
+                entry[3] = rescale_alpha(entry[3]);
+            }
         }
     }
 
@@ -182,27 +202,40 @@ bool decode_gim(ByteSpan in, GimImage& out, std::string* error) {
     result.height = image.height;
     result.rgba.assign(w * h * 4, 0);
     std::uint8_t* dst = result.rgba.data();
+    // Every row of the first frame lies in the pixel view (checked by the block reader).
     if (image.format >= 4) {
         if (palette.empty()) return decode_fail(error, "GIM: indexed without palette");
+        // Every possible index resolved up front: one past the palette takes entry 0.
         const std::uint64_t entries = palette.size() / 4;
-        for (std::uint64_t y = 0; y < h; ++y) {
-            const std::uint8_t* row = image.pixels.data + y * image.pitch;
-            for (std::uint64_t x = 0; x < w; ++x, dst += 4) {
-                std::uint64_t index = image.format == 5 ? row[x] : (row[x / 2] >> ((x & 1) * 4)) & 0xF;
-                if (index >= entries) index = 0;
-                std::memcpy(dst, &palette[index * 4], 4);
+        std::uint32_t lut[256];
+        for (std::uint32_t i = 0; i < 256; ++i) std::memcpy(&lut[i], &palette[(i < entries ? i : 0) * 4], 4);
+        if (image.format == 5) {
+            for (std::uint64_t y = 0; y < h; ++y) {
+                const std::uint8_t* row = image.pixels.data + y * image.pitch;
+                for (std::uint64_t x = 0; x < w; ++x, dst += 4) std::memcpy(dst, &lut[row[x]], 4);
+            }
+        } else {
+            // Each byte is two pixels, the even one in its low nibble.
+            std::uint64_t pairs[256];
+            for (std::uint32_t b = 0; b < 256; ++b) {
+                std::memcpy(reinterpret_cast<std::uint8_t*>(&pairs[b]), &lut[b & 0xF], 4);
+                std::memcpy(reinterpret_cast<std::uint8_t*>(&pairs[b]) + 4, &lut[b >> 4], 4);
+            }
+            for (std::uint64_t y = 0; y < h; ++y) {
+                const std::uint8_t* row = image.pixels.data + y * image.pitch;
+                std::uint64_t x = 0;
+                for (; x + 1 < w; x += 2, dst += 8) std::memcpy(dst, &pairs[row[x / 2]], 8);
+                if (x < w) {
+                    std::memcpy(dst, &lut[row[x / 2] & 0xF], 4);
+                    dst += 4;
+                }
             }
         }
     } else {
-        const std::uint64_t row_bytes = w * (image.bits_per_pixel / 8);
-        for (std::uint64_t y = 0; y < h; ++y) {
-            const ByteSpan row = image.pixels.slice(y * image.pitch, row_bytes);
-            for (std::uint64_t x = 0; x < w; ++x, dst += 4) decode_gim_pixel(row, x, image.format, dst);
-        }
-    }
-    for (std::uint64_t i = 3; i < result.rgba.size(); i += 4) {
-        std::uint8_t& a = result.rgba[i];
-        a = a >= 128 ? 255 : static_cast<std::uint8_t>(a * 2);
+        using RowFn = void (*)(const std::uint8_t*, std::uint8_t*, std::uint64_t);
+        static constexpr RowFn rows[] = {expand_row<0>, expand_row<1>, expand_row<2>, expand_row<3>};
+        for (std::uint64_t y = 0; y < h; ++y)
+            rows[image.format](image.pixels.data + y * image.pitch, dst + y * w * 4, w);
     }
     out = std::move(result);
     return decode_ok(error);

@@ -6,8 +6,6 @@
 #include "authoring/demo_hud.h"
 #include "authoring/demo_text_rel.h"
 #include "authoring/hud_writer.h"
-#include "authoring/media_wad_writer.h"
-#include "authoring/wad_writer.h"
 #include "formats/bink.h"
 #include "formats/frontend_images.h"
 #include "formats/frontend_menu.h"
@@ -84,11 +82,10 @@ TEST(DemoHud, ExtendsFilesAlreadyOnTheDisc) {
     disc.add("/ZORQ_512.01", {'E', 'L', 'F'});
     disc.add("/LVL/LEVEL_01.REL", demo_level01_rel());
     disc.add("/HUD/LOCALDAT.BIN", demo_localdat());
-    std::vector<std::uint8_t> global;
-    add_media_to_wad(global, {{7, "fx/spark.gim", {1, 2, 3}}}, "GLOBAL");
-    disc.add("/GLOBAL.WAD", global);
+    disc.add_asset("/GLOBAL.WAD", 0, {7, "C:\\pel\\fx\\spark.gim", {1, 2, 3}}, "global");
     const auto level_before = demo_level01_rel();
     add_demo_hud(disc);
+    disc.finish();
     auto file = [&](const std::string& path) {
         for (const IsoFile& f : disc.files)
             if (f.path == path) return pel::ByteSpan{f.data.data(), f.data.size()};
@@ -125,27 +122,7 @@ TEST(DemoHud, ExtendsFilesAlreadyOnTheDisc) {
     std::vector<pel::MediaAsset> assets;
     ASSERT_TRUE(pel::read_media_chain({payload.data(), payload.size()}, header.sections(), assets, &err)) << err;
     ASSERT_EQ(assets.size(), 3u);
-    EXPECT_EQ(assets[0].name, "fx/spark.gim");
+    EXPECT_EQ(assets[0].name, "C:\\pel\\fx\\spark.gim");
     EXPECT_EQ(assets[1].name, kHudIconsAssetName);
     EXPECT_EQ(assets[2].name, kHudTypefaceAssetName);
-}
-
-TEST(DemoHud, MediaWadWithEveryChainUsedGrowsTheLastChain) {
-    using namespace pel::authoring;
-    std::vector<std::vector<MediaFile>> chains(12);
-    for (std::uint32_t c = 0; c < 12; ++c) chains[c] = {{c, "chain" + std::to_string(c), {std::uint8_t(c)}}};
-    const MediaPayload p = write_media_payload(chains);
-    std::vector<std::uint8_t> wad = write_wad(p.sections, p.payload, "FULL");
-    add_media_to_wad(wad, {{99, "late", {9, 9}}}, "unused");
-    pel::WadHeader header;
-    std::vector<std::uint8_t> payload;
-    std::string err;
-    ASSERT_TRUE(pel::read_wad_payload({wad.data(), wad.size()}, header, payload, &err)) << err;
-    EXPECT_EQ(header.name, "FULL");
-    std::vector<pel::MediaAsset> assets;
-    ASSERT_TRUE(pel::read_media_chain({payload.data(), payload.size()}, header.sections(), assets, &err)) << err;
-    ASSERT_EQ(assets.size(), 13u);
-    EXPECT_EQ(assets[11].name, "chain11");
-    EXPECT_EQ(assets[12].name, "late");
-    EXPECT_EQ(assets[12].size, 2u);
 }

@@ -158,11 +158,10 @@ TEST(HudAssets, Failures) {
         return write_hw3d(l);
     };
     auto global_with = [](std::vector<std::vector<std::uint8_t>> icons, bool typeface) {
-        auto files = hud_media_files(icons, demo_hud_typeface());
-        if (!typeface) files.pop_back();
-        std::vector<std::uint8_t> wad;
-        add_media_to_wad(wad, files, "GLOBAL");
-        return wad;
+        LevelSections sections;
+        sections[0] = hud_media_files(icons, demo_hud_typeface());
+        if (!typeface) sections[0].pop_back();
+        return write_level_wad(sections, "global");
     };
     auto icons = demo_hud_icons();
     auto broken_icons = icons;

@@ -1,0 +1,27 @@
+#pragma once
+// A textured model and a few pictures for the demo disc.
+#include <cstdint>
+#include <vector>
+
+namespace pel::authoring {
+
+// Asset id of the picture that the demo model's material names.
+inline constexpr std::uint32_t kDemoTextureId = 0x7E570001;
+inline constexpr std::uint32_t kDemoModelId = 0x7E570100;
+
+// A rigid GDE cube of 2 units, its six faces textured with the demo checker picture.
+std::vector<std::uint8_t> demo_textured_model_asset();
+
+// GIM pictures: the 64 x 64 checker texture (4-bit indexed, swizzled) first, then an
+// RGBA8888 gradient, an RGBA5650 icon and an 8-bit indexed ramp.
+std::vector<std::vector<std::uint8_t>> demo_pictures();
+
+// A WAD payload of the pictures and the cube, each behind its 192-byte asset header
+// (id, source path, size), 16-byte aligned as on the disc.
+std::vector<std::uint8_t> demo_model_payload();
+
+struct DemoDisc;
+// Adds "/ART/DEMOPICS.PAK" (the pictures) and "/ART/DEMOCUBE.WAD" (the payload above).
+void add_demo_models(DemoDisc& disc);
+
+}  // namespace pel::authoring
