@@ -2,6 +2,7 @@
 
 #include "authoring/demo_audio.h"
 #include "authoring/demo_character.h"
+#include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_text_rel.h"
@@ -46,6 +47,7 @@ DemoDisc build_demo_disc() {
     add_demo_audio(disc);
     add_demo_text_rel(disc);
     add_demo_character(disc);
+    add_demo_hud(disc);  // extends the text table and the REL module written above
     disc.finish();
     return disc;
 }

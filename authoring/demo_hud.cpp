@@ -1,0 +1,233 @@
+#include "authoring/demo_hud.h"
+
+#include <stdexcept>
+
+#include "authoring/gim_writer.h"
+#include "authoring/hud_writer.h"
+#include "authoring/loc_data_writer.h"
+#include "formats/loc_data.h"
+
+namespace pel::authoring {
+
+namespace {
+
+Hw3dElement quad(Hw3dPoint at, int w, int h, std::uint32_t colour) {
+    return hw3d_shape(at, colour, {{0, 0}, {w, 0}, {0, h}, {w, h}});
+}
+
+// A vertical gradient: top corners in one colour, bottom corners in the other.
+Hw3dElement gradient(Hw3dPoint at, int w, int h, std::uint32_t top, std::uint32_t bottom) {
+    Hw3dElement e;
+    e.offset = at;
+    Hw3dPart part;
+    part.per_vertex_colour = true;
+    part.positions = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    part.colours = {top, top, bottom, bottom};
+    e.parts.push_back(part);
+    return e;
+}
+
+std::vector<std::uint8_t> rgba_gim(std::uint16_t w, std::uint16_t h, const std::vector<std::uint8_t>& rgba) {
+    return write_gim_rgba(w, h, rgba);
+}
+
+std::vector<std::uint8_t>* find_file(DemoDisc& disc, const std::string& path) {
+    for (IsoFile& f : disc.files)
+        if (f.path == path) return &f.data;
+    return nullptr;
+}
+
+std::vector<std::uint8_t> existing_or_empty(DemoDisc& disc, const std::string& path) {
+    const std::vector<std::uint8_t>* data = find_file(disc, path);
+    return data ? *data : std::vector<std::uint8_t>{};
+}
+
+// The disc's text table with every menu text added to each language.
+std::vector<std::uint8_t> extend_localdat(const std::vector<std::uint8_t>& existing) {
+    LocDataSpec spec;
+    LocTable table;
+    if (!existing.empty()) {
+        std::string error;
+        if (!read_loc_data({existing.data(), existing.size()}, table, &error))
+            throw std::invalid_argument("demo LOCALDAT: " + error);
+        spec.header_word = table.header_word;
+        spec.language_ids = table.language_ids;
+        for (const LocLanguage& language : table.languages) {
+            LocLanguageSpec l;
+            for (const LocText& t : language.texts) l.texts.emplace_back(t.id, t.text);
+            spec.languages.push_back(std::move(l));
+        }
+    } else {
+        spec.language_ids = {0x454E};  // "EN"
+        spec.languages.resize(1);
+    }
+    for (std::size_t i = 0; i < spec.languages.size(); ++i) {
+        for (const auto& [id, text] : demo_menu_texts()) {
+            if (!table.languages.empty() && table.find(id, i)) continue;
+            spec.languages[i].texts.emplace_back(id, text);
+        }
+    }
+    return write_loc_data(spec);
+}
+
+}  // namespace
+
+Hw3dLayout demo_hud_layout() {
+    Hw3dLayout l;
+    l.elements.reserve(kDemoHudElements);
+    for (std::uint32_t i = 0; i < kDemoHudElements; ++i)
+        l.elements.push_back(quad({int(i * 7 % 460), int(i * 13 % 260)}, 4, 4, 0x80000000u | (i * 0x010305u & 0xFFFFFF)));
+    // In-game HUD: a top band, the bolt counter's plate, the weapon frame.
+    l.elements[1] = gradient({0, 0}, 480, 36, 0x80402010, 0x00402010);
+    l.elements[2] = quad({400, 6}, 72, 24, 0x80303030);
+    l.elements[3] = quad({6, 4}, 32, 28, 0x80303030);
+    l.elements[4] = hw3d_shape({240, 4}, 0x80FFFFFF, {{-6, 0}, {6, 0}, {0, 8}});
+    // The bars and the health text box.
+    l.elements[71] = hw3d_box({52, 26}, {140, 32});
+    l.elements[72] = hw3d_box({180, 10}, {300, 20});
+    l.elements[73] = hw3d_box({180, 10}, {300, 26});
+    // References: 60 -> 61 -> 1 and 62..70 -> 2..10.
+    l.elements[60] = hw3d_reference(61, {0, 236});
+    l.elements[61] = hw3d_reference(1, {0, 0});
+    for (std::uint32_t i = 62; i <= 70; ++i) l.elements[i] = hw3d_reference(i - 60, {int(i - 62) * 10, 40});
+    // Pause menu: item boxes 200..209, labels 210..219, row, highlight, arrows and value pieces.
+    for (std::uint32_t j = 0; j < 10; ++j) {
+        l.elements[200 + j] = hw3d_box({79, int(24 + 30 * j)}, {283, int(36 + 30 * j)});
+        l.elements[210 + j] = quad({80, int(26 + 30 * j)}, 60, 8, 0x80C0C0C0);
+    }
+    l.elements[764] = gradient({-100, -12}, 200, 24, 0x80804020, 0x80201008);
+    l.elements[765] = gradient({-98, -10}, 196, 20, 0x8000A0FF, 0x80005080);
+    l.elements[769] = hw3d_shape({0, 0}, 0x80FFFFFF, {{-8, 6}, {8, 6}, {0, -6}});
+    l.elements[773] = quad({-40, -10}, 80, 20, 0x80404040);
+    l.elements[1323] = hw3d_shape({0, 0}, 0x80FFFFFF, {{-8, -6}, {8, -6}, {0, 6}});
+
+    l.screens.resize(kDemoHudScreens);
+    for (std::uint32_t s = 0; s < kDemoHudScreens; ++s)
+        for (std::uint32_t k = 0; k < 4; ++k) l.screens[s].push_back(100 + s * 4 + k);
+    l.screens[7] = {1, 2, 3, 60};
+    l.screens[15] = {4, 62, 63};
+    l.screens[17] = {71, 72, 73};
+    l.screens[19] = {764, 765, 769, 773, 1323, 200, 210};
+    return l;
+}
+
+std::vector<std::vector<std::uint8_t>> demo_hud_icons() {
+    std::vector<std::vector<std::uint8_t>> icons;
+    constexpr std::uint16_t n = 16;
+    for (std::uint32_t i = 0; i < kDemoHudIcons; ++i) {
+        std::vector<std::uint8_t> rgba(n * n * 4);
+        for (std::uint32_t p = 0; p < n * n; ++p) {
+            const std::uint32_t x = p % n, y = p / n;
+            const bool corner = (x == 0 || x == n - 1) && (y == 0 || y == n - 1);
+            std::uint8_t* px = rgba.data() + 4 * p;
+            if (corner) {
+                px[0] = 255, px[1] = 0, px[2] = 255, px[3] = 0x80;
+            } else {
+                px[0] = static_cast<std::uint8_t>(i * 37);
+                px[1] = static_cast<std::uint8_t>(64 + x * 8);
+                px[2] = static_cast<std::uint8_t>(64 + y * 8);
+                px[3] = 0x80;
+            }
+        }
+        icons.push_back(rgba_gim(n, n, rgba));
+    }
+    return icons;
+}
+
+std::vector<std::uint8_t> demo_hud_typeface() {
+    constexpr std::uint16_t size = 256;
+    const std::array<std::uint8_t, 1024> metrics = demo_font_metrics();
+    std::vector<std::uint8_t> indices(size * size, 0);  // palette 0: magenta ground
+    for (std::uint32_t c = 33; c < 127; ++c) {
+        const std::uint32_t x0 = 16 * (c % 16), y0 = 16 * (c / 16), w = metrics[4 * c + 2];
+        for (std::uint32_t y = 2; y < 13; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const bool edge = y == 2 || y == 12 || x == 0 || x == w - 1 || (x + y + c) % 5 == 0;
+                if (edge) indices[(y0 + y) * size + x0 + x] = 1;
+            }
+    }
+    std::vector<std::uint8_t> palette(16 * 4, 0);
+    const std::uint8_t colours[3][4] = {{255, 0, 255, 0x80}, {255, 255, 255, 0x80}, {128, 128, 128, 0x80}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 4; ++k) palette[4 * i + k] = colours[i][k];
+    GimSpec spec;
+    spec.image = {kGimIndex4, size, size, false, 16, gim_pack_indices(kGimIndex4, size, size, indices)};
+    spec.palette = GimLayer{kGim8888, 16, 1, false, 16, gim_pack_rgba(kGim8888, 16, 1, palette)};
+    return write_gim(spec).bytes;
+}
+
+std::array<std::uint8_t, 1024> demo_font_metrics() {
+    std::array<std::uint8_t, 1024> m{};
+    for (std::uint32_t c = 32; c < 127; ++c) {
+        const std::uint8_t w = c == ' ' ? 5 : (c == 'i' || c == 'l' || c == '.' || c == '!') ? 4 : 9;
+        m[4 * c + 0] = static_cast<std::uint8_t>(w + 1);
+        m[4 * c + 1] = 0;
+        m[4 * c + 2] = w;
+        m[4 * c + 3] = 13;
+    }
+    return m;
+}
+
+FrontendModule demo_frontend() {
+    FrontendModule m;
+    // New Game, Continue (a save), Multiplayer, Options.
+    m.items = {{60, 210, 200, 98, true, true}, {61, 211, 201, 99, false, true},
+               {62, 212, 202, 94, true, true}, {63, 213, 203, 79, true, true}};
+    m.default_selection = 0;
+    std::vector<std::uint8_t> logo(64 * 16 * 4);
+    for (std::size_t p = 0; p < logo.size() / 4; ++p) {
+        logo[4 * p] = static_cast<std::uint8_t>(p * 3);
+        logo[4 * p + 1] = 0x60;
+        logo[4 * p + 2] = 0x20;
+        logo[4 * p + 3] = 0x80;
+    }
+    m.pictures.push_back({rgba_gim(64, 16, logo), "title_logo.gim"});
+    m.pictures.push_back({rgba_gim(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0x80)), ""});
+    return m;
+}
+
+std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs() {
+    // Options (camera and controls, audio and visual, quit), then the quit question.
+    return {{{475, 210, 200, 220, 1, true, true}, {476, 211, 201, 221, 2, true, true}, {477, 212, 202, 0, 3, true, true}},
+            {{478, 213, 203, 0, 4, true, true}, {479, 214, 204, 0, 5, true, true}}};
+}
+
+BinkSpec demo_movie() {
+    BinkSpec s;
+    s.width = 480;
+    s.height = 272;
+    s.frames = 150;
+    s.audio_tracks = 1;
+    return s;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> demo_menu_texts() {
+    return {{60, "NEW GAME"}, {61, "CONTINUE"}, {62, "MULTIPLAYER"}, {63, "OPTIONS"},
+            {475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"}, {478, "Yes"}, {479, "No"}};
+}
+
+void add_demo_hud(DemoDisc& disc) {
+    disc.add("/HUD/MAINHUD.W3D", write_hw3d(demo_hud_layout()));
+    disc.add("/LVL/FRONTEND.REL", write_frontend_module(demo_frontend()));
+    disc.add(kDemoMoviePath, write_bink(demo_movie()));
+
+    for (LevelAsset& asset : hud_media_files(demo_hud_icons(), demo_hud_typeface()))
+        disc.add_asset("/GLOBAL.WAD", 0, std::move(asset), "C:\\pel\\wad\\global.wad");
+
+    std::vector<std::uint8_t> exe = existing_or_empty(disc, "/ZORQ_512.01");
+    put_font_metrics(exe, demo_font_metrics());
+    disc.add("/ZORQ_512.01", std::move(exe));
+
+    std::vector<std::uint8_t> rel = existing_or_empty(disc, "/LVL/LEVEL_01.REL");
+    put_hud_weapon_values(rel, kDemoHudAmmoValue, kDemoHudWeaponIconValue);
+    std::uint64_t at = kDemoPauseMenuRunsAt;
+    for (const auto& run : demo_pause_menu_runs()) {
+        put_pause_menu_run(rel, at, run);
+        at += 232 * run.size() + 64;  // a gap ends the run
+    }
+    disc.add("/LVL/LEVEL_01.REL", std::move(rel));
+
+    disc.add("/HUD/LOCALDAT.BIN", extend_localdat(existing_or_empty(disc, "/HUD/LOCALDAT.BIN")));
+}
+
+}  // namespace pel::authoring

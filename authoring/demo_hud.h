@@ -1,0 +1,40 @@
+#pragma once
+// The demo disc's retail HUD, front-end module, pause-menu runs and movie header.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "authoring/bink_writer.h"
+#include "authoring/demo_disc.h"
+#include "authoring/frontend_writer.h"
+#include "authoring/hw3d_writer.h"
+
+namespace pel::authoring {
+
+inline constexpr std::uint32_t kDemoHudScreens = 20;
+inline constexpr std::uint32_t kDemoHudElements = 1324;  // the pause menu draws up to element 1323
+inline constexpr std::uint32_t kDemoHudIcons = 96;
+inline constexpr std::int32_t kDemoHudAmmoValue = 40;
+inline constexpr std::uint32_t kDemoHudWeaponIconValue = 94;
+inline constexpr std::uint64_t kDemoPauseMenuRunsAt = 0x1B0000;  // inside "/LVL/LEVEL_01.REL"
+inline constexpr const char* kDemoMoviePath = "/VID/L01/01A.BIK";
+
+Hw3dLayout demo_hud_layout();
+std::vector<std::vector<std::uint8_t>> demo_hud_icons();  // GIMs with magenta corners
+std::vector<std::uint8_t> demo_hud_typeface();           // 256 x 256, 16 colours, magenta ground
+std::array<std::uint8_t, 1024> demo_font_metrics();
+FrontendModule demo_frontend();
+std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs();
+BinkSpec demo_movie();
+// Texts the title menu and the pause-menu runs label their items with.
+std::vector<std::pair<std::uint32_t, std::string>> demo_menu_texts();
+
+// Adds "/HUD/MAINHUD.W3D", "/LVL/FRONTEND.REL" and the movie; adds the HUD assets
+// to the gathered "/GLOBAL.WAD" (section 0), the glyph metrics to "/ZORQ_512.01", the weapon values and the
+// pause-menu runs to "/LVL/LEVEL_01.REL" and the menu texts to "/HUD/LOCALDAT.BIN",
+// extending the files already on the disc.
+void add_demo_hud(DemoDisc& disc);
+
+}  // namespace pel::authoring

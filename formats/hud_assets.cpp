@@ -1,0 +1,102 @@
+#include "formats/hud_assets.h"
+
+#include <algorithm>
+
+#include "formats/media_chain.h"
+#include "formats/pakk.h"
+#include "formats/wad.h"
+
+namespace pel {
+
+namespace {
+
+bool ends_with(const std::string& s, const char* suffix) {
+    const std::string_view t(suffix);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+bool read_icons(ByteSpan pack, std::vector<GimImage>& icons, std::uint64_t& icon_bytes, std::string& error) {
+    std::vector<PakkEntry> entries;
+    if (!read_pakk(pack, entries, &error)) return false;
+    for (const PakkEntry& e : entries) {
+        GimImage icon;
+        if (!decode_gim(pack.slice(e.offset, e.size), icon, &error)) return false;
+        icon_bytes += icon.rgba.size();
+        if (icon_bytes > kHudMaxIconBytes) {
+            error = "Retail HUD icons exceed their size limit";
+            return false;
+        }
+        icons.push_back(std::move(icon));
+    }
+    return true;
+}
+
+bool load(const IsoImage& iso, HudAssets& hud, std::string& error) {
+    const std::vector<std::uint8_t> w3d = iso.read_file(kHudLayoutPath);
+    if (!read_hw3d({w3d.data(), w3d.size()}, hud.layout, &error)) return false;
+    if (hud.layout.screens.size() < kHudMinScreens || hud.layout.elements.size() < kHudMinElements) {
+        error = "Retail HUD layout lacks the in-game screens/elements";
+        return false;
+    }
+
+    const std::vector<std::uint8_t> wad = iso.read_file(kGlobalWadPath);
+    WadHeader header;
+    std::vector<std::uint8_t> payload;
+    if (!read_wad_payload({wad.data(), wad.size()}, header, payload, &error)) return false;
+    const ByteSpan data{payload.data(), payload.size()};
+    std::vector<MediaAsset> assets;
+    if (!read_media_chain(data, header.sections(), assets, &error)) return false;
+    bool typeface_found = false;
+    std::uint64_t icon_bytes = 0;
+    for (const MediaAsset& asset : assets) {
+        const ByteSpan bytes = data.slice(asset.offset, asset.size);
+        if (ends_with(asset.name, kHudIconsSuffix)) {
+            if (!read_icons(bytes, hud.icons, icon_bytes, error)) return false;
+        } else if (ends_with(asset.name, kHudTypefaceSuffix)) {
+            if (!decode_gim(bytes, hud.typeface, &error)) return false;
+            typeface_found = true;
+        }
+    }
+
+    const std::vector<std::uint8_t> exe = iso.read_file(kBootExecutablePath);
+    if (!typeface_found || hud.icons.size() < kHudMinIcons || exe.size() < kFontMetricsAt + kFontMetricsSize) {
+        error = "Retail HUD font/icons/USA font metrics are missing";
+        return false;
+    }
+    std::copy_n(exe.begin() + kFontMetricsAt, kFontMetricsSize, hud.font_metrics.begin());
+
+    const std::vector<std::uint8_t> rel = iso.read_file(kFirstLevelModulePath);
+    if (rel.size() >= kHudValuesEnd) {
+        const ByteSpan module{rel.data(), rel.size()};
+        hud.ammo = module.i32_at(kHudAmmoAt);
+        hud.weapon_icon = module.u32_at(kHudWeaponIconAt);
+        if (hud.ammo < 1 || hud.ammo > 10000 || hud.weapon_icon == 0 || hud.weapon_icon > hud.icons.size()) {
+            error = "Unsupported retail weapon HUD data";
+            return false;
+        }
+    }
+
+    clear_magenta(hud.typeface);
+    for (GimImage& icon : hud.icons) clear_magenta(icon);
+    return true;
+}
+
+}  // namespace
+
+void clear_magenta(GimImage& image) {
+    for (std::size_t i = 0; i + 4 <= image.rgba.size(); i += 4) {
+        std::uint8_t* p = image.rgba.data() + i;
+        if (p[0] == 255 && p[1] == 0 && p[2] == 255) p[0] = p[1] = p[2] = p[3] = 0;
+    }
+}
+
+bool load_hud_assets(const IsoImage& iso, HudAssets& out, std::string& error) {
+    out = HudAssets{};
+    HudAssets hud;
+    if (!load(iso, hud, error)) return false;
+    out = std::move(hud);
+    error.clear();
+    return true;
+}
+
+}  // namespace pel

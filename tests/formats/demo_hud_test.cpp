@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "authoring/demo_disc.h"
+#include "authoring/demo_hud.h"
+#include "authoring/demo_text_rel.h"
+#include "authoring/hud_writer.h"
+#include "formats/bink.h"
+#include "formats/frontend_images.h"
+#include "formats/frontend_menu.h"
+#include "formats/hud_assets.h"
+#include "formats/hw3d.h"
+#include "formats/loc_data.h"
+#include "formats/media_chain.h"
+#include "formats/wad.h"
+#include "formats/menu_item_runs.h"
+#include "tests/formats/disc_fixture.h"
+
+// The front end, pause-menu runs and movie of the demo disc, read back from its image.
+TEST(DemoHud, FrontEndMenusAndMovieReadBack) {
+    pel::IsoImage iso;
+    ASSERT_TRUE(pel::testing::open_disc(iso, pel::authoring::build_demo_disc().files));
+    std::string err;
+
+    const auto module = iso.read_file("/LVL/FRONTEND.REL");
+    const pel::ByteSpan frontend{module.data(), module.size()};
+    pel::MenuList menu;
+    ASSERT_TRUE(pel::read_frontend_menu(frontend, menu, &err)) << err;
+    ASSERT_EQ(menu.items.size(), 4u);
+    const auto localdat = iso.read_file("/HUD/LOCALDAT.BIN");
+    pel::LocTable texts;
+    ASSERT_TRUE(pel::read_loc_data({localdat.data(), localdat.size()}, texts, &err)) << err;
+    for (const pel::MenuItem& item : menu.items) EXPECT_NE(texts.find(item.label), nullptr) << item.label;
+    EXPECT_EQ(texts.find(menu.items[0].label)->text, "NEW GAME");
+    EXPECT_EQ(menu.items[0].action, 98u);
+
+    pel::NewGameProfile profile;
+    ASSERT_TRUE(pel::read_new_game_profile(frontend, profile, &err)) << err;
+    char level[32];
+    std::snprintf(level, sizeof level, "/WAD/%02u.WAD", profile.level);
+    EXPECT_NE(iso.find(level), nullptr) << level;
+    EXPECT_STREQ(level, "/WAD/01.WAD");
+
+    std::vector<pel::NamedImage> pictures;
+    ASSERT_TRUE(pel::read_frontend_images(frontend, pictures, &err)) << err;
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].name, "title_logo.gim");
+    EXPECT_EQ(pictures[0].image.width, 64u);
+
+    const auto w3d = iso.read_file("/HUD/MAINHUD.W3D");
+    pel::HudLayout layout;
+    ASSERT_TRUE(pel::read_hw3d({w3d.data(), w3d.size()}, layout, &err)) << err;
+    std::vector<pel::HudVertex> v;
+    ASSERT_TRUE(layout.resolve_reference(60, v, &err)) << err;  // 60 -> 61 -> 1, moved down by 236
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v[0].y, 236.0f);
+
+    const auto rel = iso.read_file("/LVL/LEVEL_01.REL");
+    std::vector<pel::MenuList> runs;
+    ASSERT_TRUE(pel::scan_menu_item_runs({rel.data(), rel.size()}, layout, runs));
+    const auto want = pel::authoring::demo_pause_menu_runs();
+    ASSERT_EQ(runs.size(), want.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        ASSERT_EQ(runs[r].items.size(), want[r].size());
+        for (std::size_t i = 0; i < want[r].size(); ++i) {
+            EXPECT_EQ(runs[r].items[i].key, want[r][i].id);
+            EXPECT_NE(texts.find(runs[r].items[i].key), nullptr);
+        }
+    }
+
+    pel::MovieInfo movie;
+    ASSERT_TRUE(pel::probe_bink_movie(iso, pel::authoring::kDemoMoviePath, movie, err)) << err;
+    EXPECT_EQ(movie.width, 480u);
+    EXPECT_EQ(movie.frames, 150u);
+}
+
+// The HUD pieces go into the files other parts of the demo disc already wrote.
+TEST(DemoHud, ExtendsFilesAlreadyOnTheDisc) {
+    using namespace pel::authoring;
+    DemoDisc disc;
+    disc.add("/ZORQ_512.01", {'E', 'L', 'F'});
+    disc.add("/LVL/LEVEL_01.REL", demo_level01_rel());
+    disc.add("/HUD/LOCALDAT.BIN", demo_localdat());
+    disc.add_asset("/GLOBAL.WAD", 0, {7, "C:\\pel\\fx\\spark.gim", {1, 2, 3}}, "global");
+    const auto level_before = demo_level01_rel();
+    add_demo_hud(disc);
+    disc.finish();
+    auto file = [&](const std::string& path) {
+        for (const IsoFile& f : disc.files)
+            if (f.path == path) return pel::ByteSpan{f.data.data(), f.data.size()};
+        return pel::ByteSpan{};
+    };
+    std::string err;
+
+    const pel::ByteSpan exe = file("/ZORQ_512.01");
+    EXPECT_EQ(exe.u8_at(0), 'E');
+    EXPECT_EQ(exe.size, pel::kFontMetricsAt + pel::kFontMetricsSize);
+
+    const pel::ByteSpan rel = file("/LVL/LEVEL_01.REL");
+    EXPECT_EQ(rel.size, level_before.size());
+    EXPECT_EQ(rel.u32_at(2035748), pel::ByteSpan(level_before.data(), level_before.size()).u32_at(2035748));
+    pel::HudLayout layout;
+    const auto w3d = write_hw3d(demo_hud_layout());
+    ASSERT_TRUE(pel::read_hw3d({w3d.data(), w3d.size()}, layout, &err));
+    std::vector<pel::MenuList> runs;
+    ASSERT_TRUE(pel::scan_menu_item_runs(rel, layout, runs));
+    EXPECT_EQ(runs.size(), demo_pause_menu_runs().size());
+
+    pel::LocTable texts;
+    ASSERT_TRUE(pel::read_loc_data(file("/HUD/LOCALDAT.BIN"), texts, &err)) << err;
+    ASSERT_EQ(texts.languages.size(), 2u);
+    for (std::uint64_t language = 0; language < 2; ++language) {
+        EXPECT_NE(texts.find(186, language), nullptr);
+        for (const auto& [id, text] : demo_menu_texts()) EXPECT_NE(texts.find(id, language), nullptr) << id;
+    }
+
+    const pel::ByteSpan wad = file("/GLOBAL.WAD");
+    pel::WadHeader header;
+    std::vector<std::uint8_t> payload;
+    ASSERT_TRUE(pel::read_wad_payload(wad, header, payload, &err)) << err;
+    std::vector<pel::MediaAsset> assets;
+    ASSERT_TRUE(pel::read_media_chain({payload.data(), payload.size()}, header.sections(), assets, &err)) << err;
+    ASSERT_EQ(assets.size(), 3u);
+    EXPECT_EQ(assets[0].name, "C:\\pel\\fx\\spark.gim");
+    EXPECT_EQ(assets[1].name, kHudIconsAssetName);
+    EXPECT_EQ(assets[2].name, kHudTypefaceAssetName);
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "authoring/byte_writer.h"
+#include "authoring/demo_disc.h"
+#include "authoring/demo_hud.h"
+#include "authoring/gim_writer.h"
+#include "authoring/hud_writer.h"
+#include "authoring/hw3d_writer.h"
+#include "formats/hud_assets.h"
+#include "tests/formats/disc_fixture.h"
+
+namespace {
+
+using namespace pel::authoring;
+
+const DemoDisc& demo() {
+    static const DemoDisc disc = build_demo_disc();
+    return disc;
+}
+
+std::vector<std::uint8_t> demo_file(const std::string& path) {
+    for (const IsoFile& f : demo().files)
+        if (f.path == path) return f.data;
+    return {};
+}
+
+bool load(const DemoDisc& disc, pel::HudAssets& hud, std::string& err) {
+    pel::IsoImage iso;
+    if (!pel::testing::open_disc(iso, disc.files)) {
+        err = "cannot open test disc";
+        return false;
+    }
+    return pel::load_hud_assets(iso, hud, err);
+}
+
+// A disc tree written as files under a folder, for an external ISO tool.
+std::filesystem::path write_tree(const DemoDisc& disc) {
+    const auto root = pel::testing::temp_path("tree");
+    for (const IsoFile& f : disc.files) {
+        const auto path = root / f.path.substr(1);
+        std::filesystem::create_directories(path.parent_path());
+        pel::testing::write_bytes(path, f.data);
+    }
+    return root;
+}
+
+bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0; }
+
+void expect_demo_hud(const pel::HudAssets& hud) {
+    EXPECT_EQ(hud.layout.screens.size(), kDemoHudScreens);
+    EXPECT_EQ(hud.layout.elements.size(), kDemoHudElements);
+    EXPECT_EQ(hud.icons.size(), kDemoHudIcons);
+    EXPECT_EQ(hud.weapon_icon, 94u);
+    EXPECT_EQ(hud.ammo, 40);
+    EXPECT_EQ(hud.font_metrics, demo_font_metrics());
+    ASSERT_EQ(hud.typeface.width, 256u);
+    ASSERT_EQ(hud.typeface.height, 256u);
+    // Magenta (corners of every icon, the typeface's ground) is transparent black.
+    for (const pel::GimImage& icon : hud.icons) {
+        ASSERT_EQ(icon.width, 16u);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(icon.rgba[i], 0) << i;
+        EXPECT_EQ(icon.rgba[4 + 3], 255);  // the next pixel is opaque
+    }
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(hud.typeface.rgba[i], 0);
+    const std::size_t glyph = 4 * ((16 * ('A' / 16) + 2) * 256 + 16 * ('A' % 16));  // top edge of 'A'
+    EXPECT_EQ(hud.typeface.rgba[glyph], 255);
+    EXPECT_EQ(hud.typeface.rgba[glyph + 3], 255);
+    EXPECT_EQ(hud.layout.elements[72].type, pel::kHudElementBox);
+}
+
+}  // namespace
+
+TEST(HudAssets, LoadsDemoDiscWrittenByOurWriter) {
+    pel::HudAssets hud;
+    std::string err = "stale";
+    ASSERT_TRUE(load(demo(), hud, err)) << err;
+    EXPECT_EQ(err, "");
+    expect_demo_hud(hud);
+}
+
+TEST(HudAssets, LoadsDemoDiscWrittenByIsoTools) {
+    struct Tool { const char* name; const char* command; };
+    const Tool tools[] = {{"xorriso", "xorriso -as mkisofs -quiet -V PEL_DEMO -o '%s' '%s' > /dev/null 2>&1"},
+                          {"genisoimage", "genisoimage -quiet -V PEL_DEMO -o '%s' '%s' > /dev/null 2>&1"}};
+    const auto tree = write_tree(demo());
+    int used = 0;
+    for (const Tool& t : tools) {
+        if (!have(t.name)) continue;
+        SCOPED_TRACE(t.name);
+        const auto image = pel::testing::temp_path(std::string(t.name) + ".iso");
+        char command[1024];
+        std::snprintf(command, sizeof command, t.command, image.c_str(), tree.c_str());
+        ASSERT_EQ(std::system(command), 0) << command;
+        pel::IsoImage iso;
+        std::string err;
+        ASSERT_TRUE(iso.open(image.string(), &err)) << err;
+        pel::HudAssets hud;
+        ASSERT_TRUE(pel::load_hud_assets(iso, hud, err)) << err;
+        expect_demo_hud(hud);
+        std::filesystem::remove(image);
+        ++used;
+    }
+    std::filesystem::remove_all(tree);
+    if (used == 0) GTEST_SKIP() << "neither xorriso nor genisoimage is installed";
+}
+
+TEST(HudAssets, WeaponValuesOfTheLevelModule) {
+    const std::uint32_t icons = kDemoHudIcons;
+    struct Row { const char* what; std::size_t size; std::int32_t ammo; std::uint32_t icon; bool ok; std::int32_t want_ammo; std::uint32_t want_icon; };
+    const Row rows[] = {
+        {"module one byte short keeps the defaults", pel::kHudValuesEnd - 1, 12, 3, true, 40, 94},
+        {"no module keeps the defaults", 0, 0, 0, true, 40, 94},
+        {"values read", pel::kHudValuesEnd, 12, 3, true, 12, 3},
+        {"icon equal to the icon count", pel::kHudValuesEnd, 10000, icons, true, 10000, icons},
+        {"ammo 1", pel::kHudValuesEnd, 1, 1, true, 1, 1},
+        {"ammo 0", pel::kHudValuesEnd, 0, 3, false, 40, 94},
+        {"ammo 10001", pel::kHudValuesEnd, 10001, 3, false, 40, 94},
+        {"negative ammo", pel::kHudValuesEnd, -5, 3, false, 40, 94},
+        {"icon 0", pel::kHudValuesEnd, 12, 0, false, 40, 94},
+        {"icon past the icons", pel::kHudValuesEnd, 12, icons + 1, false, 40, 94},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DemoDisc disc = demo();
+        std::erase_if(disc.files, [](const IsoFile& f) { return f.path == "/LVL/LEVEL_01.REL"; });
+        if (r.size) {
+            ByteWriter rel;
+            rel.zeros(r.size);
+            rel.put_u32(pel::kHudAmmoAt, static_cast<std::uint32_t>(r.ammo));
+            if (r.size >= pel::kHudValuesEnd) rel.put_u32(pel::kHudWeaponIconAt, r.icon);
+            rel.bytes.resize(r.size);
+            disc.add("/LVL/LEVEL_01.REL", rel.bytes);
+        }
+        pel::HudAssets hud;
+        hud.ammo = 777;
+        std::string err;
+        EXPECT_EQ(load(disc, hud, err), r.ok) << err;
+        if (!r.ok) {
+            EXPECT_EQ(err, "Unsupported retail weapon HUD data");
+            // Nothing half-loaded is left behind.
+            EXPECT_TRUE(hud.layout.elements.empty());
+            EXPECT_TRUE(hud.icons.empty());
+            EXPECT_TRUE(hud.typeface.rgba.empty());
+        }
+        EXPECT_EQ(hud.ammo, r.want_ammo);
+        EXPECT_EQ(hud.weapon_icon, r.want_icon);
+    }
+}
+
+TEST(HudAssets, Failures) {
+    auto layout_of = [](std::uint32_t screens, std::uint32_t elements) {
+        Hw3dLayout l;
+        l.elements.assign(elements, hw3d_box({0, 0}, {4, 4}));
+        l.screens.assign(screens, {0});
+        return write_hw3d(l);
+    };
+    auto global_with = [](std::vector<std::vector<std::uint8_t>> icons, bool typeface) {
+        LevelSections sections;
+        sections[0] = hud_media_files(icons, demo_hud_typeface());
+        if (!typeface) sections[0].pop_back();
+        return write_level_wad(sections, "global");
+    };
+    auto icons = demo_hud_icons();
+    auto broken_icons = icons;
+    broken_icons[5].resize(40);
+    auto exe = demo_file("/ZORQ_512.01");
+    exe.resize(pel::kFontMetricsAt + pel::kFontMetricsSize - 1);
+    const char* kMissing = "Retail HUD font/icons/USA font metrics are missing";
+    const char* kLacks = "Retail HUD layout lacks the in-game screens/elements";
+    struct Row { const char* what; std::string path; std::vector<std::uint8_t> data; const char* message; };
+    const Row rows[] = {
+        {"no layout", "/HUD/MAINHUD.W3D", {}, "Unsupported/truncated HW3D layout"},
+        {"17 screens", "/HUD/MAINHUD.W3D", layout_of(17, kDemoHudElements), kLacks},
+        {"73 elements", "/HUD/MAINHUD.W3D", layout_of(18, 73), kLacks},
+        {"18 screens and 74 elements", "/HUD/MAINHUD.W3D", layout_of(18, 74), nullptr},
+        {"no typeface", "/GLOBAL.WAD", global_with(icons, false), kMissing},
+        {"93 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 93}, true), kMissing},
+        {"94 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 94}, true), nullptr},
+        {"broken icon", "/GLOBAL.WAD", global_with(broken_icons, true), "not a GIM"},
+        {"short boot executable", "/ZORQ_512.01", exe, kMissing},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DemoDisc disc = demo();
+        if (r.data.empty()) std::erase_if(disc.files, [&](const IsoFile& f) { return f.path == r.path; });
+        else disc.add(r.path, r.data);
+        pel::HudAssets hud;
+        std::string err;
+        EXPECT_EQ(load(disc, hud, err), r.message == nullptr);
+        EXPECT_EQ(err, r.message ? r.message : "");
+    }
+}
+
+TEST(HudAssets, ClearMagentaWhateverTheAlpha) {
+    pel::GimImage image;
+    image.width = 4;
+    image.height = 1;
+    image.rgba = {255, 0, 255, 255, 255, 0, 255, 0, 255, 1, 255, 255, 254, 0, 255, 255};
+    pel::clear_magenta(image);
+    EXPECT_EQ(image.rgba, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 255, 1, 255, 255, 254, 0, 255, 255}));
+}
