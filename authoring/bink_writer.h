@@ -17,9 +17,9 @@ struct BinkSpec {
 };
 
 // The smallest file a movie of these counts may have.
-std::uint64_t bink_min_size(const BinkSpec& spec);
+std::uint64_t bink_min_size(const BinkSpec& def);
 
 // The header with its size field (file size - 8), zero-padded to the file size.
-std::vector<std::uint8_t> write_bink(const BinkSpec& spec);
+std::vector<std::uint8_t> write_bink(const BinkSpec& def);
 
 }  // namespace pel::authoring

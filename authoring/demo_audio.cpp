@@ -51,17 +51,17 @@ std::vector<std::int16_t> noise(double seconds, double smoothing, double decay) 
 
 // One sound per sample: a tone grain, then an end grain.
 std::vector<std::uint8_t> bank_of(const std::vector<std::vector<std::int16_t>>& samples, bool looped = false) {
-    BankSpec spec;
+    BankSpec def;
     PsAdpcmEncodeOptions options;
     options.loop = looped;
     for (const auto& pcm : samples) {
         GrainSpec tone;
-        tone.tone = add_bank_sample(spec, encode_ps_adpcm(pcm, options));
+        tone.tone = add_bank_sample(def, encode_ps_adpcm(pcm, options));
         GrainSpec end;
         end.type = 24;
-        spec.sounds.push_back({127, {tone, end}});
+        def.sounds.push_back({127, {tone, end}});
     }
-    return write_scream_bank(spec).bytes;
+    return write_scream_bank(def).bytes;
 }
 
 // Eight seconds of an arpeggio over a bass line; the right channel is a fifth above.

@@ -44,30 +44,30 @@ std::vector<std::uint8_t> existing_or_empty(DemoDisc& disc, const std::string& p
 
 // The disc's text table with every menu text added to each language.
 std::vector<std::uint8_t> extend_localdat(const std::vector<std::uint8_t>& existing) {
-    LocDataSpec spec;
+    LocDataSpec def;
     LocTable table;
     if (!existing.empty()) {
         std::string error;
         if (!read_loc_data({existing.data(), existing.size()}, table, &error))
             throw std::invalid_argument("demo LOCALDAT: " + error);
-        spec.header_word = table.header_word;
-        spec.language_ids = table.language_ids;
+        def.header_word = table.header_word;
+        def.language_ids = table.language_ids;
         for (const LocLanguage& language : table.languages) {
             LocLanguageSpec l;
             for (const LocText& t : language.texts) l.texts.emplace_back(t.id, t.text);
-            spec.languages.push_back(std::move(l));
+            def.languages.push_back(std::move(l));
         }
     } else {
-        spec.language_ids = {0x454E};  // "EN"
-        spec.languages.resize(1);
+        def.language_ids = {0x454E};  // "EN"
+        def.languages.resize(1);
     }
-    for (std::size_t i = 0; i < spec.languages.size(); ++i) {
+    for (std::size_t i = 0; i < def.languages.size(); ++i) {
         for (const auto& [id, text] : demo_menu_texts()) {
             if (!table.languages.empty() && table.find(id, i)) continue;
-            spec.languages[i].texts.emplace_back(id, text);
+            def.languages[i].texts.emplace_back(id, text);
         }
     }
-    return write_loc_data(spec);
+    return write_loc_data(def);
 }
 
 }  // namespace
@@ -150,10 +150,10 @@ std::vector<std::uint8_t> demo_hud_typeface() {
     const std::uint8_t colours[3][4] = {{255, 0, 255, 0x80}, {255, 255, 255, 0x80}, {128, 128, 128, 0x80}};
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 4; ++k) palette[4 * i + k] = colours[i][k];
-    GimSpec spec;
-    spec.image = {kGimIndex4, size, size, false, 16, gim_pack_indices(kGimIndex4, size, size, indices)};
-    spec.palette = GimLayer{kGim8888, 16, 1, false, 16, gim_pack_rgba(kGim8888, 16, 1, palette)};
-    return write_gim(spec).bytes;
+    GimSpec def;
+    def.image = {kGimIndex4, size, size, false, 16, gim_pack_indices(kGimIndex4, size, size, indices)};
+    def.palette = GimLayer{kGim8888, 16, 1, false, 16, gim_pack_rgba(kGim8888, 16, 1, palette)};
+    return write_gim(def).bytes;
 }
 
 std::array<std::uint8_t, 1024> demo_font_metrics() {

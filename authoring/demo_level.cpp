@@ -46,12 +46,12 @@ GdeStrip static_strip(const Quad& q, float uv_scale) {
 }
 
 std::vector<std::uint8_t> static_model(const std::vector<GdeStrip>& strips, std::uint32_t texture_id) {
-    GdeSpec spec;
-    spec.type = 0x10000000;
-    spec.materials.push_back({"demo_ground", 1, true, 0, 0});
-    spec.texture_ids.push_back(texture_id);
-    spec.lods.push_back({1.0f, {{0, 0, vif_strips(strips)}}});
-    return write_gde(spec).bytes;
+    GdeSpec def;
+    def.type = 0x10000000;
+    def.materials.push_back({"demo_ground", 1, true, 0, 0});
+    def.texture_ids.push_back(texture_id);
+    def.lods.push_back({1.0f, {{0, 0, vif_strips(strips)}}});
+    return write_gde(def).bytes;
 }
 
 std::vector<std::uint8_t> terrain_model() {

@@ -149,33 +149,33 @@ std::vector<std::uint8_t> demo_level01_rel() {
 }
 
 std::vector<std::uint8_t> demo_localdat() {
-    LocDataSpec spec;
-    spec.header_word = 1;
-    spec.language_ids = {0x454E, 0x4652};
-    spec.languages.push_back({{{186, "Brumwick Flats"},
+    LocDataSpec def;
+    def.header_word = 1;
+    def.language_ids = {0x454E, 0x4652};
+    def.languages.push_back({{{186, "Brumwick Flats"},
                                {187, "Ossary Reach"},
                                {188, "Tallow Mire"},
                                {601, "Scrap Mail"},
                                {701, "Light plating for a careful traveller."}}});
-    spec.languages.push_back({{{186, "Plaines de Brumwick"},
+    def.languages.push_back({{{186, "Plaines de Brumwick"},
                                {187, "Cap d'Ossary"},
                                {188, "Marais de Tallow"},
                                {601, "Cotte de ferraille"},
                                {701, "Blindage l\xE9ger pour voyageur prudent."}}});
-    return write_loc_data(spec);
+    return write_loc_data(def);
 }
 
 std::vector<std::uint8_t> demo_helpdat() {
-    LocDataSpec spec;
-    spec.header_word = 1;
-    spec.language_ids = {0x454E, 0x4652};
-    spec.languages.push_back({{{1, "Welcome to the help desk."},
+    LocDataSpec def;
+    def.header_word = 1;
+    def.language_ids = {0x454E, 0x4652};
+    def.languages.push_back({{{1, "Welcome to the help desk."},
                                {2, "Press \x80 to jump and \x81 to swing the wrench."},
                                {3, "Collect bolts to buy weapons from the vendor."}}});
-    spec.languages.push_back({{{1, "Bienvenue au bureau d'aide."},
+    def.languages.push_back({{{1, "Bienvenue au bureau d'aide."},
                                {2, "Appuyez sur \x80 pour sauter et sur \x81 pour frapper."},
                                {3, "Ramassez des boulons pour acheter des armes."}}});
-    return write_loc_data(spec);
+    return write_loc_data(def);
 }
 
 void add_demo_text_rel(DemoDisc& disc) {

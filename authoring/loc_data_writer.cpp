@@ -6,29 +6,29 @@
 
 namespace pel::authoring {
 
-std::vector<std::uint8_t> write_loc_data(const LocDataSpec& spec) {
-    const std::size_t count = spec.languages.empty() ? 0 : spec.languages[0].texts.size();
-    for (const LocLanguageSpec& l : spec.languages)
+std::vector<std::uint8_t> write_loc_data(const LocDataSpec& def) {
+    const std::size_t count = def.languages.empty() ? 0 : def.languages[0].texts.size();
+    for (const LocLanguageSpec& l : def.languages)
         if (l.texts.size() != count) throw std::invalid_argument("LOC_DATA languages differ in text count");
 
     ByteWriter w;
     w.raw("LOC_DATA", 8);
-    w.u32(spec.header_word);
-    w.u8(static_cast<std::uint8_t>(spec.languages.size()));
+    w.u32(def.header_word);
+    w.u8(static_cast<std::uint8_t>(def.languages.size()));
     w.u16(static_cast<std::uint16_t>(count));
     w.u8(0);
     w.raw("SCOL", 4);
-    for (std::uint32_t id : spec.language_ids) w.u32(id);
+    for (std::uint32_t id : def.language_ids) w.u32(id);
     w.raw("LTOC", 4);
     const std::size_t ltoc = w.size();
-    w.zeros(12 * spec.languages.size());
+    w.zeros(12 * def.languages.size());
 
-    for (std::size_t i = 0; i < spec.languages.size(); ++i) {
+    for (std::size_t i = 0; i < def.languages.size(); ++i) {
         w.align(4);
         const std::size_t f = w.size();
         w.zeros(12 * count);
         for (std::size_t j = 0; j < count; ++j) {
-            const auto& [id, text] = spec.languages[i].texts[j];
+            const auto& [id, text] = def.languages[i].texts[j];
             w.align(4);
             w.raw("ENTR", 4);
             const std::size_t t = w.size() - f;

@@ -18,6 +18,6 @@ struct LocDataSpec {
 };
 
 // Throws std::invalid_argument when the languages differ in text count.
-std::vector<std::uint8_t> write_loc_data(const LocDataSpec& spec);
+std::vector<std::uint8_t> write_loc_data(const LocDataSpec& def);
 
 }  // namespace pel::authoring

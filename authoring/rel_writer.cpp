@@ -17,25 +17,25 @@ std::uint32_t RelWriter::add_text(std::string_view text) {
     return at;
 }
 
-std::uint32_t RelWriter::add_class(const RelClassSpec& spec) {
-    const std::uint32_t name = add_text(spec.name);
-    const std::uint32_t declaration = spec.declaration.empty() ? 0 : add_text(spec.declaration);
+std::uint32_t RelWriter::add_class(const RelClassSpec& def) {
+    const std::uint32_t name = add_text(def.name);
+    const std::uint32_t declaration = def.declaration.empty() ? 0 : add_text(def.declaration);
     const std::uint32_t data = reserve(16);  // header word 1 points back here
     const std::uint32_t h = reserve(kClassHeaderSize);
-    std::array<std::uint32_t, 8> extra = spec.extra_words;
-    if (spec.level_block_1) {
+    std::array<std::uint32_t, 8> extra = def.extra_words;
+    if (def.level_block_1) {
         extra[5] = reserve(44);
-        for (std::size_t i = 0; i < 11; ++i) w_.put_f32(extra[5] + 4 * i, (*spec.level_block_1)[i]);
+        for (std::size_t i = 0; i < 11; ++i) w_.put_f32(extra[5] + 4 * i, (*def.level_block_1)[i]);
     }
-    if (spec.level_block_2) {
+    if (def.level_block_2) {
         extra[6] = reserve(44);
-        for (std::size_t i = 0; i < 11; ++i) w_.put_f32(extra[6] + 4 * i, (*spec.level_block_2)[i]);
+        for (std::size_t i = 0; i < 11; ++i) w_.put_f32(extra[6] + 4 * i, (*def.level_block_2)[i]);
     }
     w_.put_u32(h, name);
     w_.put_u32(h + 4, data);
     w_.put_u32(h + 20, declaration);
-    w_.put_u32(h + 24, spec.instance_size);
-    w_.put_u32(h + 28, spec.header_word7);
+    w_.put_u32(h + 24, def.instance_size);
+    w_.put_u32(h + 28, def.header_word7);
     for (std::size_t i = 0; i < 8; ++i) w_.put_u32(h + 32 + 4 * i, extra[i]);
     return h;
 }

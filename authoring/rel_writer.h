@@ -39,7 +39,7 @@ public:
 
     // A class header with its name, declaration, a data word before it and
     // the per-level blocks after it; returns the header offset.
-    std::uint32_t add_class(const RelClassSpec& spec);
+    std::uint32_t add_class(const RelClassSpec& def);
 
     // The 23 definitions with names and tier rows; returns the table offset.
     std::uint32_t add_weapon_defs(const std::vector<WeaponDef>& defs);

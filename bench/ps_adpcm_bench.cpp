@@ -37,16 +37,16 @@ BENCHMARK(BM_DecodePsAdpcm)->Unit(benchmark::kMillisecond);
 
 // A level-sized bank: 400 sounds of a 0.1 s tone each, two grains naming each piece.
 void BM_ParseLevelBank(benchmark::State& state) {
-    pel::authoring::BankSpec spec;
+    pel::authoring::BankSpec def;
     for (int i = 0; i < 400; ++i) {
-        const auto tone = pel::authoring::add_bank_sample(spec, test_adpcm(28 * 160));
+        const auto tone = pel::authoring::add_bank_sample(def, test_adpcm(28 * 160));
         pel::authoring::GrainSpec a, b;
         a.tone = tone;
         b.tone = tone;
         b.tone.note = 72;
-        spec.sounds.push_back({127, {a, b}});
+        def.sounds.push_back({127, {a, b}});
     }
-    const std::vector<std::uint8_t> bank = pel::authoring::write_scream_bank(spec).bytes;
+    const std::vector<std::uint8_t> bank = pel::authoring::write_scream_bank(def).bytes;
     std::size_t samples = 0;
     for (auto _ : state) {
         pel::SoundBank out;

@@ -30,14 +30,14 @@ constexpr std::uint32_t kSigA = 0x11111111, kSigB = 0x22222222, kSigC = 0x333333
 
 // A bank of `sounds` sounds, each one tone over one shared piece of data.
 Bytes bank_entry(std::size_t sounds) {
-    authoring::BankSpec spec;
-    const auto data = authoring::add_bank_sample(spec, authoring::encode_ps_adpcm(std::vector<std::int16_t>(28, 100)));
+    authoring::BankSpec def;
+    const auto data = authoring::add_bank_sample(def, authoring::encode_ps_adpcm(std::vector<std::int16_t>(28, 100)));
     for (std::size_t i = 0; i < sounds; ++i) {
         authoring::GrainSpec g;
         g.tone = data;
-        spec.sounds.push_back({127, {g}});
+        def.sounds.push_back({127, {g}});
     }
-    return authoring::write_scream_bank(spec).bytes;
+    return authoring::write_scream_bank(def).bytes;
 }
 
 // A BOG section with a "Crate" class and a "LevelMusic" class of one instance each.

@@ -50,7 +50,7 @@ TEST(Bink, ReadsEveryField) {
 }
 
 TEST(Bink, Limits) {
-    struct Row { const char* what; BinkSpec spec; const char* message; };
+    struct Row { const char* what; BinkSpec def; const char* message; };
     const Row rows[] = {
         {"3840x2160", spec_with([](BinkSpec& s) { s.width = 3840; s.height = 2160; }), nullptr},
         {"4096 wide", spec_with([](BinkSpec& s) { s.width = 4096; }), nullptr},
@@ -79,7 +79,7 @@ TEST(Bink, Limits) {
         pel::MovieInfo info;
         info.width = 77;
         std::string err;
-        const bool ok = probe(pel::authoring::write_bink(r.spec), info, err);
+        const bool ok = probe(pel::authoring::write_bink(r.def), info, err);
         EXPECT_EQ(ok, r.message == nullptr);
         if (r.message) {
             EXPECT_EQ(err, r.message);

@@ -37,7 +37,7 @@ void expect_props(const std::vector<ClassProperty>& got, const std::vector<Prop>
     }
 }
 
-RelClassSpec spec(std::string name, std::string declaration, std::uint32_t instance_size) {
+RelClassSpec def(std::string name, std::string declaration, std::uint32_t instance_size) {
     RelClassSpec s;
     s.name = std::move(name);
     s.declaration = std::move(declaration);
@@ -102,15 +102,15 @@ TEST(ClassDeclaration, BadStatementIsSkippedAndParsingGoesOn) {
 
 TEST(ClassRecords, ScanReadsHeadersDeclarationsAndLayout) {
     RelWriter w;
-    RelClassSpec a = spec("Crate", "u32 boltAmnt; f32 scale; Toggle open;", 12);
+    RelClassSpec a = def("Crate", "u32 boltAmnt; f32 scale; Toggle open;", 12);
     a.header_word7 = 7;
     a.extra_words = {8, 9, 10, 11, 12, 0, 0, 15};
     const std::uint32_t ha = w.add_class(a);
-    const std::uint32_t hb = w.add_class(spec("Plain_Door2", "", 20));
-    w.add_class(spec("FitsWith15", "u8 a;", 16));
-    w.add_class(spec("TooLoose", "u8 a;", 17));
-    w.add_class(spec("TooSmall", "u32 a; u32 b;", 7));
-    w.add_class(spec("BadStatement", "u32 a; u32 b c;", 4));
+    const std::uint32_t hb = w.add_class(def("Plain_Door2", "", 20));
+    w.add_class(def("FitsWith15", "u8 a;", 16));
+    w.add_class(def("TooLoose", "u8 a;", 17));
+    w.add_class(def("TooSmall", "u32 a; u32 b;", 7));
+    w.add_class(def("BadStatement", "u32 a; u32 b c;", 4));
     w.pad_to(w.cursor() + 64);
     const auto m = w.take();
 
@@ -190,7 +190,7 @@ TEST(ClassRecords, HeaderAcceptanceRules) {
     };
     for (const Row& r : rows) {
         RelWriter w;
-        const std::uint32_t h = w.add_class(spec(r.name, r.declaration, r.instance_size));
+        const std::uint32_t h = w.add_class(def(r.name, r.declaration, r.instance_size));
         w.pad_to(w.cursor() + 64);
         if (r.word >= 0) {
             std::uint32_t v = r.value == kSize ? static_cast<std::uint32_t>(w.bytes().size()) : r.value;
@@ -234,7 +234,7 @@ TEST(ClassRecords, LevelBlocks) {
     };
     for (const Row& r : rows) {
         RelWriter w;
-        RelClassSpec s = spec("Enemy", "", 4);
+        RelClassSpec s = def("Enemy", "", 4);
         s.level_block_1 = r.one;
         s.level_block_2 = r.two;
         w.add_class(s);
@@ -253,7 +253,7 @@ TEST(ClassRecords, LevelBlockOffsetsAreCheckedIn64Bits) {
     const std::uint32_t bad[] = {0xFFFFFFF0u, 0xFFFFFFFCu, 0u, 100u /* before the header */, 0x102u /* unaligned */};
     for (std::uint32_t at : bad) {
         RelWriter w;
-        RelClassSpec s = spec("Enemy", "", 4);
+        RelClassSpec s = def("Enemy", "", 4);
         s.extra_words[5] = at;
         w.add_class(s);
         const auto m = w.take();
@@ -263,7 +263,7 @@ TEST(ClassRecords, LevelBlockOffsetsAreCheckedIn64Bits) {
     }
     // The block that ends exactly at the module end is read.
     RelWriter w;
-    RelClassSpec s = spec("Enemy", "", 4);
+    RelClassSpec s = def("Enemy", "", 4);
     s.level_block_1 = std::array<float, 11>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     w.add_class(s);
     const auto m = w.take();

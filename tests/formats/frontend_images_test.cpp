@@ -45,21 +45,21 @@ bool read(const std::vector<std::uint8_t>& m, std::vector<pel::NamedImage>& out,
 }  // namespace
 
 TEST(FrontendImages, ReadsPicturesWithInfoBlockNames) {
-    pel::authoring::FrontendModule spec;
-    spec.items = {{1, 0, 0, 1, true, true}};
-    spec.pictures = {{picture(4, 2, 0x40), "title_logo.gim"}, {picture(1, 3, 0x80), ""}};
-    const auto bytes = pel::authoring::write_frontend_module(spec);
+    pel::authoring::FrontendModule def;
+    def.items = {{1, 0, 0, 1, true, true}};
+    def.pictures = {{picture(4, 2, 0x40), "title_logo.gim"}, {picture(1, 3, 0x80), ""}};
+    const auto bytes = pel::authoring::write_frontend_module(def);
     std::vector<pel::NamedImage> out;
     std::string err = "stale";
     ASSERT_TRUE(read(bytes, out, err)) << err;
     EXPECT_EQ(err, "");
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].name, "title_logo.gim");
-    EXPECT_EQ(out[0].size, spec.pictures[0].gim.size() + pel::authoring::frontend_info_block("title_logo.gim").size());
+    EXPECT_EQ(out[0].size, def.pictures[0].gim.size() + pel::authoring::frontend_info_block("title_logo.gim").size());
     EXPECT_EQ(out[0].image.width, 4u);
     EXPECT_EQ(out[0].image.height, 2u);
     EXPECT_EQ(out[1].name, "");
-    EXPECT_EQ(out[1].size, spec.pictures[1].gim.size());
+    EXPECT_EQ(out[1].size, def.pictures[1].gim.size());
     EXPECT_EQ(out[1].image.height, 3u);
     EXPECT_EQ(out[1].key, out[0].key + (out[0].size + 3) / 4 * 4);
     EXPECT_EQ(std::memcmp(bytes.data() + out[1].key, "MIG.00.1PSP", 11), 0);

@@ -44,8 +44,8 @@ bool parse(const Bytes& b, SoundBank& out, std::string* err = nullptr) {
 }
 
 TEST(SoundBank, ParsesProgramsTonesChildrenAndOtherGrains) {
-    BankSpec spec;
-    const auto data = authoring::add_bank_sample(spec, ramp_adpcm(56));
+    BankSpec def;
+    const auto data = authoring::add_bank_sample(def, ramp_adpcm(56));
     GrainSpec tone = tone_grain(data, 60);
     tone.tone.volume = -128;  // 0x80 reads as 0
     tone.tone.pan = -90;
@@ -56,10 +56,10 @@ TEST(SoundBank, ParsesProgramsTonesChildrenAndOtherGrains) {
     loop.type = 21;
     loop.operand = 0x123456;
     loop.delay = 7;
-    spec.sounds.push_back({127, {tone, loop}});
-    spec.sounds.push_back({-1, {child_grain(0, 0x80)}});  // child volume 0x80 reads as 127
-    spec.sounds.push_back({64, {}});
-    const WrittenBank bank = authoring::write_scream_bank(spec);
+    def.sounds.push_back({127, {tone, loop}});
+    def.sounds.push_back({-1, {child_grain(0, 0x80)}});  // child volume 0x80 reads as 127
+    def.sounds.push_back({64, {}});
+    const WrittenBank bank = authoring::write_scream_bank(def);
 
     SoundBank out;
     out.id = 9;
@@ -112,26 +112,26 @@ TEST(SoundBank, ToneRates) {
         {60, 64, 45392},     // half a semitone up: 44,100 x 2^(1/24) = 45,392.2
         {-72, -128, 22653},  // 48,000 x 2^(-13/12) = 22,653.0
     };
-    BankSpec spec;
-    const auto data = authoring::add_bank_sample(spec, ramp_adpcm(28));
+    BankSpec def;
+    const auto data = authoring::add_bank_sample(def, ramp_adpcm(28));
     SoundSpec sound;
     for (const auto& c : cases) sound.grains.push_back(tone_grain(data, c.note, c.fine));
-    spec.sounds.push_back(sound);
+    def.sounds.push_back(sound);
     SoundBank out;
-    ASSERT_TRUE(parse(authoring::write_scream_bank(spec).bytes, out));
+    ASSERT_TRUE(parse(authoring::write_scream_bank(def).bytes, out));
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(out.sounds[0].grains[i].sample->rate, cases[i].rate) << "note " << int(cases[i].note);
 }
 
 TEST(SoundBank, SharesOneDecodingPerOffsetAndSize) {
-    BankSpec spec;
-    const auto data = authoring::add_bank_sample(spec, ramp_adpcm(84));
+    BankSpec def;
+    const auto data = authoring::add_bank_sample(def, ramp_adpcm(84));
     auto shorter = data;
     shorter.data_size = 32;
-    spec.sounds.push_back({127, {tone_grain(data, 60), tone_grain(data, 72)}});
-    spec.sounds.push_back({127, {tone_grain(shorter, 60)}});
+    def.sounds.push_back({127, {tone_grain(data, 60), tone_grain(data, 72)}});
+    def.sounds.push_back({127, {tone_grain(shorter, 60)}});
     SoundBank out;
-    ASSERT_TRUE(parse(authoring::write_scream_bank(spec).bytes, out));
+    ASSERT_TRUE(parse(authoring::write_scream_bank(def).bytes, out));
     const auto& a = out.sounds[0].grains[0].sample;
     const auto& b = out.sounds[0].grains[1].sample;
     const auto& c = out.sounds[1].grains[0].sample;
@@ -145,11 +145,11 @@ TEST(SoundBank, SharesOneDecodingPerOffsetAndSize) {
 }
 
 TEST(SoundBank, ChildIndexBound) {
-    BankSpec spec;
-    spec.sounds.push_back({127, {child_grain(1, 64), child_grain(2), child_grain(-1)}});
-    spec.sounds.push_back({127, {}});
+    BankSpec def;
+    def.sounds.push_back({127, {child_grain(1, 64), child_grain(2), child_grain(-1)}});
+    def.sounds.push_back({127, {}});
     SoundBank out;
-    ASSERT_TRUE(parse(authoring::write_scream_bank(spec).bytes, out));
+    ASSERT_TRUE(parse(authoring::write_scream_bank(def).bytes, out));
     const auto& g = out.sounds[0].grains;
     EXPECT_EQ(g[0].nested_sound, 1);
     EXPECT_NEAR(g[0].nested_volume, 64.0f / 127.0f, 1e-6);
@@ -162,11 +162,11 @@ TEST(SoundBank, ChildIndexBound) {
 struct Fixture {
     WrittenBank bank;
     Fixture() {
-        BankSpec spec;
-        const auto data = authoring::add_bank_sample(spec, ramp_adpcm(28));
-        spec.sounds.push_back({127, {tone_grain(data)}});
-        spec.sounds.push_back({127, {child_grain(0)}});
-        bank = authoring::write_scream_bank(spec);
+        BankSpec def;
+        const auto data = authoring::add_bank_sample(def, ramp_adpcm(28));
+        def.sounds.push_back({127, {tone_grain(data)}});
+        def.sounds.push_back({127, {child_grain(0)}});
+        bank = authoring::write_scream_bank(def);
     }
     void put(std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) bank.bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -236,26 +236,26 @@ TEST(SoundBank, ErrorMessages) {
 
 // Sounds that all name one grain run, and tones over overlapping data, stay bounded.
 TEST(SoundBank, SharedRunsAndOverlappingDataAreBounded) {
-    BankSpec spec;
-    const auto data = authoring::add_bank_sample(spec, ramp_adpcm(28 * 64));
+    BankSpec def;
+    const auto data = authoring::add_bank_sample(def, ramp_adpcm(28 * 64));
     SoundSpec sound;
     for (std::uint32_t k = 1; k <= 64; ++k) {
         auto t = data;
         t.data_size = 16 * k;  // 64 distinct pieces over the same bytes
         sound.grains.push_back(tone_grain(t));
     }
-    spec.sounds.push_back(sound);
-    WrittenBank bank = authoring::write_scream_bank(spec);
+    def.sounds.push_back(sound);
+    WrittenBank bank = authoring::write_scream_bank(def);
     SoundBank out;
     std::string err;
     EXPECT_FALSE(parse(bank.bytes, out, &err));
     EXPECT_EQ(err, "Scream sample exceeds bank");
 
     // 200 sounds repeating a run of 1 grain: 200 grains from a table of 1.
-    spec = {};
-    for (int i = 0; i < 200; ++i) spec.sounds.push_back({127, {}});
-    spec.sounds[0].grains.push_back(GrainSpec{21, 0, {}, 0, 0, 0});
-    bank = authoring::write_scream_bank(spec);
+    def = {};
+    for (int i = 0; i < 200; ++i) def.sounds.push_back({127, {}});
+    def.sounds[0].grains.push_back(GrainSpec{21, 0, {}, 0, 0, 0});
+    bank = authoring::write_scream_bank(def);
     for (int i = 1; i < 200; ++i) bank.bytes[bank.sound_table + 12 * i + 4] = 1;
     EXPECT_FALSE(parse(bank.bytes, out, &err));
     EXPECT_EQ(err, "Scream grain run exceeds bank");
