@@ -6,7 +6,7 @@ std::size_t append_asset(ByteWriter& w, const ContainerAsset& asset) {
     w.align(16);
     const std::size_t header = w.size();
     w.u32(asset.id);
-    w.fixed_string(asset.path, 96);
+    w.fixed_string(asset.name, 96);
     w.u32(0);
     w.u32(static_cast<std::uint32_t>(asset.data.size()));
     w.pad_to(header + 192);

@@ -1,6 +1,5 @@
 #pragma once
-// Containers of assets, each behind a 192-byte header (id, source path, size)
-// at a 16-byte-aligned position.
+// Assets behind 192-byte headers (id at +0, source path at +4, size at +104), 16-byte aligned.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +10,7 @@ namespace pel::authoring {
 
 struct ContainerAsset {
     std::uint32_t id = 0;
-    std::string path;  // "C:\..." for the scan to find it; at most 96 bytes
+    std::string name;  // source path such as "C:\\pel\\...", at most 95 characters
     std::vector<std::uint8_t> data;
 };
 

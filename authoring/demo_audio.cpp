@@ -93,17 +93,17 @@ void add_demo_audio(DemoDisc& disc) {
     disc.add("/SND/01.BWD",
              write_media_wad({{kDemoLevelBankId, "level01.bnk", bank_of({chirp(1.0, 110, 110, 0)}, true)}}, "01.BWD"));
     disc.add("/VAGS.WAD", write_vags_wad({{"01A_L.VAG", music_channel(false)}, {"01A_R.VAG", music_channel(true)}}));
-    for (MediaAssetSpec& asset : demo_level_sound_assets())
+    for (LevelAsset& asset : demo_level_sound_assets())
         disc.add_asset(kDemoLevelPath, 5, {asset.id, std::move(asset.name), std::move(asset.data)});
 }
 
-std::vector<MediaAssetSpec> demo_level_sound_assets() {
-    std::vector<MediaAssetSpec> assets = sound_binding_assets(kDemoGlobalBankId, "hero sounds",
+std::vector<LevelAsset> demo_level_sound_assets() {
+    std::vector<LevelAsset> assets = sound_binding_assets(kDemoGlobalBankId, "hero sounds",
                                                               {{kDemoJumpSound, "jump", 0.9f, false},
                                                                {kDemoDoubleJumpSound, "double jump", 0.9f, false},
                                                                {kDemoLandSound, "land", 0.7f, false},
                                                                {kDemoSplashSound, "splash", 0.8f, false}});
-    std::vector<MediaAssetSpec> level =
+    std::vector<LevelAsset> level =
         sound_binding_assets(kDemoLevelBankId, "level sounds", {{kDemoAmbienceSound, "ambience", 0.4f, true}});
     assets.insert(assets.end(), level.begin(), level.end());
     return assets;

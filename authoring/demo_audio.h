@@ -5,7 +5,7 @@
 
 #include "authoring/demo_bog.h"
 #include "authoring/demo_disc.h"
-#include "authoring/media_payload_writer.h"
+#include "authoring/level_wad_writer.h"
 
 namespace pel::authoring {
 
@@ -25,6 +25,6 @@ void add_demo_audio(DemoDisc& disc);
 
 // The signature tables and sound records that bind the demo's sounds, to be
 // placed in level 1's WAD payload.
-std::vector<MediaAssetSpec> demo_level_sound_assets();
+std::vector<LevelAsset> demo_level_sound_assets();
 
 }  // namespace pel::authoring

@@ -1,18 +1,16 @@
 #pragma once
-// Level WAD payloads: assets behind 192-byte headers, chained per section.
+// WAD payloads of assets: each section word starts a chain of assets, linked through
+// the next-asset field at +112 of their 192-byte headers.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "authoring/asset_container_writer.h"
+
 namespace pel::authoring {
 
-struct LevelAsset {
-    std::uint32_t id = 0;
-    std::string name;  // source path text, up to 95 characters
-    std::vector<std::uint8_t> data;
-};
-
+using LevelAsset = ContainerAsset;
 using LevelSections = std::array<std::vector<LevelAsset>, 12>;
 
 struct LevelPayload {
@@ -21,10 +19,12 @@ struct LevelPayload {
     std::array<std::vector<std::uint32_t>, 12> offsets;  // data offset of every asset
 };
 
-// Each asset's header holds id (+0), name (+4), size (+104) and the next asset of its section (+112).
 LevelPayload write_level_payload(const LevelSections& sections);
 
 // A whole archive: the payload, compressed, behind its WAD header.
 std::vector<std::uint8_t> write_level_wad(const LevelSections& sections, const std::string& archive_name);
+
+// An archive whose assets all chain from section word 0 (the form of the BWD files).
+std::vector<std::uint8_t> write_media_wad(const std::vector<LevelAsset>& assets, const std::string& archive_name);
 
 }  // namespace pel::authoring

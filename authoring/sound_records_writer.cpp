@@ -23,11 +23,11 @@ std::vector<std::uint8_t> write_sound_record(std::uint32_t sound_index, float vo
     return std::move(w.bytes);
 }
 
-std::vector<MediaAssetSpec> sound_binding_assets(std::uint32_t bank_id, const std::string& table_name,
+std::vector<LevelAsset> sound_binding_assets(std::uint32_t bank_id, const std::string& table_name,
                                                  const std::vector<BoundSound>& sounds) {
     std::vector<std::uint32_t> signatures;
     for (const BoundSound& s : sounds) signatures.push_back(s.signature);
-    std::vector<MediaAssetSpec> assets;
+    std::vector<LevelAsset> assets;
     assets.push_back({bank_id - 1, table_name, write_sound_signature_table(signatures)});
     for (std::size_t k = 0; k < sounds.size(); ++k)
         assets.push_back({sounds[k].signature, sounds[k].name,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/media_payload_writer.h"
+#include "authoring/level_wad_writer.h"
 
 namespace pel::authoring {
 
@@ -21,7 +21,7 @@ struct BoundSound {
 
 // The signature table (asset id bank_id - 1, binding sound k to signature k) and
 // one sound record per sound, to place in a WAD payload.
-std::vector<MediaAssetSpec> sound_binding_assets(std::uint32_t bank_id, const std::string& table_name,
+std::vector<LevelAsset> sound_binding_assets(std::uint32_t bank_id, const std::string& table_name,
                                                  const std::vector<BoundSound>& sounds);
 
 }  // namespace pel::authoring

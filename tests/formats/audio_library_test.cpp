@@ -12,7 +12,7 @@
 #include "authoring/byte_writer.h"
 #include "authoring/demo_audio.h"
 #include "authoring/iso_writer.h"
-#include "authoring/media_payload_writer.h"
+#include "authoring/level_wad_writer.h"
 #include "authoring/ps_adpcm_encoder.h"
 #include "authoring/sound_bank_writer.h"
 #include "authoring/sound_records_writer.h"
@@ -23,7 +23,7 @@
 namespace pel {
 namespace {
 
-using authoring::MediaAssetSpec;
+using authoring::LevelAsset;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kSigA = 0x11111111, kSigB = 0x22222222, kSigC = 0x33333333;
@@ -241,13 +241,13 @@ TEST(AudioLibrary, LoadFailures) {
         std::function<void(Disc&)> patch;
         const char* error;  // null: still loads
     };
-    auto level_wad_with = [](Disc& d, MediaAssetSpec extra) {
+    auto level_wad_with = [](Disc& d, LevelAsset extra) {
         auto level = authoring::sound_binding_assets(0x20, "level sounds", {{kSigC, "hum", 0.25f, true}});
         level.push_back({0x99, "level.bog", level_music_bog(2, -1)});
         level.push_back(std::move(extra));
         d.add("/WAD/07.WAD", authoring::write_media_wad(level, "level 7"));
     };
-    auto record = [](std::uint32_t index, float volume) { return MediaAssetSpec{kSigC, "hum", authoring::write_sound_record(index, volume, false)}; };
+    auto record = [](std::uint32_t index, float volume) { return LevelAsset{kSigC, "hum", authoring::write_sound_record(index, volume, false)}; };
     const std::vector<Case> cases = {
         {"a bank that does not parse",
          [](Disc& d) { d.add("/SND/07.BWD", authoring::write_media_wad({{0x20, "level.bnk", bank_entry(1)}, {0x21, "bad.bnk", Bytes(32, 0)}}, "l")); },
