@@ -1,5 +1,7 @@
 #include "authoring/demo_disc.h"
 
+#include "authoring/demo_audio.h"
+#include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/pakk_writer.h"
 #include "authoring/wad_writer.h"
@@ -21,19 +23,26 @@ void DemoDisc::add(std::string path, std::vector<std::uint8_t> data) {
     files.push_back(IsoFile{std::move(path), std::move(data)});
 }
 
+void DemoDisc::add_asset(const std::string& archive_path, int section, LevelAsset asset, const std::string& name_if_new) {
+    auto [it, fresh] = archives.try_emplace(archive_path);
+    if (fresh) it->second.name = name_if_new.empty() ? archive_path : name_if_new;
+    it->second.sections.at(static_cast<std::size_t>(section)).push_back(std::move(asset));
+}
+
+void DemoDisc::finish() {
+    for (const auto& [path, archive] : archives) add(path, write_level_wad(archive.sections, archive.name));
+    archives.clear();
+}
+
 DemoDisc build_demo_disc() {
     DemoDisc disc;
     disc.add("/ZORQ_512.01", text_bytes("pel_pc demo disc boot executable\n"));
 
-    std::vector<std::uint8_t> payload;
-    for (int i = 0; i < 4096; ++i) {
-        payload.push_back(static_cast<std::uint8_t>(i & 0xFF));
-        payload.push_back(static_cast<std::uint8_t>((i * 7) >> 4));
-    }
-    disc.add("/WAD/01.WAD", write_wad({}, payload, "demo level"));
-
+    add_demo_level(disc);
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
+    add_demo_audio(disc);
+    disc.finish();
     return disc;
 }
 

@@ -36,78 +36,85 @@ inline void copy_back(std::uint8_t* dst, std::uint64_t dist, std::uint64_t len) 
     }
 }
 
+// Copies in whole chunks of N <= dist bytes; the last may run up to N - 1
+// bytes past the copy, into bytes written later or the buffer's slack.
+template <std::uint64_t N>
+inline void copy_chunks(std::uint8_t* dst, std::uint64_t dist, std::uint64_t len) {
+    std::uint64_t i = 0;
+    do {
+        std::memcpy(dst + i, dst + i - dist, N);
+        i += N;
+    } while (i < len);
+}
+
+// The copy of one code at payload offset `at`; what lies before the payload
+// reads as the zero prefix.
+template <bool Slack>
+inline void back_reference(std::uint8_t* out, std::uint64_t at, std::uint64_t dist, std::uint64_t len) {
+    std::uint8_t* dst = out + at;
+    if (dist > at) {
+        const std::uint64_t z = dist - at < len ? dist - at : len;
+        std::memset(dst, 0, z);
+        if (len > z) copy_back(dst + z, dist, len - z);
+        return;
+    }
+    if constexpr (Slack) {
+        if (dist >= 16) return copy_chunks<16>(dst, dist, len);
+        if (dist >= 8) return copy_chunks<8>(dst, dist, len);
+    }
+    copy_back(dst, dist, len);
+}
+
+// One dictionary code, read from bytes known to hold all of it.
+struct Code {
+    std::uint64_t len, dist, size;
+    unsigned tail;
+};
+
+inline Code parse_code(const std::uint8_t* c) {
+    const unsigned b0 = c[0], b1 = c[1];
+    if (b0 < 0xC0) return {(b0 >> 5) + 4u, ((b0 & 0x0Cu) << 6) | b1, 2, b0 & 3};
+    const unsigned b2 = c[2];
+    if (b0 < 0xE0) return {(b0 & 0x1Fu) + 4, ((b1 >> 2) << 8) | b2, 3, b1 & 3};
+    const std::uint64_t x = (b0 & 0x10u) << 10;
+    if (b0 & 0x0F) return {(b0 & 0x0Fu) + 3, x + (((b1 >> 2) << 8) | b2), 3, b1 & 3};
+    if (b1 != 0) return {b1 + 18u, x + (((b2 >> 2) << 8) | c[3]), 4, b2 & 3};
+    return {(b2 << 8) | c[3], x + (((c[4] >> 2u) << 8) | c[5]), 6, c[4] & 3u};
+}
+
+// The message for a code that does not fit in the `avail` input bytes left.
+inline const char* code_past_end(const std::uint8_t* c, std::uint64_t avail) {
+    if (avail < 2) return "wozip: dict code past end of input";
+    if (c[0] < 0xC0) return nullptr;
+    if (c[0] < 0xE0) return avail < 3 ? "wozip: dict(C0) past end of input" : nullptr;
+    if (avail < 3) return "wozip: dict(E0) past end of input";
+    if (c[0] & 0x0F) return nullptr;
+    if (avail < 4) return "wozip: dict(E0/ext) past end of input";
+    if (c[1] == 0 && avail < 6) return "wozip: dict(E0/veryext) past end";
+    return nullptr;
+}
+
 template <bool Slack>
 inline bool copy_match(WozipState& s, unsigned& tail, const char*& message) {
-    const std::uint8_t* in = s.in.data;
-    const std::uint64_t size = s.in.size;
-    const std::uint64_t p = s.in_pos;
-    if (p + 2 > size) return message = "wozip: dict code past end of input", false;
-    const unsigned b0 = in[p];
-    const unsigned b1 = in[p + 1];
-    std::uint64_t len, dist;
-    if (b0 < 0xC0) {
-        len = (b0 >> 5) + 4;
-        dist = ((b0 >> 2) & 3) * 256 + b1;
-        tail = b0 & 3;
-        s.in_pos = p + 2;
-    } else if (b0 < 0xE0) {
-        if (!(p + 2 < size)) return message = "wozip: dict(C0) past end of input", false;
-        len = (b0 & 0x1F) + 4;
-        dist = (b1 >> 2) * 256 + in[p + 2];
-        tail = b1 & 3;
-        s.in_pos = p + 3;
-    } else {
-        if (!(p + 2 < size)) return message = "wozip: dict(E0) past end of input", false;
-        const std::uint64_t x = (b0 & 0x10) ? 16384 : 0;
-        const unsigned b2 = in[p + 2];
-        if (b0 & 0x0F) {
-            len = (b0 & 0x0F) + 3;
-            dist = x + (b1 >> 2) * 256 + b2;
-            tail = b1 & 3;
-            s.in_pos = p + 3;
-        } else {
-            if (!(p + 3 < size)) return message = "wozip: dict(E0/ext) past end of input", false;
-            const unsigned b3 = in[p + 3];
-            if (b1 != 0) {
-                len = b1 + 18;
-                dist = x + (b2 >> 2) * 256 + b3;
-                tail = b2 & 3;
-                s.in_pos = p + 4;
-            } else {
-                if (!(p + 6 <= size)) return message = "wozip: dict(E0/veryext) past end", false;
-                len = b2 * 256 + b3;
-                dist = x + (in[p + 4] >> 2) * 256 + in[p + 5];
-                tail = in[p + 4] & 3;
-                s.in_pos = p + 6;
-            }
-        }
-    }
+    if (s.in_pos > s.in.size) return message = "wozip: dict code past end of input", false;
+    const std::uint8_t* c = s.in.data + s.in_pos;
+    if ((message = code_past_end(c, s.in.size - s.in_pos))) return false;
+    const Code code = parse_code(c);
+    const std::uint64_t len = code.len, dist = code.dist;
+    tail = code.tail;
+    s.in_pos += code.size;
     if (dist == 0 || dist > s.out_pos) return message = "wozip: bad backreference distance", false;
     if (s.out_pos < kWozipPrefix || s.out_pos > s.out_end || len > s.out_end - s.out_pos)
         return message = "wozip: dict copy overrun", false;
 
-    std::uint8_t* dst = s.out + (s.out_pos - kWozipPrefix);
+    back_reference<Slack>(s.out, s.out_pos - kWozipPrefix, dist, len);
     s.out_pos += len;
-    std::uint64_t src = s.out_pos - len - dist;  // position in prefix terms
-    if (src < kWozipPrefix) {
-        // Reads from the zero prefix.
-        const std::uint64_t z = kWozipPrefix - src < len ? kWozipPrefix - src : len;
-        std::memset(dst, 0, z);
-        dst += z;
-        len -= z;
-        if (len == 0) return true;
-    }
-    if constexpr (Slack) {
-        if (dist >= 16 && len <= 16) {
-            std::memcpy(dst, dst - dist, 16);
-            return true;
-        }
-    }
-    copy_back(dst, dist, len);
     return true;
 }
 
-// One raw block at the input position.
+// One raw block at the input position; with slack, a short block is copied
+// in two 16-byte moves when the input has room.
+template <bool Slack>
 inline bool raw_block(WozipState& s, const char*& message) {
     const std::uint8_t* in = s.in.data;
     const std::uint64_t size = s.in.size;
@@ -123,9 +130,56 @@ inline bool raw_block(WozipState& s, const char*& message) {
         p += 3;
     }
     if (len > s.out_end - s.out_pos || len > size - p) return message = "wozip: raw block overrun", false;
-    std::memcpy(s.out + (s.out_pos - kWozipPrefix), in + p, len);
+    std::uint8_t* dst = s.out + (s.out_pos - kWozipPrefix);
+    if (Slack && len <= 32 && size - p >= 32) {
+        std::memcpy(dst, in + p, 16);
+        std::memcpy(dst + 16, in + p + 16, 16);
+    } else {
+        std::memcpy(dst, in + p, len);
+    }
     s.in_pos = p + len;
     s.out_pos += len;
+    return true;
+}
+
+// Decodes codes and their tails while at least 8 input bytes remain, with
+// fewer checks; it stops at a code boundary when a code might fail, so the
+// exact path reports it. False on a failing tail, with its message.
+bool fast_loop(WozipState& s, const char*& message) {
+    const std::uint8_t* in = s.in.data;
+    const std::uint64_t isize = s.in.size;
+    std::uint64_t ip = s.in_pos;
+    std::uint8_t* const ob = s.out;
+    std::uint64_t op = s.out_pos - kWozipPrefix;
+    const std::uint64_t oend = s.out_end - kWozipPrefix;
+    while (op < oend && isize - ip >= 8) {
+        const Code code = parse_code(in + ip);
+        const std::uint64_t len = code.len, dist = code.dist;
+        const unsigned t = code.tail;
+        if (dist == 0 || len > oend - op) break;
+        ip += code.size;
+        back_reference<true>(ob, op, dist, len);
+        op += len;
+        if (op == oend) break;
+        if (t == 0) {
+            s.in_pos = ip;
+            s.out_pos = op + kWozipPrefix;
+            if (!raw_block<true>(s, message)) return false;
+            ip = s.in_pos;
+            op = s.out_pos - kWozipPrefix;
+        } else if (t != 3) {
+            if (t > oend - op) {
+                message = "wozip: post-literal overrun";
+                return false;
+            }
+            ob[op] = in[ip];
+            ob[op + 1] = in[ip + 1];  // input has room; a second byte past t is rewritten later or is slack
+            ip += t;
+            op += t;
+        }
+    }
+    s.in_pos = ip;
+    s.out_pos = op + kWozipPrefix;
     return true;
 }
 
@@ -154,13 +208,15 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
     s.out = buffer.data();
     s.out_end = kWozipPrefix + unpacked_size;
     const char* message = nullptr;
-    if (!raw_block(s, message)) return decode_fail(error, message);
+    if (!raw_block<true>(s, message)) return decode_fail(error, message);
     while (s.out_pos < s.out_end && s.in_pos < packed.size) {
+        if (!fast_loop(s, message)) return decode_fail(error, message);
+        if (s.out_pos == s.out_end || s.in_pos >= packed.size) break;
         unsigned tail = 3;
         if (!copy_match<true>(s, tail, message)) return decode_fail(error, message);
         if (s.out_pos == s.out_end) break;
         if (tail == 0) {
-            if (!raw_block(s, message)) return decode_fail(error, message);
+            if (!raw_block<true>(s, message)) return decode_fail(error, message);
         } else if (tail != 3) {
             if (tail > packed.size - s.in_pos || tail > s.out_end - s.out_pos)
                 return decode_fail(error, "wozip: post-literal overrun");

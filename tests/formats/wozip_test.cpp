@@ -120,6 +120,14 @@ TEST(Wozip, ErrorMessages) {
         {cat(abc, {0x00, 0x01, 0x01, 'd', 'e', 'f'}), 9, "wozip: raw block overrun"},
         {cat(abc, {0x03, 0x01}), 8, "wozip: stream ended 1 bytes short"},
         {cat(abc, {0x03, 0x01}), 4000, "wozip: stream ended 3993 bytes short"},
+        // The same faults with more input after them.
+        {{0x00, 0x00, 0x00, 0x03, 0x00, 1, 2, 3, 4, 5, 6, 7, 8}, 10, "wozip: bad backreference distance"},
+        {cat(abc, {0x43, 0x01, 1, 2, 3, 4, 5, 6, 7, 8}), 8, "wozip: dict copy overrun"},
+        {cat(abc, {0x02, 0x01, 'x', 'y', 1, 2, 3, 4, 5, 6}), 8, "wozip: post-literal overrun"},
+        {cat(abc, {0x00, 0x01, 0x01, 'd', 'e', 'f', 1, 2, 3, 4, 5}), 9, "wozip: raw block overrun"},
+        {cat(abc, {0x00, 0x01, 0x00, 0xFF, 0xFF, 1, 2, 3, 4, 5}), 100, "wozip: raw block overrun"},
+        {{0x00, 0x00, 0x00, 0xE0, 0x00, 0x00, 0x04, 0x00, 0x01, 0x00, 0x05}, 100,
+         "wozip: raw u16 length past end of input"},
         // Sizes the stream cannot possibly expand to are refused before allocating.
         {{0x00, 0x00, 0x00}, 1ull << 40, "wozip: unpacked size is larger than the stream can hold"},
         {{0x00, 0x00, 0x00}, 0xFFFFFFFFull, "wozip: unpacked size is larger than the stream can hold"},
@@ -144,6 +152,8 @@ TEST(Wozip, StreamEdges) {
     const Row rows[] = {
         {"empty payload", {0x00, 0x00, 0x00}, {}, 3},
         {"copy from the zero prefix", {0x00, 0x00, 0x00, 0xA3, 100}, Bytes(9, 0), 5},
+        {"copy from the prefix and the payload", {0x01, 'a', 'b', 'c', 0xA3, 5, 1, 2, 3, 4, 5, 6, 7, 8},
+         {'a', 'b', 'c', 0, 0, 'a', 'b', 'c', 0, 0, 'a', 'b'}, 6},
         {"distance 1 repeats the last byte", {0x00, 0x01, 0x00, 'A', 0x43, 0x01}, Bytes(7, 'A'), 6},
         {"stops at the stated size", {0x01, 'a', 'b', 'c', 0x43, 0x01, 0xFF, 0xFF, 0xFF},
          {'a', 'b', 'c', 'c', 'c', 'c', 'c', 'c', 'c'}, 6},
@@ -191,16 +201,19 @@ TEST(Wozip, CodeFormsMatchReferenceCopy) {
                              static_cast<std::uint8_t>(((d >> 8) << 2) | 3), static_cast<std::uint8_t>(d)},
                             len, d});
     for (const Row& r : rows) {
-        Bytes plain;
-        Bytes stream = cat(raw_prefix(40000, &plain), r.code);
-        Bytes with_prefix(pel::kWozipPrefix, 0);
-        with_prefix.insert(with_prefix.end(), plain.begin(), plain.end());
-        reference_copy(with_prefix, r.len, r.dist);
-        const Bytes expected(with_prefix.begin() + pel::kWozipPrefix, with_prefix.end());
-        Bytes out;
-        std::string error;
-        ASSERT_TRUE(pel::wozip_decompress(span(stream), expected.size(), out, &error)) << error;
-        EXPECT_EQ(out, expected) << "len " << r.len << " dist " << r.dist;
+        for (std::size_t spare : {0u, 8u}) {  // decoded at the end of the input and with input to spare
+            Bytes plain;
+            Bytes stream = cat(raw_prefix(40000, &plain), r.code);
+            stream.insert(stream.end(), spare, 0xEE);
+            Bytes with_prefix(pel::kWozipPrefix, 0);
+            with_prefix.insert(with_prefix.end(), plain.begin(), plain.end());
+            reference_copy(with_prefix, r.len, r.dist);
+            const Bytes expected(with_prefix.begin() + pel::kWozipPrefix, with_prefix.end());
+            Bytes out;
+            std::string error;
+            ASSERT_TRUE(pel::wozip_decompress(span(stream), expected.size(), out, &error)) << error;
+            EXPECT_EQ(out, expected) << "len " << r.len << " dist " << r.dist << " spare " << spare;
+        }
     }
 }
 

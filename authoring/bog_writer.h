@@ -1,0 +1,105 @@
+#pragma once
+// Writes BOG sections: class directory, instances, lights, rigid/shrub
+// placement tables, trigger volumes and curves.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/bog_lights.h"
+
+namespace pel::authoring {
+
+using Matrix = std::array<float, 16>;
+
+Matrix identity_matrix();
+Matrix translation_matrix(float x, float y, float z);
+// Scale, then a turn about y, then a translation (row vectors).
+Matrix scale_yaw_translate(float sx, float sy, float sz, float yaw, float x, float y, float z);
+// Inverse of an affine matrix whose last column is (0, 0, 0, 1).
+Matrix affine_inverse(const Matrix& m);
+
+struct BogVariant {
+    std::uint32_t model_id = 0, anim_id = 0, collision_id = 0, type_word = 0;
+};
+
+struct BogInstanceDef {
+    Matrix transform = identity_matrix();
+    std::uint32_t variant = 0;
+    std::vector<std::uint8_t> properties;  // empty: property offset 0
+};
+
+struct BogClassDef {
+    std::uint32_t class_id = 0;
+    std::uint32_t class_word = 0;
+    std::uint32_t property_size = 0;  // 0: the longest property block of its instances
+    std::vector<BogVariant> variants;  // empty: variant-table offset 0
+    std::vector<BogInstanceDef> instances;
+};
+
+struct BogLightEntry {
+    std::int8_t x = 0, y = 0, z = 0;
+    std::uint8_t r = 0, g = 0, b = 0, extra = 0;
+};
+
+struct BogPlacementDef {
+    Matrix transform = identity_matrix();
+    std::uint32_t ambient = 0;
+    std::vector<BogLightEntry> lights;
+};
+
+struct BogPlacementRowDef {
+    std::uint32_t model_id = 0;
+    std::vector<BogPlacementDef> placements;
+};
+
+struct BogTriggerDef {
+    std::uint32_t tag = 0;
+    Matrix matrix = identity_matrix();
+    Matrix inverse = identity_matrix();
+    std::uint8_t shape = 0;  // 0 box, 1 sphere, 2 cylinder
+};
+// A trigger of the given shape whose inverse is computed from its transform.
+BogTriggerDef make_trigger(std::uint32_t tag, const Matrix& matrix, std::uint8_t shape);
+
+struct BogCurvePoint {
+    float x = 0, y = 0, z = 0;
+    bool has_data = false;
+    std::uint32_t data = 0;
+};
+
+struct BogCurveDef {
+    std::string name;
+    std::uint32_t word = 0;
+    std::uint16_t word2 = 0;
+    std::vector<BogCurvePoint> points;
+};
+
+struct BogContents {
+    std::array<std::uint8_t, 4> ambient{};
+    std::vector<DirectionalLight> directional;
+    std::vector<PointLight> points;
+    std::vector<BogClassDef> classes;
+    std::vector<BogInstanceDef> loose_instances;  // after every class run; no class covers them
+    std::vector<BogTriggerDef> triggers;
+    std::vector<BogCurveDef> curves;
+    std::vector<BogPlacementRowDef> table_a, table_b;
+    std::vector<std::string> texts;  // NUL-terminated texts at the end, such as script names
+};
+
+// Where the writer put each record, for tests that alter single fields.
+struct BogLayout {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> class_rows;
+    std::vector<std::uint32_t> variant_tables;    // per class, 0 for none
+    std::vector<std::uint32_t> instance_records;  // table order: class runs, then the loose ones
+    std::vector<std::uint32_t> trigger_records;
+    std::vector<std::uint32_t> curve_rows;
+    std::vector<std::uint32_t> curve_points;      // per curve, offset of its first point
+    std::vector<std::uint32_t> placement_rows_a, placement_rows_b;
+    std::vector<std::uint32_t> placement_records_a, placement_records_b;
+};
+
+BogLayout write_bog(const BogContents& contents);
+
+}  // namespace pel::authoring

@@ -1,0 +1,45 @@
+#include "host/display_settings.h"
+
+#include "host/setting_text.h"
+#include "host/settings_file.h"
+#include "host/settings_path.h"
+
+namespace pel {
+
+bool display_settings_valid(const DisplaySettings& s) {
+    const bool cap = s.fps == 30 || s.fps == 60 || s.fps == 120 || s.fps == 144 || s.fps == 240;
+    return s.width >= 320 && s.width <= 7680 && s.height >= 200 && s.height <= 4320 && cap;
+}
+
+DisplaySettings read_display_settings(const std::filesystem::path& path) {
+    DisplaySettings s;
+    for_each_setting_line(path, [&](std::string_view line) {
+        std::string_view key, text;
+        std::uint32_t value = 0;
+        if (!split_setting_line(line, key, text) || !extract_u32(text, value)) return;
+        if (key == "width") s.width = value;
+        else if (key == "height") s.height = value;
+        else if (key == "fps") s.fps = value;
+        else if (key == "vsync" && value <= 1) s.vsync = value == 1;
+    });
+    if (!display_settings_valid(s)) s = DisplaySettings{};
+    return s;
+}
+
+bool write_display_settings(const std::filesystem::path& path, const DisplaySettings& s, std::string* error) {
+    auto fail = [&](const char* message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (!display_settings_valid(s)) return fail("Invalid PC display settings");
+    if (!create_parent_folder(path)) return fail("Cannot create display settings directory");
+    const std::string contents = "version=1\nwidth=" + std::to_string(s.width) + "\nheight=" + std::to_string(s.height) +
+                                 "\nfps=" + std::to_string(s.fps) + "\nvsync=" + (s.vsync ? "1" : "0") + "\n";
+    const char* failure = publish_failure(publish_settings_file(path, settings_temp_path(path), contents),
+                                          "Cannot write display settings", "Cannot publish display settings");
+    if (failure) return fail(failure);
+    if (error) error->clear();
+    return true;
+}
+
+}  // namespace pel

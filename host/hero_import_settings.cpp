@@ -1,0 +1,69 @@
+#include "host/hero_import_settings.h"
+
+#include "host/setting_text.h"
+#include "host/settings_file.h"
+#include "host/settings_path.h"
+
+namespace pel {
+namespace {
+
+bool one_of(const std::string& v, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (v == n) return true;
+    return false;
+}
+
+}  // namespace
+
+HeroImportSettings read_hero_import_settings(const std::filesystem::path& path) {
+    HeroImportSettings s;
+    for_each_setting_line(path, [&](std::string_view raw) {
+        std::string_view key, value;
+        const std::string_view line = trim_carriage_return(raw);
+        if (line.empty() || !split_setting_line(line, key, value)) return;
+        if (key == "model") s.model = value;
+        else if (key == "animations") s.animations = value;
+        else if (key == "iso_gnv") s.iso_gnv = value;
+        else if (key == "iso_bkl") s.iso_bkl = value;
+        else if (key == "iso_vng1") s.iso_vng1 = value;
+        else if (key == "skimboots") s.skimboots = value;
+        else if (key == "armor") s.armor = leading_i32(value);
+        else if (key == "skin") s.skin = leading_i32(value);
+        else if (key == "dash_boots") s.dash_boots = value != "0";
+        else if (key == "own_controller") s.own_controller = value != "0";
+    });
+    if (!one_of(s.model, {"pel", "gnv", "bkl", "vng1"})) s.model = "pel";
+    if (!one_of(s.animations, {"gnv", "bkl", "vng1", "pel"})) s.animations = "gnv";
+    if (static_cast<std::uint32_t>(s.armor) > 15) s.armor = 0;
+    if (static_cast<std::uint32_t>(s.skin) > 6) s.skin = 0;
+    return s;
+}
+
+bool write_hero_import_settings(const std::filesystem::path& path, const HeroImportSettings& s, std::string* error) {
+    create_parent_folder(path);  // a failure shows in the write below
+    const std::filesystem::path temp = settings_temp_path(path);
+    std::string out;
+    auto line = [&](const char* key, const std::string& value) { out += std::string(key) + "=" + value + "\n"; };
+    line("model", s.model);
+    line("animations", s.animations);
+    line("armor", std::to_string(s.armor));
+    line("iso_gnv", s.iso_gnv);
+    line("iso_bkl", s.iso_bkl);
+    line("iso_vng1", s.iso_vng1);
+    line("skimboots", s.skimboots);
+    line("dash_boots", s.dash_boots ? "1" : "0");
+    line("skin", std::to_string(s.skin));
+    line("own_controller", s.own_controller ? "1" : "0");
+    switch (publish_settings_file(path, temp, out)) {
+        case platform::ReplaceResult::write_failed:
+            if (error) *error = "cannot write " + temp.string();
+            return false;
+        case platform::ReplaceResult::replace_failed:
+            if (error) *error = "cannot replace " + path.string();
+            return false;
+        case platform::ReplaceResult::replaced: break;
+    }
+    return true;
+}
+
+}  // namespace pel

@@ -1,0 +1,69 @@
+#include "host/run.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "host/borrowed_options.h"
+#include "host/command_line.h"
+#include "host/pause_options.h"
+#include "host/settings_path.h"
+#include "host/usage.h"
+
+namespace pel {
+
+int run(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+        const std::string_view usage = usage_text();
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        std::fputc('\n', stdout);
+        return 2;
+    }
+
+    // Settings files first; the command line is applied on top of them.
+    HostSettings settings;
+    settings.display_path = display_settings_path();
+    settings.display = read_display_settings(settings.display_path);
+    settings.play_style_path = play_style_settings_path();
+    settings.play_style = read_play_style_settings(settings.play_style_path);
+    const std::filesystem::path disc_path = args[1];
+    OptionValues options;
+    settings.hero_import_path = hero_import_settings_path();
+    settings.hero_import = read_hero_import_settings(settings.hero_import_path);
+
+    parse_options(args, 2, settings, options);
+    check_options(settings, options);
+
+    // Long-lived objects, in order of construction. The disc, draw lists, world
+    // and player assets come before the borrowed camera.
+    GnvCamera gnv_camera;
+    force_borrowed_options_off(settings.play_style);
+    BorrowedImports borrowed;
+    std::string error;  // every loader and action writes its failure here
+
+    const std::filesystem::path pause_path = pause_options_path(settings.display_path);
+    PauseOptions pause_options = read_pause_options(pause_path);
+    PauseOptions saved_pause_options = pause_options;  // tells when the options must be written back
+
+    // Still to come in this order: open the disc and load its HUD, export the
+    // font, read the front-end data, run the menu script, build the front end,
+    // load --level, run the flow and gameplay scripts, then the window run.
+    (void)disc_path;
+    (void)gnv_camera;
+    (void)borrowed;
+    (void)error;
+    (void)saved_pause_options;
+    return 0;
+}
+
+int host_main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    try {
+        return run(std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Native engine: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace pel

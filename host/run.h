@@ -1,0 +1,16 @@
+#pragma once
+// The driver: settings, command line, and the start-up of a run.
+#include <string>
+#include <vector>
+
+namespace pel {
+
+// args[0] is the program, args[1] the disc image, the rest options. Returns 2
+// after the usage text, otherwise the run's exit code; failures are thrown.
+int run(const std::vector<std::string>& args);
+
+// The program entry: unbuffered standard output, run, and any exception
+// printed as "Native engine: <text>" with exit code 1.
+int host_main(int argc, char** argv);
+
+}  // namespace pel

@@ -1,0 +1,28 @@
+#pragma once
+// Reading a settings file line by line and publishing a new one.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_replace.h"
+
+namespace pel {
+
+// Calls on_line for every line of the file (without its line feed). False when
+// the file cannot be opened.
+bool for_each_setting_line(const std::filesystem::path& path, const std::function<void(std::string_view)>& on_line);
+
+// Removes one trailing carriage return.
+std::string_view trim_carriage_return(std::string_view line);
+
+// Creates the parent folder of path and its missing ancestors; false on error.
+bool create_parent_folder(const std::filesystem::path& path, std::error_code* error = nullptr);
+
+platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, const std::filesystem::path& temp,
+                                              std::string_view contents);
+
+// The message for a failed publish, or null when the file was replaced.
+const char* publish_failure(platform::ReplaceResult result, const char* write_failed, const char* replace_failed);
+
+}  // namespace pel

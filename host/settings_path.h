@@ -1,0 +1,21 @@
+#pragma once
+// Where the settings files live: Ostrel/Pellamore under LOCALAPPDATA, or a
+// bare file name in the working directory when the variable is not usable.
+#include <filesystem>
+#include <string_view>
+
+namespace pel {
+
+std::filesystem::path settings_file_path(std::string_view file_name, std::string_view fallback_name);
+
+std::filesystem::path display_settings_path();      // display.ini or pel-display.ini
+std::filesystem::path play_style_settings_path();   // play-style.ini or pel-play-style.ini
+std::filesystem::path hero_import_settings_path();  // vandrel.ini or pel-vandrel.ini
+
+// The pause options file beside the display settings file.
+std::filesystem::path pause_options_path(const std::filesystem::path& display_path);
+
+// The temporary file a settings writer replaces its file from: path + ".tmp-" + process id.
+std::filesystem::path settings_temp_path(const std::filesystem::path& path);
+
+}  // namespace pel

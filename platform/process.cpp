@@ -1,0 +1,36 @@
+#include "platform/process.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace pel::platform {
+
+std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::string executable_path() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::optional<LocalTime> file_write_time(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    const time_t seconds = info.st_mtime;
+    struct tm local {};
+    if (::localtime_r(&seconds, &local) == nullptr) return std::nullopt;
+    LocalTime t;
+    t.year = static_cast<std::uint32_t>(local.tm_year + 1900);
+    t.month = static_cast<std::uint32_t>(local.tm_mon + 1);
+    t.day = static_cast<std::uint32_t>(local.tm_mday);
+    t.hour = static_cast<std::uint32_t>(local.tm_hour);
+    t.minute = static_cast<std::uint32_t>(local.tm_min);
+    t.second = static_cast<std::uint32_t>(local.tm_sec);
+    return t;
+}
+
+}  // namespace pel::platform

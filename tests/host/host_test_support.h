@@ -1,0 +1,82 @@
+#pragma once
+// Temporary folders, files and environment for the host tests.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/process.h"
+
+namespace pel::test {
+
+class TempFolder {
+public:
+    TempFolder() {
+        static int counter = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("pel_host_test_" + std::to_string(platform::process_id()) + "_" + std::to_string(counter++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What reader makes of a file holding text.
+template <typename Reader>
+auto read_from_text(const std::string& text, Reader reader) {
+    TempFolder dir;
+    write_text(dir / "settings.ini", text);
+    return reader(dir / "settings.ini");
+}
+
+// Sets or clears an environment variable for the scope, restoring it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const std::string& name, const std::optional<std::string>& value)
+        : name_(name), old_(platform::environment_variable(name)) {
+        platform::set_environment_variable(name_, value);
+    }
+    ~ScopedEnv() { platform::set_environment_variable(name_, old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// True when the folder refuses new files (false for a process that may write anyway, such as root).
+inline bool folder_refuses_writes(const std::filesystem::path& folder) {
+    const auto probe = folder / "probe";
+    { std::ofstream(probe) << "x"; }
+    const bool refused = !std::filesystem::exists(probe);
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    return refused;
+}
+
+}  // namespace pel::test
