@@ -1,14 +1,10 @@
 #include "authoring/demo_models.h"
 
-#include <array>
-#include <string>
-
 #include "authoring/byte_writer.h"
 #include "authoring/demo_disc.h"
 #include "authoring/gde_writer.h"
 #include "authoring/gim_writer.h"
 #include "authoring/pakk_writer.h"
-#include "authoring/wad_writer.h"
 
 namespace pel::authoring {
 
@@ -115,39 +111,6 @@ std::vector<std::vector<std::uint8_t>> demo_pictures() {
     return out;
 }
 
-namespace {
-
-void add_asset(ByteWriter& w, std::uint32_t id, const std::string& path, const std::vector<std::uint8_t>& data) {
-    w.align(16);
-    const std::size_t h = w.size();
-    w.u32(id);
-    w.fixed_string(path, 96);
-    w.pad_to(h + 104);
-    w.u32(static_cast<std::uint32_t>(data.size()));
-    w.pad_to(h + 192);
-    w.raw(data);
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> demo_model_payload() {
-    static const char* names[] = {"checker", "gradient", "ring", "ramp"};
-    ByteWriter w;
-    w.zeros(16);
-    const auto pictures = demo_pictures();
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        add_asset(w, kDemoTextureId + static_cast<std::uint32_t>(i),
-                  std::string("C:\\demo\\") + names[i] + ".gim", pictures[i]);
-    add_asset(w, kDemoModelId, "C:\\demo\\cube.mb.gde", demo_textured_model_asset());
-    w.align(16);
-    return w.bytes;
-}
-
-void add_demo_models(DemoDisc& disc) {
-    disc.add("/ART/DEMOPICS.PAK", write_pakk(demo_pictures()));
-    std::array<std::uint32_t, 12> sections{};
-    sections[0] = 16;  // the assets
-    disc.add("/ART/DEMOCUBE.WAD", write_wad(sections, demo_model_payload(), "C:\\demo\\democube.wad"));
-}
+void add_demo_models(DemoDisc& disc) { disc.add("/ART/DEMOPICS.PAK", write_pakk(demo_pictures())); }
 
 }  // namespace pel::authoring

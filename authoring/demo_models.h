@@ -16,12 +16,8 @@ std::vector<std::uint8_t> demo_textured_model_asset();
 // RGBA8888 gradient, an RGBA5650 icon and an 8-bit indexed ramp.
 std::vector<std::vector<std::uint8_t>> demo_pictures();
 
-// A WAD payload of the pictures and the cube, each behind its 192-byte asset header
-// (id, source path, size), 16-byte aligned as on the disc.
-std::vector<std::uint8_t> demo_model_payload();
-
 struct DemoDisc;
-// Adds "/ART/DEMOPICS.PAK" (the pictures) and "/ART/DEMOCUBE.WAD" (the payload above).
+// Adds "/ART/DEMOPICS.PAK", a PAKK of the pictures.
 void add_demo_models(DemoDisc& disc);
 
 }  // namespace pel::authoring

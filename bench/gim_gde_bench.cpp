@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "authoring/byte_writer.h"
-#include "authoring/demo_models.h"
+#include "authoring/demo_level.h"
 #include "authoring/gde_writer.h"
 #include "authoring/gim_writer.h"
-#include "authoring/wad_writer.h"
+#include "authoring/level_wad_writer.h"
 #include "formats/gde.h"
 #include "formats/gim.h"
 #include "formats/wad.h"
@@ -20,35 +19,18 @@ namespace {
 using namespace pel::authoring;
 
 struct Level {
-    std::vector<std::uint8_t> payload;
+    LevelPayload payload;
     std::vector<std::uint8_t> wad;
 };
 
-void add_asset(ByteWriter& w, std::uint32_t id, const std::string& path, const std::vector<std::uint8_t>& data) {
-    w.align(16);
-    const std::size_t h = w.size();
-    w.u32(id);
-    w.fixed_string(path, 96);
-    w.pad_to(h + 104);
-    w.u32(static_cast<std::uint32_t>(data.size()));
-    w.pad_to(h + 192);
-    w.raw(data);
-}
-
-Level pack(std::vector<std::uint8_t> payload) {
-    std::array<std::uint32_t, 12> sections{};
-    sections[0] = 16;
-    Level l;
-    l.wad = write_wad(sections, payload, "bench.wad");
-    l.payload = std::move(payload);
-    return l;
+Level pack(const LevelSections& sections) {
+    return {write_level_payload(sections), write_level_wad(sections, "C:\\bench\\level.wad")};
 }
 
 // A level of the disc's proportions: 40 textures of 128 x 128 (4- and 8-bit indexed,
 // swizzled, and RGBA8888) and 24 rigid props of 64 strips of 32 vertices.
 Level synthetic_level() {
-    ByteWriter w;
-    w.zeros(16);
+    LevelSections sections;
     std::uint32_t seed = 0x1234567;
     auto noise = [&seed] { seed = seed * 1664525u + 1013904223u; return static_cast<std::uint8_t>(seed >> 24); };
     for (int t = 0; t < 40; ++t) {
@@ -71,7 +53,7 @@ Level synthetic_level() {
             for (int i = 0; i < entries; ++i) pal.insert(pal.end(), {static_cast<std::uint8_t>(i), noise(), 90, 128});
             s.palette = GimLayer{kGim8888, static_cast<std::uint16_t>(entries), 1, false, 16, gim_pack_rgba(kGim8888, static_cast<std::uint16_t>(entries), 1, pal)};
         }
-        add_asset(w, 0x100 + t, "C:\\bench\\tex" + std::to_string(t) + ".gim", write_gim(s).bytes);
+        sections[0].push_back({0x100u + t, "C:\\bench\\tex" + std::to_string(t) + ".gim", write_gim(s).bytes});
     }
     for (int m = 0; m < 24; ++m) {
         std::vector<GdeStrip> strips;
@@ -93,14 +75,13 @@ Level synthetic_level() {
         spec.materials.push_back({"prop", 1, true, 0, 0});
         spec.texture_ids.push_back(0x100 + m);
         spec.lods.push_back({3276800.0f, {{0, 0, vif_strips(strips)}}});
-        add_asset(w, 0x1000 + m, "C:\\bench\\prop" + std::to_string(m) + ".mb.gde", write_gde(spec).bytes);
+        sections[0].push_back({0x1000u + m, "C:\\bench\\prop" + std::to_string(m) + ".mb.gde", write_gde(spec).bytes});
     }
-    w.align(16);
-    return pack(std::move(w.bytes));
+    return pack(sections);
 }
 
 const Level& demo_level() {
-    static const Level level = pack(demo_model_payload());
+    static const Level level = pack(demo_level_sections());
     return level;
 }
 
@@ -109,23 +90,22 @@ const Level& big_level() {
     return level;
 }
 
-// Decodes every asset behind the 192-byte headers of the payload; returns the pixel and vertex count.
-std::uint64_t decode_assets(const std::vector<std::uint8_t>& payload) {
-    const pel::ByteSpan p{payload.data(), payload.size()};
+// Decodes every picture and static, rigid or shrub model of the payload; returns the
+// pixel and vertex count.
+std::uint64_t decode_assets(const LevelPayload& level) {
+    const pel::ByteSpan p{level.bytes.data(), level.bytes.size()};
     std::uint64_t work = 0;
-    std::uint64_t h = 16;
     pel::GimImage img;
     pel::GdeModel model;
-    while (p.has_range(h, 192)) {
-        const std::uint64_t size = p.u32_at(h + 104);
-        if (size == 0 || !p.has_range(h + 192, size)) break;
-        const pel::ByteSpan asset = p.slice(h + 192, size);
-        if (size >= 11 && std::memcmp(asset.data, "MIG.00.1PSP", 11) == 0) {
-            if (pel::decode_gim(asset, img)) work += img.rgba.size() / 4;
-        } else if (pel::decode_gde_asset(asset, model)) {
-            for (const pel::GdeMesh& m : model.meshes) work += m.vertex_count();
+    for (const auto& section : level.offsets) {
+        for (std::uint32_t at : section) {
+            const pel::ByteSpan asset = p.slice(at, p.u32_at(at - 88));
+            if (asset.size >= 11 && std::memcmp(asset.data, "MIG.00.1PSP", 11) == 0) {
+                if (pel::decode_gim(asset, img)) work += img.rgba.size() / 4;
+            } else if (pel::decode_gde_asset(asset, model)) {
+                for (const pel::GdeMesh& m : model.meshes) work += m.vertex_count();
+            }
         }
-        h = (h + 192 + size + 15) / 16 * 16;
     }
     return work;
 }
@@ -138,7 +118,7 @@ void unpack(benchmark::State& state, const Level& level) {
         if (!pel::read_wad_payload({level.wad.data(), level.wad.size()}, header, payload)) state.SkipWithError("wad");
         benchmark::DoNotOptimize(payload.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * level.payload.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * level.payload.bytes.size()));
 }
 
 void decode(benchmark::State& state, const Level& level) {
@@ -148,7 +128,7 @@ void decode(benchmark::State& state, const Level& level) {
         benchmark::DoNotOptimize(work);
     }
     state.counters["pixels+vertices"] = static_cast<double>(work);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * level.payload.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * level.payload.bytes.size()));
 }
 
 void BM_DemoLevelWozip(benchmark::State& s) { unpack(s, demo_level()); }

@@ -35,9 +35,9 @@ struct ModelContext {
         const ByteSpan stream = length == 0 ? ByteSpan{} : asset.slice(offset, length);
         GdeMesh& mesh = meshes[material];
         const std::uint64_t before = mesh.vertex_count();
-        if (!unpack_vif_streams(stream, mesh, multiplier, uv_divisor)) return false;
+        if (!unpack_vif_streams(stream, mesh, multiplier, uv_divisor, kGdeMaxVertices - vertices)) return false;
         vertices += mesh.vertex_count() - before;
-        return vertices <= kGdeMaxVertices;
+        return true;
     }
 };
 

@@ -5,12 +5,12 @@
 
 #include "formats/byte_span.h"
 #include "formats/gde_model.h"
+#include "formats/gde_strips.h"
 
 namespace pel {
 
-// A model stops decoding past this many vertices or after reading this many bytes per
-// byte of the asset (its tables may point many rows at the same data).
-inline constexpr std::uint64_t kGdeMaxVertices = std::uint64_t{1} << 22;
+// A model fails past kGdeMaxVertices vertices or after reading this many bytes of tables
+// and packets per byte of the asset (its rows may all point at the same data).
 inline constexpr std::uint64_t kGdeReadFactor = 4;
 
 bool read_gde_header(ByteSpan asset, GdeHeader& out);

@@ -42,7 +42,8 @@ bool same_position(const std::uint8_t* a, const std::uint8_t* b) {
 
 }  // namespace
 
-bool unpack_vif_streams(ByteSpan stream, GdeMesh& mesh, float multiplier, float uv_divisor) {
+bool unpack_vif_streams(ByteSpan stream, GdeMesh& mesh, float multiplier, float uv_divisor,
+                        std::uint64_t max_vertices) {
     std::vector<VifUnpack> unpacks;
     if (!parse_vif_packets(stream, unpacks)) return false;
 
@@ -82,6 +83,7 @@ bool unpack_vif_streams(ByteSpan stream, GdeMesh& mesh, float multiplier, float 
         added += s.count;
         if (s.count > 2) most_indices += (s.count - 2) * 3;
     }
+    if (added > max_vertices) return false;
     const std::uint64_t first = mesh.vertex_count();
     const std::uint64_t first_index = mesh.indices.size();
     mesh.positions.resize((first + added) * 3);

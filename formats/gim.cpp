@@ -64,6 +64,14 @@ void expand_row(const std::uint8_t* src, std::uint8_t* dst, std::uint64_t width)
     }
 }
 
+// Every row of a direct-colour block, which the block reader found whole, as RGBA8.
+void expand_rows(const GimBlock& b, std::uint8_t* dst) {
+    using RowFn = void (*)(const std::uint8_t*, std::uint8_t*, std::uint64_t);
+    static constexpr RowFn rows[] = {expand_row<0>, expand_row<1>, expand_row<2>, expand_row<3>};
+    for (std::uint64_t y = 0; y < b.height; ++y)
+        rows[b.format](b.pixels.data + y * b.pitch, dst + y * std::uint64_t{b.width} * 4, b.width);
+}
+
 struct Range {
     std::uint64_t begin;
     std::uint64_t end;
@@ -185,15 +193,7 @@ bool decode_gim(ByteSpan in, GimImage& out, std::string* error) {
             std::uint64_t{pal.width} * pal.height > kMaxPaletteEntries)
             return decode_fail(error, "GIM: invalid palette frame");
         palette.resize(std::uint64_t{pal.width} * pal.height * 4);
-        const std::uint64_t row_bytes = std::uint64_t{pal.width} * (pal.bits_per_pixel / 8);
-        for (std::uint32_t y = 0; y < pal.height; ++y) {
-            const ByteSpan row = pal.pixels.slice(y * pal.pitch, row_bytes);
-            for (std::uint32_t x = 0; x < pal.width; ++x) {
-                std::uint8_t* entry = &palette[(std::uint64_t{y} * pal.width + x) * 4];
-                decode_gim_pixel(row, x, pal.format, entry);
-                entry[3] = rescale_alpha(entry[3]);
-            }
-        }
+        expand_rows(pal, palette.data());
     }
 
     const std::uint64_t w = image.width, h = image.height;
@@ -232,10 +232,7 @@ bool decode_gim(ByteSpan in, GimImage& out, std::string* error) {
             }
         }
     } else {
-        using RowFn = void (*)(const std::uint8_t*, std::uint8_t*, std::uint64_t);
-        static constexpr RowFn rows[] = {expand_row<0>, expand_row<1>, expand_row<2>, expand_row<3>};
-        for (std::uint64_t y = 0; y < h; ++y)
-            rows[image.format](image.pixels.data + y * image.pitch, dst + y * w * 4, w);
+        expand_rows(image, dst);
     }
     out = std::move(result);
     return decode_ok(error);

@@ -3,6 +3,7 @@
 namespace pel {
 
 bool parse_vif_packets(ByteSpan stream, std::vector<VifUnpack>& out) {
+    out.reserve(out.size() + stream.size / 8);  // an UNPACK takes at least 8 bytes
     std::uint32_t cl = 1, wl = 1;
     std::uint64_t pos = 0;
     while (pos < stream.size) {

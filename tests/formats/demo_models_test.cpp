@@ -4,7 +4,7 @@
 
 #include "authoring/demo_disc.h"
 #include "authoring/demo_models.h"
-#include "formats/wad.h"
+#include "formats/pakk.h"
 #include "formats/gde.h"
 #include "formats/gim.h"
 
@@ -38,25 +38,19 @@ TEST(DemoModels, PicturesAndTexturedCubeDecode) {
     EXPECT_FLOAT_EQ(mesh.uvs[2], 1.0f);
 }
 
-TEST(DemoModels, DiscHoldsThePicturesAndTheCubeWad) {
+TEST(DemoModels, DiscHoldsThePictures) {
     const pel::authoring::DemoDisc disc = pel::authoring::build_demo_disc();
-    const std::vector<std::uint8_t>* wad = nullptr;
-    bool pictures = false;
-    for (const auto& f : disc.files) {
-        if (f.path == "/ART/DEMOCUBE.WAD") wad = &f.data;
-        if (f.path == "/ART/DEMOPICS.PAK") pictures = true;
-    }
-    EXPECT_TRUE(pictures);
-    ASSERT_NE(wad, nullptr);
-    pel::WadHeader header;
-    std::vector<std::uint8_t> payload;
+    const std::vector<std::uint8_t>* pak = nullptr;
+    for (const auto& f : disc.files)
+        if (f.path == "/ART/DEMOPICS.PAK") pak = &f.data;
+    ASSERT_NE(pak, nullptr);
+    const pel::ByteSpan container{pak->data(), pak->size()};
+    std::vector<pel::PakkEntry> entries;
     std::string err;
-    ASSERT_TRUE(pel::read_wad_payload({wad->data(), wad->size()}, header, payload, &err)) << err;
-    EXPECT_EQ(payload, pel::authoring::demo_model_payload());
-    // First asset: the checker picture behind its header.
-    const pel::ByteSpan p{payload.data(), payload.size()};
-    EXPECT_EQ(p.u32_at(16), pel::authoring::kDemoTextureId);
-    pel::GimImage img;
-    EXPECT_TRUE(pel::decode_gim(p.slice(16 + 192, p.u32_at(16 + 104)), img, &err)) << err;
-    EXPECT_EQ(img.width, 64u);
+    ASSERT_TRUE(pel::read_pakk(container, entries, &err)) << err;
+    ASSERT_EQ(entries.size(), 4u);
+    for (const pel::PakkEntry& e : entries) {
+        pel::GimImage img;
+        EXPECT_TRUE(pel::decode_gim(container.slice(e.offset, e.size), img, &err)) << err;
+    }
 }

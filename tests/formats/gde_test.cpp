@@ -8,6 +8,7 @@
 
 #include "authoring/gde_writer.h"
 #include "formats/gde.h"
+#include "formats/gde_strips.h"
 #include "formats/vif.h"
 
 namespace {
@@ -85,6 +86,16 @@ TEST(GdeStrips, AlternatingWindingAndDegenerateSplits) {
     EXPECT_EQ(mesh.normals.size(), 48u);
     EXPECT_EQ(mesh.uvs.size(), 32u);
     EXPECT_EQ(mesh.colors.size(), 64u);
+}
+
+TEST(GdeStrips, VertexLimitLeavesTheMeshUntouched) {
+    const std::vector<std::uint8_t> vif = vif_strips({strip(3), strip(3, 10)});
+    pel::GdeMesh mesh;
+    EXPECT_FALSE(pel::unpack_vif_streams(span(vif), mesh, 1.0f, 256.0f, 5));
+    EXPECT_TRUE(mesh.positions.empty());
+    EXPECT_TRUE(mesh.indices.empty());
+    EXPECT_TRUE(pel::unpack_vif_streams(span(vif), mesh, 1.0f, 256.0f, 6));
+    EXPECT_EQ(mesh.vertex_count(), 6u);
 }
 
 TEST(GdeStrips, ScaleFactorsAndUvDivisors) {
