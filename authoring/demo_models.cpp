@@ -43,12 +43,12 @@ std::vector<std::uint8_t> demo_textured_model_asset() {
                                                   {-127, 0, 0}, {0, 127, 0},  {0, -127, 0}};
     std::vector<GdeStrip> strips;
     for (int f = 0; f < 6; ++f) strips.push_back(face(faces[f], normals[f]));
-    GdeSpec spec;
-    spec.type = 0x10000004;
-    spec.materials.push_back({"demo_checker", 1, true, 0, 0});
-    spec.texture_ids.push_back(kDemoTextureId);
-    spec.lods.push_back({kCubeScale, {{0, 0, vif_strips(strips)}}});
-    return write_gde(spec).bytes;
+    GdeSpec def;
+    def.type = 0x10000004;
+    def.materials.push_back({"demo_checker", 1, true, 0, 0});
+    def.texture_ids.push_back(kDemoTextureId);
+    def.lods.push_back({kCubeScale, {{0, 0, vif_strips(strips)}}});
+    return write_gde(def).bytes;
 }
 
 std::vector<std::vector<std::uint8_t>> demo_pictures() {

@@ -79,23 +79,23 @@ void material_row(ByteWriter& w, const GdeMaterialSpec& m) {
 
 }  // namespace
 
-GdeFile write_gde(const GdeSpec& spec) {
+GdeFile write_gde(const GdeSpec& def) {
     GdeFile f;
     ByteWriter w;
     w.u32(0x00010001);
-    w.u32(spec.type);
-    w.u32(static_cast<std::uint32_t>(spec.materials.size()));
+    w.u32(def.type);
+    w.u32(static_cast<std::uint32_t>(def.materials.size()));
     w.u32(0);
-    w.u32(static_cast<std::uint32_t>(spec.texture_ids.size()));
+    w.u32(static_cast<std::uint32_t>(def.texture_ids.size()));
     w.u32(0);
     w.u32(0);
     w.u32(0);
     w.pad_to(64);
 
     f.material_table = w.size();
-    for (const GdeMaterialSpec& m : spec.materials) material_row(w, m);
+    for (const GdeMaterialSpec& m : def.materials) material_row(w, m);
     f.texture_table = w.size();
-    for (std::uint32_t id : spec.texture_ids) {
+    for (std::uint32_t id : def.texture_ids) {
         w.u32(id);
         w.zeros(16);
     }
@@ -106,12 +106,12 @@ GdeFile write_gde(const GdeSpec& spec) {
     w.put_u32(28, static_cast<std::uint32_t>(f.render_header));
 
     const GdeLodSpec empty_lod;
-    const GdeLodSpec& lod0 = spec.lods.empty() ? empty_lod : spec.lods[0];
+    const GdeLodSpec& lod0 = def.lods.empty() ? empty_lod : def.lods[0];
     // Patch sites of the stream offsets, per LOD 0 stream; then the data.
     std::vector<std::size_t> patches;
     std::vector<const GdeStreamSpec*> data;
 
-    if (spec.type == kStatic) {
+    if (def.type == kStatic) {
         w.u32(3);
         w.f32(lod0.scale);
         w.zeros(8);
@@ -140,7 +140,7 @@ GdeFile write_gde(const GdeSpec& spec) {
             w.zeros(16);
             data.push_back(&lod0.streams[g]);
         }
-    } else if (spec.type == kShrub) {
+    } else if (def.type == kShrub) {
         w.u32(2);
         w.u32(0);
         w.f32(lod0.scale);
@@ -153,8 +153,8 @@ GdeFile write_gde(const GdeSpec& spec) {
         if (s) data.push_back(s);
     } else {
         w.u32(3);
-        w.u32(static_cast<std::uint32_t>(spec.lods.size()));
-        for (const GdeLodSpec& l : spec.lods) {
+        w.u32(static_cast<std::uint32_t>(def.lods.size()));
+        for (const GdeLodSpec& l : def.lods) {
             w.u32(0);
             w.f32(l.scale);
             w.u32(0);
@@ -163,11 +163,11 @@ GdeFile write_gde(const GdeSpec& spec) {
             w.zeros(16);
         }
         w.pad_to(f.render_header + 48);
-        for (std::size_t li = 0; li < spec.lods.size(); ++li) {
+        for (std::size_t li = 0; li < def.lods.size(); ++li) {
             const std::size_t table = w.size();
             if (li == 0) f.stream_table = table;
             w.put_u32(f.render_header + 8 + li * 36 + 16, static_cast<std::uint32_t>(table));
-            for (const GdeStreamSpec& s : spec.lods[li].streams) {
+            for (const GdeStreamSpec& s : def.lods[li].streams) {
                 w.u16(0);
                 w.u8(s.material);
                 w.u8(s.flags);

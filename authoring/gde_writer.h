@@ -84,6 +84,6 @@ struct GdeFile {
     std::vector<std::size_t> streams;  // VIF data of LOD 0's streams
 };
 
-GdeFile write_gde(const GdeSpec& spec);
+GdeFile write_gde(const GdeSpec& def);
 
 }  // namespace pel::authoring

@@ -109,14 +109,14 @@ std::vector<std::uint8_t> gim_pack_indices(std::uint16_t format, std::uint16_t w
     return out;
 }
 
-GimFile write_gim(const GimSpec& spec) {
+GimFile write_gim(const GimSpec& def) {
     GimFile f;
     ByteWriter w;
     w.raw(kMagic, 11);
     w.u8(0);
     w.zeros(4);
     std::size_t root = 0, picture = 0;
-    if (spec.nested) {
+    if (def.nested) {
         root = w.size();
         block_header(w, 2, 0);
         picture = w.size();
@@ -126,12 +126,12 @@ GimFile write_gim(const GimSpec& spec) {
         w.fixed_string("picture.gim", 16);
     }
     f.image_block = w.size();
-    f.image_content = image_block(w, 4, spec.image);
-    if (spec.palette) {
+    f.image_content = image_block(w, 4, def.image);
+    if (def.palette) {
         f.palette_block = w.size();
-        f.palette_content = image_block(w, 5, *spec.palette);
+        f.palette_content = image_block(w, 5, *def.palette);
     }
-    if (spec.nested) {
+    if (def.nested) {
         w.put_u32(root + 4, static_cast<std::uint32_t>(w.size() - root));
         w.put_u32(picture + 4, static_cast<std::uint32_t>(w.size() - picture));
         w.put_u32(root + 8, static_cast<std::uint32_t>(w.size() - root));
@@ -143,9 +143,9 @@ GimFile write_gim(const GimSpec& spec) {
 
 std::vector<std::uint8_t> write_gim_rgba(std::uint16_t width, std::uint16_t height,
                                          const std::vector<std::uint8_t>& rgba) {
-    GimSpec spec;
-    spec.image = {kGim8888, width, height, false, 16, gim_pack_rgba(kGim8888, width, height, rgba)};
-    return write_gim(spec).bytes;
+    GimSpec def;
+    def.image = {kGim8888, width, height, false, 16, gim_pack_rgba(kGim8888, width, height, rgba)};
+    return write_gim(def).bytes;
 }
 
 }  // namespace pel::authoring

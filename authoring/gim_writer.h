@@ -42,7 +42,7 @@ struct GimFile {
     std::size_t palette_content = 0;
 };
 
-GimFile write_gim(const GimSpec& spec);
+GimFile write_gim(const GimSpec& def);
 
 std::uint32_t gim_bits_per_pixel(std::uint16_t format);
 

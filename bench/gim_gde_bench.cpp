@@ -70,12 +70,12 @@ Level synthetic_level() {
             }
             strips.push_back(s);
         }
-        GdeSpec spec;
-        spec.type = 0x10000004;
-        spec.materials.push_back({"prop", 1, true, 0, 0});
-        spec.texture_ids.push_back(0x100 + m);
-        spec.lods.push_back({3276800.0f, {{0, 0, vif_strips(strips)}}});
-        sections[0].push_back({0x1000u + m, "C:\\bench\\prop" + std::to_string(m) + ".mb.gde", write_gde(spec).bytes});
+        GdeSpec def;
+        def.type = 0x10000004;
+        def.materials.push_back({"prop", 1, true, 0, 0});
+        def.texture_ids.push_back(0x100 + m);
+        def.lods.push_back({3276800.0f, {{0, 0, vif_strips(strips)}}});
+        sections[0].push_back({0x1000u + m, "C:\\bench\\prop" + std::to_string(m) + ".mb.gde", write_gde(def).bytes});
     }
     return pack(sections);
 }

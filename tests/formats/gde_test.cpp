@@ -34,7 +34,7 @@ GdeStrip strip(int n, std::int16_t offset = 0) {
     return s;
 }
 
-GdeSpec spec(std::uint32_t type, std::vector<std::vector<GdeStrip>> streams, float scale = 3276800.0f) {
+GdeSpec def(std::uint32_t type, std::vector<std::vector<GdeStrip>> streams, float scale = 3276800.0f) {
     GdeSpec s;
     s.type = type;
     for (std::size_t i = 0; i < std::max<std::size_t>(streams.size(), 1); ++i)
@@ -78,7 +78,7 @@ TEST(GdeStrips, AlternatingWindingAndDegenerateSplits) {
     same_xyz.vertices[2].x = same_xyz.vertices[0].x;
     same_xyz.vertices[2].y = same_xyz.vertices[0].y;
     same_xyz.vertices[2].u = 99;
-    const pel::GdeModel m = decode(write_gde(spec(kRigid, {{strip(3), strip(5, 10), repeat, same_xyz}})).bytes);
+    const pel::GdeModel m = decode(write_gde(def(kRigid, {{strip(3), strip(5, 10), repeat, same_xyz}})).bytes);
     ASSERT_EQ(m.meshes.size(), 1u);
     const pel::GdeMesh& mesh = m.meshes[0];
     EXPECT_EQ(mesh.vertex_count(), 16u);
@@ -112,7 +112,7 @@ TEST(GdeStrips, ScaleFactorsAndUvDivisors) {
         s.vertices[0].u = 512;
         s.vertices[0].v = -256;
         s.v4_positions = c.type == kShrub;  // V4-16 positions, 8 bytes each
-        const pel::GdeModel m = decode(write_gde(spec(c.type, {{s}}, c.scale)).bytes);
+        const pel::GdeModel m = decode(write_gde(def(c.type, {{s}}, c.scale)).bytes);
         ASSERT_EQ(m.meshes.size(), 1u);
         const pel::GdeMesh& mesh = m.meshes[0];
         EXPECT_FLOAT_EQ(mesh.positions[0], 100 * c.multiplier);
@@ -144,7 +144,7 @@ TEST(GdeStrips, ColoursNormalsAndAbsentStreams) {
     GdeStrip bare = strip(3, 50);
     bare.uvs = bare.colors = bare.normals = false;
     bare.vertices[0].u = 77;
-    const pel::GdeModel m = decode(write_gde(spec(kRigid, {{s, bare}})).bytes);
+    const pel::GdeModel m = decode(write_gde(def(kRigid, {{s, bare}})).bytes);
     const pel::GdeMesh& mesh = m.meshes[0];
     EXPECT_EQ(std::vector<std::uint8_t>(mesh.colors.begin(), mesh.colors.begin() + 4),
               (std::vector<std::uint8_t>{255, 0x80, 0xFE, 255}));
@@ -160,7 +160,7 @@ TEST(GdeStrips, ColoursNormalsAndAbsentStreams) {
 }
 
 TEST(GdeModel, MaterialsAndAlphaBlend) {
-    GdeSpec s = spec(kStatic, {{strip(3)}, {strip(3)}, {strip(4)}, {strip(3)}, {strip(3)}, {strip(3)}}, 100.0f);
+    GdeSpec s = def(kStatic, {{strip(3)}, {strip(3)}, {strip(4)}, {strip(3)}, {strip(3)}, {strip(3)}}, 100.0f);
     s.texture_ids = {0x1111, 0x2222};
     s.materials[0] = {"", 1, true, 1, 0};        // empty name, second texture, alpha 1/255
     s.materials[1] = {"glass", 2, true, 0, 1};   // alpha test at 0.5
@@ -191,7 +191,7 @@ TEST(GdeModel, MaterialsAndAlphaBlend) {
 }
 
 TEST(GdeModel, RigidLodsAndSkippedStreams) {
-    GdeSpec s = spec(kRigid, {{strip(3)}});
+    GdeSpec s = def(kRigid, {{strip(3)}});
     GdeLodSpec far;
     far.scale = 6553600.0f;
     far.streams.push_back({0, 0, vif_strips({strip(4)})});
@@ -214,7 +214,7 @@ TEST(GdeModel, RigidLodsAndSkippedStreams) {
     EXPECT_EQ(err, "rigid LOD index out of range");
 
     // A static model ignores the LOD index.
-    const std::vector<std::uint8_t> st = write_gde(spec(kStatic, {{strip(3)}}, 100.0f)).bytes;
+    const std::vector<std::uint8_t> st = write_gde(def(kStatic, {{strip(3)}}, 100.0f)).bytes;
     ASSERT_TRUE(pel::read_gde_header(span(st), h));
     EXPECT_TRUE(pel::decode_gde_model(span(st), h, m, &err, 7)) << err;
     EXPECT_EQ(m.meshes.size(), 1u);
@@ -223,7 +223,7 @@ TEST(GdeModel, RigidLodsAndSkippedStreams) {
 TEST(GdeModel, SharedPacketsAreBoundedByTheReadBudget) {
     // Two groups naming one cluster decode; hundreds of them hit the read budget and fail
     // instead of multiplying the geometry.
-    GdeFile f = write_gde(spec(kStatic, {{strip(3)}, {strip(3)}}, 100.0f));
+    GdeFile f = write_gde(def(kStatic, {{strip(3)}, {strip(3)}}, 100.0f));
     pel::GdeModel ok_model = decode(f.bytes);
     ASSERT_EQ(ok_model.meshes.size(), 2u);
 
@@ -305,7 +305,7 @@ TEST(GdeModel, Errors) {
         return v.w.bytes;
     };
     auto with_stream = [](std::uint32_t type, std::vector<std::uint8_t> vif) {
-        GdeSpec s = spec(type, {{strip(3)}}, type == kStatic ? 100.0f : 3276800.0f);
+        GdeSpec s = def(type, {{strip(3)}}, type == kStatic ? 100.0f : 3276800.0f);
         s.lods[0].streams[0].vif = std::move(vif);
         return write_gde(s);
     };
@@ -316,7 +316,7 @@ TEST(GdeModel, Errors) {
         std::function<void(GdeFile&, ByteWriter&)> mutate;
         const char* message;
     };
-    auto base = [](std::uint32_t type) { return [type] { return write_gde(spec(type, {{strip(3)}}, type == kStatic ? 100.0f : 3276800.0f)); }; };
+    auto base = [](std::uint32_t type) { return [type] { return write_gde(def(type, {{strip(3)}}, type == kStatic ? 100.0f : 3276800.0f)); }; };
     auto nothing = [](GdeFile&, ByteWriter&) {};
     const Row rows[] = {
         {"magic", base(kRigid), [](GdeFile&, ByteWriter& w) { w.put_u32(0, 0x00010002); }, "invalid GDE tables"},
@@ -336,7 +336,7 @@ TEST(GdeModel, Errors) {
         {"packet table past the end", base(kStatic), [](GdeFile& f, ByteWriter& w) { w.put_u32(f.cluster_table + 4, 0xFFFFFFF0); }, "invalid static packet table"},
         {"packet past the end", base(kStatic), [](GdeFile& f, ByteWriter& w) { w.put_u32(f.packet_table + 4, static_cast<std::uint32_t>(w.size() - 16)); }, "invalid static VIF packet"},
         {"static packet of length 0", base(kStatic), [](GdeFile& f, ByteWriter& w) { w.put_u32(f.packet_table, 0); }, "invalid static VIF packet"},
-        {"triangle list", [&] { GdeStrip s = strip(3); s.primitive = 3; GdeSpec sp = spec(kStatic, {{s}}, 100.0f); return write_gde(sp); }, nothing, "invalid static VIF packet"},
+        {"triangle list", [&] { GdeStrip s = strip(3); s.primitive = 3; GdeSpec sp = def(kStatic, {{s}}, 100.0f); return write_gde(sp); }, nothing, "invalid static VIF packet"},
         {"UV count differs from the tag",
          [&] { return with_stream(kStatic, custom_vif([&](VifWriter& v) { v.gif_tag(4, 4); v.unpack(5, 1, false, 3, uv3); v.unpack(9, 4, false, 4, pos4); })); },
          nothing, "invalid static VIF packet"},
@@ -362,7 +362,7 @@ TEST(GdeModel, Errors) {
         {"shrub scale 0", base(kShrub), [](GdeFile& f, ByteWriter& w) { w.put_f32(f.render_header + 8, 0.0f); }, "invalid shrub VIF packet"},
         {"shrub stream past the end", base(kShrub), [](GdeFile& f, ByteWriter& w) { w.put_u32(f.render_header + 40, 0xFFFFFF00); }, "invalid shrub VIF packet"},
         {"only degenerate strips",
-         [&] { GdeStrip s = strip(3); s.vertices[1] = s.vertices[0]; return write_gde(spec(kRigid, {{s}})); }, nothing, "no drawable material streams"},
+         [&] { GdeStrip s = strip(3); s.vertices[1] = s.vertices[0]; return write_gde(def(kRigid, {{s}})); }, nothing, "no drawable material streams"},
         {"every stream skipped", base(kRigid), [](GdeFile& f, ByteWriter& w) { w.bytes[f.stream_table + 3] = 0x10; }, "no drawable material streams"},
     };
     for (const Row& r : rows) {
