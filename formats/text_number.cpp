@@ -56,10 +56,19 @@ T scan_float(std::string_view t, const char* name) {
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) invalid(name);
+    // "0x" needs a hexadecimal digit after it (or after its point); else only the 0 converts.
+    auto format = std::chars_format::general;
+    if (i + 2 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+        const std::size_t d = t[i + 2] == '.' ? i + 3 : i + 2;
+        if (d < t.size() && digit_value(t[d]) < 16) {
+            format = std::chars_format::hex;
+            i += 2;
+        }
+    }
     T value{};
     const char* begin = t.data() + i;
     const char* end = t.data() + t.size();
-    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    auto [ptr, ec] = std::from_chars(begin, end, value, format);
     if (ec == std::errc::invalid_argument || ptr == begin) invalid(name);
     if (ec == std::errc::result_out_of_range) out_of_range(name);
     return negative ? -value : value;

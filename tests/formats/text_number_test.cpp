@@ -57,3 +57,16 @@ TEST(TextNumber, Floats) {
     EXPECT_EQ(outcome([] { return pel::text_stod("1e999"); }), "range:stod argument out of range");
     EXPECT_DOUBLE_EQ(pel::text_stod("2.5"), 2.5);
 }
+
+TEST(TextNumber, HexadecimalFloats) {
+    // As strtof: "0x" takes hexadecimal digits and a binary exponent; without a
+    // hexadecimal digit after it only the 0 converts.
+    struct Row { const char* text; float want; };
+    const Row rows[] = {
+        {"0x10", 16.0f}, {" -0x1.8p1", -3.0f}, {"0X1P-2", 0.25f}, {"0x.8", 0.5f},
+        {"0x", 0.0f},    {"0xg", 0.0f},        {"0x-1", 0.0f},    {"0xinf", 0.0f},
+    };
+    for (const Row& r : rows) EXPECT_EQ(pel::text_stof(r.text), r.want) << r.text;
+    EXPECT_EQ(pel::text_stod("0x1p-3"), 0.125);
+    EXPECT_EQ(outcome([] { return pel::text_stof("0x1p200"); }), "range:stof argument out of range");
+}
