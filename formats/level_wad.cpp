@@ -112,8 +112,10 @@ std::string level_name_from_wad(const WadHeader& header) {
     const std::string& n = header.name;
     const std::size_t last = n.find_last_not_of(" \t");
     if (last == std::string::npos) return "level";
-    const std::size_t slash = n.find_last_of("\\/", last);
-    std::string part = n.substr(slash == std::string::npos ? 0 : slash + 1, last + 1 - (slash == std::string::npos ? 0 : slash + 1));
+    // Only a separator before the last character counts.
+    const std::size_t slash = last == 0 ? std::string::npos : n.find_last_of("\\/", last - 1);
+    const std::size_t first = slash == std::string::npos ? 0 : slash + 1;
+    std::string part = n.substr(first, last + 1 - first);
     const std::size_t dot = part.find('.');
     if (dot != std::string::npos) part.resize(dot);
     std::string name;
