@@ -40,6 +40,21 @@ struct Archive {
     ByteSpan data(const MediaAsset& a) const { return ByteSpan{payload.data() + a.offset, a.size}; }
 };
 
+// Assets of one archive may name the same bytes; without a bound a small archive
+// could be parsed over and over. Assets that do not overlap always fit their payload.
+class ParseBudget {
+public:
+    ParseBudget(const Archive& archive, const std::string& path) : left_(archive.payload.size()), path_(path) {}
+    void take(std::uint64_t bytes) {
+        if (bytes > left_) fail("Audio assets overlap in " + path_);
+        left_ -= bytes;
+    }
+
+private:
+    std::uint64_t left_;
+    const std::string& path_;
+};
+
 // Reads, unpacks and lists a WAD-form archive; false when absent or unreadable.
 bool open_archive(const IsoImage& iso, const std::string& path, Archive& out, std::string* error) {
     if (!iso.find(path)) return false;
@@ -83,8 +98,10 @@ void load_banks(const IsoImage& iso, const std::string& stem, AudioLibrary& lib,
     for (const std::string& path : paths) {
         Archive archive;
         if (!open_archive(iso, path, archive, error)) continue;
+        ParseBudget budget(archive, path);
         for (const MediaAsset& asset : archive.assets) {
             if (asset.size == 0 || !ends_with(asset.name, ".bnk")) continue;
+            budget.take(asset.size);
             SoundBank bank;
             bank.id = asset.id;
             bank.name = asset.name;
@@ -102,11 +119,13 @@ void load_bindings(const IsoImage& iso, const std::string& level_path, const std
     for (const std::string& path : paths) {
         Archive archive;
         if (!open_archive(iso, path, archive, error)) continue;
+        ParseBudget budget(archive, path);
         for (const MediaAsset& asset : archive.assets) {
             const ByteSpan data = archive.data(asset);
             if (data.size >= 8 && data.u32_at(0) == kSoundSignatureMagic) {
                 const std::uint64_t n = data.u32_at(4);
                 if (n > (data.size - 8) / 4) fail("Sound signature table exceeds asset");
+                budget.take(8 + 4 * n);
                 for (std::uint64_t k = 0; k < n; ++k) {
                     SoundBinding binding;
                     binding.bank = asset.id + 1;
@@ -114,6 +133,7 @@ void load_bindings(const IsoImage& iso, const std::string& level_path, const std
                     lib.bindings[data.u32_at(8 + 4 * k)] = std::move(binding);
                 }
             } else if (path == level_path && data.size >= 128 && std::memcmp(data.data, "BOG ", 4) == 0) {
+                budget.take(data.size);
                 std::string name = level_music_name(data, stem);
                 if (!name.empty()) lib.music_name = std::move(name);
             }

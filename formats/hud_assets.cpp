@@ -48,9 +48,19 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error) {
     if (!read_media_chain(data, header.sections(), assets, &error)) return false;
     bool typeface_found = false;
     std::uint64_t icon_bytes = 0;
+    // Assets may name the same bytes; those that do not overlap always fit the payload.
+    std::uint64_t media_left = payload.size();
     for (const MediaAsset& asset : assets) {
         const ByteSpan bytes = data.slice(asset.offset, asset.size);
-        if (ends_with(asset.name, kHudIconsSuffix)) {
+        const bool icons = ends_with(asset.name, kHudIconsSuffix);
+        if (icons || ends_with(asset.name, kHudTypefaceSuffix)) {
+            if (asset.size > media_left) {
+                error = "Retail HUD media assets overlap";
+                return false;
+            }
+            media_left -= asset.size;
+        }
+        if (icons) {
             if (!read_icons(bytes, hud.icons, icon_bytes, error)) return false;
         } else if (ends_with(asset.name, kHudTypefaceSuffix)) {
             if (!decode_gim(bytes, hud.typeface, &error)) return false;

@@ -17,7 +17,10 @@ Point position(std::uint32_t word) { return {hw3d_coordinate(word >> 16), hw3d_c
 
 // Reads the parts of a type-0 element; appends triangle lists to the element.
 const char* read_parts(ByteSpan in, std::uint64_t at, std::uint32_t parts, HudElement& element,
-                       std::uint64_t& total_vertices) {
+                       std::uint64_t& total_vertices, std::uint64_t& total_parts) {
+    // Shared records are read once per sharer, so the parts read are bounded too.
+    total_parts += parts;
+    if (total_parts > kHw3dMaxLayoutParts) return "Excessive HUD part count";
     std::vector<HudVertex> strip;
     for (std::uint32_t part = 0; part < parts; ++part) {
         if (!in.has_range(at, 8)) return kExceeds;
@@ -61,7 +64,7 @@ const char* read_parts(ByteSpan in, std::uint64_t at, std::uint32_t parts, HudEl
 }
 
 const char* read_element(ByteSpan in, std::uint64_t at, std::uint32_t element_count, HudElement& element,
-                         std::uint64_t& total_vertices) {
+                         std::uint64_t& total_vertices, std::uint64_t& total_parts) {
     if (!in.has_range(at, 8)) return kExceeds;
     const std::uint32_t word = in.u32_at(at);
     element.type = word >> 29;
@@ -86,7 +89,7 @@ const char* read_element(ByteSpan in, std::uint64_t at, std::uint32_t element_co
         case kHudElementParts: {
             const std::uint32_t parts = word & 0x0FFFFFFF;
             if (parts > kHw3dMaxParts) return "Excessive HUD part count";
-            return read_parts(in, at + 8, parts, element, total_vertices);
+            return read_parts(in, at + 8, parts, element, total_vertices, total_parts);
         }
         default:
             return "Unknown HW3D element type";
@@ -138,10 +141,11 @@ bool read_hw3d(ByteSpan in, HudLayout& out, std::string* error) {
 
     out.elements.resize(element_count);
     std::uint64_t total_vertices = 0;
+    std::uint64_t total_parts = 0;
     for (std::uint32_t i = 0; i < element_count; ++i) {
         const std::uint64_t at = in.u32_at(element_count_at + 4 + 4 * std::uint64_t{i});
         if (at < tables_end) return fail("HUD element overlaps tables");
-        if (const char* message = read_element(in, at, element_count, out.elements[i], total_vertices))
+        if (const char* message = read_element(in, at, element_count, out.elements[i], total_vertices, total_parts))
             return fail(message);
     }
 

@@ -47,6 +47,7 @@ inline constexpr std::uint32_t kHw3dMaxPartVertices = 65536;
 // Element records may share bytes, so the output is bounded as a whole too.
 inline constexpr std::uint64_t kHw3dMaxLayoutVertices = 1u << 22;
 inline constexpr std::uint64_t kHw3dMaxScreenEntries = 1u << 22;
+inline constexpr std::uint64_t kHw3dMaxLayoutParts = 1u << 22;
 
 // A 12-bit two's-complement coordinate.
 inline float hw3d_coordinate(std::uint32_t bits) {

@@ -18,6 +18,7 @@
 #include "authoring/sound_records_writer.h"
 #include "authoring/vag_writer.h"
 #include "authoring/vags_wad_writer.h"
+#include "authoring/wad_writer.h"
 #include "formats/name_hash.h"
 
 namespace pel {
@@ -83,6 +84,19 @@ Bytes music_vag(std::size_t frames, std::uint32_t rate, std::int16_t level, std:
 
 std::vector<authoring::VagsFile> music_files(const std::string& name, std::size_t frames = 1008) {
     return {{name + "_L.VAG", music_vag(frames, 44100, 1000, 280)}, {name + "_R.VAG", music_vag(frames, 44100, -1000)}};
+}
+
+// An archive whose first asset's size is stretched over every asset after it.
+Bytes overlapping_wad(const std::vector<LevelAsset>& assets) {
+    authoring::LevelSections sections;
+    sections[0] = assets;
+    authoring::LevelPayload p = authoring::write_level_payload(sections);
+    const std::uint32_t first = p.offsets[0][0];
+    authoring::ByteWriter w{std::move(p.bytes)};
+    const auto size = static_cast<std::uint32_t>(w.size() - first);
+    w.put_u32(first - 192 + 104, size);
+    if (w.bytes[first] == 0xDD) w.put_u32(first + 4, (size - 8) / 4);  // a signature table reads it all
+    return authoring::write_wad(p.words, w.bytes, "overlap");
 }
 
 struct Disc {
@@ -278,6 +292,17 @@ TEST(AudioLibrary, LoadFailures) {
              level_wad_with(d, {0x98, "bad.bog", bog});
          },
          "Audio read exceeds asset"},
+        {"bank assets that share bytes",
+         [](Disc& d) { d.add("/SND/07.BWD", overlapping_wad({{0x20, "level.bnk", bank_entry(40)}, {0x21, "more.bnk", bank_entry(40)}})); },
+         "Audio assets overlap in /SND/07.BWD"},
+        {"signature tables that share bytes",
+         [](Disc& d) {
+             std::vector<std::uint32_t> sigs(100);
+             for (std::uint32_t i = 0; i < sigs.size(); ++i) sigs[i] = 0x1000 + i;
+             d.add("/GLOBAL.WAD", overlapping_wad({{0x10, "table", authoring::write_sound_signature_table({kSigA})},
+                                                   {0x11, "more", authoring::write_sound_signature_table(sigs)}}));
+         },
+         "Audio assets overlap in /GLOBAL.WAD"},
         {"music that does not load", [](Disc& d) { d.add("/VAGS.WAD", Bytes(3, 0)); }, "Audio read exceeds asset"},
         {"an archive that does not unpack is skipped", [](Disc& d) { d.add("/TR.WAD", Bytes(300, 0xEE)); d.add("/TR.BWD", Bytes(10, 1)); }, nullptr},
     };

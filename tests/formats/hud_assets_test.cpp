@@ -9,6 +9,7 @@
 #include "authoring/gim_writer.h"
 #include "authoring/hud_writer.h"
 #include "authoring/hw3d_writer.h"
+#include "authoring/wad_writer.h"
 #include "formats/hud_assets.h"
 #include "tests/formats/disc_fixture.h"
 
@@ -163,6 +164,16 @@ TEST(HudAssets, Failures) {
         if (!typeface) sections[0].pop_back();
         return write_level_wad(sections, "global");
     };
+    auto shared_global = [] {
+        // The icon pack's size stretched over the typeface after it.
+        LevelSections sections;
+        sections[0] = hud_media_files(demo_hud_icons(), demo_hud_typeface());
+        LevelPayload p = write_level_payload(sections);
+        const std::uint32_t first = p.offsets[0][0];
+        ByteWriter w{std::move(p.bytes)};
+        w.put_u32(first - 192 + 104, static_cast<std::uint32_t>(w.size() - first));
+        return write_wad(p.words, w.bytes, "global");
+    };
     auto icons = demo_hud_icons();
     auto broken_icons = icons;
     broken_icons[5].resize(40);
@@ -180,6 +191,7 @@ TEST(HudAssets, Failures) {
         {"93 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 93}, true), kMissing},
         {"94 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 94}, true), nullptr},
         {"broken icon", "/GLOBAL.WAD", global_with(broken_icons, true), "not a GIM"},
+        {"media assets that share bytes", "/GLOBAL.WAD", shared_global(), "Retail HUD media assets overlap"},
         {"short boot executable", "/ZORQ_512.01", exe, kMissing},
     };
     for (const Row& r : rows) {

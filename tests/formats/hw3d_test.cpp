@@ -284,3 +284,23 @@ TEST(Hw3d, SharedRecordsAreBoundedAsAWhole) {
     EXPECT_FALSE(read(w.bytes, out, err));
     EXPECT_EQ(err, "Unsupported HUD vertex encoding");
 }
+
+TEST(Hw3d, SharedPartsAreBoundedAsAWhole) {
+    // Empty parts add no vertices, yet every sharer of a record reads all its parts:
+    // 1,024 sharers of 4,096 parts reach the bound, one more passes it.
+    Hw3dLayout l;
+    l.elements.resize(1025, hw3d_box({0, 0}, {1, 1}));
+    l.elements[0] = Hw3dElement{};
+    l.elements[0].parts.resize(pel::kHw3dMaxParts);
+    ByteWriter w{write_hw3d(l)};
+    const std::uint64_t table = hw3d_element_table_at(l, 0);
+    const std::uint32_t first = w.bytes[table] | (w.bytes[table + 1] << 8) | (w.bytes[table + 2] << 16);
+    for (std::uint32_t i = 1; i < 1024; ++i) w.put_u32(table + 4 * i, first);
+    pel::HudLayout out;
+    std::string err;
+    ASSERT_TRUE(read(w.bytes, out, err)) << err;
+    w.put_u32(table + 4 * 1024, first);
+    EXPECT_FALSE(read(w.bytes, out, err));
+    EXPECT_EQ(err, "Excessive HUD part count");
+    EXPECT_TRUE(out.elements.empty());
+}
