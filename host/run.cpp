@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
 #include "host/pause_options.h"
 #include "host/settings_path.h"
+#include "host/startup.h"
 #include "host/usage.h"
 
 namespace pel {
@@ -36,6 +38,7 @@ int run(const std::vector<std::string>& args) {
 
     // Long-lived objects, in order of construction. The disc, draw lists, world
     // and player assets come before the borrowed camera.
+    GameDisc disc;
     GnvCamera gnv_camera;
     force_borrowed_options_off(settings.play_style);
     BorrowedImports borrowed;
@@ -45,10 +48,27 @@ int run(const std::vector<std::string>& args) {
     PauseOptions pause_options = read_pause_options(pause_path);
     PauseOptions saved_pause_options = pause_options;  // tells when the options must be written back
 
-    // Still to come in this order: open the disc and load its HUD, export the
-    // font, read the front-end data, run the menu script, build the front end,
-    // load --level, run the flow and gameplay scripts, then the window run.
-    (void)disc_path;
+    HudAssets hud;
+
+    const bool photo = options.photo || !options.photo_models.empty() || !options.photo_shot.empty();
+    if (photo && options.level.empty()) options.level = "/WAD/01.WAD";
+
+    open_disc_and_hud(disc, hud, disc_path);
+    if (!options.export_font.empty()) {
+        export_hud_font(hud, options.export_font);
+        return 0;
+    }
+    print_hud_line(hud);
+    if (!options.audio_capture.empty() &&
+        (options.gameplay_script.empty() || std::filesystem::exists(options.audio_capture)))
+        throw std::runtime_error("Audio capture requires a gameplay script and a new WAV path");
+
+    FrontendData frontend = read_frontend_data(disc, options.menu_has_save);
+    read_new_game(frontend);
+
+    // Still to come in this order: the menu script (before the New Game profile),
+    // the front-end screen machine, --level, the flow and gameplay scripts, then
+    // the window run, which --inspect skips.
     (void)gnv_camera;
     (void)borrowed;
     (void)error;

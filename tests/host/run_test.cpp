@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
+#include "authoring/demo_disc.h"
+#include "authoring/iso_writer.h"
 #include "host/run.h"
 #include "host/usage.h"
 #include "host_test_support.h"
@@ -55,10 +60,90 @@ TEST(Run, SettingsFilesUnderLocalAppData) {
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
     // An invalid size in the display file resets it, so the run starts with the defaults.
     test::write_text(dir / "Ostrel/Pellamore/display.ini", "width=100\n");
-    EXPECT_EQ(run_host({"pel_pc", "disc.iso", "--inspect"}).code, 0);
+    const Result defaults = run_host({"pel_pc", (dir / "absent.iso").string(), "--inspect"});
+    EXPECT_EQ(defaults.code, 1);
+    EXPECT_EQ(defaults.err, "Native engine: cannot open ISO image\n");  // the settings passed
     // A bad frame cap from the command line is refused after the file was read.
     test::write_text(dir / "Ostrel/Pellamore/display.ini", "fps=30\n");
-    EXPECT_EQ(run_host({"pel_pc", "disc.iso", "--width", "100"}).code, 1);
+    const Result refused = run_host({"pel_pc", "disc.iso", "--width", "100"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "Native engine: Invalid display dimensions or frame cap\n");
+}
+
+// The demo disc written to a file, with optional changes to its files.
+std::string write_demo_disc(const test::TempFolder& dir, const std::function<void(authoring::DemoDisc&)>& change = {}) {
+    static const authoring::DemoDisc base = authoring::build_demo_disc();
+    authoring::DemoDisc demo = base;
+    if (change) change(demo);
+    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
+    const std::filesystem::path path = dir / "demo.iso";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
+                                                static_cast<std::streamsize>(iso.size()));
+    return path.string();
+}
+
+void remove_file(authoring::DemoDisc& demo, const std::string& path) {
+    std::erase_if(demo.files, [&](const authoring::IsoFile& f) { return f.path == path; });
+}
+
+TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const Result inspect = run_host({"pel_pc", write_demo_disc(dir), "--inspect"});
+    EXPECT_EQ(inspect.code, 0) << inspect.err;
+    EXPECT_EQ(inspect.out.rfind("Retail HUD: 20 screens, 1324 elements, 96 icons; weapon icon 94, ammo 40\n"
+                                "Frontend data: 2 embedded images; original code is never executed\n  ",
+                                0),
+              0u)
+        << inspect.out;
+
+    struct Row {
+        const char* what;
+        std::function<void(authoring::DemoDisc&)> change;
+        std::vector<std::string> extra;
+        const char* err;  // null: any message
+    };
+    const Row rows[] = {
+        {"no boot executable", [](auto& d) { remove_file(d, "/ZORQ_512.01"); }, {},
+         "Native engine: Initial native target is Pellamore PS2 USA (ZORQ-51201)\n"},
+        {"no HUD layout", [](auto& d) { remove_file(d, "/HUD/MAINHUD.W3D"); }, {}, nullptr},
+        {"no text table", [](auto& d) { remove_file(d, "/HUD/LOCALDAT.BIN"); }, {}, nullptr},
+        {"audio capture without a script", {}, {"--audio-capture", (dir / "new.wav").string()},
+         "Native engine: Audio capture requires a gameplay script and a new WAV path\n"},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> args = {"pel_pc", write_demo_disc(dir, r.change), "--inspect"};
+        args.insert(args.end(), r.extra.begin(), r.extra.end());
+        const Result res = run_host(args);
+        EXPECT_EQ(res.code, 1) << r.what;
+        if (r.err) EXPECT_EQ(res.err, r.err) << r.what;
+        else EXPECT_EQ(res.err.rfind("Native engine: ", 0), 0u) << r.what << res.err;
+    }
+}
+
+TEST(Run, ExportsTheHudFont) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::filesystem::path out = dir / "font/export";
+    // The front-end module is not needed for the export.
+    const std::string disc = write_demo_disc(dir, [](auto& d) { remove_file(d, "/LVL/FRONTEND.REL"); });
+    const Result res = run_host({"pel_pc", disc, "--export-font", out.string()});
+    ASSERT_EQ(res.code, 0) << res.err;
+    EXPECT_EQ(res.out, "Exported the retail HUD font to " + out.string() + "\n");
+    const std::string json = test::read_text(out / "metrics.json");
+    EXPECT_EQ(json.rfind("{\"game\":\"pel\",\"cell\":16,\"height\":15,\"metrics\":[[", 0), 0u);
+    EXPECT_EQ(std::count(json.begin(), json.end(), '['), 257);
+    EXPECT_EQ(json.substr(json.size() - 3), "]}\n");
+    const std::string png = test::read_text(out / "font.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // The IHDR size is the typeface's: width and height big-endian at 16 and 20.
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    };
+    EXPECT_GT(be32(16), 0u);
+    EXPECT_GT(be32(20), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// PNG and JPEG files from RGBA pixels.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace pel::platform {
+
+// format "jpg" writes a JPEG (quality clamped to 50..100, alpha dropped); any other text a PNG
+// that keeps the alpha. The parent folders are created. On failure the error is
+// "Writing the PNG screenshot failed (0x...)" or the JPEG form.
+bool write_image_file(const std::filesystem::path& path, const std::uint8_t* rgba, std::uint32_t width,
+                      std::uint32_t height, std::uint32_t row_stride, const std::string& format, int jpeg_quality,
+                      std::string* error);
+
+}  // namespace pel::platform
