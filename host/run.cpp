@@ -7,6 +7,7 @@
 
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
+#include "host/menu_script.h"
 #include "host/pause_options.h"
 #include "host/settings_path.h"
 #include "host/startup.h"
@@ -64,11 +65,14 @@ int run(const std::vector<std::string>& args) {
         throw std::runtime_error("Audio capture requires a gameplay script and a new WAV path");
 
     FrontendData frontend = read_frontend_data(disc, options.menu_has_save);
+    if (!options.menu_script.empty()) {
+        run_menu_script(options.menu_script, frontend.title_menu, frontend.text);
+        return 0;
+    }
     read_new_game(frontend);
 
-    // Still to come in this order: the menu script (before the New Game profile),
-    // the front-end screen machine, --level, the flow and gameplay scripts, then
-    // the window run, which --inspect skips.
+    // Still to come in this order: the front-end screen machine, --level, the flow
+    // and gameplay scripts, then the window run, which --inspect skips.
     (void)gnv_camera;
     (void)borrowed;
     (void)error;

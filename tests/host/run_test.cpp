@@ -121,6 +121,34 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
     }
 }
 
+TEST(Run, MenuScriptDrivesTheTitleMenu) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = write_demo_disc(dir);
+    const Result idle = run_host({"pel_pc", disc, "--menu-script", "idle"});
+    ASSERT_EQ(idle.code, 0) << idle.err;
+    const std::string header = "Retail HUD: 20 screens, 1324 elements, 96 icons; weapon icon 94, ammo 40\n"
+                               "Native retail title menu: 4 items; save availability is a fixture, no progress file is written\n";
+    ASSERT_EQ(idle.out.rfind(header, 0), 0u) << idle.out;
+    const std::string trace = idle.out.substr(header.size());
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 2);
+    EXPECT_EQ(trace.rfind("initial: selection=0 label=", 0), 0u) << trace;
+    EXPECT_NE(trace.find("\nidle: selection=0 label="), std::string::npos) << trace;
+    EXPECT_EQ(trace.substr(trace.size() - 10), " action=0\n");
+
+    // Without a save the continue item is skipped; with one it can be selected.
+    const Result down = run_host({"pel_pc", disc, "--menu-script", "down,down,"});
+    ASSERT_EQ(down.code, 0) << down.err;
+    EXPECT_EQ(std::count(down.out.begin(), down.out.end(), '\n'), 5);  // HUD, header, initial, two steps
+    EXPECT_NE(down.out.find("\ndown: selection=2 label=MULTIPLAYER action=0\n"), std::string::npos) << down.out;
+    const Result saved = run_host({"pel_pc", disc, "--menu-script", "down", "--menu-has-save"});
+    EXPECT_NE(saved.out.find("\ndown: selection=1 label=CONTINUE action=0\n"), std::string::npos) << saved.out;
+    const Result empty_token = run_host({"pel_pc", disc, "--menu-script", "up,,down"});
+    EXPECT_EQ(empty_token.code, 1);
+    EXPECT_EQ(empty_token.err, "Native engine: Menu script supports up,down,accept,idle\n");
+    EXPECT_NE(empty_token.out.find("\nup: selection="), std::string::npos);
+}
+
 TEST(Run, ExportsTheHudFont) {
     test::TempFolder dir;
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
