@@ -38,8 +38,13 @@ LightSet compute_light_set(const LevelLights& lights, const Float3& point) {
         const float d = std::sqrt(d2) + 0.1f;
         candidates[n++] = {{v[0] / d, v[1] / d, v[2] / d}, l.colour, l.radius / (2.0f * d)};
     }
-    std::stable_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(n),
-                     [](const Candidate& a, const Candidate& b) { return a.weight > b.weight; });
+    // Stable insertion sort, strongest first (std::stable_sort would allocate).
+    for (std::size_t i = 1; i < n; ++i) {
+        const Candidate c = candidates[i];
+        std::size_t j = i;
+        for (; j > 0 && candidates[j - 1].weight < c.weight; --j) candidates[j] = candidates[j - 1];
+        candidates[j] = c;
+    }
 
     set.count = static_cast<std::uint32_t>(std::min<std::size_t>(3, n));
     for (std::uint32_t j = 0; j < set.count; ++j) {
