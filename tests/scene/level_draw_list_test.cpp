@@ -114,10 +114,10 @@ TEST(LevelDrawList, DemoLevelHasTheCountsAndFlagsOfItsModels) {
     // The floor spans 40 x 40, the wall rises to 6.
     EXPECT_EQ(list.bounds_min, (Float3{-20, 0, -20}));
     EXPECT_EQ(list.bounds_max, (Float3{20, 6, 20}));
-    // The cube's three placements sit around (-8, 1, -8), (8, 2, -8) and (-8, 1, 8).
-    EXPECT_NEAR(list.commands[1].centre[0], -8.0f / 3, 1e-4);
+    // The cube's three placements sit around (-18, 1, 2), (-18, 2, 6) and (-14, 1, 4).
+    EXPECT_NEAR(list.commands[1].centre[0], -50.0f / 3, 1e-4);
     EXPECT_NEAR(list.commands[1].centre[1], 4.0f / 3, 1e-4);
-    EXPECT_NEAR(list.commands[1].centre[2], -8.0f / 3, 1e-4);
+    EXPECT_NEAR(list.commands[1].centre[2], 4.0f, 1e-4);
 }
 
 TEST(LevelDrawList, DemoCubesAreLitByTheirPlacementLights) {
