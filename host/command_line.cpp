@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "formats/text_number.h"
-#include "host/presentation_settings.h"
 #include "host/setting_text.h"
+#include "scene/presentation_settings.h"
 
 namespace pel {
 namespace {
