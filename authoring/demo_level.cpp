@@ -1,13 +1,16 @@
 #include "authoring/demo_level.h"
 
 #include <array>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "authoring/byte_writer.h"
 #include "authoring/col_writer.h"
 #include "authoring/demo_bog.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_models.h"
+#include "authoring/demo_world.h"
 #include "authoring/gde_writer.h"
 
 namespace pel::authoring {
@@ -30,6 +33,13 @@ const Quad kTerrain[] = {
     {{{-5, 0, 5}, {-5, 5, 15}, {5, 0, 5}, {5, 5, 15}}, kDemoRampSurface},
     {{{15, 0, -10}, {15, 6, -10}, {15, 0, 10}, {15, 6, 10}}, kDemoWallSurface},
 };
+
+// The collision of the floor, ramp and wall, then of the hero's movement course.
+std::vector<Quad> terrain_quads() {
+    std::vector<Quad> quads(std::begin(kTerrain), std::end(kTerrain));
+    for (const DemoQuad& q : demo_world_quads()) quads.push_back({{q.corner[0], q.corner[1], q.corner[2], q.corner[3]}, q.surface});
+    return quads;
+}
 
 GdeStrip static_strip(const Quad& q, float uv_scale) {
     GdeStrip s;
@@ -77,7 +87,7 @@ std::vector<std::uint8_t> shell_model() {
 std::vector<std::uint8_t> terrain_col() {
     std::vector<Point> vertices;
     std::vector<ColTriangle> triangles;
-    for (const Quad& q : kTerrain) {
+    for (const Quad& q : terrain_quads()) {
         const auto base = static_cast<std::uint16_t>(vertices.size());
         for (const Point& p : q.corner) vertices.push_back(p);
         // Wound so that the floor and the ramp face up.
