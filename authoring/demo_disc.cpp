@@ -5,6 +5,7 @@
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
+#include "authoring/demo_objects.h"
 #include "authoring/demo_text_rel.h"
 #include "authoring/pakk_writer.h"
 #include "authoring/wad_writer.h"
@@ -48,6 +49,7 @@ DemoDisc build_demo_disc() {
     add_demo_text_rel(disc);
     add_demo_character(disc);
     add_demo_hud(disc);  // extends the text table and the REL module written above
+    add_demo_object_assets(disc);
     disc.finish();
     return disc;
 }
