@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "authoring/bog_writer.h"
 #include "scene/draw_list.h"
 
 namespace {
@@ -23,19 +24,11 @@ GdeModel quad_model(std::uint8_t alpha = 255, std::uint8_t blend = 0) {
     return m;
 }
 
-Mat4 at(float x, float y, float z) {
-    Mat4 m = identity_mat4();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 TEST(AppendModel, UnlitCopiesColoursAndPlacesTheModel) {
     DrawList list;
     list.vertices.resize(2);
     list.indices.resize(3);
-    list.append_model(quad_model(), at(5, 1, 0), 255);
+    list.append_model(quad_model(), authoring::translation_matrix(5, 1, 0), 255);
     ASSERT_EQ(list.commands.size(), 1u);
     const DrawCommand& c = list.commands[0];
     EXPECT_EQ(c.first_index, 3u);
@@ -72,7 +65,7 @@ TEST(AppendModel, LitByTheListsLights) {
     lights.directional.push_back({0, 1, 0, 0x00808080u});  // 1.0, toward +y
     DrawList list;
     list.lights = &lights;
-    list.append_model(quad_model(), at(0, 0, 0), 255);
+    list.append_model(quad_model(), identity_mat4(), 255);
     EXPECT_EQ(list.vertices[0].color[0], static_cast<std::uint8_t>(100 * 1.25f));
     EXPECT_EQ(list.vertices[0].color[2], 175);
     EXPECT_EQ(list.vertices[2].color[0], 25);   // facing away: ambient only
