@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "authoring/bog_writer.h"
 #include "authoring/demo_bog.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
@@ -54,13 +55,7 @@ GdeModel placed_model(std::vector<Matrix4> instances, GdeMesh mesh) {
     return m;
 }
 
-Matrix4 translate(float x, float y, float z) {
-    Matrix4 m = identity_mat4();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
+Matrix4 translate(float x, float y, float z) { return authoring::translation_matrix(x, y, z); }
 
 LevelContent with_terrain() {
     LevelContent c;
