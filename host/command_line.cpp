@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "formats/text_number.h"
-#include "host/presentation_settings.h"
+#include "scene/presentation_settings.h"
 
 namespace pel {
 namespace {
