@@ -110,7 +110,7 @@ bool gl_version_at_least(int major, int minor) {
     return ma > major || (ma == major && mi >= minor);
 }
 
-void GLAPIENTRY count_debug_error(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar*, const void* user) {
+void APIENTRY count_debug_error(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar*, const void* user) {
     if (type == GL_DEBUG_TYPE_ERROR) ++*static_cast<std::size_t*>(const_cast<void*>(user));
 }
 
