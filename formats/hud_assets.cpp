@@ -101,8 +101,10 @@ void clear_magenta(GimImage& image) {
 }
 
 bool load_hud_assets(const IsoImage& iso, HudAssets& out, std::string& error) {
-    out = HudAssets{};
     HudAssets hud;
+    hud.preview_screen = out.preview_screen;
+    out = HudAssets{};
+    out.preview_screen = hud.preview_screen;
     if (!load(iso, hud, error)) return false;
     out = std::move(hud);
     error.clear();

@@ -76,10 +76,13 @@ void expect_demo_hud(const pel::HudAssets& hud) {
 
 TEST(HudAssets, LoadsDemoDiscWrittenByOurWriter) {
     pel::HudAssets hud;
+    EXPECT_EQ(hud.preview_screen, -1);
+    hud.preview_screen = 3;  // the host's field survives the load
     std::string err = "stale";
     ASSERT_TRUE(load(demo(), hud, err)) << err;
     EXPECT_EQ(err, "");
     expect_demo_hud(hud);
+    EXPECT_EQ(hud.preview_screen, 3);
 }
 
 TEST(HudAssets, LoadsDemoDiscWrittenByIsoTools) {
