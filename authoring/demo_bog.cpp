@@ -1,6 +1,7 @@
 #include "authoring/demo_bog.h"
 
 #include "authoring/bog_writer.h"
+#include "authoring/demo_draw_lists.h"
 #include "authoring/demo_objects.h"
 #include "formats/name_hash.h"
 
@@ -33,6 +34,7 @@ std::vector<std::uint8_t> demo_bog_section() {
     s.curves.push_back({"demo_path", 0, 0, {{0, 0, 14}, {6, 0, 18}, {0, 0, 24}, {-6, 0, 18}}});
     s.texts = {"Vandrel", "Crate_01", "BoltPickup", "LevelMusic", "demo_path"};
     add_demo_objects(s);
+    add_demo_cube_placements(s);
     return write_bog(s).bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include "authoring/demo_audio.h"
 #include "authoring/demo_character.h"
+#include "authoring/demo_hero.h"
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
@@ -40,7 +41,7 @@ void DemoDisc::finish() {
 
 DemoDisc build_demo_disc() {
     DemoDisc disc;
-    disc.add("/ZORQ_512.01", text_bytes("pel_pc demo disc boot executable\n"));
+    add_demo_hero(disc);  // the boot executable, skin archive and hero assets
 
     add_demo_level(disc);
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));

@@ -59,34 +59,34 @@ void DrawList::add_quad(std::int32_t texture, const Float3& centre, const std::a
 
 void DrawList::add_beam(std::int32_t texture, const Float3& a, const Float3& b, const Float3& eye,
                         float half_width, std::uint32_t colour, float v_offset, std::uint8_t repeat) {
-    const Float3 ab = sub3(a, b);
-    if (!(dot3(ab, ab) >= 1e-10f)) return;  // coincident ends (or NaN)
-    const Float3 e = safe_normalize(sub3(eye, a));
+    const Float3 ab = sub(a, b);
+    if (!(dot(ab, ab) >= 1e-10f)) return;  // coincident ends (or NaN)
+    const Float3 e = safe_normalize(sub(eye, a));
     const Float3 d = safe_normalize(ab);
-    Float3 s = cross3(d, e);
-    if (dot3(s, s) < 1e-8f) s = cross3(d, std::fabs(d[1]) >= 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0});
-    const float len = std::sqrt(dot3(s, s));
+    Float3 s = cross(d, e);
+    if (dot(s, s) < 1e-8f) s = cross(d, std::fabs(d[1]) >= 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0});
+    const float len = length(s);
     s = len > 1e-6f ? Float3{s[0] / len, s[1] / len, s[2] / len} : Float3{0, 1, 0};
-    s = scale3(s, half_width);
-    const Float3 mid = scale3(add3(a, b), 0.5f);
-    add_quad(texture, mid, {sub3(a, s), add3(a, s), add3(b, s), sub3(b, s)}, colour, colour & 0x00FFFFFFu,
+    s = scale(s, half_width);
+    const Float3 mid = scale(add(a, b), 0.5f);
+    add_quad(texture, mid, {sub(a, s), add(a, s), add(b, s), sub(b, s)}, colour, colour & 0x00FFFFFFu,
              v_offset, repeat);
 }
 
 void DrawList::add_sprite(std::int32_t texture, const Float3& centre, const Float3& eye, float half_size,
                           std::uint32_t colour, float angle) {
-    const Float3 to_eye = sub3(eye, centre);
-    const float dist = std::sqrt(dot3(to_eye, to_eye));
+    const Float3 to_eye = sub(eye, centre);
+    const float dist = length(to_eye);
     const Float3 f = dist > 1e-6f ? Float3{to_eye[0] / dist, to_eye[1] / dist, to_eye[2] / dist} : Float3{0, 1, 0};
     const Float3 r = make_basis({0, 1, 0}, f);
-    Float3 u = cross3(f, r);
-    const float ulen = std::sqrt(dot3(u, u));
+    Float3 u = cross(f, r);
+    const float ulen = length(u);
     u = ulen > 1e-6f ? Float3{u[0] / ulen, u[1] / ulen, u[2] / ulen} : Float3{0, 1, 0};
     const float sn = std::sin(angle), cs = std::cos(angle);
-    const Float3 A = scale3(add3(scale3(u, sn), scale3(r, cs)), half_size);
-    const Float3 B = scale3(sub3(scale3(u, cs), scale3(r, sn)), half_size);
+    const Float3 A = scale(add(scale(u, sn), scale(r, cs)), half_size);
+    const Float3 B = scale(sub(scale(u, cs), scale(r, sn)), half_size);
     const Float3& p = centre;
-    add_quad(texture, centre, {sub3(sub3(p, A), B), sub3(add3(p, A), B), add3(add3(p, A), B), add3(sub3(p, A), B)},
+    add_quad(texture, centre, {sub(sub(p, A), B), sub(add(p, A), B), add(add(p, A), B), add(sub(p, A), B)},
              colour, colour, 0.0f, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/bog_lights.h"
+#include "formats/gde_model.h"
 #include "formats/pose_math.h"
 #include "formats/water.h"
 #include "scene/presentation_settings.h"
@@ -72,6 +73,9 @@ struct DrawList {
     // A square facing the eye, turned by angle radians.
     void add_sprite(std::int32_t texture, const Float3& centre, const Float3& eye, float half_size,
                     std::uint32_t colour, float angle);
+    // A static model under the matrix, one command per usable mesh, lit from
+    // the list's lights when it carries them; alpha 255 is opaque.
+    void append_model(const GdeModel& model, const Mat4& matrix, std::uint8_t alpha);
 };
 
 // The per-frame input of the renderer.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "formats/col.h"
+#include "world/collision_bvh.h"
 #include "world/collision_primitives.h"
+#include "world/collision_steps.h"
 #include "world/vector_math.h"
 
 namespace pel {
@@ -38,13 +41,189 @@ bool face_corners(const ColModel& model, const ColFace& face, Float3 corner[3]) 
     return true;
 }
 
-// A capsule move with a non-finite argument does nothing.
-bool capsule_input_finite(const Float3& position, const Float3& velocity, float dt, float radius, float height) {
-    return is_finite(position) && is_finite(velocity) && std::isfinite(dt) && std::isfinite(radius) &&
-           std::isfinite(height);
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+float max_abs(const Float3& a, const Float3& b) {
+    float m = 0.0f;
+    for (int i = 0; i < 3; ++i) m = std::max({m, std::fabs(a[i]), std::fabs(b[i])});
+    return m;
 }
 
+// A segment from + d t for the slab tests of the tree walks.
+struct Slab {
+    Float3 from{};
+    Float3 inverse{};
+    bool flat[3] = {false, false, false};  // too little motion along the axis to divide by
+
+    Slab(const Float3& start, const Float3& d) : from(start) {
+        for (int a = 0; a < 3; ++a) {
+            flat[a] = !(std::fabs(d[a]) >= 1e-30f);
+            inverse[a] = flat[a] ? 0.0f : 1.0f / d[a];
+        }
+    }
+
+    // Parameter at which the segment enters the node's box grown by margin, or infinity when the
+    // line misses it or meets it only outside [0, 1] (with slack).
+    float entry(const CollisionBvhNode& node, float margin) const {
+        float t0 = -kInfinity, t1 = kInfinity;
+        for (int a = 0; a < 3; ++a) {
+            const float lo = node.lo[a] - margin, hi = node.hi[a] + margin;
+            if (flat[a]) {
+                if (from[a] < lo || from[a] > hi) return kInfinity;
+                continue;
+            }
+            float ta = (lo - from[a]) * inverse[a];
+            float tb = (hi - from[a]) * inverse[a];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+        if (!(t0 <= t1) || t1 < -1e-4f || t0 > 1.0001f) return kInfinity;
+        return t0;
+    }
+};
+
+// Walks the tree nearest child first. margin(node) grows a node's box, limit() is the current
+// cut-off parameter (entries beyond it are skipped), leaf(index) handles one triangle.
+template <class Apart, class Margin, class Limit, class Leaf>
+void walk_segment(const CollisionBvh& bvh, const Slab& slab, Apart apart, Margin margin, Limit limit, Leaf leaf) {
+    if (bvh.nodes.empty()) return;
+    struct Entry {
+        std::uint32_t node;
+        float t;
+    };
+    Entry stack[CollisionBvh::kMaxDepth + 2];
+    int top = 0;
+    auto enter = [&](std::uint32_t index) {
+        const CollisionBvhNode& node = bvh.nodes[index];
+        if (apart(node)) return kInfinity;
+        return slab.entry(node, margin(node));
+    };
+    const float t_root = enter(0);
+    if (t_root == kInfinity) return;
+    stack[top++] = {0, t_root};
+    while (top > 0) {
+        const Entry e = stack[--top];
+        if (e.t > limit(bvh.nodes[e.node])) continue;
+        const CollisionBvhNode& node = bvh.nodes[e.node];
+        if (node.count > 0) {
+            for (std::uint32_t i = node.first; i < node.first + node.count; ++i) leaf(bvh.order[i]);
+            continue;
+        }
+        const std::uint32_t near_child = e.node + 1, far_child = node.first;
+        const float t_near = enter(near_child), t_far = enter(far_child);
+        Entry first{near_child, t_near}, second{far_child, t_far};
+        if (t_far < t_near) std::swap(first, second);
+        if (second.t != kInfinity) stack[top++] = second;
+        if (first.t != kInfinity) stack[top++] = first;
+    }
+}
+
+// The nearest hit of one segment; equal fractions go to the lower triangle index.
+struct RayQuery {
+    const std::vector<CollisionTriangle>& triangles;
+    Float3 from{}, d{}, lo{}, hi{};
+    RayHit hit;
+    std::uint32_t best = kNone;
+
+    RayQuery(const std::vector<CollisionTriangle>& list, const Float3& start, const Float3& end)
+        : triangles(list), from(start), d(sub(end, start)) {}
+
+    void test(std::uint32_t index) {
+        float t = 0.0f;
+        if (!ray_crosses(triangles[index], from, d, lo, hi, t)) return;
+        if (!(t < hit.fraction || (best != kNone && t == hit.fraction && index < best))) return;
+        best = index;
+        set_ray_hit(hit, triangles[index], from, d, t);
+    }
+};
+
+// The first contact of a moving sphere; equal fractions go to the higher triangle index.
+struct SphereQuery {
+    const std::vector<CollisionTriangle>& triangles;
+    Float3 from{}, d{}, lo{}, hi{};
+    float len = 0.0f, radius = 0.0f;
+    RayHit hit;
+    std::uint32_t best = kNone;
+
+    SphereQuery(const std::vector<CollisionTriangle>& list, const Float3& start, const Float3& end)
+        : triangles(list), from(start), d(sub(end, start)) {}
+
+    void test(std::uint32_t index) {
+        // A contact beyond the best so far cannot win.
+        RayHit contact;
+        if (!sphere_contact(triangles[index], from, d, len, radius, lo, hi, hit.fraction, contact)) return;
+        if (!(contact.fraction < hit.fraction || best == kNone || index > best)) return;
+        best = index;
+        hit = contact;
+    }
+};
+
+// The triangles a capsule may touch while it stays near where they were gathered, in list
+// order. Gathering is done again when the capsule leaves that neighbourhood; with too many
+// triangles in it the whole list is walked instead.
+struct CapsuleCandidates {
+    static constexpr std::uint32_t kCapacity = 2048;
+
+    const CollisionMesh& mesh;
+    float radius = 0.0f, height = 0.0f, reach = 0.0f;  // radius and height as magnitudes
+    Float3 centre{};
+    float slack = 0.0f;
+    bool all = false;
+    std::uint32_t count = 0;
+    std::uint32_t list[kCapacity];
+
+    CapsuleCandidates(const CollisionMesh& m, float r, float h) : mesh(m), radius(std::fabs(r)), height(std::fabs(h)) {}
+
+    bool near_centre(const Float3& p) const {
+        for (int a = 0; a < 3; ++a)
+            if (!(std::fabs(p[a] - centre[a]) <= reach - slack)) return false;
+        return true;
+    }
+
+    void gather(const Float3& p) {
+        centre = p;
+        slack = 1e-4f * (1.0f + max_abs(p, p) + reach + radius + height);
+        const Float3 lo = {p[0] - reach - radius, p[1] - reach, p[2] - reach - radius};
+        const Float3 hi = {p[0] + reach + radius, p[1] + reach + height, p[2] + reach + radius};
+        count = 0;
+        all = false;
+        for (const CollisionBvh* bvh : {&mesh.terrain_index, &mesh.prop_index}) {
+            if (bvh->nodes.empty()) continue;
+            const std::uint32_t begin = count;
+            std::uint32_t stack[CollisionBvh::kMaxDepth + 2];
+            int top = 0;
+            stack[top++] = 0;
+            while (top > 0 && !all) {
+                const CollisionBvhNode& node = bvh->nodes[stack[--top]];
+                if (boxes_apart(lo, hi, node.lo, node.hi)) continue;
+                if (node.count == 0) {
+                    stack[top++] = node.first;
+                    stack[top++] = static_cast<std::uint32_t>(&node - bvh->nodes.data()) + 1;
+                    continue;
+                }
+                for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+                    const CollisionTriangle& tri = mesh.triangles[bvh->order[i]];
+                    if (boxes_apart(lo, hi, tri.box_min, tri.box_max)) continue;
+                    if (count == kCapacity) {
+                        all = true;
+                        break;
+                    }
+                    list[count++] = bvh->order[i];
+                }
+            }
+            std::sort(list + begin, list + count);
+        }
+    }
+};
+
 }  // namespace
+
+bool CollisionMesh::index_current() const {
+    return terrain_index.first == 0 && terrain_index.count == static_count && prop_index.first == static_count &&
+           static_count + prop_index.count == triangles.size();
+}
 
 void CollisionMesh::build_from_terrain(const ColModel& model) {
     triangles.clear();
@@ -55,6 +234,8 @@ void CollisionMesh::build_from_terrain(const ColModel& model) {
             triangles.push_back(tri);
     }
     static_count = triangles.size();
+    terrain_index.build(triangles.data(), 0, static_count);
+    prop_index.build(triangles.data(), static_count, 0);
 }
 
 void CollisionMesh::add_prop_triangles(std::span<const ObjectCollider> colliders) {
@@ -71,68 +252,64 @@ void CollisionMesh::add_prop_triangles(std::span<const ObjectCollider> colliders
             if (make_triangle(k[0], k[1], k[2], 1e-14f, 0, tri)) triangles.push_back(tri);
         }
     }
+    prop_index.build(triangles.data(), static_count, triangles.size() - static_count);
 }
 
+
 RayHit CollisionMesh::ray_cast(const Float3& from, const Float3& to) const {
-    RayHit hit;
-    const Float3 d = sub(to, from);
-    if (!is_finite(from) || !is_finite(to) || !is_finite(d)) return hit;
-    Float3 lo, hi;
+    RayQuery q(triangles, from, to);
+    if (!is_finite(from) || !is_finite(to) || !is_finite(q.d)) return q.hit;
+    if (q.d[0] == 0.0f && q.d[1] == 0.0f && q.d[2] == 0.0f) return q.hit;  // a point crosses nothing
     for (int i = 0; i < 3; ++i) {
-        lo[i] = std::min(from[i], to[i]);
-        hi[i] = std::max(from[i], to[i]);
+        q.lo[i] = std::min(from[i], to[i]);
+        q.hi[i] = std::max(from[i], to[i]);
     }
-    for (const CollisionTriangle& tri : triangles) {
-        if (hi[0] < tri.box_min[0] || hi[1] < tri.box_min[1] || hi[2] < tri.box_min[2] ||
-            tri.box_max[0] < lo[0] || tri.box_max[1] < lo[1] || tri.box_max[2] < lo[2])
-            continue;
-        float t = 0.0f;
-        if (!segment_hits_triangle(from, d, tri.a, tri.b, tri.c, t) || !(t < hit.fraction)) continue;
-        hit.hit = true;
-        hit.fraction = t;
-        hit.point = add(from, scale(d, t));
-        hit.normal = dot(d, tri.normal) > 0.0f ? scale(tri.normal, -1.0f) : tri.normal;
-        hit.surface = tri.surface;
+    if (!index_current()) {
+        for (std::uint32_t i = 0; i < triangles.size(); ++i) q.test(i);
+        return q.hit;
     }
-    return hit;
+    // A hit reported by the triangle test lies on the segment within rounding of the exact
+    // crossing; the margin bounds that error for the node's longest edge (the test divides by a
+    // determinant of at least 1e-8) plus the rounding of the slab test itself.
+    const float len = length(q.d);
+    const float err = 2e-6f * len;
+    const float round = 1e-5f * (1.0f + max_abs(from, to));
+    const Slab slab(from, q.d);
+    auto apart = [&](const CollisionBvhNode& n) { return boxes_apart(q.lo, q.hi, n.lo, n.hi); };
+    auto margin = [&](const CollisionBvhNode& n) { return err * n.edge * n.edge * (len + n.edge) + round; };
+    auto limit = [&](const CollisionBvhNode& n) { return q.hit.fraction + margin(n) / len + 1e-5f; };
+    auto leaf = [&](std::uint32_t i) { q.test(i); };
+    walk_segment(terrain_index, slab, apart, margin, limit, leaf);
+    walk_segment(prop_index, slab, apart, margin, limit, leaf);
+    return q.hit;
 }
 
 RayHit CollisionMesh::sphere_cast(const Float3& from, const Float3& to, float radius) const {
-    RayHit hit;
-    const Float3 d = sub(to, from);
-    if (!is_finite(from) || !is_finite(to) || !is_finite(d)) return hit;
-    const float len = length(d);
-    if (!(len >= 1e-7f) || !std::isfinite(len) || !std::isfinite(radius) || radius <= 0.0f) return hit;
-    Float3 lo, hi;
+    SphereQuery q(triangles, from, to);
+    if (!is_finite(from) || !is_finite(to) || !is_finite(q.d)) return q.hit;
+    q.len = length(q.d);
+    q.radius = radius;
+    if (!(q.len >= 1e-7f) || !std::isfinite(q.len) || !std::isfinite(radius) || radius <= 0.0f) return q.hit;
     for (int i = 0; i < 3; ++i) {
-        lo[i] = std::min(from[i], to[i]) - radius;
-        hi[i] = std::max(from[i], to[i]) + radius;
+        q.lo[i] = std::min(from[i], to[i]) - radius;
+        q.hi[i] = std::max(from[i], to[i]) + radius;
     }
-    for (const CollisionTriangle& tri : triangles) {
-        if (hi[0] < tri.box_min[0] || hi[1] < tri.box_min[1] || hi[2] < tri.box_min[2] ||
-            tri.box_max[0] < lo[0] || tri.box_max[1] < lo[1] || tri.box_max[2] < lo[2])
-            continue;
-        float s = 0.0f;
-        for (int step = 0; step < 32 && s <= hit.fraction; ++step) {
-            const Float3 m = add(from, scale(d, s));
-            const Float3 q = closest_point_on_triangle(m, tri.a, tri.b, tri.c);
-            const Float3 mq = sub(m, q);
-            const float dist = length(mq);
-            if (dist <= radius + 1e-4f) {
-                const Float3 k = dist <= 1e-7f ? tri.normal : scale(mq, 1.0f / dist);
-                if (dot(d, k) < -1e-7f) {
-                    hit.hit = true;
-                    hit.fraction = s;
-                    hit.point = q;
-                    hit.normal = k;
-                    hit.surface = 0;
-                }
-                break;
-            }
-            s += std::max((dist - radius) / len, 1e-6f);
-        }
+    if (!index_current()) {
+        for (std::uint32_t i = 0; i < triangles.size(); ++i) q.test(i);
+        return q.hit;
     }
-    return hit;
+    // A contact puts the centre within radius + 1e-4 of a point of the triangle, give or take
+    // the rounding of the closest point and of the centre along the segment.
+    const float round = 1e-5f * (1.0f + max_abs(from, to) + radius);
+    const float reach = radius + 1e-4f + round;
+    const Slab slab(from, q.d);
+    auto apart = [&](const CollisionBvhNode& n) { return boxes_apart(q.lo, q.hi, n.lo, n.hi); };
+    auto margin = [&](const CollisionBvhNode& n) { return reach + 1e-5f * n.edge; };
+    auto limit = [&](const CollisionBvhNode& n) { return q.hit.fraction + (round + 1e-5f * n.edge) / q.len + 1e-5f; };
+    auto leaf = [&](std::uint32_t i) { q.test(i); };
+    walk_segment(terrain_index, slab, apart, margin, limit, leaf);
+    walk_segment(prop_index, slab, apart, margin, limit, leaf);
+    return q.hit;
 }
 
 void CollisionMesh::sweep_capsule(Float3& position, Float3& velocity, float dt, bool& grounded, float radius,
@@ -140,107 +317,59 @@ void CollisionMesh::sweep_capsule(Float3& position, Float3& velocity, float dt, 
     if (!capsule_input_finite(position, velocity, dt, radius, height)) return;
     const bool was_grounded = grounded;
     grounded = false;
-    const float r = radius;
-    const float h = height;
-    // The count is clamped as a float so that no huge or non-finite length reaches the conversion.
-    float steps = std::ceil(length(velocity) * dt / 0.1f);
-    if (!(steps >= 1.0f)) steps = 1.0f;
-    if (steps > 32.0f) steps = 32.0f;
-    const int n = static_cast<int>(steps);
+    const float travel = length(velocity) * dt;
+    const int n = capsule_substeps(velocity, dt);
     const float sub_dt = dt / static_cast<float>(n);
+
+    // Contacts only take speed away, so the moves stay within |velocity| |dt| of the start; the
+    // rest of the reach leaves room for push-outs before the triangles are gathered again.
+    CapsuleCandidates near(*this, radius, height);
+    near.reach = std::fabs(travel) * 1.001f + std::fabs(radius) + 0.25f;
+    const bool indexed = index_current() && std::isfinite(near.reach) && near.reach < 1e6f;
+    if (indexed) near.gather(position);
+    if (!indexed || near.all) near.all = true;
+
     for (int step = 0; step < n; ++step) {
         position = add(position, scale(velocity, sub_dt));
         for (int pass = 0; pass < 4; ++pass) {
             bool resolved = false;
-            for (const CollisionTriangle& tri : triangles) {
-                const float x = position[0], y = position[1], z = position[2];
-                if (!(tri.box_min[0] <= x + r && x - r <= tri.box_max[0] && tri.box_min[2] <= z + r &&
-                      z - r <= tri.box_max[2] && tri.box_min[1] <= y + h && y <= tri.box_max[1]))
-                    continue;
-                const Float3 p = {x, y + r, z};
-                const Float3 top = {x, y + h - r, z};
-                Float3 on_axis = p;
-                Float3 on_tri = closest_point_on_triangle(p, tri.a, tri.b, tri.c);
-                float best = length_squared(sub(on_axis, on_tri));
-                const Float3 top_q = closest_point_on_triangle(top, tri.a, tri.b, tri.c);
-                const float top_d = length_squared(sub(top, top_q));
-                if (top_d < best) {
-                    best = top_d;
-                    on_axis = top;
-                    on_tri = top_q;
-                }
-                const Float3* edges[3][2] = {{&tri.a, &tri.b}, {&tri.b, &tri.c}, {&tri.c, &tri.a}};
-                for (const auto& e : edges) {
-                    Float3 c1, c2;
-                    closest_points_segments(p, top, *e[0], *e[1], c1, c2);
-                    const float ed = length_squared(sub(c1, c2));
-                    if (ed < best) {
-                        best = ed;
-                        on_axis = c1;
-                        on_tri = c2;
+            if (near.all) {
+                for (const CollisionTriangle& tri : triangles)
+                    resolved |= push_capsule(tri, position, velocity, grounded, radius, height);
+            } else {
+                // Every triangle before the cursor has had its turn in this pass.
+                std::uint32_t cursor = 0;
+                std::uint32_t i = 0;
+                if (!near.near_centre(position)) near.gather(position);
+                while (!near.all && i < near.count) {
+                    const std::uint32_t index = near.list[i++];
+                    cursor = index + 1;
+                    if (!push_capsule(triangles[index], position, velocity, grounded, radius, height)) continue;
+                    resolved = true;
+                    if (!near.near_centre(position)) {
+                        near.gather(position);
+                        i = static_cast<std::uint32_t>(std::lower_bound(near.list, near.list + near.count, cursor) -
+                                                       near.list);
                     }
                 }
-                const Float3 axis = sub(top, p);
-                float t = 0.0f;
-                if (segment_hits_triangle(p, axis, tri.a, tri.b, tri.c, t)) {
-                    on_axis = add(p, scale(axis, t));
-                    on_tri = on_axis;
-                    best = 0.0f;
+                if (near.all) {
+                    for (std::size_t j = cursor; j < triangles.size(); ++j)
+                        resolved |= push_capsule(triangles[j], position, velocity, grounded, radius, height);
                 }
-                if (!(best < r * r)) continue;
-                const float dist = std::sqrt(best);
-                Float3 k;
-                if (dist > 1e-6f) k = scale(sub(on_axis, on_tri), 1.0f / dist);
-                else k = dot(tri.normal, velocity) > 0.0f ? scale(tri.normal, -1.0f) : tri.normal;
-                position = add(position, scale(k, r - dist + 0.0005f));
-                const float w = dot(velocity, k);
-                if (w < 0.0f) velocity = sub(velocity, scale(k, w));
-                if (k[1] > kWalkableNormalY) grounded = true;
-                resolved = true;
             }
             if (!resolved) break;
         }
     }
-    if (velocity[1] <= 0.0f) {
-        const Float3 from = {position[0], position[1] + 0.1f, position[2]};
-        const Float3 to = {position[0], position[1] - (was_grounded ? 0.24f : 0.025f), position[2]};
-        const RayHit ground = ray_cast(from, to);
-        if (ground.hit && ground.normal[1] > kWalkableNormalY) {
-            position[1] = ground.point[1] + 0.001f;
-            velocity[1] = 0.0f;
-            grounded = true;
-        }
-    }
+    snap_to_ground(position, velocity, grounded, was_grounded,
+                   [this](const Float3& from, const Float3& to) { return ray_cast(from, to); });
 }
 
 void CollisionMesh::move_with_step_up(Float3& position, Float3& velocity, float dt, bool& grounded, float radius,
                                       float height) const {
-    if (!capsule_input_finite(position, velocity, dt, radius, height)) return;
-    const Float3 start = position;
-    const float vx = velocity[0];
-    const float vz = velocity[2];
-    const bool was_grounded = grounded;
-    sweep_capsule(position, velocity, dt, grounded, radius, height);
-    const float speed = std::hypot(vx, vz);
-    const float moved = std::hypot(position[0] - start[0], position[2] - start[2]);
-    if (!was_grounded || !(speed * dt >= 1e-4f) || !(moved <= 0.5f * speed * dt)) return;
-    Float3 stepped = {start[0], start[1] + 0.5f, start[2]};
-    Float3 stepped_velocity = {vx, 0.0f, vz};
-    bool stepped_grounded = false;
-    sweep_capsule(stepped, stepped_velocity, dt, stepped_grounded, radius, height);
-    const float moved_up = std::hypot(stepped[0] - start[0], stepped[2] - start[2]);
-    if (moved_up <= moved + 1e-4f) return;
-    auto probe = [&](float x, float z, RayHit& ground) {
-        ground = ray_cast({x, stepped[1] + 0.1f, z}, {x, stepped[1] - 0.6f, z});
-        return ground.hit && ground.normal[1] > kWalkableNormalY && ground.point[1] >= start[1] + 0.05f;
-    };
-    RayHit ground;
-    if (!probe(stepped[0], stepped[2], ground) &&
-        !probe(stepped[0] + vx / speed * radius, stepped[2] + vz / speed * radius, ground))
-        return;
-    position = {stepped[0], ground.point[1] + 0.001f, stepped[2]};
-    velocity = stepped_velocity;
-    grounded = true;
+    step_up_move(
+        position, velocity, dt, grounded, radius, height,
+        [this](Float3& p, Float3& v, float t, bool& g, float r, float h) { sweep_capsule(p, v, t, g, r, h); },
+        [this](const Float3& from, const Float3& to) { return ray_cast(from, to); });
 }
 
 }  // namespace pel

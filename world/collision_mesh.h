@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/pose_math.h"
+#include "world/collision_bvh.h"
 #include "world/object_collider.h"
 
 namespace pel {
@@ -36,6 +37,10 @@ inline constexpr float kWalkableNormalY = 0.55f;
 struct CollisionMesh {
     std::vector<CollisionTriangle> triangles;  // change only through the two builders
     std::uint64_t static_count = 0;            // terrain triangles at the front of the list
+    // Indexes over the terrain and over the props, rebuilt by the two builders. When the list
+    // was changed behind their back the queries scan it whole.
+    CollisionBvh terrain_index;
+    CollisionBvh prop_index;
 
     // Replaces everything by the model's non-degenerate faces.
     void build_from_terrain(const ColModel& model);
@@ -52,6 +57,8 @@ struct CollisionMesh {
     // sweep_capsule, retried from 0.5 higher when a grounded walker is blocked by a low step.
     void move_with_step_up(Float3& position, Float3& velocity, float dt, bool& grounded, float radius,
                            float height) const;
+
+    bool index_current() const;
 };
 
 }  // namespace pel

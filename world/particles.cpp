@@ -70,20 +70,20 @@ void ParticleBuffer::impact_burst(const WeaponEffectTable& table, const Float3& 
     const Float3 n = safe_normalize(normal);
     normal = n;
     const Float3 s = make_basis(n, {0, 1, 0});
-    const Float3 t = cross3(n, s);
+    const Float3 t = cross(n, s);
     if (!fits(particles, 28)) return;
     ensure_capacity(particles);
     for (const ParticleTemplate& tp : table.templates) {
         for (std::uint32_t i = 0; i < tp.count && fits(particles, 1); ++i) {
             const float u1 = random(), u2 = random(), u3 = random(), u4 = random(), u5 = random();
             const float c = 0.85f * u1 + 0.15f, r = std::sqrt(1.0f - c * c), a = kTwoPi * u2;
-            const Float3 dir = add3(add3(scale3(t, std::sin(a) * r), scale3(s, std::cos(a) * r)), scale3(n, c));
+            const Float3 dir = add(add(scale(t, std::sin(a) * r), scale(s, std::cos(a) * r)), scale(n, c));
             Particle p;
-            p.velocity = scale3(scale3(dir, tp.speed_min + u3 * (tp.speed_max - tp.speed_min)), 30.0f);
+            p.velocity = scale(scale(dir, tp.speed_min + u3 * (tp.speed_max - tp.speed_min)), 30.0f);
             p.life = (tp.life_min + u4 * (tp.life_max - tp.life_min)) / 30.0f;
             p.size = tp.size_min + u5 * (tp.size_max - tp.size_min);
             p.gravity = tp.gravity * 900.0f;
-            p.position = add3(point, scale3(n, 0.025f));
+            p.position = add(point, scale(n, 0.025f));
             p.age = start_age;
             p.flash = 0;
             p.colour = alt_colour ? 0xFF5040FFu : tp.colour;
@@ -92,7 +92,7 @@ void ParticleBuffer::impact_burst(const WeaponEffectTable& table, const Float3& 
     }
     if (!fits(particles, 1)) return;
     Particle f;
-    f.position = add3(point, scale3(n, 0.04f));
+    f.position = add(point, scale(n, 0.04f));
     f.age = start_age;
     f.life = 0.12f;
     f.size = table.flash_size;
@@ -131,10 +131,10 @@ void ParticleBuffer::draw(const WeaponEffectTable& table, std::span<const Projec
         if (!(pr.life > 0.0f || a < pr.hit_fraction)) continue;
         const float g = std::max(0.0f, o + pr.age);
         const float f = pr.hit_fraction <= 0.0f ? 1.0f : std::min(a / pr.hit_fraction, 1.0f);
-        const Float3 head = add3(pr.previous_position, scale3(sub3(pr.position, pr.previous_position), f));
+        const Float3 head = add(pr.previous_position, scale(sub(pr.position, pr.previous_position), f));
         const Float3 dir = safe_normalize(pr.velocity);
-        const Float3 back = sub3(head, pr.launch_position);
-        const Float3 tail = sub3(head, scale3(dir, std::min(std::sqrt(dot3(back, back)), 3.0f)));
+        const Float3 back = sub(head, pr.launch_position);
+        const Float3 tail = sub(head, scale(dir, std::min(length(back), 3.0f)));
         const std::uint32_t k = pr.hostile ? 0xFF5040FFu : table.trail_colour;
         list.add_beam(tex[kEffectOuterBeam], head, tail, eye, table.trail_width, scale_alpha(k, 0.65f),
                       std::fmod(6.0f * g, 1.0f), 1);
