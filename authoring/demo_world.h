@@ -3,11 +3,11 @@
 // and a deep pool beside the floor, a high ledge, the hero start object, a
 // fallback checkpoint and a launch-pad placement. Past the floor's edges the
 // hero drops below the kill height.
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "authoring/bog_writer.h"
+#include "authoring/demo_steps.h"
 
 namespace pel::authoring {
 
@@ -28,11 +28,6 @@ inline constexpr float kDemoPoolFloor = -3.0f;
 inline constexpr float kDemoWaterSurface = 0.0f;
 // The high ledge: x -16..-12, z -16..-12, its top at this height.
 inline constexpr float kDemoLedgeTop = 2.0f;
-
-struct DemoQuad {
-    std::array<float, 3> corner[4];  // strip order: triangles abc and cbd
-    std::uint32_t surface;
-};
 
 // Terrain quads added to the floor, ramp and wall.
 std::vector<DemoQuad> demo_world_quads();
