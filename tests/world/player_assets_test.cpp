@@ -134,6 +134,16 @@ TEST(PlayerAssets, TheDemoDiscCarriesTheHeroAndHisSkins) {
     ASSERT_TRUE(load_player_assets(iso, p, &error)) << error;
     EXPECT_EQ(p.hero_clips.size(), 100u);
     for (int n : {6, 0}) EXPECT_TRUE(load_hero_skin(iso, n, p, &error)) << n << ": " << error;
+
+    // Through the disc's archive cache the shared archives are unpacked once for every load.
+    ArchiveCache archives;
+    for (int load = 0; load < 2; ++load) {
+        PlayerAssets again;
+        ASSERT_TRUE(load_player_assets(iso, again, &error, &archives)) << error;
+        EXPECT_EQ(again.hero_clips.size(), 100u);
+        archives.begin_level_load();
+    }
+    EXPECT_EQ(archives.unpack_count(), 2u);
 }
 
 TEST(PlayerAssets, HeroBankLookupComparesTheEndOfThePath) {
