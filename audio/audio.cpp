@@ -9,7 +9,7 @@
 
 namespace pel {
 
-Audio::Audio() { voices.reserve(kMaxVoices); }
+Audio::Audio() { voices.reserve(kVoiceSlack); }
 
 Audio::~Audio() {
     stop = true;

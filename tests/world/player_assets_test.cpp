@@ -10,6 +10,7 @@
 #include "authoring/gim_writer.h"
 #include "authoring/pakk_writer.h"
 #include "formats/pakk.h"
+#include "formats/wad.h"
 #include "tests/formats/disc_fixture.h"
 
 namespace pel {
@@ -170,7 +171,24 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
         std::function<void(HeroDisc&)> damage;
         std::string message;
     };
+    std::string no_wad, no_pakk;
+    {
+        WadHeader header;
+        std::vector<std::uint8_t> payload;
+        read_wad_payload({}, header, payload, &no_wad);
+        std::vector<PakkEntry> entries;
+        read_pakk({}, entries, &no_pakk);
+    }
+    const auto drop = [](const char* path) {
+        return [path](HeroDisc& d) {
+            d.after = [path](std::vector<au::IsoFile>& files) {
+                std::erase_if(files, [&](const au::IsoFile& f) { return f.path == path; });
+            };
+        };
+    };
     const Case cases[] = {
+        {"no GLOBAL.WAD", drop("/GLOBAL.WAD"), no_wad},
+        {"no skin archive", drop("/ART/HEROSKIN.PAK"), no_pakk},
         {"SP.WAD checksum",
          [](HeroDisc& d) {
              d.after = [&d](std::vector<au::IsoFile>& files) { (*d.file(files, "/SP.WAD"))[52] ^= 1; };
