@@ -36,27 +36,35 @@ TEST(ArchiveCache, EachArchiveUnpackedOncePerLoadAndSharedOnesOncePerRun) {
     std::string error;
     ASSERT_TRUE(disc.open(tmp.write("disc.iso", write_iso(demo.files, kDemoVolumeId)), &error)) << error;
 
-    // "/WAD/01.WAD", "/SP.WAD", "/GLOBAL.WAD", "/GLOBAL.BWD" and "/SND/01.BWD", once each.
+    // The archives a level load reads: the level's, the two shared ones and those of the audio library.
+    std::size_t per_level = 0;
+    for (const char* path : {"/GLOBAL.BWD", "/TR.BWD", "/SP.BWD", "/TR.WAD"}) per_level += disc.image.find(path) ? 1 : 0;
+    ASSERT_TRUE(disc.image.find("/GLOBAL.BWD") && disc.image.find("/SND/01.BWD"));
+    ASSERT_FALSE(disc.image.find("/SND/02.BWD"));
+
+    // Each once: the level, "/SP.WAD", "/GLOBAL.WAD", "/SND/01.BWD" and the other audio archives.
     load_everything(disc, "/WAD/01.WAD");
-    EXPECT_EQ(disc.archives.unpack_count(), 5u);
+    const std::size_t first = 4 + per_level;
+    EXPECT_EQ(disc.archives.unpack_count(), first);
     // The next level unpacks its own archive and the other level-load ones again, never
-    // "/SP.WAD" or "/GLOBAL.WAD" ("/SND/02.BWD" is absent).
+    // "/SP.WAD" or "/GLOBAL.WAD".
     load_everything(disc, "/WAD/02.WAD");
-    EXPECT_EQ(disc.archives.unpack_count(), 7u);
+    const std::size_t second = first + 1 + per_level;
+    EXPECT_EQ(disc.archives.unpack_count(), second);
     // The same payloads, whatever the loader asks by.
     const ArchivePayload* sp = disc.archives.get(disc.image, "/sp.wad");
     ASSERT_NE(sp, nullptr);
     EXPECT_EQ(sp, disc.archives.get(disc.image, "/SP.WAD;1"));
     EXPECT_TRUE(sp->crc_matches());
-    EXPECT_EQ(disc.archives.unpack_count(), 7u);
+    EXPECT_EQ(disc.archives.unpack_count(), second);
 
     // A missing archive is reported by its path and not looked for again as an unpacking.
-    EXPECT_EQ(disc.archives.get(disc.image, "/TR.WAD", &error), nullptr);
-    EXPECT_EQ(error, "Disc image file is missing: /TR.WAD");
+    EXPECT_EQ(disc.archives.get(disc.image, "/NO.WAD", &error), nullptr);
+    EXPECT_EQ(error, "Disc image file is missing: /NO.WAD");
     // Another image starts afresh.
     ASSERT_TRUE(disc.open(tmp.path.string() + "/disc.iso", &error)) << error;
     load_everything(disc, "/WAD/01.WAD");
-    EXPECT_EQ(disc.archives.unpack_count(), 12u);
+    EXPECT_EQ(disc.archives.unpack_count(), second + first);
 }
 
 }  // namespace

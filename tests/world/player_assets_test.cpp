@@ -171,11 +171,8 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
         std::function<void(HeroDisc&)> damage;
         std::string message;
     };
-    std::string no_wad, no_pakk;
+    std::string no_pakk;
     {
-        WadHeader header;
-        std::vector<std::uint8_t> payload;
-        read_wad_payload({}, header, payload, &no_wad);
         std::vector<PakkEntry> entries;
         read_pakk({}, entries, &no_pakk);
     }
@@ -187,7 +184,7 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
         };
     };
     const Case cases[] = {
-        {"no GLOBAL.WAD", drop("/GLOBAL.WAD"), no_wad},
+        {"no GLOBAL.WAD", drop("/GLOBAL.WAD"), "Disc image file is missing: /GLOBAL.WAD"},
         {"no skin archive", drop("/ART/HEROSKIN.PAK"), no_pakk},
         {"SP.WAD checksum",
          [](HeroDisc& d) {
