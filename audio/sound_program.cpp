@@ -112,17 +112,15 @@ void Audio::events(std::span<const AudioEvent> list) {
 }
 
 bool Audio::program_playable(const SoundBank& bank, std::uint32_t index, std::uint32_t depth) {
-    if (depth == 0) {
-        // Results hold for one check: a new stamp forgets the earlier ones.
-        const std::size_t entries = bank.sounds.size() * (kMaxSoundDepth + 1);
-        if (playable_stamp.size() < entries) {
-            playable_stamp.resize(entries, 0);
-            playable_value.resize(entries, 0);
-        }
-        if (++playable_generation == 0) {
-            std::fill(playable_stamp.begin(), playable_stamp.end(), 0);
-            playable_generation = 1;
-        }
+    // Results hold for one check: a new stamp forgets the earlier ones.
+    const std::size_t entries = bank.sounds.size() * (kMaxSoundDepth + 1);
+    if (playable_stamp.size() < entries) {
+        playable_stamp.resize(entries, 0);
+        playable_value.resize(entries, 0);
+    }
+    if (++playable_generation == 0) {
+        std::fill(playable_stamp.begin(), playable_stamp.end(), 0);
+        playable_generation = 1;
     }
     return playable_checked(bank, index, depth);
 }
