@@ -66,7 +66,7 @@ TEST(GameDisc, RefusesADiscWithoutTheBootExecutable) {
     EXPECT_EQ(disc.image.file, nullptr);
     EXPECT_TRUE(disc.image.entries.empty());
     EXPECT_FALSE(disc.open(tmp.path.string() + "/missing.iso", &err));
-    EXPECT_EQ(err, "cannot open ISO image");
+    EXPECT_EQ(err, "cannot open ISO image " + tmp.path.string() + "/missing.iso: No such file or directory");
 }
 
 TEST(GameDisc, LoadsTheDemoLevelCompletely) {
