@@ -292,7 +292,13 @@ bool Renderer::Impl::link(Program& program, GLuint vs, GLuint ps, const char* st
         return fail(error, log);
     }
     const GLuint block = glGetUniformBlockIndex(program.id, "Draw");
-    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program.id, block, 0);
+    if (block != GL_INVALID_INDEX) {
+        // The block must match DrawBlock byte for byte.
+        GLint bytes = 0;
+        glGetActiveUniformBlockiv(program.id, block, GL_UNIFORM_BLOCK_DATA_SIZE, &bytes);
+        if (bytes != GLint(kDrawBlockBytes)) return fail_step(error, "Create draw constants", kFailedCall);
+        glUniformBlockBinding(program.id, block, 0);
+    }
     const GLint albedo = glGetUniformLocation(program.id, "albedo");
     if (albedo >= 0) {
         glUseProgram(program.id);

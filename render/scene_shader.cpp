@@ -112,7 +112,7 @@ void main() {
 }
 )";
 
-// A full-screen triangle from the vertex id alone.
+// A full-screen triangle from the vertex id alone, at z = 0 (written as 2z - w).
 constexpr std::string_view kVsOverlay = R"(
 void main() {
     float x = gl_VertexID == 2 ? 3.0 : -1.0;
