@@ -13,6 +13,13 @@ using namespace pel::test;
 float lower(const World& w) { return w.pose.at(kLowerBone).translation[0]; }
 float upper(const World& w) { return w.pose.at(kUpperBone).translation[0]; }
 
+// A World bound to the synthetic hero.
+struct HeroAnimation : ::testing::Test {
+    std::unique_ptr<PlayerAssets> assets = synthetic_hero();
+    World w;
+    void SetUp() override { bind_synthetic_hero(w, *assets); }
+};
+
 TEST(PoseBlend, StartAndApply) {
     Pose from(2), to(2);
     from[0].translation[0] = 0;
@@ -35,10 +42,7 @@ TEST(PoseBlend, StartAndApply) {
     EXPECT_EQ(other[0].translation[0], 7.0f);
 }
 
-TEST(HeroAnimation, BindingTakesTheClipDurations) {
-    auto assets = synthetic_hero();
-    World w;
-    bind_synthetic_hero(w, *assets);
+TEST_F(HeroAnimation, BindingTakesTheClipDurations) {
     EXPECT_EQ(w.hero_model, &assets->hero_model);
     EXPECT_FLOAT_EQ(w.combo_clip_duration[0], 1.12f);
     EXPECT_FLOAT_EQ(w.combo_clip_duration[1], 1.13f);
@@ -57,8 +61,7 @@ TEST(HeroAnimation, BindingTakesTheClipDurations) {
     EXPECT_FLOAT_EQ(bare.combo_clip_duration[1], 0.9f);
 }
 
-TEST(HeroAnimation, ClipPerState) {
-    World w;
+TEST_F(HeroAnimation, ClipPerState) {
     struct Case {
         HeroMoveState state;
         std::uint32_t clip;
@@ -96,7 +99,7 @@ TEST(HeroAnimation, ClipPerState) {
     EXPECT_EQ(w.hero_clip_for_state(), 41u);
 }
 
-TEST(HeroAnimation, OneLoopingRuleForTheDrawingAndTheAnimation) {
+TEST_F(HeroAnimation, OneLoopingRuleForTheDrawingAndTheAnimation) {
     for (HeroMoveState s : {2, 4, 5, 10, 11, 12, 16, 17, 18}) EXPECT_FALSE(hero_clip_loops(s, 0)) << s;
     for (HeroMoveState s : {0, 1, 3, 6, 7, 8, 9, 13, 14, 15, 21, 22, 23, 24}) EXPECT_TRUE(hero_clip_loops(s, 0)) << s;
     EXPECT_FALSE(hero_clip_loops(19, 21));
@@ -105,8 +108,7 @@ TEST(HeroAnimation, OneLoopingRuleForTheDrawingAndTheAnimation) {
     EXPECT_TRUE(hero_clip_loops(20, 0));
 }
 
-TEST(HeroAnimation, AnimSpeedPerState) {
-    World w;
+TEST_F(HeroAnimation, AnimSpeedPerState) {
     struct Case {
         HeroMoveState state;
         float throw_time;
@@ -128,10 +130,7 @@ TEST(HeroAnimation, AnimSpeedPerState) {
     }
 }
 
-TEST(HeroAnimation, ClipChangeCrossFades) {
-    auto assets = synthetic_hero();
-    World w;
-    bind_synthetic_hero(w, *assets);
+TEST_F(HeroAnimation, ClipChangeCrossFades) {
     // Idle to fall: clip 0 to clip 5 over 0.2 s.
     w.move_state = kMoveFall;
     w.animate_hero(kTick);
@@ -159,10 +158,7 @@ TEST(HeroAnimation, ClipChangeCrossFades) {
     EXPECT_EQ(lower(w), before[kLowerBone].translation[0]);
 }
 
-TEST(HeroAnimation, RunToFireRunKeepsTheClockAndFadesOnlyTheLegs) {
-    auto assets = synthetic_hero();
-    World w;
-    bind_synthetic_hero(w, *assets);
+TEST_F(HeroAnimation, RunToFireRunKeepsTheClockAndFadesOnlyTheLegs) {
     w.move_state = kMoveRun;
     for (int i = 0; i < 10; ++i) w.animate_hero(kTick);
     EXPECT_NEAR(lower(w), 3.0f, 1e-5);
@@ -191,8 +187,7 @@ TEST(HeroAnimation, RunToFireRunKeepsTheClockAndFadesOnlyTheLegs) {
     EXPECT_EQ(w.clip_shots, w.shots_fired);
 }
 
-TEST(HeroAnimation, StateClockStartsJumpsPartWay) {
-    World w;
+TEST_F(HeroAnimation, StateClockStartsJumpsPartWay) {
     w.previous_state = kMoveRun;
     w.move_state = kMoveHighJump;
     w.advance_state_clock(kTick);
@@ -208,10 +203,7 @@ TEST(HeroAnimation, StateClockStartsJumpsPartWay) {
     EXPECT_FLOAT_EQ(w.state_time, 0.7f);
 }
 
-TEST(HeroAnimation, ClipEventsFireOnTheirTimes) {
-    auto assets = synthetic_hero();
-    World w;
-    bind_synthetic_hero(w, *assets);
+TEST_F(HeroAnimation, ClipEventsFireOnTheirTimes) {
     auto sounds = [&](float t0, float t1) {
         w.audio_events.clear();
         w.queue_clip_events(0, t0, t1);
@@ -238,10 +230,7 @@ TEST(HeroAnimation, ClipEventsFireOnTheirTimes) {
     EXPECT_EQ(heard, (std::vector<std::uint32_t>{0x11, 0x22}));
 }
 
-TEST(HeroAnimation, RotorpackOpensForHighJumpsAndGlides) {
-    auto assets = synthetic_hero();
-    World w;
-    bind_synthetic_hero(w, *assets);
+TEST_F(HeroAnimation, RotorpackOpensForHighJumpsAndGlides) {
     w.move_state = kMoveHighJump;
     w.animate_hero(kTick);
     EXPECT_EQ(w.pack_state, 1u);
@@ -276,10 +265,7 @@ TEST(HeroAnimation, RotorpackOpensForHighJumpsAndGlides) {
     }
 }
 
-TEST(HeroAnimation, ClipNameAndPoseBlendForDrawing) {
-    auto assets = synthetic_hero();
-    World w;
-    bind_synthetic_hero(w, *assets);
+TEST_F(HeroAnimation, ClipNameAndPoseBlendForDrawing) {
     EXPECT_EQ(w.hero_clip_name(assets->hero_clips), "CLIP_0");
     w.move_state = kMoveFireRunning;
     EXPECT_EQ(w.hero_clip_name(assets->hero_clips), "RUN + FIRE_BLA");
@@ -295,7 +281,7 @@ TEST(HeroAnimation, ClipNameAndPoseBlendForDrawing) {
     EXPECT_FLOAT_EQ(out.at(kLowerBone).translation[0], 4.5f);
 }
 
-TEST(HeroAnimation, EmptyModelOrMissingClipsLeaveTheHeroValid) {
+TEST_F(HeroAnimation, EmptyModelOrMissingClipsLeaveTheHeroValid) {
     PlayerAssets empty;
     PlacedWorld p;
     World& w = p.world;
@@ -305,7 +291,6 @@ TEST(HeroAnimation, EmptyModelOrMissingClipsLeaveTheHeroValid) {
     EXPECT_TRUE(w.pose.empty());
     EXPECT_TRUE(std::isfinite(w.position[1]));
 
-    auto assets = synthetic_hero();
     assets->hero_model.bones.clear();
     bind_synthetic_hero(w, *assets);
     p.ticks(40, pad_of(0, 1, 0x4000, 0x4000));
