@@ -9,6 +9,7 @@
 #include "authoring/demo_disc.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_steps.h"
+#include "authoring/demo_world.h"
 #include "authoring/gde_writer.h"
 
 namespace pel::authoring {
@@ -31,6 +32,13 @@ std::vector<Quad> terrain_quads() {
         {{{15, 0, -10}, {15, 6, -10}, {15, 0, 10}, {15, 6, 10}}, kDemoWallSurface},
     };
     for (const Quad& q : demo_step_quads()) quads.push_back(q);
+    return quads;
+}
+
+// The collision also holds the hero's movement course.
+std::vector<Quad> collision_quads() {
+    std::vector<Quad> quads = terrain_quads();
+    for (const Quad& q : demo_world_quads()) quads.push_back(q);
     return quads;
 }
 
@@ -80,7 +88,7 @@ std::vector<std::uint8_t> shell_model() {
 std::vector<std::uint8_t> terrain_col() {
     std::vector<Point> vertices;
     std::vector<ColTriangle> triangles;
-    for (const Quad& q : terrain_quads()) {
+    for (const Quad& q : collision_quads()) {
         const auto base = static_cast<std::uint16_t>(vertices.size());
         for (const Point& p : q.corner) vertices.push_back(p);
         // Wound so that the floor and the ramp face up.
