@@ -2,9 +2,12 @@
 
 #include "authoring/demo_audio.h"
 #include "authoring/demo_character.h"
+#include "authoring/demo_hero.h"
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
+#include "authoring/demo_objects.h"
+#include "authoring/demo_sound_programs.h"
 #include "authoring/demo_text_rel.h"
 #include "authoring/pakk_writer.h"
 #include "authoring/wad_writer.h"
@@ -39,15 +42,17 @@ void DemoDisc::finish() {
 
 DemoDisc build_demo_disc() {
     DemoDisc disc;
-    disc.add("/ZORQ_512.01", text_bytes("pel_pc demo disc boot executable\n"));
+    add_demo_hero(disc);  // the boot executable, skin archive and hero assets
 
     add_demo_level(disc);
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
     add_demo_audio(disc);
+    add_demo_sound_programs(disc);
     add_demo_text_rel(disc);
     add_demo_character(disc);
     add_demo_hud(disc);  // extends the text table and the REL module written above
+    add_demo_object_assets(disc);
     disc.finish();
     return disc;
 }

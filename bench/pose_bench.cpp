@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/alloc_count.h"
 #include "formats/pose.h"
 
 namespace {
@@ -27,6 +28,8 @@ void* operator new(std::size_t n) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+
+std::uint64_t bench_allocations() { return g_allocations.load(std::memory_order_relaxed); }
 
 namespace {
 

@@ -15,35 +15,9 @@ constexpr float kStaticScale = 0.01f;
 constexpr float kRigidScale = 3.0517577e-7f;  // nearest to 1 / 3,276,800
 constexpr std::uint64_t kMaterialKindAt = 108;
 
-struct ModelContext {
-    ByteSpan asset;
-    std::vector<GdeMesh>& meshes;
-    float multiplier = 0.0f;
-    float uv_divisor = 0.0f;
-    std::uint64_t budget = 0;  // bytes of tables and packets still allowed
-    std::uint64_t vertices = 0;
-
-    bool spend(std::uint64_t bytes) {
-        if (bytes > budget) return false;
-        budget -= bytes;
-        return true;
-    }
-
-    bool unpack(std::uint32_t material, std::uint64_t offset, std::uint64_t length) {
-        if (material >= meshes.size() || !spend(length)) return false;
-        if (length != 0 && !asset.has_range(offset, length)) return false;
-        const ByteSpan stream = length == 0 ? ByteSpan{} : asset.slice(offset, length);
-        GdeMesh& mesh = meshes[material];
-        const std::uint64_t before = mesh.vertex_count();
-        if (!unpack_vif_streams(stream, mesh, multiplier, uv_divisor, kGdeMaxVertices - vertices)) return false;
-        vertices += mesh.vertex_count() - before;
-        return true;
-    }
-};
-
 bool usable_multiplier(float m) { return std::isfinite(m) && m > 0.0f; }
 
-bool decode_static(ModelContext& ctx, const GdeHeader& h, std::string* error) {
+bool decode_static(GdeDecodeContext& ctx, const GdeHeader& h, std::string* error) {
     const ByteSpan a = ctx.asset;
     const std::uint64_t r = h.render_header;
     if (a.u32_at(r) != 3) return decode_fail(error, "unsupported static render version");
@@ -66,7 +40,7 @@ bool decode_static(ModelContext& ctx, const GdeHeader& h, std::string* error) {
                 const std::uint64_t prow = packet_table + p * 24;
                 const std::uint64_t length = std::uint64_t{a.u32_at(prow) >> 20} * 16;
                 const std::uint64_t offset = a.u32_at(prow + 4);
-                if (!a.has_range(offset, length) || !ctx.unpack(material, offset, length))
+                if (!a.has_range(offset, length) || !unpack_rigid_stream(ctx, material, offset, length))
                     return decode_fail(error, "invalid static VIF packet");
             }
         }
@@ -74,7 +48,7 @@ bool decode_static(ModelContext& ctx, const GdeHeader& h, std::string* error) {
     return true;
 }
 
-bool decode_rigid(ModelContext& ctx, const GdeHeader& h, std::uint32_t lod, std::string* error) {
+bool decode_rigid(GdeDecodeContext& ctx, const GdeHeader& h, std::uint32_t lod, std::string* error) {
     const ByteSpan a = ctx.asset;
     const std::uint64_t r = h.render_header;
     const std::uint64_t lods = a.u32_at(r + 4);
@@ -89,23 +63,41 @@ bool decode_rigid(ModelContext& ctx, const GdeHeader& h, std::uint32_t lod, std:
     for (std::uint64_t s = 0; s < streams; ++s) {
         const std::uint64_t srow = stream_table + s * 12;
         if (a.u8_at(srow + 3) & 0x10) continue;
-        if (!ctx.unpack(a.u8_at(srow + 2), a.u32_at(srow + 8), a.u32_at(srow + 4)))
+        if (!unpack_rigid_stream(ctx, a.u8_at(srow + 2), a.u32_at(srow + 8), a.u32_at(srow + 4)))
             return decode_fail(error, "invalid rigid VIF packet");
     }
     return true;
 }
 
-bool decode_shrub(ModelContext& ctx, const GdeHeader& h, std::string* error) {
+bool decode_shrub(GdeDecodeContext& ctx, const GdeHeader& h, std::string* error) {
     const ByteSpan a = ctx.asset;
     const std::uint64_t r = h.render_header;
     if (a.u32_at(r) != 2 || h.material_count < 1) return decode_fail(error, "unsupported shrub render header");
     ctx.multiplier = a.f32_at(r + 8) * kRigidScale;
-    if (!usable_multiplier(ctx.multiplier) || !ctx.unpack(0, a.u32_at(r + 40), a.u32_at(r + 36)))
+    if (!usable_multiplier(ctx.multiplier) || !unpack_rigid_stream(ctx, 0, a.u32_at(r + 40), a.u32_at(r + 36)))
         return decode_fail(error, "invalid shrub VIF packet");
     return true;
 }
 
 }  // namespace
+
+bool GdeDecodeContext::spend(std::uint64_t bytes) {
+    if (bytes > budget) return false;
+    budget -= bytes;
+    return true;
+}
+
+bool unpack_rigid_stream(GdeDecodeContext& ctx, std::uint32_t material, std::uint64_t offset, std::uint64_t length) {
+    if (material >= ctx.meshes.size() || !ctx.spend(length)) return false;
+    if (length != 0 && !ctx.asset.has_range(offset, length)) return false;
+    const ByteSpan stream = length == 0 ? ByteSpan{} : ctx.asset.slice(offset, length);
+    GdeMesh& mesh = ctx.meshes[material];
+    const std::uint64_t before = mesh.vertex_count();
+    if (!unpack_vif_streams(stream, mesh, ctx.multiplier, ctx.uv_divisor, kGdeMaxVertices - ctx.vertices))
+        return false;
+    ctx.vertices += mesh.vertex_count() - before;
+    return true;
+}
 
 bool read_gde_header(ByteSpan asset, GdeHeader& out) {
     out = GdeHeader{};
@@ -155,7 +147,7 @@ bool decode_gde_model(ByteSpan asset, const GdeHeader& header, GdeModel& model, 
     for (std::uint32_t i = 0; i < header.material_count; ++i)
         if (!read_gde_material(asset, header, i, meshes[i])) return decode_fail(error, "invalid material table");
 
-    ModelContext ctx{asset, meshes};
+    GdeDecodeContext ctx{asset, meshes};
     ctx.uv_divisor = header.type == kGdeStatic ? 256.0f : 1024.0f;
     ctx.budget = asset.size * kGdeReadFactor;
     bool ok = false;

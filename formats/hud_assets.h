@@ -19,6 +19,8 @@ struct HudAssets {
     std::vector<GimImage> icons;
     std::uint32_t weapon_icon = 94;
     std::int32_t ammo = 40;
+    // Fields of the host, kept by load_hud_assets.
+    std::int32_t preview_screen = -1;  // the one HUD screen to draw; -1 = none
 };
 
 inline constexpr const char* kHudLayoutPath = "/HUD/MAINHUD.W3D";
@@ -41,7 +43,7 @@ inline constexpr std::size_t kHudMinElements = 74;
 inline constexpr std::uint64_t kHudMaxIconBytes = 256ull << 20;
 
 // On failure the output stays in its reset state: empty layout, typeface and icons,
-// zero metrics, weapon icon 94 and ammunition 40.
+// zero metrics, weapon icon 94 and ammunition 40. The host's fields keep their values.
 bool load_hud_assets(const IsoImage& iso, HudAssets& out, std::string& error);
 
 // Magenta (255, 0, 255) pixels become transparent black, whatever their alpha.

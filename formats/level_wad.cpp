@@ -23,71 +23,25 @@ bool ends_with(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-struct Picture {
-    std::uint64_t start = 0, end = 0;
-    std::int32_t slot = -2;  // -2 not decoded yet, -1 failed, else index into textures
-};
-
-// Pictures of the payload, decoded when a kept model first uses them.
-struct TextureResolver {
-    ByteSpan payload;
-    std::vector<Picture> pictures;
-    std::unordered_map<std::uint32_t, std::size_t> by_id;
-    std::vector<NamedImage>* textures = nullptr;
-
-    void scan() {
-        const std::uint8_t* base = payload.data;
-        const std::uint8_t* end = payload.data + payload.size;
-        const std::uint8_t* at = base;
-        while (end - at >= static_cast<std::ptrdiff_t>(kGimMagicSize)) {
-            const std::uint8_t* hit = std::search(at, end, kGimMagic, kGimMagic + kGimMagicSize);
-            if (hit == end) break;
-            const auto start = static_cast<std::uint64_t>(hit - base);
-            if (!pictures.empty()) pictures.back().end = start;
-            pictures.push_back({start, payload.size, -2});
-            at = hit + kGimMagicSize;
+// The ".gim" file name in the 192 bytes before the picture; empty when none.
+std::string gim_file_name(ByteSpan payload, std::uint64_t start) {
+    const std::uint64_t window = start >= kAssetHeader ? start - kAssetHeader : 0;
+    for (std::uint64_t at = window; at + 4 < start; ++at) {
+        if (std::memcmp(payload.data + at, ".gim", 4) != 0) continue;
+        std::uint64_t first = at;
+        while (first > window) {
+            const std::uint8_t c = payload.data[first - 1];
+            if (c < 0x20 || c > 0x7E || c == '/' || c == '\\') break;
+            --first;
         }
-        for (std::size_t i = 0; i < pictures.size(); ++i)
-            if (pictures[i].start >= kAssetHeader) by_id.emplace(payload.u32_at(pictures[i].start - kAssetHeader), i);
+        return std::string(reinterpret_cast<const char*>(payload.data + first), at + 4 - first);
     }
+    return {};
+}
 
-    // The ".gim" file name in the 192 bytes before the picture; empty when none.
-    std::string file_name(std::uint64_t start) const {
-        const std::uint64_t window = start >= kAssetHeader ? start - kAssetHeader : 0;
-        for (std::uint64_t at = window; at + 4 < start; ++at) {
-            if (std::memcmp(payload.data + at, ".gim", 4) != 0) continue;
-            std::uint64_t first = at;
-            while (first > window) {
-                const std::uint8_t c = payload.data[first - 1];
-                if (c < 0x20 || c > 0x7E || c == '/' || c == '\\') break;
-                --first;
-            }
-            return std::string(reinterpret_cast<const char*>(payload.data + first), at + 4 - first);
-        }
-        return {};
-    }
-
-    std::int32_t resolve(std::uint32_t texture_id) {
-        auto it = by_id.find(texture_id);
-        if (it == by_id.end()) return -1;
-        Picture& pic = pictures[it->second];
-        if (pic.slot != -2) return pic.slot;
-        NamedImage named;
-        if (!decode_gim(payload.slice(pic.start, pic.end - pic.start), named.image)) {
-            pic.slot = -1;
-            return -1;
-        }
-        named.key = texture_id;
-        named.name = file_name(pic.start);
-        textures->push_back(std::move(named));
-        pic.slot = static_cast<std::int32_t>(textures->size() - 1);
-        return pic.slot;
-    }
-
-    void resolve_meshes(std::vector<GdeMesh>& meshes) {
-        for (GdeMesh& mesh : meshes) mesh.texture_index = resolve(mesh.texture_id);
-    }
-};
+void resolve_meshes(LevelTextureContext& textures, std::vector<GdeMesh>& meshes) {
+    for (GdeMesh& mesh : meshes) mesh.texture_index = resolve_level_texture(textures, mesh.texture_id);
+}
 
 std::string model_name(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
@@ -107,6 +61,39 @@ struct AssetSpan {
 };
 
 }  // namespace
+
+void LevelTextureContext::scan() {
+    const std::uint8_t* base = payload.data;
+    const std::uint8_t* end = payload.data + payload.size;
+    const std::uint8_t* at = base;
+    while (end - at >= static_cast<std::ptrdiff_t>(kGimMagicSize)) {
+        const std::uint8_t* hit = std::search(at, end, kGimMagic, kGimMagic + kGimMagicSize);
+        if (hit == end) break;
+        const auto start = static_cast<std::uint64_t>(hit - base);
+        if (!pictures.empty()) pictures.back().end = start;
+        pictures.push_back({start, payload.size, -2});
+        at = hit + kGimMagicSize;
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i].start >= kAssetHeader) by_id.emplace(payload.u32_at(pictures[i].start - kAssetHeader), i);
+}
+
+std::int32_t resolve_level_texture(LevelTextureContext& ctx, std::uint32_t texture_id) {
+    auto it = ctx.by_id.find(texture_id);
+    if (it == ctx.by_id.end()) return -1;
+    LevelPicture& pic = ctx.pictures[it->second];
+    if (pic.slot != -2) return pic.slot;
+    NamedImage named;
+    if (!decode_gim(ctx.payload.slice(pic.start, pic.end - pic.start), named.image)) {
+        pic.slot = -1;
+        return -1;
+    }
+    named.key = texture_id;
+    named.name = gim_file_name(ctx.payload, pic.start);
+    ctx.textures->push_back(std::move(named));
+    pic.slot = static_cast<std::int32_t>(ctx.textures->size() - 1);
+    return pic.slot;
+}
 
 std::string level_name_from_wad(const WadHeader& header) {
     const std::string& n = header.name;
@@ -130,7 +117,7 @@ bool decode_level_wad(ByteSpan p, const WadHeader& header, LevelContent& out, st
     out.name = level_name_from_wad(header);
     const std::uint64_t size = p.size;
 
-    TextureResolver textures{p, {}, {}, &out.textures};
+    LevelTextureContext textures{p, {}, {}, &out.textures};
     textures.scan();
 
     std::vector<std::uint64_t> listed;
@@ -201,7 +188,7 @@ bool decode_level_wad(ByteSpan p, const WadHeader& header, LevelContent& out, st
                 if (!decode_gde_model(asset, gde, model, &message, 0)) {
                     out.warnings.push_back(name + ": " + message);
                 } else if (!model.meshes.empty()) {
-                    textures.resolve_meshes(model.meshes);
+                    resolve_meshes(textures, model.meshes);
                     model_assets.emplace(model.id, AssetSpan{t, k});
                     out.models.push_back(std::move(model));
                 }
@@ -236,7 +223,7 @@ bool decode_level_wad(ByteSpan p, const WadHeader& header, LevelContent& out, st
                     return false;
                 }
                 if (!decode_gde_model(asset, gde, lod, &err, 1)) return false;
-                textures.resolve_meshes(lod.meshes);
+                resolve_meshes(textures, lod.meshes);
                 meshes = std::move(lod.meshes);
                 return true;
             };

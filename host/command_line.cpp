@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "formats/text_number.h"
-#include "host/presentation_settings.h"
+#include "host/setting_text.h"
+#include "scene/presentation_settings.h"
 
 namespace pel {
 namespace {
@@ -123,9 +124,18 @@ struct Parse {
     std::int32_t int_value() { return text_stoi(value()); }
     std::uint32_t uint_value() { return text_stoul(value()); }
     float float_value() { return text_stof(value()); }
+    std::string settings_value();
 };
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+
+// A text that a settings file may store: a line break or other control
+// character would break its key=value lines.
+std::string Parse::settings_value() {
+    std::string text = value();
+    if (has_control_character(text)) throw std::runtime_error(args[index - 1] + ": " + kControlCharacterMessage);
+    return text;
+}
 
 using Handler = void (*)(Parse&);
 
@@ -251,8 +261,8 @@ const Option kOptions[] = {
          if (id != 118 && id != 122 && id != 126) fail("--gnv-wrench is 118, 122 or 126");
          p.settings.play_style.gnv_wrench = id;
      }},
-    {"--vandrel", [](Parse& p) { p.settings.hero_import.model = p.value(); }},
-    {"--vandrel-anims", [](Parse& p) { p.settings.hero_import.animations = p.value(); }},
+    {"--vandrel", [](Parse& p) { p.settings.hero_import.model = p.settings_value(); }},
+    {"--vandrel-anims", [](Parse& p) { p.settings.hero_import.animations = p.settings_value(); }},
     {"--vandrel-armor", [](Parse& p) { p.settings.hero_import.armor = p.int_value(); }},
     {"--vandrel-controller", [](Parse& p) { p.settings.hero_import.own_controller = true; }},
     {"--hero-skin",
@@ -305,6 +315,13 @@ void check_options(const HostSettings& settings, const OptionValues& options) {
     if (options.display_cycle && options.frames < 100) fail("Display audit needs --frames at least 100");
     if (!options.capture.empty() && options.frames == 0) fail("A capture needs a bounded --frames run");
     if (options.frames != 0 && options.record_start > options.frames) fail("--record-start is 1..--frames");
+}
+
+void check_audio_capture_path(const OptionValues& options) {
+    if (options.audio_capture.empty()) return;
+    std::error_code ec;
+    const bool taken = std::filesystem::exists(options.audio_capture, ec) || ec;
+    if (options.gameplay_script.empty() || taken) fail("Audio capture requires a gameplay script and a new WAV path");
 }
 
 }  // namespace pel

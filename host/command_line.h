@@ -93,4 +93,8 @@ void parse_options(const std::vector<std::string>& args, std::size_t first, Host
 // The checks that combine options, after the whole command line is applied.
 void check_options(const HostSettings& settings, const OptionValues& options);
 
+// With an --audio-capture path: a gameplay script must be given and the path must
+// name nothing, which includes a path whose status cannot be read.
+void check_audio_capture_path(const OptionValues& options);
+
 }  // namespace pel

@@ -2,7 +2,6 @@
 
 #include "host/setting_text.h"
 #include "host/settings_file.h"
-#include "host/settings_path.h"
 
 namespace pel {
 
@@ -35,7 +34,7 @@ bool write_display_settings(const std::filesystem::path& path, const DisplaySett
     if (!create_parent_folder(path)) return fail("Cannot create display settings directory");
     const std::string contents = "version=1\nwidth=" + std::to_string(s.width) + "\nheight=" + std::to_string(s.height) +
                                  "\nfps=" + std::to_string(s.fps) + "\nvsync=" + (s.vsync ? "1" : "0") + "\n";
-    const char* failure = publish_failure(publish_settings_file(path, settings_temp_path(path), contents),
+    const char* failure = publish_failure(publish_settings_file(path, contents),
                                           "Cannot write display settings", "Cannot publish display settings");
     if (failure) return fail(failure);
     if (error) error->clear();

@@ -2,7 +2,6 @@
 
 #include "host/setting_text.h"
 #include "host/settings_file.h"
-#include "host/settings_path.h"
 
 namespace pel {
 namespace {
@@ -21,12 +20,15 @@ HeroImportSettings read_hero_import_settings(const std::filesystem::path& path) 
         std::string_view key, value;
         const std::string_view line = trim_carriage_return(raw);
         if (line.empty() || !split_setting_line(line, key, value)) return;
-        if (key == "model") s.model = value;
-        else if (key == "animations") s.animations = value;
-        else if (key == "iso_gnv") s.iso_gnv = value;
-        else if (key == "iso_bkl") s.iso_bkl = value;
-        else if (key == "iso_vng1") s.iso_vng1 = value;
-        else if (key == "skimboots") s.skimboots = value;
+        auto text = [&](std::string& field) {
+            if (!has_control_character(value)) field = value;
+        };
+        if (key == "model") text(s.model);
+        else if (key == "animations") text(s.animations);
+        else if (key == "iso_gnv") text(s.iso_gnv);
+        else if (key == "iso_bkl") text(s.iso_bkl);
+        else if (key == "iso_vng1") text(s.iso_vng1);
+        else if (key == "skimboots") text(s.skimboots);
         else if (key == "armor") s.armor = leading_i32(value);
         else if (key == "skin") s.skin = leading_i32(value);
         else if (key == "dash_boots") s.dash_boots = value != "0";
@@ -40,8 +42,13 @@ HeroImportSettings read_hero_import_settings(const std::filesystem::path& path) 
 }
 
 bool write_hero_import_settings(const std::filesystem::path& path, const HeroImportSettings& s, std::string* error) {
+    for (const std::string* text : {&s.model, &s.animations, &s.iso_gnv, &s.iso_bkl, &s.iso_vng1, &s.skimboots}) {
+        if (has_control_character(*text)) {
+            if (error) *error = "cannot write " + path.string() + ": " + kControlCharacterMessage;
+            return false;
+        }
+    }
     create_parent_folder(path);  // a failure shows in the write below
-    const std::filesystem::path temp = settings_temp_path(path);
     std::string out;
     auto line = [&](const char* key, const std::string& value) { out += std::string(key) + "=" + value + "\n"; };
     line("model", s.model);
@@ -54,9 +61,10 @@ bool write_hero_import_settings(const std::filesystem::path& path, const HeroImp
     line("dash_boots", s.dash_boots ? "1" : "0");
     line("skin", std::to_string(s.skin));
     line("own_controller", s.own_controller ? "1" : "0");
-    switch (publish_settings_file(path, temp, out)) {
+    std::string temp;
+    switch (publish_settings_file(path, out, &temp)) {
         case platform::ReplaceResult::write_failed:
-            if (error) *error = "cannot write " + temp.string();
+            if (error) *error = "cannot write " + temp;
             return false;
         case platform::ReplaceResult::replace_failed:
             if (error) *error = "cannot replace " + path.string();

@@ -22,11 +22,13 @@ struct HeroImportSettings {
 };
 
 // Never fails: a missing file gives the defaults. One trailing carriage return
-// per line is dropped, so files with CR LF line ends read the same.
+// per line is dropped, so files with CR LF line ends read the same. A text value
+// holding a control character is ignored.
 HeroImportSettings read_hero_import_settings(const std::filesystem::path& path);
 
-// Replaces the file whole through path + ".tmp-" + process id. The error text is
-// set only on failure.
+// Replaces the file whole through a new temporary file beside it. A text value
+// holding a line break or other control character is refused and nothing is
+// written. The error text is set only on failure.
 bool write_hero_import_settings(const std::filesystem::path& path, const HeroImportSettings& s, std::string* error);
 
 }  // namespace pel

@@ -1,7 +1,6 @@
 #include "host/pause_options.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 #include "host/setting_text.h"
@@ -57,10 +56,9 @@ PauseOptions read_pause_options(const std::filesystem::path& path) {
 }
 
 bool write_pause_options(const std::filesystem::path& path, const PauseOptions& o) {
-    create_parent_folder(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    auto line = [&](const char* key, int value) { out << key << '=' << std::to_string(value) << '\n'; };
+    create_parent_folder(path);  // a failure shows as a failed write
+    std::string out;
+    auto line = [&](const char* key, int value) { out += std::string(key) + "=" + std::to_string(value) + "\n"; };
     line("subtitles", o.subtitles);
     line("helpdesk_text", o.helpdesk_text);
     line("helpdesk_voice", o.helpdesk_voice);
@@ -74,8 +72,7 @@ bool write_pause_options(const std::filesystem::path& path, const PauseOptions& 
     line("vibration", o.vibration);
     line("quick_select_pause", o.quick_select_pause);
     line("invert_flight", o.invert_flight);
-    out.flush();
-    return static_cast<bool>(out);
+    return publish_settings_file(path, out) == platform::ReplaceResult::replaced;
 }
 
 }  // namespace pel

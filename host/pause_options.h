@@ -13,7 +13,8 @@ bool pause_options_equal(const PauseOptions& a, const PauseOptions& b);
 // Never fails: a missing file gives the defaults.
 PauseOptions read_pause_options(const std::filesystem::path& path);
 
-// True when the file was opened and every line written.
+// Replaces the file whole through a new temporary file beside it; true when the
+// file now holds every line.
 bool write_pause_options(const std::filesystem::path& path, const PauseOptions& o);
 
 }  // namespace pel

@@ -7,7 +7,6 @@
 
 #include "host/setting_text.h"
 #include "host/settings_file.h"
-#include "host/settings_path.h"
 
 namespace pel {
 namespace {
@@ -154,7 +153,7 @@ bool write_play_style_settings(const std::filesystem::path& path, const PlayStyl
     real("fog_far", p.fog_far);
     real("fog_strength", p.fog_strength);
 
-    const char* failure = publish_failure(publish_settings_file(path, settings_temp_path(path), out),
+    const char* failure = publish_failure(publish_settings_file(path, out),
                                           "Cannot write play-style preferences", "Cannot publish play-style preferences");
     if (failure) return fail(failure);
     if (error) error->clear();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/presentation_settings.h"
+#include "scene/presentation_settings.h"
 
 namespace pel {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "formats/disc_text.h"
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
 #include "host/menu_script.h"
@@ -50,6 +51,7 @@ int run(const std::vector<std::string>& args) {
     PauseOptions saved_pause_options = pause_options;  // tells when the options must be written back
 
     HudAssets hud;
+    hud.preview_screen = options.hud_screen;
 
     const bool photo = options.photo || !options.photo_models.empty() || !options.photo_shot.empty();
     if (photo && options.level.empty()) options.level = "/WAD/01.WAD";
@@ -60,9 +62,7 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     print_hud_line(hud);
-    if (!options.audio_capture.empty() &&
-        (options.gameplay_script.empty() || std::filesystem::exists(options.audio_capture)))
-        throw std::runtime_error("Audio capture requires a gameplay script and a new WAV path");
+    check_audio_capture_path(options);
 
     FrontendData frontend = read_frontend_data(disc, options.menu_has_save);
     if (!options.menu_script.empty()) {
@@ -85,7 +85,7 @@ int host_main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Native engine: %s\n", e.what());
+        std::fprintf(stderr, "Native engine: %s\n", disc_text(e.what()).c_str());
         return 1;
     }
 }

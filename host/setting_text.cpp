@@ -41,6 +41,14 @@ std::int32_t saturate(const Scanned& s) {
 
 }  // namespace
 
+bool has_control_character(std::string_view text) {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return true;
+    }
+    return false;
+}
+
 bool split_setting_line(std::string_view line, std::string_view& key, std::string_view& value) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return false;

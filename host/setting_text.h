@@ -5,6 +5,13 @@
 
 namespace pel {
 
+inline constexpr const char* kControlCharacterMessage =
+    "a settings value cannot hold a line break or other control character";
+
+// True when the text holds a byte below 0x20 or 0x7F; such a value would break
+// or inject lines of a key=value file.
+bool has_control_character(std::string_view text);
+
 // Splits "key=value" at the first '='; false when the line has none.
 bool split_setting_line(std::string_view line, std::string_view& key, std::string_view& value);
 

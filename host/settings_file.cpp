@@ -1,14 +1,26 @@
 #include "host/settings_file.h"
 
-#include <fstream>
+#include <vector>
+
+#include "host/settings_path.h"
+#include "platform/file_read.h"
 
 namespace pel {
 
 bool for_each_setting_line(const std::filesystem::path& path, const std::function<void(std::string_view)>& on_line) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) on_line(line);
+    std::string text;
+    if (platform::read_regular_file(path.string(), kMaxSettingsFileBytes, text) != platform::ReadResult::read)
+        return false;
+    std::vector<std::string_view> lines;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        if (line.size() > kMaxSettingsLineBytes) return false;
+        lines.push_back(line);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    for (std::string_view line : lines) on_line(line);
     return true;
 }
 
@@ -26,9 +38,9 @@ bool create_parent_folder(const std::filesystem::path& path, std::error_code* er
     return !ec;
 }
 
-platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, const std::filesystem::path& temp,
-                                              std::string_view contents) {
-    return platform::replace_file(path.string(), temp.string(), contents);
+platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, std::string_view contents,
+                                              std::string* temp_used) {
+    return platform::replace_file(path.string(), settings_temp_path(path).string(), contents, temp_used);
 }
 
 const char* publish_failure(platform::ReplaceResult result, const char* write_failed, const char* replace_failed) {

@@ -9,8 +9,12 @@
 
 namespace pel {
 
-// Calls on_line for every line of the file (without its line feed). False when
-// the file cannot be opened.
+inline constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;
+inline constexpr std::size_t kMaxSettingsLineBytes = 64u << 10;
+
+// Calls on_line for every line of the file (without its line feed). False, and
+// no call at all, when the file cannot be opened, is not a regular file, holds
+// more than kMaxSettingsFileBytes or has a line longer than kMaxSettingsLineBytes.
 bool for_each_setting_line(const std::filesystem::path& path, const std::function<void(std::string_view)>& on_line);
 
 // Removes one trailing carriage return.
@@ -19,8 +23,10 @@ std::string_view trim_carriage_return(std::string_view line);
 // Creates the parent folder of path and its missing ancestors; false on error.
 bool create_parent_folder(const std::filesystem::path& path, std::error_code* error = nullptr);
 
-platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, const std::filesystem::path& temp,
-                                              std::string_view contents);
+// Replaces the file through a new temporary file named after settings_temp_path;
+// temp_used receives the temporary file's name.
+platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, std::string_view contents,
+                                              std::string* temp_used = nullptr);
 
 // The message for a failed publish, or null when the file was replaced.
 const char* publish_failure(platform::ReplaceResult result, const char* write_failed, const char* replace_failed);

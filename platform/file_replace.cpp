@@ -5,8 +5,13 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <random>
+
 namespace pel::platform {
 namespace {
+
+constexpr int kNameAttempts = 16;
 
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -34,17 +39,42 @@ void sync_folder(const std::string& folder) {
     ::close(fd);
 }
 
+std::string random_suffix() {
+    std::random_device source;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(source()) << 32) | source();
+    char text[24];
+    std::snprintf(text, sizeof text, ".%012llx", static_cast<unsigned long long>(bits & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+// A new file of our own: O_EXCL refuses any existing name, a link included.
+int create_new_file(const std::string& preferred, std::string& name) {
+    name = preferred;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        name = preferred + random_suffix();
+    }
+    return -1;
+}
+
 }  // namespace
 
-ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents) {
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents,
+                           std::string* temp_used) {
+    std::string temp;
+    const int fd = create_new_file(temp_path, temp);
+    if (temp_used) *temp_used = fd >= 0 ? temp : temp_path;
     if (fd < 0) return ReplaceResult::write_failed;
     bool ok = write_all(fd, contents);
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok) return ReplaceResult::write_failed;
-    if (::rename(temp_path.c_str(), path.c_str()) != 0) {
-        ::unlink(temp_path.c_str());
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return ReplaceResult::write_failed;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
         return ReplaceResult::replace_failed;
     }
     sync_folder(parent_folder(path));

@@ -1,5 +1,5 @@
 #pragma once
-// Replacing a file whole: the new contents go to a temporary file beside it,
+// Replacing a file whole: the new contents go to a new temporary file beside it,
 // which is made durable and then renamed over the target.
 #include <string>
 #include <string_view>
@@ -8,12 +8,16 @@ namespace pel::platform {
 
 enum class ReplaceResult {
     replaced,        // the target now holds the contents
-    write_failed,    // the temporary file could not be written; it may remain, partly written
+    write_failed,    // the temporary file could not be created or written; it is removed
     replace_failed,  // the rename failed; the target is untouched
 };
 
-// Writes contents to temp_path, flushes and syncs it, renames it over path and
-// syncs the folder. The temporary file is deleted after a failed rename.
-ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents);
+// Creates a new regular file at temp_path, never opening an existing file or
+// following a link; when that name is taken, temp_path plus a random suffix.
+// Writes contents to it, syncs it, renames it over path and syncs the folder.
+// The temporary file is removed after any failure. temp_used, when given,
+// receives the name of the temporary file (temp_path when none was created).
+ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents,
+                           std::string* temp_used = nullptr);
 
 }  // namespace pel::platform

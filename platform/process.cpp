@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <errno.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +18,25 @@ std::string executable_path() {
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
     return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+ChildProcess start_child(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    return ChildProcess{pid > 0 ? static_cast<int>(pid) : -1};
+}
+
+void kill_child(const ChildProcess& child) {
+    if (child.pid > 0) ::kill(child.pid, SIGKILL);
+}
+
+int wait_child(const ChildProcess& child) {
+    if (child.pid <= 0) return -1;
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::optional<LocalTime> file_write_time(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // The running process and its executable file.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,19 @@ struct LocalTime {
     std::uint32_t minute = 0;
     std::uint32_t second = 0;
 };
+
+// A child process made by forking this one; used to stop a writer part-way.
+struct ChildProcess {
+    int pid = -1;
+};
+
+// Runs body in a forked child, which exits with body's result without unwinding
+// or flushing this process's state. pid -1 when the fork fails.
+ChildProcess start_child(const std::function<int()>& body);
+// Ends the child at once (it gets no chance to finish or clean up).
+void kill_child(const ChildProcess& child);
+// Waits for the child: its exit code, or -1 when a signal ended it.
+int wait_child(const ChildProcess& child);
 
 // Last write time of a file in local time; nullopt when its attributes cannot be read.
 std::optional<LocalTime> file_write_time(const std::string& path);

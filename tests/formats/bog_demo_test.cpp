@@ -19,24 +19,24 @@ TEST(DemoBog, EveryReaderAcceptsIt) {
     std::string err;
     ASSERT_TRUE(read_bog_gameplay(bog, instances, classes, &err)) << err;
     name_bog_classes(bog, classes);
-    ASSERT_EQ(classes.size(), 4u);
+    ASSERT_GE(classes.size(), 4u);  // the level objects follow
     EXPECT_EQ(classes[0].name, "Vandrel");
     EXPECT_EQ(classes[1].name, "Crate");
     EXPECT_EQ(classes[2].name, "BoltPickup");
     EXPECT_EQ(classes[3].name, "LevelMusic");
-    ASSERT_EQ(instances.size(), 7u);
+    ASSERT_GE(instances.size(), 7u);
     EXPECT_EQ(instances[0].transform[13], authoring::kDemoHeroStart[1]);
     EXPECT_EQ(instances[1].model_id, authoring::kDemoCrateModelId);
 
     std::vector<LevelArea> areas;
     ASSERT_TRUE(read_bog_triggers(bog, areas, &err)) << err;
-    ASSERT_EQ(areas.size(), 1u);
+    ASSERT_GE(areas.size(), 1u);
     EXPECT_TRUE(areas[0].contains(2, 3, 22));
     EXPECT_FALSE(areas[0].contains(0, 1, 0));
 
     std::vector<LevelPath> paths;
     ASSERT_TRUE(read_bog_curves(bog, paths, &err)) << err;
-    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_GE(paths.size(), 1u);
     EXPECT_EQ(paths[0].name, "demo_path");
     EXPECT_EQ(paths[0].points.size(), 4u);
 

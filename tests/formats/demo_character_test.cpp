@@ -22,10 +22,12 @@ TEST(DemoCharacter, ListsDecodesAndPoses) {
     const pel::ByteSpan span{unpacked.data(), unpacked.size()};
 
     const auto listed = pel::list_animated_models(span, "/SP.WAD");
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].display_name, "DemoBot");
-    EXPECT_EQ(listed[0].clip_count, 2u);
-    EXPECT_EQ(listed[0].bone_count, 4u);
+    const pel::ModelAnimPair* bot = nullptr;
+    for (const auto& pair : listed)
+        if (pair.display_name == "DemoBot") bot = &pair;
+    ASSERT_NE(bot, nullptr);
+    EXPECT_EQ(bot->clip_count, 2u);
+    EXPECT_EQ(bot->bone_count, 4u);
 
     pel::ByteSpan model_data, bank_data;
     for (const pel::GdeEntry& e : pel::scan_gde_assets(span)) {

@@ -1,4 +1,4 @@
-#include "host/presentation_settings.h"
+#include "scene/presentation_settings.h"
 
 #include <algorithm>
 #include <cmath>

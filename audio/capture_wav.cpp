@@ -1,0 +1,77 @@
+#include "audio/capture_wav.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace pel {
+
+namespace {
+
+void put_u16(std::vector<unsigned char>& out, std::uint32_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
+    put_u16(out, v & 0xFFFF);
+    put_u16(out, v >> 16);
+}
+
+void put_text(std::vector<unsigned char>& out, const char* s) {
+    while (*s) out.push_back(static_cast<unsigned char>(*s++));
+}
+
+bool fail(std::string* error, const char* message) {
+    if (error) *error = message;
+    return false;
+}
+
+}  // namespace
+
+bool write_capture_wav(const std::string& path, std::span<const std::int16_t> samples, std::string* error) {
+    constexpr const char* kNotNew = "Audio capture must be a new, bounded WAV";
+    // symlink_status: a dangling link is something at the path too.
+    if (std::filesystem::exists(std::filesystem::symlink_status(path))) return fail(error, kNotNew);
+    if (samples.size() > kMaxCaptureSamples) return fail(error, kNotNew);
+    const std::size_t n = samples.size() & ~std::size_t{1};  // whole stereo frames
+    const auto data_bytes = static_cast<std::uint32_t>(n * 2);
+
+    // "x": the file is created here or the open fails; nothing is replaced.
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (!f) return fail(error, "Audio capture write failed");
+
+    std::vector<unsigned char> bytes;
+    bytes.reserve(44);
+    put_text(bytes, "RIFF");
+    put_u32(bytes, data_bytes + 36);
+    put_text(bytes, "WAVEfmt ");
+    put_u32(bytes, 16);
+    put_u16(bytes, 1);
+    put_u16(bytes, 2);
+    put_u32(bytes, 48000);
+    put_u32(bytes, 192000);
+    put_u16(bytes, 4);
+    put_u16(bytes, 16);
+    put_text(bytes, "data");
+    put_u32(bytes, data_bytes);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+
+    constexpr std::size_t kChunk = 32768;
+    bytes.resize(2 * kChunk);
+    for (std::size_t first = 0; ok && first < n; first += kChunk) {
+        const std::size_t count = std::min(kChunk, n - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto v = static_cast<std::uint16_t>(samples[first + k]);
+            bytes[2 * k] = static_cast<unsigned char>(v);
+            bytes[2 * k + 1] = static_cast<unsigned char>(v >> 8);
+        }
+        ok = std::fwrite(bytes.data(), 1, 2 * count, f) == 2 * count;
+    }
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) return fail(error, "Audio capture write failed");
+    return true;
+}
+
+}  // namespace pel

@@ -1,0 +1,76 @@
+// Filling the draw lists of the demo level: the level list once per load, and
+// skinned characters into the actors' list every frame. "allocs" counts heap
+// allocations per frame once the list has its capacity.
+#include <benchmark/benchmark.h>
+
+#include "authoring/demo_character.h"
+#include "authoring/demo_level.h"
+#include "authoring/level_wad_writer.h"
+#include "bench/alloc_count.h"
+#include "formats/anim_bank.h"
+#include "formats/level_wad.h"
+#include "formats/skinned_gde.h"
+#include "formats/wad.h"
+#include "scene/level_draw_list.h"
+#include "scene/skinned_draw.h"
+
+namespace {
+
+pel::LevelContent demo_content() {
+    const auto wad = pel::authoring::write_level_wad(pel::authoring::demo_level_sections(), "demo01.wad");
+    pel::WadHeader header;
+    std::vector<std::uint8_t> payload;
+    pel::LevelContent content;
+    pel::read_wad_payload({wad.data(), wad.size()}, header, payload);
+    pel::decode_level_wad({payload.data(), payload.size()}, header, content);
+    return content;
+}
+
+void BM_BuildDemoLevelList(benchmark::State& state) {
+    const pel::LevelContent content = demo_content();
+    pel::DrawList list;
+    std::string error;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pel::build_level_draw_list(content, list, error));
+        benchmark::DoNotOptimize(list.vertices.data());
+    }
+}
+BENCHMARK(BM_BuildDemoLevelList);
+
+// One frame: the list reset, then the demo character drawn at state.range(0)
+// places (a hero and enemies), lit by the level's lights.
+void BM_DrawSkinnedFrame(benchmark::State& state) {
+    const auto model_bytes = pel::authoring::demo_character_model();
+    const auto bank_bytes = pel::authoring::demo_character_bank();
+    pel::SkinnedModel model;
+    pel::AnimBank clips;
+    pel::decode_skinned_gde({model_bytes.data(), model_bytes.size()}, model);
+    pel::decode_anim_bank({bank_bytes.data(), bank_bytes.size()}, clips);
+    const pel::LevelContent content = demo_content();
+    pel::DrawList list;
+    std::vector<pel::Mat4> bones;
+    const auto count = state.range(0);
+    float t = 0;
+    auto frame = [&] {
+        list.reset();
+        list.lights = &content.lights;
+        for (std::int64_t i = 0; i < count; ++i) {
+            pel::Mat4 world = pel::identity_mat4();
+            world[12] = static_cast<float>(i);
+            pel::draw_skinned_model_ex(model, &clips[i % 2], t + 0.1f * i, true, world, list, 0, &bones, &clips[1],
+                                       t, nullptr, nullptr);
+        }
+        t += 1.0f / 60;
+    };
+    frame();
+    const std::uint64_t before = bench_allocations();
+    for (auto _ : state) {
+        frame();
+        benchmark::DoNotOptimize(list.vertices.data());
+    }
+    state.counters["allocs"] = static_cast<double>(bench_allocations() - before) / static_cast<double>(state.iterations());
+    state.counters["vertices"] = static_cast<double>(list.vertices.size());
+}
+BENCHMARK(BM_DrawSkinnedFrame)->Arg(1)->Arg(9);
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The settings files against planted links, endless or blocking inputs,
+// injected lines and writers killed part-way.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "host/command_line.h"
+#include "host/display_settings.h"
+#include "host/hero_import_settings.h"
+#include "host/pause_options.h"
+#include "host/play_style_settings.h"
+#include "host/setting_text.h"
+#include "host/settings_file.h"
+#include "host/settings_path.h"
+#include "host_test_support.h"
+
+namespace pel {
+namespace {
+
+using test::TempFolder;
+
+// One settings file: writes version 0 or 1 of its record, and tells whether the
+// record read back is the default one.
+struct SettingsKind {
+    const char* name;
+    std::function<bool(const std::filesystem::path&, int)> write;
+    std::function<bool(const std::filesystem::path&)> reads_defaults;
+};
+
+const std::vector<SettingsKind>& settings_kinds() {
+    static const std::vector<SettingsKind> kinds = {
+        {"display",
+         [](const std::filesystem::path& p, int v) {
+             std::string error;
+             return write_display_settings(p, v ? DisplaySettings{2560, 1440, 144, true} : DisplaySettings{1280, 720, 30, false},
+                                           &error);
+         },
+         [](const std::filesystem::path& p) { return read_display_settings(p) == DisplaySettings{}; }},
+        {"play-style",
+         [](const std::filesystem::path& p, int v) {
+             PlayStyleSettings s;
+             s.strafe = v == 1;
+             s.gnv_wrench = v ? 122 : 118;
+             s.presentation.gamma = v ? 1.5f : 0.75f;
+             std::string error;
+             return write_play_style_settings(p, s, &error);
+         },
+         [](const std::filesystem::path& p) {
+             const PlayStyleSettings s = read_play_style_settings(p);
+             return s.strafe && s.gnv_wrench == 0;
+         }},
+        {"hero-import",
+         [](const std::filesystem::path& p, int v) {
+             HeroImportSettings s;
+             s.model = v ? "gnv" : "bkl";
+             s.iso_gnv = v ? "/discs/garnavel.iso" : "/other/path/of/the/disc.iso";
+             s.skin = v ? 4 : 2;
+             std::string error;
+             return write_hero_import_settings(p, s, &error);
+         },
+         [](const std::filesystem::path& p) { return read_hero_import_settings(p) == HeroImportSettings{}; }},
+        {"pause options",
+         [](const std::filesystem::path& p, int v) {
+             PauseOptions o;
+             o.music = v ? 3 : 10;
+             o.subtitles = v == 1;
+             return write_pause_options(p, o);
+         },
+         [](const std::filesystem::path& p) { return pause_options_equal(read_pause_options(p), PauseOptions{}); }},
+    };
+    return kinds;
+}
+
+TEST(SettingsSafety, PlantedLinksRedirectNoWrite) {
+    for (const SettingsKind& kind : settings_kinds()) {
+        SCOPED_TRACE(kind.name);
+        TempFolder dir;
+        const auto path = dir / "settings.ini";
+        test::write_text(dir / "victim", "victim");
+        // A link under the temporary name, and the settings file itself a link.
+        std::filesystem::create_symlink(dir / "victim", settings_temp_path(path));
+        ASSERT_TRUE(kind.write(path, 1));
+        EXPECT_EQ(test::read_text(dir / "victim"), "victim");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_FALSE(kind.reads_defaults(path));
+
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(dir / "victim", path);
+        ASSERT_TRUE(kind.write(path, 0));
+        EXPECT_EQ(test::read_text(dir / "victim"), "victim");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+    }
+}
+
+TEST(SettingsSafety, ReadsAreBounded) {
+    TempFolder dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(std::system(("mkfifo " + fifo.string()).c_str()), 0);
+    // Endless and blocking sources give the defaults without a read.
+    for (const SettingsKind& kind : settings_kinds()) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_TRUE(kind.reads_defaults("/dev/zero"));
+        EXPECT_TRUE(kind.reads_defaults(fifo));
+        EXPECT_TRUE(kind.reads_defaults(dir.path()));
+    }
+
+    // A file past 1 MiB, or with a line past 64 KiB, does not parse.
+    const std::string good = "width=1280\n";
+    struct Row { const char* what; std::string text; bool parses; };
+    const Row rows[] = {
+        {"1 MiB", good + std::string(kMaxSettingsFileBytes - good.size(), '\n'), true},
+        {"1 MiB and a byte", good + std::string(kMaxSettingsFileBytes - good.size() + 1, '\n'), false},
+        {"a 64 KiB line", good + std::string(kMaxSettingsLineBytes, 'x') + "\n", true},
+        {"a longer line", good + std::string(kMaxSettingsLineBytes + 1, 'x') + "\n", false},
+        {"a longer last line", good + std::string(kMaxSettingsLineBytes + 1, 'x'), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        test::write_text(dir / "display.ini", r.text);
+        EXPECT_EQ(read_display_settings(dir / "display.ini").width, r.parses ? 1280u : 1920u);
+    }
+}
+
+TEST(SettingsSafety, ControlCharactersNeverReachAFile) {
+    const std::string message = std::string(": ") + kControlCharacterMessage;
+    // From the command line.
+    for (const char* option : {"--vandrel", "--vandrel-anims"}) {
+        for (const char* value : {"/x.iso\nmodel=gnv", "gnv\r", "\x1b]0;title\x07", "a\tb", "x\x7f"}) {
+            HostSettings settings;
+            OptionValues options;
+            const std::vector<std::string> args = {"pel_pc", "disc.iso", option, value};
+            try {
+                parse_options(args, 2, settings, options);
+                ADD_FAILURE() << option << " took " << value;
+            } catch (const std::exception& e) {
+                EXPECT_EQ(e.what(), option + message);
+            }
+            EXPECT_EQ(settings.hero_import, HeroImportSettings{});
+        }
+    }
+
+    // The writer refuses such a record and leaves the old file.
+    TempFolder dir;
+    const auto path = dir / "vandrel.ini";
+    HeroImportSettings s;
+    s.iso_gnv = "/isos/g=h.iso";
+    s.skimboots = "caf\xc3\xa9";  // UTF-8 is no control character
+    std::string error;
+    ASSERT_TRUE(write_hero_import_settings(path, s, &error));
+    EXPECT_EQ(read_hero_import_settings(path), s);
+    const std::string before = test::read_text(path);
+    HeroImportSettings injected = s;
+    injected.iso_gnv = "/x.iso\nmodel=gnv";
+    EXPECT_FALSE(write_hero_import_settings(path, injected, &error));
+    EXPECT_EQ(error, "cannot write " + path.string() + message);
+    EXPECT_EQ(test::read_text(path), before);
+
+    // The reader ignores a value that holds one; the rest of the file stands.
+    test::write_text(path, "model=gnv\nskimboots=a\x1b[2Jb\niso_bkl=/b.iso\n");
+    const HeroImportSettings read = read_hero_import_settings(path);
+    EXPECT_EQ(read.model, "gnv");
+    EXPECT_EQ(read.skimboots, "");
+    EXPECT_EQ(read.iso_bkl, "/b.iso");
+}
+
+TEST(SettingsSafety, AudioCapturePathThatCannotBeChecked) {
+    TempFolder dir;
+    test::write_text(dir / "taken.wav", "RIFF");
+    const std::string refused = "Audio capture requires a gameplay script and a new WAV path";
+    struct Row { std::filesystem::path path; bool script; bool accepted; };
+    const Row rows[] = {
+        {dir / "new.wav", true, true},
+        {dir / "new.wav", false, false},
+        {dir / "taken.wav", true, false},
+        {dir / (std::string(300, 'n') + ".wav"), true, false},  // its status cannot be read
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path.string().substr(0, 80));
+        OptionValues options;
+        options.audio_capture = r.path;
+        if (r.script) options.gameplay_script = "idle:1";
+        std::string error;
+        try {
+            check_audio_capture_path(options);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, r.accepted ? "" : refused);
+    }
+}
+
+// Writes each settings file from children killed at random moments: the file is
+// always the whole old or the whole new record, and a completed write leaves no
+// temporary file behind.
+class KilledWriter : public testing::TestWithParam<int> {};
+
+TEST_P(KilledWriter, NeverTearsTheFile) {
+    constexpr int kWrites = 1000;
+    std::mt19937 random(20261215);
+    {
+        const SettingsKind& kind = settings_kinds()[static_cast<std::size_t>(GetParam())];
+        TempFolder dir;
+        const auto path = dir / "settings.ini";
+        std::string contents[2];
+        for (int v = 0; v < 2; ++v) {
+            ASSERT_TRUE(kind.write(path, v));
+            contents[v] = test::read_text(path);
+        }
+        ASSERT_NE(contents[0], contents[1]);
+
+        // How long a child takes to write, so that the kills spread over the write.
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        for (int i = 0; i < 10; ++i)
+            ASSERT_EQ(platform::wait_child(platform::start_child([&] { return kind.write(path, i % 2) ? 0 : 3; })), 0);
+        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() / 10;
+        std::uniform_int_distribution<long> delay(0, std::max<long>(1, span));
+
+        int completed = 0, killed_old = 0, killed_new = 0, torn = 0;
+        int current = 1;
+        for (int i = 0; i < kWrites; ++i) {
+            const int next = 1 - current;
+            const platform::ChildProcess child =
+                platform::start_child([&] { return kind.write(path, next) ? 0 : 3; });
+            ASSERT_GT(child.pid, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            platform::kill_child(child);
+            const int code = platform::wait_child(child);
+            const std::string now = test::read_text(path);
+            std::vector<std::filesystem::path> others;
+            for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                if (e.path() != path) others.push_back(e.path());
+            if (code == 0) {
+                ++completed;
+                EXPECT_TRUE(others.empty()) << "a completed write left " << others.front();
+            }
+            for (const auto& p : others) std::filesystem::remove(p);  // left by a killed writer
+            if (now == contents[next]) {
+                current = next;
+                if (code != 0) ++killed_new;
+            } else if (now == contents[current]) {
+                EXPECT_NE(code, 0) << "a completed write kept the old contents";
+                ++killed_old;
+            } else {
+                ++torn;
+            }
+        }
+        EXPECT_EQ(torn, 0);
+        std::printf("%s: %d writes, %d completed, %d killed before the replace, %d killed after it, %d torn\n",
+                    kind.name, kWrites, completed, killed_old, killed_new, torn);
+    }
+}
+
+// One test per file, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(SettingsSafety, KilledWriter, testing::Range(0, 4));
+
+}  // namespace
+}  // namespace pel

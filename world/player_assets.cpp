@@ -1,0 +1,187 @@
+#include "world/player_assets.h"
+
+#include <algorithm>
+
+#include "formats/gde_scan.h"
+#include "formats/name_hash.h"
+#include "formats/pakk.h"
+#include "formats/wad.h"
+
+namespace pel {
+namespace {
+
+bool fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+ByteSpan span_of(const std::vector<std::uint8_t>& bytes) { return {bytes.data(), bytes.size()}; }
+
+// The first asset whose path ends with the name; an empty span when there is none.
+ByteSpan find_named(const std::vector<GdeEntry>& assets, const std::string& name) {
+    for (const GdeEntry& e : assets)
+        if (e.path.ends_with(name)) return e.data;
+    return {};
+}
+
+const GdeEntry* find_id(const std::vector<GdeEntry>& assets, std::uint32_t id) {
+    for (const GdeEntry& e : assets)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+std::int32_t texture_index_of(const std::vector<NamedImage>& textures, std::uint32_t id) {
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        if (textures[i].key == id) return std::int32_t(i);
+    return -1;
+}
+
+bool read_skin_archive(const IsoImage& iso, std::vector<std::uint8_t>& bytes, std::vector<PakkEntry>& entries,
+                       std::string* error) {
+    bytes = iso.read_file(kHeroSkinPakPath);
+    return read_pakk(span_of(bytes), entries, error);
+}
+
+ByteSpan pakk_entry(const std::vector<std::uint8_t>& bytes, const PakkEntry& e) {
+    return span_of(bytes).slice(e.offset, e.size);  // read_pakk checked the range
+}
+
+constexpr std::uint32_t kElfMagic = 0x464C457Fu;
+
+}  // namespace
+
+bool read_hero_skin_entry(ByteSpan exe, std::uint32_t n, HeroSkinEntry& out) {
+    out = {};
+    if (exe.size < 4 || exe.u32_at(0) != kElfMagic) return false;
+    const std::uint64_t header = exe.u32_at(28);
+    const std::uint64_t segment_offset = exe.u32_at(header + 4);
+    const std::uint64_t segment_address = exe.u32_at(header + 8);
+    if (segment_address > kHeroSkinTableAddress) return false;
+    const std::uint64_t row = kHeroSkinTableAddress - segment_address + segment_offset + 24 * std::uint64_t{n};
+    out.model_entry = exe.u32_at(row);
+    out.texture_entry = exe.u32_at(row + 4);
+    return true;
+}
+
+bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* error) {
+    std::vector<std::uint8_t> payloads[2];
+    const char* archives[2] = {"/GLOBAL.WAD", "/SP.WAD"};
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::uint8_t> file = iso.read_file(archives[i]);
+        WadHeader header;
+        if (!read_wad_payload(span_of(file), header, payloads[i], error)) return false;
+        if (payload_crc(span_of(payloads[i])) != header.payload_crc()) return fail(error, "Player WAD checksum mismatch");
+    }
+    std::vector<GdeEntry> assets = scan_gde_assets(span_of(payloads[0]));
+    for (GdeEntry& e : scan_gde_assets(span_of(payloads[1]))) assets.push_back(std::move(e));
+
+    PlayerAssets fresh;
+    std::vector<std::uint8_t> pak;
+    std::vector<PakkEntry> entries;
+    if (!read_skin_archive(iso, pak, entries, error)) return false;
+    if (entries.size() != kHeroSkinPakEntries) return fail(error, "Unsupported hero skin directory");
+    if (!decode_skinned_gde(pakk_entry(pak, entries[kHeroStandardModelEntry]), fresh.hero_model, error)) return false;
+    if (!decode_anim_bank(find_named(assets, "VandrelStdMaster.mb.anim"), fresh.hero_clips, error)) return false;
+    if (fresh.hero_model.bones.size() != kHeroBoneCount || fresh.hero_clips.size() != kHeroClipCount)
+        return fail(error, "Unexpected Vandrel model/animation revision");
+
+    const std::pair<const char*, SkinnedModel*> models[] = {
+        {"BlasterMaster.mb.ps2.gde", &fresh.blaster_model},
+        {"WrenchDefaultMaster.mb.ps2.gde", &fresh.wrench_model},
+        {"GorbuPackMaster.mb.ps2.gde", &fresh.pack_model},
+        {"RotorpackMaster.mb.ps2.gde", &fresh.rotorpack_model},
+    };
+    for (const auto& [name, model] : models) {
+        std::string message;
+        if (!decode_skinned_gde(find_named(assets, name), *model, &message))
+            return fail(error, std::string(name) + ": " + message);
+    }
+    const std::pair<const char*, AnimBank*> banks[] = {
+        {"GorbuPackMaster.mb.anim", &fresh.pack_clips},
+        {"RotorpackMaster.mb.anim", &fresh.rotorpack_clips},
+        {"BlasterMaster.mb.anim", &fresh.blaster_clips},
+        {"WrenchDefaultMaster.mb.anim", &fresh.wrench_clips},
+    };
+    for (const auto& [name, bank] : banks)
+        if (!decode_anim_bank(find_named(assets, name), *bank, error)) return false;
+    if (fresh.pack_clips.size() != 5 || fresh.rotorpack_clips.size() != 7 || fresh.blaster_clips.size() != 4 ||
+        fresh.wrench_clips.size() != 5)
+        return fail(error, "Unexpected attachment animation revision");
+
+    for (SkinnedModel* model : {&fresh.hero_model, &fresh.blaster_model, &fresh.wrench_model, &fresh.pack_model,
+                                &fresh.rotorpack_model}) {
+        for (SkinMesh& mesh : model->meshes) {
+            const std::uint32_t id = mesh.material.texture_id;
+            mesh.material.texture_index = -1;
+            if (id == 0) continue;
+            std::int32_t index = texture_index_of(fresh.textures, id);
+            if (index < 0) {
+                const GdeEntry* asset = find_id(assets, id);
+                if (!asset) return fail(error, "Missing player texture " + std::to_string(id));
+                NamedImage image;
+                image.key = id;
+                image.name = asset->path;
+                if (!decode_gim(asset->data, image.image, error)) return false;
+                index = std::int32_t(fresh.textures.size());
+                fresh.textures.push_back(std::move(image));
+            }
+            mesh.material.texture_index = index;
+        }
+    }
+
+    if (!load_weapon_effects(iso, assets, fresh.textures, fresh.weapon_effects, error)) return false;
+    out = std::move(fresh);
+    if (error) error->clear();
+    return true;
+}
+
+bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets, std::string* error) {
+    if (skin < 0 || skin >= kHeroSkinCount) return fail(error, "No such hero skin");
+    const std::vector<std::uint8_t> exe = iso.read_file(kHeroBootExecutablePath);
+    std::vector<std::uint8_t> pak;
+    std::vector<PakkEntry> entries;
+    if (!read_skin_archive(iso, pak, entries, error)) return false;
+
+    HeroSkinEntry row;
+    const bool read = read_hero_skin_entry(span_of(exe), std::uint32_t(skin), row);
+    if (!read || row.model_entry == 0 || row.model_entry > entries.size() || row.texture_entry > entries.size() ||
+        (row.texture_entry == 0) != (skin == 0))
+        return fail(error, "Unsupported hero skin table");
+
+    SkinnedModel model;
+    if (!decode_skinned_gde(pakk_entry(pak, entries[row.model_entry - 1]), model, error)) return false;
+    if (model.bones.size() != assets.hero_model.bones.size()) return fail(error, "Hero skin has another skeleton");
+
+    // At most one texture of its own, appended only once the skin is accepted.
+    std::uint32_t own_id = 0;
+    NamedImage own;
+    for (SkinMesh& mesh : model.meshes) {
+        const std::uint32_t id = mesh.material.texture_id;
+        mesh.material.texture_index = -1;
+        if (id == 0) continue;
+        const std::int32_t known = texture_index_of(assets.textures, id);
+        if (known >= 0) {
+            mesh.material.texture_index = known;
+            continue;
+        }
+        if (own_id == 0) {
+            if (skin == 0) return fail(error, "Missing hero skin texture " + std::to_string(id));
+            const std::uint32_t entry = row.texture_entry - 1;
+            if (!decode_gim(pakk_entry(pak, entries[entry]), own.image, error)) return false;
+            own.key = id;
+            own.name = "HEROSKIN.PAK/" + std::to_string(entry);
+            own_id = id;
+        } else if (id != own_id) {
+            return fail(error, "Hero skin names two textures of its own");
+        }
+        mesh.material.texture_index = std::int32_t(assets.textures.size());
+    }
+
+    if (own_id != 0) assets.textures.push_back(std::move(own));
+    assets.hero_model = std::move(model);
+    assets.skin = skin;
+    if (error) error->clear();
+    return true;
+}
+
+}  // namespace pel
