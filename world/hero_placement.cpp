@@ -95,7 +95,7 @@ void World::damage_hero(std::uint32_t amount, const Float3& source, bool ignore_
         assets == nullptr || (assets->skin == 0 && !assets->borrowed_hero && !assets->borrowed_weapons &&
                               !assets->borrowed_packs);
     if (!ignore_armour && standard_hero) {
-        const float protection = 0.0f;  // Armour: World::armor_protection().
+        const float protection = armor_protection();
         if (protection > 0.0f) {
             const ArmorAbsorption a = absorb_armor_damage(amount, protection, armor_damage_carry);
             blocked += a.absorbed;
