@@ -301,6 +301,19 @@ struct World {
     // Ends every wrench action at once.
     void reset_attack_state();
 
+    // Armour: the worn set, its protection, ownership and wearing.
+    std::uint32_t armor_set() const;
+    float armor_protection() const;
+    float armor_set_protection(std::uint32_t set) const;
+    bool owns_armor_piece(std::uint32_t piece, std::uint32_t slot) const;
+    bool owns_armor_set(std::uint32_t set) const;
+    bool wear_armor_piece(std::uint32_t piece, std::uint32_t slot);
+    bool wear_armor_set(std::uint32_t set);
+    void pick_up_armor(std::uint32_t row);
+    void set_armor_table(const ArmorTable* table, bool all_pieces);
+    bool is_cloaked() const;
+    Float3 perceived_hero_position() const;
+
     void bind_player_assets(const AnimBank& clips, const PlayerAssets& player);
     void reset_hero_animation();
     void animate_hero(float dt);
