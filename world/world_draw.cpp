@@ -194,7 +194,7 @@ void draw_hero_body(const World& w, const PlayerAssets& assets, const HeroTimes&
     if (!hide_parts_override(hidden)) hidden = armour ? armour_hidden_parts(w.armor.worn) : 0;
 
     const AnimClip* clip = clip_of(assets.hero_clips, w.hero_clip_for_state());
-    const bool loop = !one_of(state, {2, 4, 5, 10, 11, 12, 16, 17, 18});
+    const bool loop = hero_clip_loops(state, w.scripted_clip);  // the animation's rule
     const AnimClip* overlay = state == kMoveFireRunning ? clip_of(assets.hero_clips, w.fire_overlay_clip) : nullptr;
     draw_skinned_model_ex(hero, clip, t.hero, loop, hero_matrix, list, hidden, &s.hero_bones, overlay, t.overlay,
                           s.pose.empty() ? nullptr : &s.pose, nullptr);
