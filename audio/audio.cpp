@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "formats/disc_text.h"
+
 namespace pel {
 
-Audio::Audio() { voices.reserve(kMaxVoices); }
+Audio::Audio() { voices.reserve(kVoiceSlack); }
 
 Audio::~Audio() {
     stop = true;
@@ -57,7 +59,7 @@ bool Audio::load(const IsoImage& iso, const std::string& level_wad_path, std::st
     const std::size_t music_frames =
         fresh.music && fresh.music->channels == 2 ? fresh.music->samples.size() / 2 : 0;
     std::printf("Retail audio: %zu banks, %zu sound bindings; music %s (%zu frames)\n", fresh.banks.size(),
-                fresh.bindings.size(), fresh.music_name.c_str(), music_frames);
+                fresh.bindings.size(), disc_text(fresh.music_name).c_str(), music_frames);
     std::lock_guard lock(mix_mutex);
     library = std::move(fresh);
     rng = 0x12345678;

@@ -24,6 +24,8 @@ namespace pel {
 
 inline constexpr std::uint32_t kMixRate = 48000;
 inline constexpr std::size_t kMaxVoices = 64;
+// Room for the voices one event starts before the list is cut back to kMaxVoices.
+inline constexpr std::size_t kVoiceSlack = 2 * kMaxVoices;
 inline constexpr std::uint32_t kOutputBufferFrames = 512;
 inline constexpr std::uint32_t kOutputBuffers = 4;
 inline constexpr std::int64_t kGrainDelayFrames = 200;
@@ -134,6 +136,8 @@ struct Audio {
 private:
     void mix_locked(std::span<std::int16_t> out);
     void output_loop();
+    void interpret(const SoundBank& bank, const SoundBinding& binding, const AudioEvent& event, std::uint32_t index,
+                   std::size_t start, std::int64_t delay, float gain, std::uint32_t depth);
     bool playable_checked(const SoundBank& bank, std::uint32_t index, std::uint32_t depth);
 };
 

@@ -10,35 +10,44 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 256;
 
-// The end of the played range: the loop end when looping (never past the
-// sample's frames), else the frame count.
-inline std::uint64_t read_end(const qvx::AudioSample& s, std::uint64_t frames, bool loop) {
-    if (loop && s.loop_end != 0) return std::min(s.loop_end, frames);
-    return frames;
+// What a read needs of a sample, worked out once per sample and block.
+struct SampleView {
+    const std::int16_t* data = nullptr;
+    std::uint32_t channels = 0;
+    std::uint64_t end = 0;  // the loop end when looping (never past the frames), else the frames
+    double end_f = 0.0;
+    bool wraps = false;  // looping with the loop start below the end
+    std::uint64_t loop_start = 0;
+    double loop_start_f = 0.0;
+};
+
+inline SampleView view_of(const qvx::AudioSample& s, bool loop) {
+    SampleView v;
+    v.channels = s.channels;
+    if (v.channels == 0) return v;
+    v.data = s.samples.data();
+    const std::uint64_t frames = s.samples.size() / v.channels;
+    v.end = loop && s.loop_end != 0 ? std::min(s.loop_end, frames) : frames;
+    v.end_f = static_cast<double>(v.end);
+    v.wraps = loop && s.loop_start < v.end;
+    v.loop_start = s.loop_start;
+    v.loop_start_f = static_cast<double>(s.loop_start);
+    return v;
 }
 
 // Frames past the end, or a channel the sample lacks, read 0 and leave `read` clear.
-inline float read_sample(const qvx::AudioSample& s, double& position, bool loop, std::uint32_t channel,
-                         bool& read) {
+inline float read_view(const SampleView& v, double& position, std::uint32_t channel, bool& read) {
     read = false;
-    const std::uint32_t channels = s.channels;
-    if (channels == 0 || channel >= channels) return 0.0f;
-    const std::uint64_t frames = s.samples.size() / channels;
-    const std::uint64_t end = read_end(s, frames, loop);
-    if (end == 0 || !(position >= 0.0)) return 0.0f;
-    const double end_f = static_cast<double>(end);
-    if (position >= end_f && loop && s.loop_start < end) {
-        const double start = static_cast<double>(s.loop_start);
-        position = start + std::fmod(position - start, end_f - start);
-    }
-    if (!(position < end_f)) return 0.0f;
-    const auto i = static_cast<std::uint64_t>(position);
+    if (channel >= v.channels || v.end == 0 || !(position >= 0.0)) return 0.0f;
+    if (position >= v.end_f && v.wraps)
+        position = v.loop_start_f + std::fmod(position - v.loop_start_f, v.end_f - v.loop_start_f);
+    if (!(position < v.end_f)) return 0.0f;
+    const auto i = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));  // 0 <= position < end
     const double f = position - static_cast<double>(i);
     std::uint64_t j = i + 1;
-    if (j >= end) j = (loop && s.loop_start < end) ? s.loop_start : i;
-    const std::int16_t* d = s.samples.data();
-    const double a = d[i * channels + channel];
-    const double b = d[j * channels + channel];
+    if (j >= v.end) j = v.wraps ? v.loop_start : i;
+    const double a = v.data[i * v.channels + channel];
+    const double b = v.data[j * v.channels + channel];
     read = true;
     return static_cast<float>((a * (1.0 - f) + b * f) / 32768.0);
 }
@@ -55,7 +64,7 @@ inline std::int16_t to_pcm(float v) {
 float read_interpolated_sample(const qvx::AudioSample& sample, double& position, double step, bool loop,
                                std::uint32_t channel) {
     bool read = false;
-    const float value = read_sample(sample, position, loop, channel, read);
+    const float value = read_view(view_of(sample, loop), position, channel, read);
     if (read && channel + 1 == sample.channels) position += step;
     return value;
 }
@@ -88,12 +97,13 @@ void Audio::mix_locked(std::span<std::int16_t> out) {
     bool read = false;
     const qvx::AudioSample* music = library.music.get();
     const double music_step = music ? static_cast<double>(music->rate) / kMixRate : 0.0;
+    const SampleView music_view = music ? view_of(*music, true) : SampleView{};
     for (std::size_t first = 0; first < frames; first += kBlockFrames) {
         const std::size_t count = std::min(kBlockFrames, frames - first);
         if (music) {
             for (std::size_t k = 0; k < count; ++k) {
-                acc[2 * k] = read_sample(*music, music_position, true, 0, read) * music_volume;
-                acc[2 * k + 1] = read_sample(*music, music_position, true, 1, read) * music_volume;
+                acc[2 * k] = read_view(music_view, music_position, 0, read) * music_volume;
+                acc[2 * k + 1] = read_view(music_view, music_position, 1, read) * music_volume;
                 music_position += music_step;  // once per frame
             }
         } else {
@@ -101,17 +111,36 @@ void Audio::mix_locked(std::span<std::int16_t> out) {
         }
         for (AudioVoice& v : voices) {
             if (!v.sample) continue;
-            const qvx::AudioSample& s = *v.sample;
-            for (std::size_t k = 0; k < count; ++k) {
-                if (v.start_delay > 0) {
-                    --v.start_delay;
-                    continue;
-                }
-                const float x = read_sample(s, v.position, v.loop, 0, read) * v.gain * effects_volume;
-                if (read) v.position += v.step;
-                acc[2 * k] += x * v.left;
-                acc[2 * k + 1] += x * v.right;
+            const SampleView s = view_of(*v.sample, v.loop);
+            std::size_t k = 0;
+            if (v.start_delay > 0) {
+                k = static_cast<std::size_t>(std::min<std::int64_t>(v.start_delay, static_cast<std::int64_t>(count)));
+                v.start_delay -= static_cast<std::int64_t>(k);
             }
+            double position = v.position;
+            const double step = v.step;
+            const float gain = v.gain, left = v.left, right = v.right;
+            const double inner_end = s.end_f - 1.0;  // below it frame i + 1 is inside the played range
+            const std::uint32_t stride = s.channels;
+            for (; k < count; ++k) {
+                float value;
+                if (position >= 0.0 && position < inner_end) {
+                    // The common case of read_view: no wrap, no end.
+                    const auto i = static_cast<std::uint64_t>(static_cast<std::int64_t>(position));
+                    const double f = position - static_cast<double>(i);
+                    const double a = s.data[i * stride];
+                    const double b = s.data[(i + 1) * stride];
+                    value = static_cast<float>((a * (1.0 - f) + b * f) / 32768.0);
+                    position += step;
+                } else {
+                    value = read_view(s, position, 0, read);
+                    if (read) position += step;
+                }
+                const float x = value * gain * effects_volume;
+                acc[2 * k] += x * left;
+                acc[2 * k + 1] += x * right;
+            }
+            v.position = position;
         }
         for (std::size_t k = 0; k < count; ++k) {
             out[2 * (first + k)] = to_pcm(acc[2 * k]);

@@ -112,17 +112,15 @@ void Audio::events(std::span<const AudioEvent> list) {
 }
 
 bool Audio::program_playable(const SoundBank& bank, std::uint32_t index, std::uint32_t depth) {
-    if (depth == 0) {
-        // Results hold for one check: a new stamp forgets the earlier ones.
-        const std::size_t entries = bank.sounds.size() * (kMaxSoundDepth + 1);
-        if (playable_stamp.size() < entries) {
-            playable_stamp.resize(entries, 0);
-            playable_value.resize(entries, 0);
-        }
-        if (++playable_generation == 0) {
-            std::fill(playable_stamp.begin(), playable_stamp.end(), 0);
-            playable_generation = 1;
-        }
+    // Results hold for one check: a new stamp forgets the earlier ones.
+    const std::size_t entries = bank.sounds.size() * (kMaxSoundDepth + 1);
+    if (playable_stamp.size() < entries) {
+        playable_stamp.resize(entries, 0);
+        playable_value.resize(entries, 0);
+    }
+    if (++playable_generation == 0) {
+        std::fill(playable_stamp.begin(), playable_stamp.end(), 0);
+        playable_generation = 1;
     }
     return playable_checked(bank, index, depth);
 }
@@ -158,10 +156,19 @@ bool Audio::playable_checked(const SoundBank& bank, std::uint32_t index, std::ui
 void Audio::play_program(const SoundBank& bank, const SoundBinding& binding, const AudioEvent& event,
                          std::uint32_t index, std::size_t start, std::int64_t delay, float gain,
                          std::uint32_t depth) {
-    if (depth == 0) {
-        grains_left = kEventGrainBudget;
-        over_budget = false;
+    if (depth != 0) {
+        interpret(bank, binding, event, index, start, delay, gain, depth);
+        return;
     }
+    grains_left = kEventGrainBudget;
+    over_budget = false;
+    interpret(bank, binding, event, index, start, delay, gain, 0);
+    // The oldest voices beyond the cap go, as if each new voice had removed one.
+    if (voices.size() > kMaxVoices) voices.erase(voices.begin(), voices.end() - kMaxVoices);
+}
+
+void Audio::interpret(const SoundBank& bank, const SoundBinding& binding, const AudioEvent& event,
+                      std::uint32_t index, std::size_t start, std::int64_t delay, float gain, std::uint32_t depth) {
     if (index >= bank.sounds.size()) return;
     const SoundProgram& program = bank.sounds[index];
     const std::vector<SoundGrain>& grains = program.grains;
@@ -195,7 +202,8 @@ void Audio::play_program(const SoundBank& bank, const SoundBinding& binding, con
                 if (!g.sample || g.sample->samples.empty()) break;
                 const float range = pitch < 0.0f ? g.pitch_range_down : g.pitch_range_up;
                 const double ratio = std::exp2(static_cast<double>(range) * pitch / 12.0);
-                if (voices.size() >= kMaxVoices) voices.erase(voices.begin());
+                // Trimmed in batches here and to the cap when the event ends.
+                if (voices.size() >= kVoiceSlack) voices.erase(voices.begin(), voices.end() - (kMaxVoices - 1));
                 AudioVoice v;
                 v.sample = g.sample;
                 v.step = static_cast<double>(g.sample->rate) / kMixRate * ratio;
@@ -211,8 +219,8 @@ void Audio::play_program(const SoundBank& bank, const SoundBinding& binding, con
             }
             case kGrainChild:
                 if (g.nested_sound >= 0 && depth < kMaxSoundDepth)
-                    play_program(bank, binding, event, static_cast<std::uint32_t>(g.nested_sound), 0, delay,
-                                 gain * g.nested_volume, depth + 1);
+                    interpret(bank, binding, event, static_cast<std::uint32_t>(g.nested_sound), 0, delay,
+                              gain * g.nested_volume, depth + 1);
                 break;
             case kGrainLoopStart:
                 loop_start = a;

@@ -3,6 +3,7 @@
 #include "authoring/bog_writer.h"
 #include "authoring/demo_draw_lists.h"
 #include "authoring/demo_objects.h"
+#include "authoring/demo_world.h"
 #include "formats/name_hash.h"
 
 namespace pel::authoring {
@@ -30,6 +31,7 @@ std::vector<std::uint8_t> demo_bog_section() {
     level_music.instances.push_back({identity_matrix(), 0, music});
 
     s.classes = {hero, crate, bolt, level_music};
+    for (BogClassDef& c : demo_world_classes()) s.classes.push_back(std::move(c));
     s.triggers.push_back(make_trigger(0, scale_yaw_translate(3, 2, 3, 0, 0, 2, 20), 0));
     s.curves.push_back({"demo_path", 0, 0, {{0, 0, 14}, {6, 0, 18}, {0, 0, 24}, {-6, 0, 18}}});
     s.texts = {"Vandrel", "Crate_01", "BoltPickup", "LevelMusic", "demo_path"};

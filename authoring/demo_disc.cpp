@@ -7,6 +7,7 @@
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_objects.h"
+#include "authoring/demo_sound_programs.h"
 #include "authoring/demo_text_rel.h"
 #include "authoring/pakk_writer.h"
 #include "authoring/wad_writer.h"
@@ -47,6 +48,7 @@ DemoDisc build_demo_disc() {
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
     add_demo_audio(disc);
+    add_demo_sound_programs(disc);
     add_demo_text_rel(disc);
     add_demo_character(disc);
     add_demo_hud(disc);  // extends the text table and the REL module written above

@@ -8,6 +8,8 @@
 #include "authoring/demo_bog.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_models.h"
+#include "authoring/demo_steps.h"
+#include "authoring/demo_world.h"
 #include "authoring/gde_writer.h"
 
 namespace pel::authoring {
@@ -19,17 +21,26 @@ using Point = std::array<float, 3>;
 constexpr float kStaticStep = 100.0f;
 constexpr float kStaticUv = 256.0f;
 
-struct Quad {
-    Point corner[4];  // strip order: a, b, c, d gives triangles abc and cbd
-    std::uint32_t surface;
-};
+using Quad = DemoQuad;
 
-// The walkable terrain: a 40 x 40 floor, a ramp rising 5 over 10 along +z, a 6-high wall at x = 15.
-const Quad kTerrain[] = {
-    {{{-20, 0, -20}, {-20, 0, 20}, {20, 0, -20}, {20, 0, 20}}, kDemoFloorSurface},
-    {{{-5, 0, 5}, {-5, 5, 15}, {5, 0, 5}, {5, 5, 15}}, kDemoRampSurface},
-    {{{15, 0, -10}, {15, 6, -10}, {15, 0, 10}, {15, 6, 10}}, kDemoWallSurface},
-};
+// The walkable terrain: a 40 x 40 floor, a ramp rising 5 over 10 along +z, a 6-high wall at x = 15,
+// then the step blocks.
+std::vector<Quad> terrain_quads() {
+    std::vector<Quad> quads = {
+        {{{-20, 0, -20}, {-20, 0, 20}, {20, 0, -20}, {20, 0, 20}}, kDemoFloorSurface},
+        {{{-5, 0, 5}, {-5, 5, 15}, {5, 0, 5}, {5, 5, 15}}, kDemoRampSurface},
+        {{{15, 0, -10}, {15, 6, -10}, {15, 0, 10}, {15, 6, 10}}, kDemoWallSurface},
+    };
+    for (const Quad& q : demo_step_quads()) quads.push_back(q);
+    return quads;
+}
+
+// The collision also holds the hero's movement course.
+std::vector<Quad> collision_quads() {
+    std::vector<Quad> quads = terrain_quads();
+    for (const Quad& q : demo_world_quads()) quads.push_back(q);
+    return quads;
+}
 
 GdeStrip static_strip(const Quad& q, float uv_scale) {
     GdeStrip s;
@@ -56,7 +67,7 @@ std::vector<std::uint8_t> static_model(const std::vector<GdeStrip>& strips, std:
 
 std::vector<std::uint8_t> terrain_model() {
     std::vector<GdeStrip> strips;
-    for (const Quad& q : kTerrain) strips.push_back(static_strip(q, 0.25f));
+    for (const Quad& q : terrain_quads()) strips.push_back(static_strip(q, 0.25f));
     return static_model(strips, kDemoTextureId);
 }
 
@@ -77,7 +88,7 @@ std::vector<std::uint8_t> shell_model() {
 std::vector<std::uint8_t> terrain_col() {
     std::vector<Point> vertices;
     std::vector<ColTriangle> triangles;
-    for (const Quad& q : kTerrain) {
+    for (const Quad& q : collision_quads()) {
         const auto base = static_cast<std::uint16_t>(vertices.size());
         for (const Point& p : q.corner) vertices.push_back(p);
         // Wound so that the floor and the ramp face up.

@@ -32,20 +32,27 @@ bool read_icons(ByteSpan pack, std::vector<GimImage>& icons, std::uint64_t& icon
 }
 
 bool load(const IsoImage& iso, HudAssets& hud, std::string& error) {
-    const std::vector<std::uint8_t> w3d = iso.read_file(kHudLayoutPath);
+    std::vector<std::uint8_t> w3d;
+    if (!iso.read_file(kHudLayoutPath, w3d, &error)) return false;
     if (!read_hw3d({w3d.data(), w3d.size()}, hud.layout, &error)) return false;
     if (hud.layout.screens.size() < kHudMinScreens || hud.layout.elements.size() < kHudMinElements) {
         error = "Retail HUD layout lacks the in-game screens/elements";
         return false;
     }
 
-    const std::vector<std::uint8_t> wad = iso.read_file(kGlobalWadPath);
+    std::vector<std::uint8_t> wad;
+    if (!iso.read_file(kGlobalWadPath, wad, &error)) return false;
+    // The archive's messages are those of any archive: they name it.
+    auto in_global = [&] {
+        error += std::string(" (in ") + kGlobalWadPath + ")";
+        return false;
+    };
     WadHeader header;
     std::vector<std::uint8_t> payload;
-    if (!read_wad_payload({wad.data(), wad.size()}, header, payload, &error)) return false;
+    if (!read_wad_payload({wad.data(), wad.size()}, header, payload, &error)) return in_global();
     const ByteSpan data{payload.data(), payload.size()};
     std::vector<MediaAsset> assets;
-    if (!read_media_chain(data, header.sections(), assets, &error)) return false;
+    if (!read_media_chain(data, header.sections(), assets, &error)) return in_global();
     bool typeface_found = false;
     std::uint64_t icon_bytes = 0;
     // Assets may name the same bytes; those that do not overlap always fit the payload.
@@ -61,14 +68,15 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error) {
             media_left -= asset.size;
         }
         if (icons) {
-            if (!read_icons(bytes, hud.icons, icon_bytes, error)) return false;
+            if (!read_icons(bytes, hud.icons, icon_bytes, error)) return in_global();
         } else if (ends_with(asset.name, kHudTypefaceSuffix)) {
-            if (!decode_gim(bytes, hud.typeface, &error)) return false;
+            if (!decode_gim(bytes, hud.typeface, &error)) return in_global();
             typeface_found = true;
         }
     }
 
-    const std::vector<std::uint8_t> exe = iso.read_file(kBootExecutablePath);
+    std::vector<std::uint8_t> exe;
+    if (!iso.read_file(kBootExecutablePath, exe, &error)) return false;
     if (!typeface_found || hud.icons.size() < kHudMinIcons || exe.size() < kFontMetricsAt + kFontMetricsSize) {
         error = "Retail HUD font/icons/USA font metrics are missing";
         return false;

@@ -1,6 +1,9 @@
 #include "formats/iso_image.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "formats/byte_span.h"
 
@@ -21,21 +24,23 @@ std::string normalize_iso_path(const std::string& path) {
 
 bool IsoImage::open(const std::string& path, std::string* error) {
     close();
-    file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        if (error) *error = "cannot open ISO image";
+    auto fail = [&](const std::string& message) {
+        close();
+        if (error) *error = message;
         return false;
-    }
+    };
+    std::error_code status_error;
+    if (std::filesystem::is_directory(path, status_error))
+        return fail("cannot open ISO image " + path + ": " + std::make_error_code(std::errc::is_a_directory).message());
+    file = std::fopen(path.c_str(), "rb");
+    if (!file) return fail("cannot open ISO image " + path + ": " + std::error_code(errno, std::generic_category()).message());
     long end = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
     image_size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
 
     std::uint8_t pvd[kIsoSectorSize];
-    if (!read_at(16 * kIsoSectorSize, pvd, sizeof pvd) || pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0) {
-        close();
-        if (error) *error = "no ISO9660 primary volume descriptor";
-        return false;
-    }
+    if (!read_at(16 * kIsoSectorSize, pvd, sizeof pvd) || pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0)
+        return fail("no ISO9660 primary volume descriptor");
     volume_id.assign(reinterpret_cast<const char*>(pvd + 40), 32);
     while (!volume_id.empty() && (volume_id.back() == ' ' || volume_id.back() == '\0')) volume_id.pop_back();
 
@@ -43,8 +48,12 @@ bool IsoImage::open(const std::string& path, std::string* error) {
     entries.clear();
     walked_.clear();
     directory_budget_ = image_size_;
+    damage_.clear();
     walk_directory(d.u32_at(158), d.u32_at(166), "", 0);
     walked_.clear();
+    // A root the image cannot hold leaves nothing to read; a damaged
+    // subdirectory only loses its own files, which a later lookup reports.
+    if (damage_.rfind("directory / ", 0) == 0) return fail("damaged ISO image " + path + ": " + damage_);
     build_index();
     return true;
 }
@@ -70,6 +79,7 @@ void IsoImage::close() {
     image_size_ = 0;
     directory_budget_ = 0;
     walked_.clear();
+    damage_.clear();
     index_.clear();
     indexed_count_ = 0;
 }
@@ -86,12 +96,23 @@ void IsoImage::walk_directory(std::uint32_t extent, std::uint32_t length, const 
     const std::uint64_t offset = std::uint64_t{extent} * kIsoSectorSize;
     // A directory must lie inside the image, and all directories together
     // cannot hold more bytes than the image; each extent is walked once.
-    if (offset > image_size_ || length > image_size_ - offset || length > directory_budget_) return;
+    const std::string name = parent.empty() ? "/" : parent;
+    if (offset > image_size_ || length > image_size_ - offset) {
+        if (damage_.empty()) damage_ = "directory " + name + " lies past the image's end";
+        return;
+    }
+    if (length > directory_budget_) {
+        if (damage_.empty()) damage_ = "directory " + name + " makes the tree larger than the image";
+        return;
+    }
     if (!walked_.insert(extent).second) return;
     directory_budget_ -= length;
 
     std::vector<std::uint8_t> buffer(length);
-    if (!read_at(offset, buffer.data(), length)) return;
+    if (!read_at(offset, buffer.data(), length)) {
+        if (damage_.empty()) damage_ = "directory " + name + " cannot be read";
+        return;
+    }
     const ByteSpan dir{buffer.data(), buffer.size()};
 
     std::uint64_t pos = 0;
@@ -155,6 +176,34 @@ std::vector<std::uint8_t> IsoImage::read_entry(const IsoEntry& entry) const {
     std::vector<std::uint8_t> out(entry.size);
     if (entry.size != 0 && !read_at(offset, out.data(), out.size())) out.clear();
     return out;
+}
+
+bool IsoImage::read_entry(const IsoEntry& entry, std::vector<std::uint8_t>& out, std::string* error) const {
+    out.clear();
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string("Disc image file ") + what + ": " + entry.path;
+        return false;
+    };
+    const std::uint64_t offset = std::uint64_t{entry.lba} * kIsoSectorSize;
+    if (!file) return fail("cannot be read");
+    if (entry.size == 0) return fail("is empty");
+    if (offset > image_size_ || entry.size > image_size_ - offset) return fail("lies past the image's end");
+    out = read_entry(entry);
+    if (out.empty()) return fail("cannot be read");
+    return true;
+}
+
+bool IsoImage::read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) const {
+    out.clear();
+    const IsoEntry* e = find(path);
+    if (!e) {
+        if (error) {
+            *error = "Disc image file is missing: " + path;
+            if (!damage_.empty()) *error += " (damaged ISO image: " + damage_ + ")";
+        }
+        return false;
+    }
+    return read_entry(*e, out, error);
 }
 
 std::vector<std::uint8_t> IsoImage::read_file(const std::string& path) const {

@@ -34,6 +34,10 @@ struct IsoImage {
     IsoImage& operator=(IsoImage&& other) noexcept;
     ~IsoImage() { close(); }
 
+    // Fails with "cannot open ISO image <path>: <reason>", "no ISO9660 primary
+    // volume descriptor", or "damaged ISO image <path>: ..." for a root directory
+    // that the image cannot hold. A damaged subdirectory is skipped; a file that
+    // is then missing is reported with the damage.
     bool open(const std::string& path, std::string* error = nullptr);
     void close();
 
@@ -42,6 +46,12 @@ struct IsoImage {
     // Whole file; empty when absent, unreadable or outside the image.
     std::vector<std::uint8_t> read_entry(const IsoEntry& entry) const;
     std::vector<std::uint8_t> read_file(const std::string& path) const;
+    // Whole file, or false with a message that names it: "Disc image file is
+    // missing: ", "... is empty: ", "... lies past the image's end: " or
+    // "... cannot be read: " followed by the path (a missing file of a damaged
+    // image also names the damage). For files a loader needs.
+    bool read_entry(const IsoEntry& entry, std::vector<std::uint8_t>& out, std::string* error) const;
+    bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) const;
     // Bytes from offset on, at most count of them; empty on failure.
     std::vector<std::uint8_t> read_range(const IsoEntry& entry, std::uint32_t offset, std::uint32_t count) const;
 
@@ -53,7 +63,8 @@ private:
     void build_index();
 
     std::uint64_t image_size_ = 0;
-    std::uint64_t directory_budget_ = 0;            // directory bytes the walk may still read
+    std::uint64_t directory_budget_ = 0;
+    std::string damage_;                            // the first directory the image cannot hold            // directory bytes the walk may still read
     std::unordered_set<std::uint32_t> walked_;      // directory extents already walked
     std::unordered_map<std::string, std::size_t> index_;  // normalised path -> first entry
     std::size_t indexed_count_ = 0;

@@ -1,7 +1,7 @@
 #include "formats/wozip.h"
 
 #include <cstring>
-#include <new>
+#include <exception>
 
 #include "formats/decode_error.h"
 
@@ -10,6 +10,11 @@ namespace {
 
 // Writable bytes past the end of the decode buffer, so short copies may overrun.
 constexpr std::uint64_t kSlack = 32;
+// Most output of one step: a 65,535-byte copy, a raw block of up to 65,537
+// bytes and the slack of either.
+constexpr std::uint64_t kStepMargin = 2 * 65536 + 2 * kSlack;
+// Output made ready at a time, at least.
+constexpr std::uint64_t kGrowStep = 1u << 20;
 // No code expands to more than 10,923 output bytes per input byte (65,535 from 6).
 constexpr std::uint64_t kMaxExpansion = 10923;
 
@@ -145,14 +150,16 @@ inline bool raw_block(WozipState& s, const char*& message) {
 // Decodes codes and their tails while at least 8 input bytes remain, with
 // fewer checks; it stops at a code boundary when a code might fail, so the
 // exact path reports it. False on a failing tail, with its message.
-bool fast_loop(WozipState& s, const char*& message) {
+// It also stops once the output reaches `window`, the end of the bytes made
+// ready so far less what one code and its tail can write.
+bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
     const std::uint8_t* in = s.in.data;
     const std::uint64_t isize = s.in.size;
     std::uint64_t ip = s.in_pos;
     std::uint8_t* const ob = s.out;
     std::uint64_t op = s.out_pos - kWozipPrefix;
     const std::uint64_t oend = s.out_end - kWozipPrefix;
-    while (op < oend && isize - ip >= 8) {
+    while (op < oend && op < window && isize - ip >= 8) {
         const Code code = parse_code(in + ip);
         const std::uint64_t len = code.len, dist = code.dist;
         const unsigned t = code.tail;
@@ -196,21 +203,36 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
     if (unpacked_size > kWozipMaxUnpacked ||
         (packed.size < kWozipMaxUnpacked && unpacked_size > packed.size * kMaxExpansion))
         return decode_fail(error, "wozip: unpacked size is larger than the stream can hold");
+    // The whole buffer is reserved (the system maps untouched pages lazily) but
+    // made ready, that is zeroed, only a little ahead of the output, so a
+    // stream that falls short costs what it wrote, not what its header claims.
     std::vector<std::uint8_t> buffer;
+    const std::uint64_t full = unpacked_size + kSlack;
     try {
-        buffer.resize(unpacked_size + kSlack);
-    } catch (const std::bad_alloc&) {
+        buffer.reserve(full);
+    } catch (const std::exception&) {
         return decode_fail(error, "wozip: out of memory");
     }
+    auto ready_for_step = [&](std::uint64_t payload_pos) {
+        if (buffer.size() == full || payload_pos + kStepMargin <= buffer.size()) return;
+        const std::uint64_t ahead = payload_pos / 8 > kGrowStep ? payload_pos / 8 : kGrowStep;
+        const std::uint64_t want = payload_pos + kStepMargin + ahead;
+        buffer.resize(want < full ? want : full);
+    };
+    // Where the fast loop must hand back so that the buffer can be made ready.
+    auto window = [&] { return buffer.size() == full ? full : buffer.size() - kStepMargin; };
 
     WozipState s;
     s.in = packed;
+    ready_for_step(0);
     s.out = buffer.data();
     s.out_end = kWozipPrefix + unpacked_size;
     const char* message = nullptr;
     if (!raw_block<true>(s, message)) return decode_fail(error, message);
     while (s.out_pos < s.out_end && s.in_pos < packed.size) {
-        if (!fast_loop(s, message)) return decode_fail(error, message);
+        ready_for_step(s.out_pos - kWozipPrefix);
+        if (!fast_loop(s, window(), message)) return decode_fail(error, message);
+        ready_for_step(s.out_pos - kWozipPrefix);
         if (s.out_pos == s.out_end || s.in_pos >= packed.size) break;
         unsigned tail = 3;
         if (!copy_match<true>(s, tail, message)) return decode_fail(error, message);

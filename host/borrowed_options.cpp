@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "formats/disc_text.h"
+
 namespace pel {
 namespace {
 
@@ -93,10 +95,10 @@ void load_borrowed_hero(BorrowedImports& b, bool hero_loaded, const HeroImportSe
     auto imported = std::make_shared<Ps2Vandrel>();
     std::string error;
     if (imported->load(hero, error)) {
-        std::printf("%s\n", imported->describe().c_str());
+        std::printf("%s\n", disc_text(imported->describe()).c_str());
         b.hero = std::move(imported);
     } else {
-        std::fprintf(stderr, "PS2 Vandrel unavailable: %s\n", error.c_str());
+        std::fprintf(stderr, "PS2 Vandrel unavailable: %s\n", disc_text(error).c_str());
     }
 }
 

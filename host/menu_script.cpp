@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/disc_text.h"
+
 namespace pel {
 namespace {
 
@@ -11,7 +13,7 @@ void print_menu_trace(const char* step, const MenuList& menu, const LocTable& te
     std::string label;
     if (menu.selected < menu.items.size())
         if (const LocText* t = text.find(menu.items[menu.selected].label, 0)) label = loc_text_to_utf8(*t);
-    std::printf("%s: selection=%u label=%s action=%u\n", step, static_cast<unsigned>(menu.selected), label.c_str(),
+    std::printf("%s: selection=%u label=%s action=%u\n", step, static_cast<unsigned>(menu.selected), disc_text(label).c_str(),
                 action);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "formats/disc_text.h"
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
 #include "host/menu_script.h"
@@ -84,7 +85,7 @@ int host_main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Native engine: %s\n", e.what());
+        std::fprintf(stderr, "Native engine: %s\n", disc_text(e.what()).c_str());
         return 1;
     }
 }

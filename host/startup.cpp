@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "formats/disc_text.h"
 #include "formats/frontend_images.h"
 #include "formats/frontend_menu.h"
 #include "platform/image_file.h"
@@ -51,10 +52,13 @@ void export_hud_font(const HudAssets& hud, const std::filesystem::path& folder) 
 FrontendData read_frontend_data(const GameDisc& disc, bool has_save) {
     FrontendData data;
     std::string error;
-    data.module = disc.image.read_file(kFrontendModulePath);
+    if (!disc.image.read_file(kFrontendModulePath, data.module, &error)) raise(error);
     const ByteSpan module_span{data.module.data(), data.module.size()};
-    if (!read_frontend_images(module_span, data.images, &error)) raise(error);
-    const std::vector<std::uint8_t> text = disc.image.read_file(kLocalTextPath);
+    // Its picture messages are those of any archive's pictures: they name the module.
+    if (!read_frontend_images(module_span, data.images, &error))
+        raise(error + " (in " + kFrontendModulePath + ")");
+    std::vector<std::uint8_t> text;
+    if (!disc.image.read_file(kLocalTextPath, text, &error)) raise(error);
     if (!read_loc_data({text.data(), text.size()}, data.text, &error)) raise(error);
     if (!read_frontend_menu(module_span, data.title_menu, &error)) raise(error);
     for (MenuItem& item : data.title_menu.items) {
@@ -74,7 +78,8 @@ void read_new_game(FrontendData& data) {
     data.new_game_level = level;
     std::printf("Frontend data: %zu embedded images; original code is never executed\n", data.images.size());
     for (const NamedImage& image : data.images)
-        std::printf("  %08x %ux%u %s\n", image.key, image.image.width, image.image.height, image.name.c_str());
+        std::printf("  %08x %ux%u %s\n", image.key, image.image.width, image.image.height,
+                    disc_text(image.name).c_str());
 }
 
 }  // namespace pel

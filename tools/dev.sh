@@ -51,9 +51,9 @@ case "$cmd" in
   test)
     install_packages
     configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    (cd build/release && ctest --output-on-failure -j "$jobs" --timeout 600)
+    (cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 600)
     configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
-    (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" --timeout 900)
+    (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900)
     # The audio engine's output thread under ThreadSanitizer.
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null

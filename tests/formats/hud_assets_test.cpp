@@ -186,14 +186,15 @@ TEST(HudAssets, Failures) {
     const char* kLacks = "Retail HUD layout lacks the in-game screens/elements";
     struct Row { const char* what; std::string path; std::vector<std::uint8_t> data; const char* message; };
     const Row rows[] = {
-        {"no layout", "/HUD/MAINHUD.W3D", {}, "Unsupported/truncated HW3D layout"},
+        {"no layout", "/HUD/MAINHUD.W3D", {}, "Disc image file is missing: /HUD/MAINHUD.W3D"},
+        {"no global archive", "/GLOBAL.WAD", {}, "Disc image file is missing: /GLOBAL.WAD"},
         {"17 screens", "/HUD/MAINHUD.W3D", layout_of(17, kDemoHudElements), kLacks},
         {"73 elements", "/HUD/MAINHUD.W3D", layout_of(18, 73), kLacks},
         {"18 screens and 74 elements", "/HUD/MAINHUD.W3D", layout_of(18, 74), nullptr},
         {"no typeface", "/GLOBAL.WAD", global_with(icons, false), kMissing},
         {"93 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 93}, true), kMissing},
         {"94 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 94}, true), nullptr},
-        {"broken icon", "/GLOBAL.WAD", global_with(broken_icons, true), "not a GIM"},
+        {"broken icon", "/GLOBAL.WAD", global_with(broken_icons, true), "not a GIM (in /GLOBAL.WAD)"},
         {"media assets that share bytes", "/GLOBAL.WAD", shared_global(), "Retail HUD media assets overlap"},
         {"short boot executable", "/ZORQ_512.01", exe, kMissing},
     };

@@ -203,6 +203,11 @@ TEST_F(IsoImageTest, DamagedDirectories) {
     const Bytes image = image_with_root(dir.bytes, 2048);
     open(image);
     EXPECT_EQ(paths(iso), (std::vector<std::string>{"/SUB/IN.BIN", "/Z.BIN"}));
+    // A file that is not found names the damage.
+    Bytes out;
+    std::string error;
+    EXPECT_FALSE(iso.read_file("/FAR/X.BIN", out, &error));
+    EXPECT_EQ(error, "Disc image file is missing: /FAR/X.BIN (damaged ISO image: directory /FAR lies past the image's end)");
 }
 
 TEST_F(IsoImageTest, DepthLimit) {
@@ -240,11 +245,44 @@ TEST_F(IsoImageTest, ReopenMoveAndFailures) {
     EXPECT_TRUE(iso.read_file("/A").empty());
     EXPECT_EQ(iso.find("/A"), nullptr);
 
-    EXPECT_FALSE(iso.open((tmp.path / "absent.iso").string(), &error));
-    EXPECT_EQ(error, "cannot open ISO image");
+    const std::string absent = (tmp.path / "absent.iso").string();
+    EXPECT_FALSE(iso.open(absent, &error));
+    EXPECT_EQ(error, "cannot open ISO image " + absent + ": No such file or directory");
+    EXPECT_FALSE(iso.open(tmp.path.string(), &error));
+    EXPECT_EQ(error, "cannot open ISO image " + tmp.path.string() + ": Is a directory");
     EXPECT_FALSE(iso.open((tmp.path / "absent.iso").string()));  // no error string
     Bytes pvd_cut = pel::authoring::write_iso({{"/A", text("a")}}, "CUT");
     pvd_cut.resize(16 * 2048 + 100);
     EXPECT_FALSE(iso.open(tmp.write("cut.iso", pvd_cut), &error));
     EXPECT_EQ(error, "no ISO9660 primary volume descriptor");
+}
+
+TEST_F(IsoImageTest, DamagedRootAndFilesTheLookupCannotFind) {
+    std::string error;
+    // Cut after the volume descriptor, and a root extent past the end.
+    Bytes cut = pel::authoring::write_iso({{"/A", text("a")}}, "CUT");
+    cut.resize(17 * 2048);
+    const std::string cut_path = tmp.write("cut.iso", cut);
+    EXPECT_FALSE(iso.open(cut_path, &error));
+    EXPECT_EQ(error, "damaged ISO image " + cut_path + ": directory / lies past the image's end");
+    Bytes far = pel::authoring::write_iso({{"/A", text("a")}}, "FAR");
+    far[16 * 2048 + 161] = 0x7F;  // top byte of the root extent (little-endian at 158)
+    const std::string far_path = tmp.write("far.iso", far);
+    EXPECT_FALSE(iso.open(far_path, &error));
+    EXPECT_EQ(error, "damaged ISO image " + far_path + ": directory / lies past the image's end");
+
+    // Files a loader needs: missing, empty, past the end.
+    open(pel::authoring::write_iso({{"/A.BIN", text("abc")}, {"/EMPTY.BIN", {}}}, "OK"));
+    Bytes out = {9};
+    EXPECT_TRUE(iso.read_file("/a.bin", out, &error));
+    EXPECT_EQ(out, text("abc"));
+    EXPECT_FALSE(iso.read_file("/GLOBAL.WAD", out, &error));
+    EXPECT_EQ(error, "Disc image file is missing: /GLOBAL.WAD");
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(iso.read_file("/EMPTY.BIN", out, &error));
+    EXPECT_EQ(error, "Disc image file is empty: /EMPTY.BIN");
+    pel::IsoEntry beyond = iso.entries[0];
+    beyond.lba = 1000000;
+    EXPECT_FALSE(iso.read_entry(beyond, out, &error));
+    EXPECT_EQ(error, "Disc image file lies past the image's end: /A.BIN");
 }

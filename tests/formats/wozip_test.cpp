@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -265,5 +266,41 @@ TEST(Wozip, CompressorUsesEveryForm) {
     EXPECT_GT(f.long_raw, 0);
     Bytes out;
     ASSERT_TRUE(pel::wozip_decompress(span(packed), data.size(), out));
+    EXPECT_EQ(out, data);
+}
+
+// Peak resident memory of this process in KiB (-1 when the system does not
+// tell); the peak then starts again from the present use.
+static long take_peak_kib() {
+    long peak = -1;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peak;
+}
+
+TEST(Wozip, ShortStreamCostsWhatItWrote) {
+    // One flipped byte of a header claims 400 MB; the stream holds 1.2 MB.
+    Bytes data;
+    const Bytes noise = data_of("random", 60000);
+    for (int i = 0; i < 20; ++i) data.insert(data.end(), noise.begin(), noise.end());
+    const Bytes packed = pel::authoring::wozip_compress(span(data));
+    const std::uint64_t claimed = 400ull << 20;
+    ASSERT_LE(claimed, packed.size() * 10923);
+    take_peak_kib();
+    const long before = take_peak_kib();
+    if (before < 0) GTEST_SKIP() << "no peak memory figure";
+    Bytes out = {1};
+    std::string error;
+    EXPECT_FALSE(pel::wozip_decompress(span(packed), claimed, out, &error));
+    EXPECT_EQ(error, "wozip: stream ended " + std::to_string(claimed - data.size()) + " bytes short");
+    EXPECT_EQ(out, Bytes{1});
+    const long grown_kib = take_peak_kib() - before;
+    std::printf("peak memory grew by %ld KiB\n", grown_kib);
+    EXPECT_LT(grown_kib, static_cast<long>(claimed >> 10) / 4) << "the decoder touched " << grown_kib << " KiB";
+    // The same stream with its true size decodes as before.
+    ASSERT_TRUE(pel::wozip_decompress(span(packed), data.size(), out, &error)) << error;
     EXPECT_EQ(out, data);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -62,7 +63,8 @@ TEST(Run, SettingsFilesUnderLocalAppData) {
     test::write_text(dir / "Ostrel/Pellamore/display.ini", "width=100\n");
     const Result defaults = run_host({"pel_pc", (dir / "absent.iso").string(), "--inspect"});
     EXPECT_EQ(defaults.code, 1);
-    EXPECT_EQ(defaults.err, "Native engine: cannot open ISO image\n");  // the settings passed
+    EXPECT_EQ(defaults.err, "Native engine: cannot open ISO image " + (dir / "absent.iso").string() +
+                                ": No such file or directory\n");  // the settings passed
     // A bad frame cap from the command line is refused after the file was read.
     test::write_text(dir / "Ostrel/Pellamore/display.ini", "fps=30\n");
     const Result refused = run_host({"pel_pc", "disc.iso", "--width", "100"});
@@ -106,8 +108,16 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
     const Row rows[] = {
         {"no boot executable", [](auto& d) { remove_file(d, "/ZORQ_512.01"); }, {},
          "Native engine: Initial native target is Pellamore PS2 USA (ZORQ-51201)\n"},
-        {"no HUD layout", [](auto& d) { remove_file(d, "/HUD/MAINHUD.W3D"); }, {}, nullptr},
-        {"no text table", [](auto& d) { remove_file(d, "/HUD/LOCALDAT.BIN"); }, {}, nullptr},
+        {"no HUD layout", [](auto& d) { remove_file(d, "/HUD/MAINHUD.W3D"); }, {},
+         "Native engine: Disc image file is missing: /HUD/MAINHUD.W3D\n"},
+        {"no global archive", [](auto& d) { remove_file(d, "/GLOBAL.WAD"); }, {},
+         "Native engine: Disc image file is missing: /GLOBAL.WAD\n"},
+        {"no front-end module", [](auto& d) { remove_file(d, "/LVL/FRONTEND.REL"); }, {},
+         "Native engine: Disc image file is missing: /LVL/FRONTEND.REL\n"},
+        {"empty front-end module", [](auto& d) { d.add("/LVL/FRONTEND.REL", {}); }, {},
+         "Native engine: Disc image file is empty: /LVL/FRONTEND.REL\n"},
+        {"no text table", [](auto& d) { remove_file(d, "/HUD/LOCALDAT.BIN"); }, {},
+         "Native engine: Disc image file is missing: /HUD/LOCALDAT.BIN\n"},
         {"audio capture without a script", {}, {"--audio-capture", (dir / "new.wav").string()},
          "Native engine: Audio capture requires a gameplay script and a new WAV path\n"},
     };
@@ -119,6 +129,26 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
         if (r.err) EXPECT_EQ(res.err, r.err) << r.what;
         else EXPECT_EQ(res.err.rfind("Native engine: ", 0), 0u) << r.what << res.err;
     }
+}
+
+TEST(Run, DiscTextReachesTheTerminalEscaped) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    // A picture name that would clear the screen and retitle the window.
+    const std::string plain = "title_logo.gim", hostile = "\x1b[2J\x1b]0;t\x07.gim";
+    ASSERT_EQ(plain.size(), hostile.size());
+    const std::string disc = write_demo_disc(dir, [&](authoring::DemoDisc& d) {
+        for (authoring::IsoFile& f : d.files) {
+            if (f.path != "/LVL/FRONTEND.REL") continue;
+            auto at = std::search(f.data.begin(), f.data.end(), plain.begin(), plain.end());
+            ASSERT_NE(at, f.data.end());
+            std::copy(hostile.begin(), hostile.end(), at);
+        }
+    });
+    const Result res = run_host({"pel_pc", disc, "--inspect"});
+    EXPECT_EQ(res.code, 0) << res.err;
+    EXPECT_NE(res.out.find(" 64x16 \\x1b[2J\\x1b]0;t\\x07.gim\n"), std::string::npos) << res.out;
+    EXPECT_EQ(res.out.find('\x1b'), std::string::npos);
 }
 
 TEST(Run, MenuScriptDrivesTheTitleMenu) {

@@ -66,7 +66,7 @@ TEST(GameDisc, RefusesADiscWithoutTheBootExecutable) {
     EXPECT_EQ(disc.image.file, nullptr);
     EXPECT_TRUE(disc.image.entries.empty());
     EXPECT_FALSE(disc.open(tmp.path.string() + "/missing.iso", &err));
-    EXPECT_EQ(err, "cannot open ISO image");
+    EXPECT_EQ(err, "cannot open ISO image " + tmp.path.string() + "/missing.iso: No such file or directory");
 }
 
 TEST(GameDisc, LoadsTheDemoLevelCompletely) {
@@ -88,11 +88,11 @@ TEST(GameDisc, LoadsTheDemoLevelCompletely) {
         terrain_triangles += mesh.indices.size() / 3;
         EXPECT_EQ(mesh.texture_index, 0);
     }
-    EXPECT_EQ(terrain_triangles, 6u);
+    EXPECT_EQ(terrain_triangles, 26u);  // floor, ramp, wall and two step blocks
     ASSERT_EQ(level.content.textures.size(), 2u);  // the checker, shared, and the shell's gradient
     EXPECT_EQ(level.content.textures[0].name, "checker.gim");
     ASSERT_EQ(level.content.collision_assets.size(), 1u);
-    EXPECT_EQ(level.world_col.faces.size(), 6u);
+    EXPECT_EQ(level.world_col.faces.size(), 40u);  // the terrain and the movement course
     EXPECT_FALSE(level.content.instances.empty());
     EXPECT_FALSE(level.content.classes.empty());
     ASSERT_EQ(level.surfaces.size(), 3u);
@@ -158,7 +158,7 @@ TEST(GameDisc, FailedLoadsKeepThePreviousLevel) {
         else EXPECT_FALSE(err.empty()) << r.what;
         EXPECT_EQ(disc.level.wad_path, "/WAD/01.WAD") << r.what;
         EXPECT_EQ(disc.level.content.models.size(), 5u) << r.what;
-        EXPECT_EQ(disc.level.world_col.faces.size(), 6u) << r.what;
+        EXPECT_EQ(disc.level.world_col.faces.size(), 40u) << r.what;
     }
 }
 

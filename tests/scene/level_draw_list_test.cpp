@@ -77,9 +77,10 @@ TEST(LevelDrawList, DemoLevelHasTheCountsAndFlagsOfItsModels) {
     ASSERT_EQ(content.models.size(), 5u);
     const DrawList list = build_ok(content);
 
-    // Terrain: 3 quads; shell: 4 quads; the cube's 6 quads at its 3 placements. Crate and bolt are not placed.
-    EXPECT_EQ(list.vertices.size(), 3 * 4 + 4 * 4 + 3 * 6 * 4u);
-    EXPECT_EQ(list.indices.size(), 3 * 6 + 4 * 6 + 3 * 6 * 6u);
+    // Terrain: 13 quads (floor, ramp, wall, two step blocks of 5); shell: 4 quads; the cube's 6 quads
+    // at its 3 placements. Crate and bolt are not placed.
+    EXPECT_EQ(list.vertices.size(), 13 * 4 + 4 * 4 + 3 * 6 * 4u);
+    EXPECT_EQ(list.indices.size(), 13 * 6 + 4 * 6 + 3 * 6 * 6u);
     EXPECT_EQ(list.instance_count, 3u);
     EXPECT_EQ(list.skipped_models, 2u);
     EXPECT_EQ(list.lights, nullptr);
@@ -91,7 +92,7 @@ TEST(LevelDrawList, DemoLevelHasTheCountsAndFlagsOfItsModels) {
         std::int32_t texture;
         std::uint8_t sky;
     };
-    const Expect expect[] = {{0, 0, 18, 0, 0}, {1, 18, 108, 0, 0}, {4, 126, 24, 1, 1}};
+    const Expect expect[] = {{0, 0, 78, 0, 0}, {1, 78, 108, 0, 0}, {4, 186, 24, 1, 1}};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const DrawCommand& c = list.commands[i];
@@ -148,9 +149,9 @@ TEST(LevelDrawList, DemoLevelObjReadByAnIndependentReader) {
     std::stringstream got;
     got << std::ifstream(stats).rdbuf();
     std::filesystem::remove_all(dir);
-    // 100 vertices and 50 triangles (see the counts above); the sky shell is the outermost,
+    // 140 vertices and 70 triangles (see the counts above); the sky shell is the outermost,
     // 150 out and 80 up and down.
-    EXPECT_EQ(got.str(), "vertices 100\nfaces 50\nmin -150 -80 -150\nmax 150 80 150\n");
+    EXPECT_EQ(got.str(), "vertices 140\nfaces 70\nmin -150 -80 -150\nmax 150 80 150\n");
 }
 
 TEST(LevelDrawList, PlacedModelsAndCounts) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -70,6 +71,33 @@ TEST(ClosestPointOnTriangle, EachRegion) {
     for (const Case& k : cases) {
         const Float3 q = closest_point_on_triangle(k.p, a, b, c);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(q[i], k.want[i], 1e-6f) << k.p[0] << "," << k.p[1] << "," << k.p[2];
+    }
+}
+
+// Against a dense sampling of random triangles: never farther than the nearest sample.
+TEST(ClosestPointOnTriangle, NoSampleOfTheTriangleIsNearer) {
+    std::uint32_t state = 777;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) * (1.0f / 16777216.0f) * 4 - 2;
+    };
+    auto dist = [](const Float3& x, const Float3& y) {
+        return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const Float3 a{next(), next(), next()}, b{next(), next(), next()}, c{next(), next(), next()};
+        const Float3 p{next() * 2, next() * 2, next() * 2};
+        const float got = dist(p, closest_point_on_triangle(p, a, b, c));
+        float best = 1e30f;
+        for (int u = 0; u <= 60; ++u)
+            for (int v = 0; u + v <= 60; ++v) {
+                const float fu = u / 60.0f, fv = v / 60.0f;
+                const Float3 q{a[0] + (b[0] - a[0]) * fu + (c[0] - a[0]) * fv, a[1] + (b[1] - a[1]) * fu + (c[1] - a[1]) * fv,
+                               a[2] + (b[2] - a[2]) * fu + (c[2] - a[2]) * fv};
+                best = std::min(best, dist(p, q));
+            }
+        ASSERT_LE(got, best + 1e-5f) << i;
+        ASSERT_GE(got, best - 0.15f) << i;  // the samples lie within 0.15 of every point
     }
 }
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a command with an X display: the current one, else a private Xvfb
+# (display chosen by the server itself, so parallel runs do not collide).
+set -u
+# The display libraries keep some allocations until exit.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_display.supp"
+if [ -n "${DISPLAY:-}" ] || ! command -v Xvfb > /dev/null; then exec "$@"; fi
+ready=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$ready" 2> /dev/null &
+server=$!
+for _ in $(seq 200); do
+    [ -s "$ready" ] && break
+    kill -0 "$server" 2> /dev/null || break
+    sleep 0.025
+done
+display=$(tr -d '[:space:]' < "$ready")
+rm -f "$ready"
+if [ -z "$display" ]; then
+    kill "$server" 2> /dev/null
+    echo "with_display: Xvfb did not start" >&2
+    exit 1
+fi
+DISPLAY=":$display" "$@"
+rc=$?
+kill "$server" 2> /dev/null
+wait "$server" 2> /dev/null
+exit $rc

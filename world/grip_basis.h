@@ -1,0 +1,21 @@
+#pragma once
+// The hero's frame while walking on magnetic surfaces with the gripboots.
+#include <cstdint>
+
+#include "formats/pose_math.h"
+
+namespace pel {
+
+struct GripBasis {
+    Float3 target_up{0.0f, 1.0f, 0.0f};  // normal of the surface last stood on
+    Float3 up{0.0f, 1.0f, 0.0f};         // eased toward target_up
+    Float3 forward{0.0f, 0.0f, 1.0f};
+    Float3 view{0.0f, 0.0f, 1.0f};  // reference direction of the stick
+    Float3 jump_velocity{};
+    float speed = 0.0f;
+    float lock_timer = 0.0f;        // a hard landing ignores the stick meanwhile
+    std::int32_t jump_phase = 0;    // 0 on the surface, 1 away, 2 falling back
+    std::uint8_t running = 0;
+};
+
+}  // namespace pel

@@ -1,0 +1,22 @@
+#pragma once
+// The hero's slide along a path.
+#include <cstdint>
+#include <vector>
+
+#include "formats/pose_math.h"
+
+namespace pel {
+
+struct SlidePath {
+    std::vector<Float3> points;
+    float speed = 0.4f;  // distance along the path per tick
+    float progress = 0.0f;
+    std::int32_t phase = 0;  // 0 idle, 1 following, 2 gliding out
+    Float3 position_rate{};
+    Float3 direction{0.0f, 0.0f, 1.0f};
+    Float3 direction_rate{};
+    Float3 target_direction{0.0f, 0.0f, 1.0f};
+    Float3 exit_point{};
+};
+
+}  // namespace pel

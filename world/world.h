@@ -1,0 +1,340 @@
+#pragma once
+// The gameplay state of the running level and its fixed 30 Hz tick.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/anim_bank.h"
+#include "formats/audio_event.h"
+#include "formats/bog_lights.h"
+#include "formats/pad_edges.h"
+#include "formats/pose.h"
+#include "formats/pose_math.h"
+#include "world/armor_state.h"
+#include "world/collision_mesh.h"
+#include "world/enemy.h"
+#include "world/exchange.h"
+#include "world/grind_state.h"
+#include "world/grip_basis.h"
+#include "world/hookshot_state.h"
+#include "world/particles.h"
+#include "world/pose_blend.h"
+#include "world/projectile.h"
+#include "world/shot.h"
+#include "world/slide_path.h"
+
+namespace pel {
+
+struct ActorAssets;
+struct ArmorTable;
+struct LevelData;
+struct PlayerAssets;
+struct SkinnedModel;
+struct WeaponTables;
+
+// The hero's movement state: it picks the movement update of the tick and the
+// hero's animation clip.
+using HeroMoveState = std::int32_t;
+inline constexpr HeroMoveState kMoveIdle = 0;
+inline constexpr HeroMoveState kMoveRun = 1;
+inline constexpr HeroMoveState kMoveJump = 2;
+inline constexpr HeroMoveState kMoveCrouch = 3;
+inline constexpr HeroMoveState kMoveHighJump = 4;
+inline constexpr HeroMoveState kMoveLongJump = 5;
+inline constexpr HeroMoveState kMoveFall = 6;
+inline constexpr HeroMoveState kMoveGlide = 7;
+inline constexpr HeroMoveState kMoveFireStanding = 8;
+inline constexpr HeroMoveState kMoveFireRunning = 9;
+inline constexpr HeroMoveState kMoveWrenchCombo = 10;
+inline constexpr HeroMoveState kMoveWrenchThrow = 11;
+inline constexpr HeroMoveState kMoveWrenchSlam = 12;
+inline constexpr HeroMoveState kMoveWade = 13;
+inline constexpr HeroMoveState kMoveTreadWater = 14;
+inline constexpr HeroMoveState kMoveSwim = 15;
+inline constexpr HeroMoveState kMoveWaterJumpOut = 16;
+inline constexpr HeroMoveState kMoveHit = 17;
+inline constexpr HeroMoveState kMoveDeath = 18;
+inline constexpr HeroMoveState kMoveScripted = 19;
+inline constexpr HeroMoveState kMoveScriptedUse = 20;
+inline constexpr HeroMoveState kMoveSlide = 21;
+inline constexpr HeroMoveState kMoveGrind = 22;
+inline constexpr HeroMoveState kMoveGripboots = 23;
+inline constexpr HeroMoveState kMoveHookshot = 24;
+
+inline constexpr std::size_t kWeaponSlots = 23;
+inline constexpr std::size_t kHeroTrailLength = 30;
+
+// Sound ids the hero's movement and damage request.
+inline constexpr std::uint32_t kSoundSplash = 0x5b9c5fd5;
+inline constexpr std::uint32_t kSoundJump = 0xf4f95945;
+inline constexpr std::uint32_t kSoundAirJump = 0x090979ac;
+inline constexpr std::uint32_t kSoundGorbuJump = 0xadaa38b8;
+inline constexpr std::uint32_t kSoundGlide = 0x1e930d2b;
+inline constexpr std::uint32_t kSoundRespawn = 0x1298e61b;
+inline constexpr std::uint32_t kSoundScripted = 0xf5f63c3d;
+inline constexpr std::uint32_t kSoundHurt = 0x2b583bc3;
+inline constexpr std::uint32_t kSoundGorbuHurt = 0xd0dd94bd;
+inline constexpr std::uint32_t kSoundKilled = 0xced82c61;
+inline constexpr std::uint32_t kSoundGorbuKilled = 0x0d8df1a1;
+
+// What the controller decided in a tick, for the state choice at its end.
+struct HeroControl {
+    bool moving = false;   // stick beyond the dead zone
+    bool crouch = false;
+    bool gliding = false;
+};
+
+// Whether the hero clip of a state loops; the drawing of the hero uses the same rule.
+bool hero_clip_loops(HeroMoveState state, std::uint32_t scripted_clip);
+
+struct World {
+    std::vector<HookshotTarget> hookshot_targets;  // hookshot points of the last object tick
+    std::uint32_t grapples = 0;                    // hookshot starts
+    float tilt = 0.0f;                             // body pitch in radians
+    Float3 position{};                             // the point between the hero's feet
+    Float3 velocity{};                             // units per second
+    Float3 respawn_point{};
+    float heading = 0.0f;
+    float state_time = 0.0f;  // time in the current move state
+    float respawn_heading = 0.0f;
+    std::uint8_t grounded = 0;
+    std::uint8_t strafe_option = 1;  // play-style option, copied in by the host
+    std::uint8_t strafing = 0;
+    HeroMoveState move_state = kMoveIdle;
+    std::uint32_t jump_count = 0;  // jumps since the hero last stood on the ground
+    std::uint32_t shots_fired = 0;
+    std::uint32_t impacts = 0;
+    std::uint32_t respawns = 0;
+    std::uint32_t blaster_mode = 0;  // toggled while there are no weapon tables
+    std::uint32_t ammo = 40;
+    std::uint32_t ammo_capacity = 40;
+    std::uint32_t bolts = 0;
+    std::uint32_t health = 10;  // 0 = dead
+    std::uint32_t max_health = 10;
+    std::uint32_t defeated = 0;
+    std::uint32_t damage_taken = 0;
+    std::uint32_t water_entries = 0;
+    std::uint32_t combo_swings = 0;
+    std::uint32_t wrench_throws = 0;
+    std::uint32_t slams = 0;
+    std::uint32_t slam_landings = 0;
+    std::uint8_t swimming = 0;  // in deep water
+    std::uint8_t wading = 0;    // in shallow water
+    std::uint8_t underwater = 0;  // shown by the status line; nothing sets it
+    float water_surface = 0.0f;
+    float swim_pitch = 0.0f;  // shown by the status line; stays 0
+    std::uint8_t pack_kind = 2;   // 2 the rotorpack; 3 a sibling disc's booster pack
+    std::uint8_t diver_pack = 1;  // a sibling disc's diver pack is active
+    std::vector<Enemy> enemies;
+    std::vector<ObjectTarget> object_targets;
+    std::uint8_t weapon_owned[kWeaponSlots] = {};
+    std::uint8_t weapon_tier[kWeaponSlots] = {};
+    float weapon_experience[kWeaponSlots] = {};
+    std::uint32_t weapon_ammo[kWeaponSlots] = {};  // stored while the slot is not current
+    std::uint32_t current_weapon = 0;              // 0 is the blaster
+    std::vector<Shot> shots;
+
+    // Armour and status.
+    std::uint32_t explosions = 0;
+    std::uint8_t gorbu_mode = 0;  // the hero is played and drawn as Gorbu
+    std::uint8_t sprout_marker_visible = 0;
+    Float3 sprout_marker{};
+    ArmorState armor;
+    std::uint32_t blocked = 0;  // damage absorbed by armour
+    float charge = 0.0f;        // the set 5 charge
+    std::uint8_t charged = 0;   // the set 5 power is armed
+    std::uint32_t powers = 0;
+    std::uint32_t level_ups = 0;
+
+    std::vector<BoltDrop> bolt_drops;
+    std::uint8_t bolt_drops_enabled = 0;
+    std::vector<ObjectHit> object_hits;
+    std::vector<AudioEvent> audio_events;  // sound requests of the current tick
+    std::vector<Projectile> projectiles;
+    ParticleBuffer particles;
+    CollisionMesh collision;
+    LevelLights lights;  // copy of the level's lights
+    Float3 previous_position{};  // position at the start of the tick
+    float fire_cooldown = 0.0f;
+    float firing_pose_time = 0.0f;
+    float kill_height = -100.0f;  // a hero below it respawns
+    float since_shot = 0.0f;
+    float glide_time = 0.0f;  // since the hero last entered or left the glide
+    float run_clip_rate = 1.0f;
+    HeroMoveState previous_state = kMoveIdle;
+    std::uint32_t jump_kind = 0;  // 4 or 5 while a high or long jump lasts
+    float long_jump_heading = 0.0f;
+    float previous_heading = 0.0f;
+
+    // Hero animation.
+    float clip_time = 0.0f;
+    std::int32_t clip_index = 0;
+    std::uint32_t clip_shots = 0;
+    std::uint8_t clip_run_fire = 0;
+    std::uint32_t scripted_clip = 0;
+    float scripted_time = 0.0f;
+    Pose pose;
+    Pose previous_pose;
+    PoseBlend clip_fade;
+    PoseBlend lower_body_fade;
+
+    const ActorAssets* actor_assets = nullptr;
+    const LevelData* level = nullptr;
+    const WeaponTables* weapon_tables = nullptr;
+    const ArmorTable* armor_table = nullptr;
+    float armor_damage_carry = 0.0f;  // damage fraction carried between hits
+    HookshotState hookshot;
+
+    // Launch flight.
+    std::uint8_t launched = 0;
+    std::uint8_t launch_steer = 0;
+    Float3 launch_velocity{};
+    float launch_gravity = 25.0f;
+
+    // Armour trail.
+    float pulse_timer = 0.0f;
+    std::uint32_t throw_effect_count = 0;
+    Float3 hero_trail[kHeroTrailLength] = {};
+    std::uint32_t hero_trail_count = 0;
+
+    std::uint32_t level_number = 0;
+    std::uint32_t fire_clip = 26;
+    std::uint32_t fire_overlay_clip = 25;
+
+    // Weapon state.
+    float weapon_sound_time = 0.0f;
+    float shield_time = 0.0f;
+    float cow_ray_time = 0.0f;
+    float fire_request = 0.0f;
+    std::int32_t cow_ray_target = -1;
+    std::uint8_t beam_visible = 0;
+    Float3 beam_start{};
+    Float3 beam_end{};
+
+    std::uint32_t rng = 0x9e3779b9;  // x * 1664525 + 1013904223
+    const SkinnedModel* hero_model = nullptr;
+    const AnimBank* hero_clips = nullptr;
+    const PlayerAssets* assets = nullptr;
+    std::uint8_t has_water = 0;
+    SlidePath slide;
+    float previous_tilt = 0.0f;
+    GrindState grind;
+    GripBasis grip;
+    std::uint8_t low_gravity = 0;  // the rise after a double jump
+
+    // Rotorpack animation.
+    std::uint32_t pack_state = 0;  // 0 closed, 1 opening, 2 open, 3 closing
+    std::uint32_t pack_clip = 0;
+    float pack_time = 0.0f;
+    float pack_rate = 1.0f;
+    Pose pack_pose;
+    Pose previous_pack_pose;
+    PoseBlend pack_fade;
+
+    float invulnerable_time = 0.0f;
+    float death_time = 0.0f;
+    float jump_out_time = 0.0f;
+    float combo_time = -1.0f;  // -1 = no combo
+    float knock_time = 0.0f;
+    Float3 knock_velocity{};
+
+    // Wrench.
+    std::uint32_t combo_step = 0;
+    std::uint8_t combo_queued = 0;
+    std::vector<std::uint8_t> swing_enemy_hits;
+    std::vector<std::uint32_t> swing_prop_hits;
+    std::vector<std::uint32_t> throw_prop_hits;
+    float wrench_points[6] = {};
+    std::uint8_t wrench_points_valid = 0;
+    float attack_speed = 0.0f;
+    float attack_speed_rate = 0.0f;
+    float combo_turn_rate = 0.0f;
+    float combo_turn_limit = 10000.0f;
+    float throw_time = -1.0f;  // -1 = no throw
+    float throw_progress = 0.0f;
+    float wrench_spin = 0.0f;
+    float previous_wrench_spin = 0.0f;
+    std::uint8_t wrench_out = 0;
+    std::uint8_t wrench_released = 0;
+    Float3 wrench_position{};
+    Float3 previous_wrench_position{};
+    Float3 throw_origin{};
+    Float3 throw_target{};
+    float throw_heading = 0.0f;
+    std::vector<std::uint8_t> throw_enemy_hits;
+    std::uint32_t slam_phase = 0;  // 0 none, 1 rising, 2 falling, 3 landed
+    float slam_time = 0.0f;
+    float slam_landed_time = 0.0f;
+
+    float throw_clip_duration = 3.9333334f;  // hero clip 55
+    float slam_clip_duration = 0.76666665f;  // clip 10
+    float combo_clip_duration[3] = {1.2f, 0.9f, 1.2f};  // clips 12, 13, 14
+
+    World() = default;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    World(World&&) noexcept = default;
+    World& operator=(World&&) noexcept = default;
+
+    // One fixed step; a dt that is not finite or not in (0, 0.05] only empties the sound list.
+    void tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack_hook);
+    // The per-tick hook of the sibling-disc packs; none exist in this build.
+    void update_borrowed_packs(const PadEdges& pad, float dt);
+
+    Float3 hero_render_position(float alpha) const;
+    void carry_hero(const Float3& delta);
+    bool is_below_water_surface(const Float3& point, bool was_below) const;
+
+    void launch_hero(const Float3& launch, float gravity);
+    void start_scripted_animation(std::uint32_t state, std::uint32_t clip);
+    void set_scripted_clip(std::uint32_t clip);
+    void end_scripted_animation(const Float3& end_velocity);
+
+    // Level-load reset: a fresh record with the level's lights and collision,
+    // and the hero on walkable ground. False with the message when none is found.
+    bool reset_and_place_hero(const LevelData& level_data, std::string& error, bool allow_fallbacks);
+    void damage_hero(std::uint32_t amount, const Float3& source, bool ignore_armour);
+    void teleport_hero(const Float3& point);
+
+    // Ends every wrench action at once.
+    void reset_attack_state();
+
+    void bind_player_assets(const AnimBank& clips, const PlayerAssets& player);
+    void reset_hero_animation();
+    void animate_hero(float dt);
+    float hero_anim_speed() const;
+    std::uint32_t hero_clip_for_state() const;
+    void queue_clip_events(std::uint32_t clip, float t0, float t1);
+    void blend_hero_poses(float alpha, Pose& out) const;
+    std::string hero_clip_name(const AnimBank& clips) const;
+    void start_pack_clip(std::uint32_t state, std::uint32_t clip, float rate, float fade);
+    void update_pack_animation(float dt);
+
+    // Pieces of the tick, in the order it runs them.
+    HeroControl update_controller(const PadEdges& pad, float camera_yaw, float dt);
+    void choose_move_state(const HeroControl& control, float dt);
+    void advance_state_clock(float dt);
+    bool magnetic_probe();
+    void respawn_after_fall();
+
+    void push_sound(std::uint32_t id, std::uint8_t release = 0);
+};
+
+// A tick step is usable when finite and in (0, 0.05].
+bool usable_step(float dt);
+
+// v / |v| when |v| > 1e-8, else (0, 1, 0).
+Float3 normalize_or_up(const Float3& v);
+
+bool ends_with(std::string_view text, const char* suffix);
+
+// Damage left after armour of protection p, with the fraction carried between hits.
+struct ArmorAbsorption {
+    std::uint32_t taken = 0;
+    std::uint32_t absorbed = 0;
+};
+ArmorAbsorption absorb_armor_damage(std::uint32_t amount, float protection, float& carry);
+
+}  // namespace pel
