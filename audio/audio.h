@@ -110,7 +110,9 @@ struct Audio {
     // Opens the output device and starts the output thread; true at once when already open.
     bool start(std::string* error = nullptr);
     // Swaps in the level's banks, bindings and music; on failure the library stays empty.
-    bool load(const IsoImage& iso, const std::string& level_wad_path, std::string* error = nullptr);
+    // With a source, the archives come from it (the disc's archive cache).
+    bool load(const IsoImage& iso, const std::string& level_wad_path, std::string* error = nullptr,
+              const ArchiveSource* archives = nullptr);
 
     // Turns the tick's events into voices.
     void events(std::span<const AudioEvent> list);

@@ -34,17 +34,18 @@ bool ends_with(const std::string& s, const char* suffix) {
 }
 
 struct Archive {
-    std::vector<std::uint8_t> payload;
+    std::vector<std::uint8_t> owned;  // the payload when no source gave it
+    ByteSpan payload;
     std::vector<MediaAsset> assets;
 
-    ByteSpan data(const MediaAsset& a) const { return ByteSpan{payload.data() + a.offset, a.size}; }
+    ByteSpan data(const MediaAsset& a) const { return payload.slice(a.offset, a.size); }
 };
 
 // Assets of one archive may name the same bytes; without a bound a small archive
 // could be parsed over and over. Assets that do not overlap always fit their payload.
 class ParseBudget {
 public:
-    ParseBudget(const Archive& archive, const std::string& path) : left_(archive.payload.size()), path_(path) {}
+    ParseBudget(const Archive& archive, const std::string& path) : left_(archive.payload.size), path_(path) {}
     void take(std::uint64_t bytes) {
         if (bytes > left_) fail("Audio assets overlap in " + path_);
         left_ -= bytes;
@@ -56,13 +57,23 @@ private:
 };
 
 // Reads, unpacks and lists a WAD-form archive; false when absent or unreadable.
-bool open_archive(const IsoImage& iso, const std::string& path, Archive& out, std::string* error) {
+// With a source the payload comes from it and is not unpacked here.
+bool open_archive(const IsoImage& iso, const std::string& path, const ArchiveSource* source, Archive& out,
+                  std::string* error) {
     if (!iso.find(path)) return false;
-    const std::vector<std::uint8_t> file = iso.read_file(path);
-    if (file.empty()) return false;
     WadHeader header;
-    if (!read_wad_payload(ByteSpan{file.data(), file.size()}, header, out.payload, error)) return false;
-    return read_media_chain(ByteSpan{out.payload.data(), out.payload.size()}, header.sections(), out.assets, error);
+    if (source) {
+        const ArchivePayload* payload = (*source)(path, error);
+        if (!payload) return false;
+        header = payload->header;
+        out.payload = payload->span();
+    } else {
+        const std::vector<std::uint8_t> file = iso.read_file(path);
+        if (file.empty()) return false;
+        if (!read_wad_payload(ByteSpan{file.data(), file.size()}, header, out.owned, error)) return false;
+        out.payload = ByteSpan{out.owned.data(), out.owned.size()};
+    }
+    return read_media_chain(out.payload, header.sections(), out.assets, error);
 }
 
 std::uint32_t checked_u32(ByteSpan in, std::uint64_t at) {
@@ -93,11 +104,12 @@ std::string level_music_name(ByteSpan bog, const std::string& stem) {
     return {};
 }
 
-void load_banks(const IsoImage& iso, const std::string& stem, AudioLibrary& lib, std::string* error) {
+void load_banks(const IsoImage& iso, const std::string& stem, const ArchiveSource* source, AudioLibrary& lib,
+                std::string* error) {
     const std::string paths[] = {"/GLOBAL.BWD", "/TR.BWD", "/SP.BWD", "/SND/" + stem + ".BWD"};
     for (const std::string& path : paths) {
         Archive archive;
-        if (!open_archive(iso, path, archive, error)) continue;
+        if (!open_archive(iso, path, source, archive, error)) continue;
         ParseBudget budget(archive, path);
         for (const MediaAsset& asset : archive.assets) {
             if (asset.size == 0 || !ends_with(asset.name, ".bnk")) continue;
@@ -113,12 +125,12 @@ void load_banks(const IsoImage& iso, const std::string& stem, AudioLibrary& lib,
     }
 }
 
-void load_bindings(const IsoImage& iso, const std::string& level_path, const std::string& stem, AudioLibrary& lib,
-                   std::string* error) {
+void load_bindings(const IsoImage& iso, const std::string& level_path, const std::string& stem,
+                   const ArchiveSource* source, AudioLibrary& lib, std::string* error) {
     const std::string paths[] = {"/GLOBAL.WAD", "/TR.WAD", "/SP.WAD", level_path};
     for (const std::string& path : paths) {
         Archive archive;
-        if (!open_archive(iso, path, archive, error)) continue;
+        if (!open_archive(iso, path, source, archive, error)) continue;
         ParseBudget budget(archive, path);
         for (const MediaAsset& asset : archive.assets) {
             const ByteSpan data = archive.data(asset);
@@ -161,12 +173,13 @@ bool report_exception(std::string* error, const std::exception& e) {
     return false;
 }
 
-bool load_retail_audio(const IsoImage& iso, const std::string& level_wad_path, AudioLibrary& out, std::string* error) {
+bool load_retail_audio(const IsoImage& iso, const std::string& level_wad_path, AudioLibrary& out, std::string* error,
+                       const ArchiveSource* archives) {
     out = AudioLibrary{};
     try {
         const std::string stem = level_stem(level_wad_path);
-        load_banks(iso, stem, out, error);
-        load_bindings(iso, level_wad_path, stem, out, error);
+        load_banks(iso, stem, archives, out, error);
+        load_bindings(iso, level_wad_path, stem, archives, out, error);
         if (!out.music_name.empty()) {
             out.music = std::make_shared<qvx::AudioSample>();
             if (!load_vags_music(iso, out.music_name, *out.music, error)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "formats/archive_payload.h"
 #include "formats/audio_sample.h"
 #include "formats/iso_image.h"
 #include "formats/sound_bank.h"
@@ -52,8 +53,9 @@ struct AudioLibrary {
 };
 
 // Banks from the BWD archives, bindings from the WADs and the level's music.
+// With a source, every archive's payload comes from it.
 bool load_retail_audio(const IsoImage& iso, const std::string& level_wad_path, AudioLibrary& out,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, const ArchiveSource* archives = nullptr);
 
 // The stereo music `name` from "/VAGS.WAD" ("_L.VAG" and "_R.VAG" channels).
 bool load_vags_music(const IsoImage& iso, const std::string& name, qvx::AudioSample& out,

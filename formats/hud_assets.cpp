@@ -31,7 +31,7 @@ bool read_icons(ByteSpan pack, std::vector<GimImage>& icons, std::uint64_t& icon
     return true;
 }
 
-bool load(const IsoImage& iso, HudAssets& hud, std::string& error) {
+bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const ArchiveSource* archives) {
     std::vector<std::uint8_t> w3d;
     if (!iso.read_file(kHudLayoutPath, w3d, &error)) return false;
     if (!read_hw3d({w3d.data(), w3d.size()}, hud.layout, &error)) return false;
@@ -40,23 +40,31 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error) {
         return false;
     }
 
-    std::vector<std::uint8_t> wad;
-    if (!iso.read_file(kGlobalWadPath, wad, &error)) return false;
     // The archive's messages are those of any archive: they name it.
     auto in_global = [&] {
         error += std::string(" (in ") + kGlobalWadPath + ")";
         return false;
     };
     WadHeader header;
-    std::vector<std::uint8_t> payload;
-    if (!read_wad_payload({wad.data(), wad.size()}, header, payload, &error)) return in_global();
-    const ByteSpan data{payload.data(), payload.size()};
+    std::vector<std::uint8_t> unpacked;
+    ByteSpan data;
+    if (archives) {
+        const ArchivePayload* global = (*archives)(kGlobalWadPath, &error);
+        if (!global) return error.rfind("Disc image file ", 0) == 0 ? false : in_global();
+        header = global->header;
+        data = global->span();
+    } else {
+        std::vector<std::uint8_t> wad;
+        if (!iso.read_file(kGlobalWadPath, wad, &error)) return false;
+        if (!read_wad_payload({wad.data(), wad.size()}, header, unpacked, &error)) return in_global();
+        data = ByteSpan{unpacked.data(), unpacked.size()};
+    }
     std::vector<MediaAsset> assets;
     if (!read_media_chain(data, header.sections(), assets, &error)) return in_global();
     bool typeface_found = false;
     std::uint64_t icon_bytes = 0;
     // Assets may name the same bytes; those that do not overlap always fit the payload.
-    std::uint64_t media_left = payload.size();
+    std::uint64_t media_left = data.size;
     for (const MediaAsset& asset : assets) {
         const ByteSpan bytes = data.slice(asset.offset, asset.size);
         const bool icons = ends_with(asset.name, kHudIconsSuffix);
@@ -108,12 +116,12 @@ void clear_magenta(GimImage& image) {
     }
 }
 
-bool load_hud_assets(const IsoImage& iso, HudAssets& out, std::string& error) {
+bool load_hud_assets(const IsoImage& iso, HudAssets& out, std::string& error, const ArchiveSource* archives) {
     HudAssets hud;
     hud.preview_screen = out.preview_screen;
     out = HudAssets{};
     out.preview_screen = hud.preview_screen;
-    if (!load(iso, hud, error)) return false;
+    if (!load(iso, hud, error, archives)) return false;
     out = std::move(hud);
     error.clear();
     return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/archive_payload.h"
 #include "formats/gim.h"
 #include "formats/hw3d.h"
 #include "formats/iso_image.h"
@@ -44,7 +45,8 @@ inline constexpr std::uint64_t kHudMaxIconBytes = 256ull << 20;
 
 // On failure the output stays in its reset state: empty layout, typeface and icons,
 // zero metrics, weapon icon 94 and ammunition 40. The host's fields keep their values.
-bool load_hud_assets(const IsoImage& iso, HudAssets& out, std::string& error);
+// With a source, "/GLOBAL.WAD" comes from it.
+bool load_hud_assets(const IsoImage& iso, HudAssets& out, std::string& error, const ArchiveSource* archives = nullptr);
 
 // Magenta (255, 0, 255) pixels become transparent black, whatever their alpha.
 void clear_magenta(GimImage& image);

@@ -19,7 +19,8 @@ namespace {
 void open_disc_and_hud(GameDisc& disc, HudAssets& hud, const std::filesystem::path& image_path) {
     std::string error;
     if (!disc.open(image_path.string(), &error)) raise(error);
-    if (!load_hud_assets(disc.image, hud, error)) raise(error);
+    const ArchiveSource archives = disc.archives.source(disc.image);
+    if (!load_hud_assets(disc.image, hud, error, &archives)) raise(error);
 }
 
 void print_hud_line(const HudAssets& hud) {

@@ -24,7 +24,7 @@ bool GameDisc::open(const std::string& image_path, std::string* error) {
 }
 
 bool GameDisc::load_level(const std::string& wad_path, std::string* error) {
-    archives.clear();
+    archives.begin_level_load();
     const IsoEntry* entry = image.find(wad_path);
     if (!entry) return fail(error, "Level WAD is absent from ISO: " + wad_path);
 
@@ -34,7 +34,7 @@ bool GameDisc::load_level(const std::string& wad_path, std::string* error) {
     const ArchivePayload* archive = archives.get(image, *entry, &message);
     if (!archive) return fail(error, message);
     const ByteSpan payload = archive->span();
-    if (payload_crc(payload) != archive->header.payload_crc()) return fail(error, "WAD checksum mismatch");
+    if (!archive->crc_matches()) return fail(error, "WAD checksum mismatch");
     if (!decode_level_wad(payload, archive->header, next.content, &message)) return fail(error, message);
 
     const std::uint32_t terrain_offset = archive->header.words[2];

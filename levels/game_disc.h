@@ -13,7 +13,8 @@ inline constexpr const char* kBootExecutable = "/ZORQ_512.01";
 struct GameDisc {
     IsoImage image;
     LevelData level;
-    // Unpacked archives of the current level load; emptied when the next load starts.
+    // Unpacked archives: the current level load's, and the run-long shared ones.
+    // Every loader takes its payloads from here (see levels/archive_cache.h).
     ArchiveCache archives;
 
     bool open(const std::string& image_path, std::string* error = nullptr);

@@ -188,7 +188,7 @@ bool ObjectCatalog::load(const IsoImage& image, const LevelData& level, std::vec
                 owned.push_back(std::move(fresh));
             }
         }
-        if (!payload || payload_crc(payload->span()) != payload->header.payload_crc())
+        if (!payload || !payload->crc_matches())
             return fail(error, std::string("Object asset WAD checksum/decompression failure: ") + archive);
         for (const GdeEntry& asset : scan_gde_assets(payload->span())) directory.emplace(asset.id, asset);
     }

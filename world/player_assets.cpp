@@ -63,17 +63,18 @@ bool read_hero_skin_entry(ByteSpan exe, std::uint32_t n, HeroSkinEntry& out) {
     return true;
 }
 
-bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* error) {
-    std::vector<std::uint8_t> payloads[2];
-    const char* archives[2] = {"/GLOBAL.WAD", "/SP.WAD"};
+bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* error, ArchiveCache* cache) {
+    ArchiveCache own;  // without the disc's cache, one for this load
+    ArchiveCache& archives = cache ? *cache : own;
+    const ArchivePayload* payloads[2] = {};
+    const char* paths[2] = {"/GLOBAL.WAD", "/SP.WAD"};
     for (int i = 0; i < 2; ++i) {
-        const std::vector<std::uint8_t> file = iso.read_file(archives[i]);
-        WadHeader header;
-        if (!read_wad_payload(span_of(file), header, payloads[i], error)) return false;
-        if (payload_crc(span_of(payloads[i])) != header.payload_crc()) return fail(error, "Player WAD checksum mismatch");
+        payloads[i] = archives.get(iso, paths[i], error);
+        if (!payloads[i]) return false;
+        if (!payloads[i]->crc_matches()) return fail(error, "Player WAD checksum mismatch");
     }
-    std::vector<GdeEntry> assets = scan_gde_assets(span_of(payloads[0]));
-    for (GdeEntry& e : scan_gde_assets(span_of(payloads[1]))) assets.push_back(std::move(e));
+    std::vector<GdeEntry> assets = scan_gde_assets(payloads[0]->span());
+    for (GdeEntry& e : scan_gde_assets(payloads[1]->span())) assets.push_back(std::move(e));
 
     PlayerAssets fresh;
     std::vector<std::uint8_t> pak;

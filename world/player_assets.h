@@ -15,6 +15,7 @@
 #include "formats/iso_image.h"
 #include "formats/skinned_gde.h"
 #include "formats/weapon_tables.h"
+#include "levels/archive_cache.h"
 #include "world/enemy_type.h"
 #include "world/weapon_effects.h"
 
@@ -80,9 +81,11 @@ struct HeroSkinEntry {
 // file or its segment starts above the table.
 bool read_hero_skin_entry(ByteSpan boot_executable, std::uint32_t n, HeroSkinEntry& out);
 
-// Fills a fresh record from "/GLOBAL.WAD", "/SP.WAD" and the skin archive;
-// the caller's record is replaced only on success.
-bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* error = nullptr);
+// Fills a fresh record from "/GLOBAL.WAD", "/SP.WAD" (from the disc's archive
+// cache when one is given) and the skin archive; the caller's record is
+// replaced only on success.
+bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* error = nullptr,
+                        ArchiveCache* archives = nullptr);
 
 // Replaces the hero model by skin n (0..6) and records it; nothing changes on failure.
 bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets, std::string* error = nullptr);

@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "platform/environment.h"
 #include "tests/audio/audio_test_util.h"
+#include "tests/formats/disc_fixture.h"
 
 namespace {
 
@@ -95,11 +96,21 @@ TEST(AudioOutput, CallsFromTheMainThreadWhileTheOutputRuns) {
         (void)audio.stream_seconds();
         if (tick == 20) audio.play_stream(test_music());
         if (tick == 30) audio.play_stream(nullptr);
+        if (tick == 35) {  // a level without sounds swaps in while the thread mixes
+            IsoImage iso;
+            ASSERT_TRUE(pel::testing::open_disc(iso, {{"/ZORQ_512.01", {1}}}));
+            ::testing::internal::CaptureStdout();
+            EXPECT_TRUE(audio.load(iso, "/WAD/01.WAD", &error)) << error;
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                      "Retail audio: 0 banks, 0 sound bindings; music  (0 frames)\n");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(heard.wait_for(4 * kOutputBufferFrames));
     audio.set_capture_sink(nullptr);
-    EXPECT_EQ(audio.sound_stats().played, 40u);
+    const SoundStats stats = audio.sound_stats();
+    EXPECT_EQ(stats.played, 36u);
+    EXPECT_EQ(stats.not_in_the_banks.at(0x100), 4u);  // after the swap
 }
 
 TEST(AudioOutput, ReportsADeviceThatDoesNotOpen) {

@@ -207,6 +207,19 @@ TEST(HudAssets, Failures) {
         std::string err;
         EXPECT_EQ(load(disc, hud, err), r.message == nullptr);
         EXPECT_EQ(err, r.message ? r.message : "");
+        // The same through an archive source.
+        pel::IsoImage iso;
+        ASSERT_TRUE(pel::testing::open_disc(iso, disc.files));
+        pel::ArchivePayload kept;
+        const pel::ArchiveSource source = [&](const std::string& path, std::string* e) -> const pel::ArchivePayload* {
+            std::vector<std::uint8_t> file;
+            if (!iso.read_file(path, file, e)) return nullptr;
+            return pel::read_wad_payload({file.data(), file.size()}, kept.header, kept.bytes, e) ? &kept : nullptr;
+        };
+        pel::HudAssets through_source;
+        err.clear();
+        EXPECT_EQ(pel::load_hud_assets(iso, through_source, err, &source), r.message == nullptr);
+        EXPECT_EQ(err, r.message ? r.message : "");
     }
 }
 

@@ -62,6 +62,11 @@ TEST(CollisionMeshBuild, TerrainDropsDegenerateFacesAndPropsUseTheLowerLimit) {
     mesh.add_prop_triangles(props);
     EXPECT_EQ(mesh.triangles.data(), data);
     EXPECT_EQ(mesh.triangles.size(), 5u);
+    // A collider whose matrix became NaN adds nothing.
+    ObjectCollider broken = as_is;
+    broken.matrix[12] = std::numeric_limits<float>::quiet_NaN();
+    mesh.add_prop_triangles({&broken, 1});
+    EXPECT_EQ(mesh.triangles.size(), 1u);
     // Rebuilding from an empty model empties the mesh.
     mesh.build_from_terrain(ColModel{});
     EXPECT_TRUE(mesh.triangles.empty());

@@ -32,27 +32,34 @@ TEST(SegmentHitsTriangle, ZeroLengthAndParallelSegmentsNeverHit) {
     EXPECT_EQ(t, 7.0f);
 }
 
-// Segments that lie in a tilted triangle's plane, where single-precision rounding of the edge
-// cross products leaves determinants well above the parallel threshold.
-TEST(SegmentHitsTriangle, SegmentsInATiltedPlaneDoNotHit) {
-    const Float3 a{-5, 0, 5}, b{-5, 5, 15}, c{5, 0, 5};
+// Segments along a tilted triangle's plane (off it by the rounding of their end points): a hit
+// must be a real crossing, at a point of the triangle. Computed in single precision, the
+// rounding of the edge cross products put more than half of such hits outside the triangle.
+TEST(SegmentHitsTriangle, GrazingSegmentsHitOnlyWhereTheyCross) {
+    const Float3 a{-5.3f, 1.1f, 4.7f}, b{-4.9f, 6.3f, 15.2f}, c{5.1f, 0.7f, 5.9f};
+    const Float3 e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     std::uint32_t state = 12345;
     auto next = [&] {
         state = state * 1664525u + 1013904223u;
         return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
     };
-    int hits = 0;
+    auto in_plane = [&](float u, float v) {
+        return Float3{a[0] + e1[0] * u + e2[0] * v, a[1] + e1[1] * u + e2[1] * v, a[2] + e1[2] * u + e2[2] * v};
+    };
+    int hits = 0, wrong = 0;
     for (int i = 0; i < 20000; ++i) {
-        // Two points of the plane y = (z - 5) / 2.
-        const float x0 = -8 + 16 * next(), z0 = 3 + 14 * next();
-        const float x1 = -8 + 16 * next(), z1 = 3 + 14 * next();
-        const Float3 p0{x0, (z0 - 5) * 0.5f, z0};
-        const Float3 p1{x1, (z1 - 5) * 0.5f, z1};
+        const Float3 p0 = in_plane(-0.5f + 2 * next(), -0.5f + 2 * next());
+        const Float3 p1 = in_plane(-0.5f + 2 * next(), -0.5f + 2 * next());
         const Float3 d{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
         float t = 0;
-        hits += segment_hits_triangle(p0, d, a, b, c, t);
+        if (!segment_hits_triangle(p0, d, a, b, c, t)) continue;
+        ++hits;
+        const Float3 x{p0[0] + d[0] * t, p0[1] + d[1] * t, p0[2] + d[2] * t};
+        const Float3 q = closest_point_on_triangle(x, a, b, c);
+        wrong += std::hypot(x[0] - q[0], x[1] - q[1], x[2] - q[2]) > 1e-2f;
     }
-    EXPECT_EQ(hits, 0);
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ClosestPointOnTriangle, EachRegion) {

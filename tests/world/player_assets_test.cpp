@@ -135,6 +135,16 @@ TEST(PlayerAssets, TheDemoDiscCarriesTheHeroAndHisSkins) {
     ASSERT_TRUE(load_player_assets(iso, p, &error)) << error;
     EXPECT_EQ(p.hero_clips.size(), 100u);
     for (int n : {6, 0}) EXPECT_TRUE(load_hero_skin(iso, n, p, &error)) << n << ": " << error;
+
+    // Through the disc's archive cache the shared archives are unpacked once for every load.
+    ArchiveCache archives;
+    for (int load = 0; load < 2; ++load) {
+        PlayerAssets again;
+        ASSERT_TRUE(load_player_assets(iso, again, &error, &archives)) << error;
+        EXPECT_EQ(again.hero_clips.size(), 100u);
+        archives.begin_level_load();
+    }
+    EXPECT_EQ(archives.unpack_count(), 2u);
 }
 
 TEST(PlayerAssets, HeroBankLookupComparesTheEndOfThePath) {
@@ -161,11 +171,8 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
         std::function<void(HeroDisc&)> damage;
         std::string message;
     };
-    std::string no_wad, no_pakk;
+    std::string no_pakk;
     {
-        WadHeader header;
-        std::vector<std::uint8_t> payload;
-        read_wad_payload({}, header, payload, &no_wad);
         std::vector<PakkEntry> entries;
         read_pakk({}, entries, &no_pakk);
     }
@@ -177,7 +184,7 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
         };
     };
     const Case cases[] = {
-        {"no GLOBAL.WAD", drop("/GLOBAL.WAD"), no_wad},
+        {"no GLOBAL.WAD", drop("/GLOBAL.WAD"), "Disc image file is missing: /GLOBAL.WAD"},
         {"no skin archive", drop("/ART/HEROSKIN.PAK"), no_pakk},
         {"SP.WAD checksum",
          [](HeroDisc& d) {
