@@ -91,7 +91,7 @@ void World::damage_hero(std::uint32_t amount, const Float3& source, bool ignore_
 
     const bool standard_skin = assets == nullptr || assets->skin == 0;
     if (!ignore_armour && standard_skin) {
-        const float protection = 0.0f;  // Armour: World::armor_protection().
+        const float protection = armor_protection();
         if (protection > 0.0f) {
             const ArmorAbsorption a = absorb_armor_damage(amount, protection, armor_damage_carry);
             blocked += a.absorbed;

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "levels/object_catalog.h"
+#include "scene/draw_list.h"
+#include "scene/skinned_draw.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/vector_math.h"
@@ -293,8 +296,42 @@ bool World::step_shot(Shot& shot, float dt) {
     }
 }
 
+namespace {
+
+// A shot's model turned along its flight (or to its yaw), animated models at their clip.
+void draw_shot_model(const Shot& shot, const ObjectModel& model, const Float3& p, float alpha, DrawList& list) {
+    float yaw = shot.yaw;
+    float pitch = 0.0f;
+    if (length(shot.velocity) > 0.5f && shot.kind != 11 && shot.kind != 13) {
+        const Float3 u = normalize_or_forward(shot.velocity);
+        yaw = std::atan2(u[0], u[2]);
+        pitch = -std::asin(std::clamp(u[1], -1.0f, 1.0f));
+    }
+    const float cy = std::cos(yaw);
+    const float sy = std::sin(yaw);
+    const float cp = std::cos(pitch);
+    const float sp = std::sin(pitch);
+    const Mat4 matrix = {cy, 0.0f, -sy, 0.0f, sp * sy, cp, sp * cy, 0.0f, cp * sy, -sp, cp * cy, 0.0f,
+                         p[0], p[1], p[2], 1.0f};
+    if (!model.animated) {
+        list.append_model(model.static_model, matrix, 255);
+        return;
+    }
+    const char* name = "IDLE";
+    if (shot.kind == 11) name = shot.state == 1 ? "RUN" : (shot.state == 2 ? "ATTACK" : "IDLE");
+    if (shot.kind == 6) name = "FLY";
+    if (model.clips.empty()) return;
+    const std::int32_t found = model.find_clip(name);
+    const std::size_t clip = found < 0 ? 0 : static_cast<std::size_t>(found);
+    draw_skinned_model(model.skinned, &model.clips[std::min(clip, model.clips.size() - 1)], shot.age + alpha / 30.0f,
+                       true, matrix, list);
+}
+
+}  // namespace
+
 void World::draw_shots(const PlayerAssets& player, float alpha, const Float3& eye, DrawList& list) const {
     const WeaponEffectTable& fx = player.weapon_effects;
+    const ObjectCatalog* catalog = player.actors.catalog.get();
     const float a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
     for (const Shot& shot : shots) {
         const Float3 p = add(shot.previous, scale(sub(shot.position, shot.previous), a));
@@ -303,12 +340,17 @@ void World::draw_shots(const PlayerAssets& player, float alpha, const Float3& ey
         case 2: draw_ground_glow(fx, add(p, Float3{0.0f, 0.06f, 0.0f}), shot.radius, 0xb030ff60, list); break;
         case 8:
         case 9: break;  // armour-power effects draw themselves
-        default:
-            // Shot models come from the level's object catalogue, drawn by the object layer.
-            if (shot.model_hash == 0) draw_glow_sprite(fx, p, eye, 0.3f, 0xffffffff, list);
+        default: {
+            const std::int32_t m = (shot.model_hash != 0 && catalog != nullptr) ? catalog->find_power_model(shot.model_hash) : -1;
+            if (m < 0 || static_cast<std::size_t>(m) >= catalog->models.size()) {
+                draw_glow_sprite(fx, p, eye, 0.3f, 0xffffffff, list);
+                break;
+            }
+            draw_shot_model(shot, catalog->models[static_cast<std::size_t>(m)], p, a, list);
             if (shot.kind == 3) draw_glow_sprite(fx, p, eye, 0.35f, 0xffffc080, list);
             if (shot.kind == 4) draw_glow_sprite(fx, p, eye, 0.35f, 0xff60b0ff, list);
             break;
+        }
         }
     }
     if (beam_visible != 0) {

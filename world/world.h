@@ -28,6 +28,7 @@
 namespace pel {
 
 struct ActorAssets;
+struct DrawList;
 struct ArmorTable;
 struct DrawList;
 struct EnemyType;
@@ -304,6 +305,19 @@ struct World {
     // Ends every wrench action at once.
     void reset_attack_state();
 
+    // Armour: the worn set, its protection, ownership and wearing.
+    std::uint32_t armor_set() const;
+    float armor_protection() const;
+    float armor_set_protection(std::uint32_t set) const;
+    bool owns_armor_piece(std::uint32_t piece, std::uint32_t slot) const;
+    bool owns_armor_set(std::uint32_t set) const;
+    bool wear_armor_piece(std::uint32_t piece, std::uint32_t slot);
+    bool wear_armor_set(std::uint32_t set);
+    void pick_up_armor(std::uint32_t row);
+    void set_armor_table(const ArmorTable* table, bool all_pieces);
+    bool is_cloaked() const;
+    Float3 perceived_hero_position() const;
+
     void bind_player_assets(const AnimBank& clips, const PlayerAssets& player);
     void reset_hero_animation();
     void animate_hero(float dt);
@@ -386,6 +400,15 @@ struct World {
     void release_wrench();
     void resolve_wrench_hits();
     void update_thrown_wrench(float dt);
+
+    // Starts the actors' list: resets it, points it at the level's lights, then adds the
+    // hero with his attachments and armour, the thrown wrench, the packs and, when asked,
+    // the enemies within 70 units; all at the fraction alpha between the last two ticks.
+    void draw_actors(const PlayerAssets& assets, float alpha, DrawList& list, bool draw_hero,
+                     bool draw_enemies) const;
+    // Adds particles, projectile tracers and hookshot markers seen from the eye.
+    void draw_effects(const PlayerAssets& assets, float alpha, const Float3& eye, DrawList& list,
+                      bool hero_visible) const;
 };
 
 // A tick step is usable when finite and in (0, 0.05].

@@ -7,6 +7,7 @@
 #include "authoring/col_writer.h"
 #include "formats/name_hash.h"
 #include "formats/weapon_tables.h"
+#include "scene/draw_list.h"
 #include "world/player_assets.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
@@ -484,6 +485,40 @@ TEST(Shots, RemovingEndedShotsKeepsTheOrder) {
     ASSERT_EQ(a.world.shots.size(), 2u);
     EXPECT_EQ(a.world.shots[0].yaw, 1.0f);
     EXPECT_EQ(a.world.shots[1].yaw, 3.0f);
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+TEST(DrawShots, GlowsPoolsBeamAndShieldAtTheDrawingFraction) {
+    World world;
+    PlayerAssets assets;
+    DrawList list;
+    Shot pellet;
+    pellet.kind = 0;
+    pellet.previous = {0.0f, 1.0f, 0.0f};
+    pellet.position = {0.0f, 1.0f, 2.0f};
+    Shot pool;
+    pool.kind = 2;
+    pool.radius = 2.2f;
+    Shot bomb;  // a model hash without a catalogue: a plain glow
+    bomb.kind = 1;
+    bomb.model_hash = hash_name("Acidbomb");
+    world.shots = {pellet, pool, bomb};
+    world.draw_shots(assets, 0.5f, {0.0f, 2.0f, -10.0f}, list);
+    ASSERT_EQ(list.commands.size(), 3u);
+    EXPECT_EQ(list.commands[0].centre, (Float3{0.0f, 1.0f, 1.0f}));
+
+    world.beam_visible = 1;
+    world.beam_end = {0.0f, 0.0f, 5.0f};
+    world.shield_time = 3.0f;
+    list = DrawList{};
+    world.shots.clear();
+    world.draw_shots(assets, 1.0f, {0.0f, 2.0f, -10.0f}, list);
+    EXPECT_GE(list.commands.size(), 9u);  // the beam and eight shield glows
 }
 
 }  // namespace

@@ -43,7 +43,13 @@ struct PlacedWorld {
     std::unique_ptr<LevelData> level = load_demo_level();
     World world;
 
-    PlacedWorld() {
+    // With water, the level's ocean lies level with the floor (the demo disc's level
+    // has the pool and the strip but not the ocean of the first level).
+    explicit PlacedWorld(bool water = false) {
+        if (water) {
+            level->content.water.ocean_index = 0;
+            level->content.water.base_height = 0.0f;
+        }
         std::string error;
         EXPECT_TRUE(world.reset_and_place_hero(*level, error, true)) << error;
         world.level = level.get();

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "formats/armor_table.h"
+#include "formats/hud_assets.h"
+#include "formats/pad_state.h"
+#include "formats/weapon_tables.h"
+#include "ui/pause_menu.h"
+#include "world/world.h"
+
+namespace {
+
+using pel::PauseMenu;
+using pel::PausePage;
+
+pel::LocTable texts(std::initializer_list<std::pair<std::uint32_t, std::string>> entries) {
+    pel::LocTable t;
+    t.languages.emplace_back();
+    for (const auto& [id, text] : entries) t.languages[0].texts.push_back(pel::LocText{id, 0, text});
+    return t;
+}
+
+struct PauseMenuTest : ::testing::Test {
+    pel::World world;
+    pel::LocTable text = texts({});
+    PauseMenu menu;
+
+    pel::PauseResult press(std::uint32_t mask) { return menu.handle_input(mask, world, text); }
+    std::vector<pel::PauseMenuItem> rows() { return menu.build_page(world, text); }
+};
+
+TEST_F(PauseMenuTest, BackOnMainLeavesAndElsewhereReturnsWithSelection) {
+    EXPECT_EQ(press(pel::kPadB), pel::kPauseResume);
+    EXPECT_EQ(menu.page, PausePage::main);
+    for (int i = 0; i < 3; ++i) press(pel::kPadDown);  // WEAPONS, GADGETS, ARMOR, HELP
+    ASSERT_EQ(menu.selection, 3u);
+    EXPECT_EQ(press(pel::kPadA), pel::kPauseNothing);
+    EXPECT_EQ(menu.page, PausePage::help);
+    EXPECT_EQ(press(pel::kPadY), pel::kPauseNothing);
+    EXPECT_EQ(menu.page, PausePage::main);
+    EXPECT_EQ(menu.selection, 3u);
+    EXPECT_EQ(press(pel::kPadStart), pel::kPauseResume);
+}
+
+TEST_F(PauseMenuTest, VolumesMoveOnlyWithDirectionsAndStayInRange) {
+    menu.push_page(PausePage::audio_visual);
+    menu.selection = 1;  // Music Volume
+    menu.options.music = 10;
+    press(pel::kPadRight);
+    EXPECT_EQ(menu.options.music, 10);
+    press(pel::kPadA);
+    EXPECT_EQ(menu.options.music, 10);
+    press(pel::kPadLeft);
+    EXPECT_EQ(menu.options.music, 9);
+    const auto r = rows();
+    EXPECT_TRUE(r[1].slider);
+    EXPECT_FLOAT_EQ(r[1].slider_value, 0.9f);
+    EXPECT_EQ(r[0].value, "On");
+    menu.selection = 0;
+    press(pel::kPadLeft);
+    EXPECT_FALSE(menu.options.subtitles);
+    EXPECT_EQ(rows()[0].value, "Off");
+}
+
+TEST_F(PauseMenuTest, GraphicsTablesWrapFromValuesOutsideThem) {
+    menu.push_page(PausePage::graphics);
+    struct Case {
+        std::uint32_t mask, w, h, fps;
+    };
+    for (const Case& c : {Case{pel::kPadRight, 1600, 900, 120}, Case{pel::kPadLeft, 3840, 2160, 30}}) {
+        menu.graphics = pel::PauseGraphics{1024, 768, 75, false};
+        menu.selection = 0;
+        press(c.mask);
+        menu.selection = 1;
+        press(c.mask);
+        EXPECT_EQ(menu.graphics.width, c.w);
+        EXPECT_EQ(menu.graphics.height, c.h);
+        EXPECT_EQ(menu.graphics.fps, c.fps);
+    }
+    menu.selection = 3;
+    EXPECT_EQ(press(pel::kPadA), pel::kPauseApplyGraphics);
+    EXPECT_EQ(rows()[0].value, "3840 x 2160");
+}
+
+TEST_F(PauseMenuTest, NoneRowPageOnlyAnswersLeaveKeys) {
+    menu.push_page(PausePage::weapons);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].id, 553u);
+    EXPECT_FALSE(r[0].enabled);
+    for (std::uint32_t mask : {pel::kPadA, pel::kPadUp, pel::kPadDown, pel::kPadRight, pel::kPadLeft})
+        EXPECT_EQ(press(mask), pel::kPauseNothing);
+    EXPECT_EQ(menu.detail_text(world, text), "");
+    EXPECT_EQ(press(pel::kPadB), pel::kPauseNothing);
+    EXPECT_EQ(menu.page, PausePage::main);
+}
+
+TEST_F(PauseMenuTest, MoveAndAcceptInOneMask) {
+    EXPECT_EQ(press(pel::kPadDown | pel::kPadA), pel::kPauseNothing);
+    EXPECT_EQ(menu.page, PausePage::gadgets);
+}
+
+TEST_F(PauseMenuTest, SkinsPageSelectsTheCurrentSkinLimitedToItsRows) {
+    menu.current_skin = 9;
+    menu.push_page(PausePage::special);
+    menu.selection = 1;
+    press(pel::kPadA);
+    ASSERT_EQ(menu.page, PausePage::skins);
+    EXPECT_EQ(menu.requested_skin, 9);
+    menu.clamp_selection(world, text);
+    EXPECT_EQ(menu.selection, 6u);
+    EXPECT_EQ(rows()[6].id, 130006u);
+    menu.selection = 4;  // skin 5 is listed before skin 4
+    EXPECT_EQ(press(pel::kPadA), pel::kPauseSkinChosen);
+    EXPECT_EQ(menu.requested_skin, 5);
+    EXPECT_EQ(rows()[4].label, "Sea Raider Captain");
+}
+
+TEST_F(PauseMenuTest, AllWeaponsIsGivenOnce) {
+    menu.push_page(PausePage::cheats);
+    menu.selection = 2;
+    EXPECT_EQ(rows()[2].value, "Give");
+    EXPECT_EQ(press(pel::kPadA), pel::kPauseExtrasChanged);
+    EXPECT_EQ(press(pel::kPadA), pel::kPauseNothing);
+    EXPECT_EQ(rows()[2].value, "Given");
+    EXPECT_EQ(menu.detail_text(world, text), "Every weapon and gadget of the game, with full ammunition.");
+    menu.selection = 1;
+    EXPECT_EQ(rows()[1].value, "Pellamore");
+    EXPECT_EQ(press(pel::kPadRight), pel::kPauseExtrasChanged);
+    EXPECT_EQ(rows()[1].value, "Garnavel");
+}
+
+TEST(PauseMenuText, ControlPairsAreDroppedAndFallbacksUsed) {
+    const pel::LocTable t = texts({{1, "A\x90xB"}, {2, std::string("End\x90")}, {3, ""}});
+    EXPECT_EQ(pel::localized_text(t, 1, "f"), "AB");
+    EXPECT_EQ(pel::localized_text(t, 2, "f"), "End\x90");
+    EXPECT_EQ(pel::localized_text(t, 3, "f"), "");
+    EXPECT_EQ(pel::localized_text(t, 4, "f"), "f");
+    EXPECT_EQ(pel::on_off_text(texts({{471, "Ein"}}), true), "Ein");
+    EXPECT_EQ(pel::cheat_row(3), 9u);
+    EXPECT_EQ(pel::cheat_row(4), 10u);
+}
+
+TEST_F(PauseMenuTest, DiscListRowsAreSortedByTheirLabelBoxes) {
+    pel::HudAssets hud;
+    hud.layout.elements.resize(12);
+    for (std::uint32_t e : {2u, 3u, 4u}) hud.layout.elements[e].type = pel::kHudElementBox;
+    hud.layout.elements[2].box[1] = 90.0f;   // first item's box is lowest
+    hud.layout.elements[3].box[1] = 30.0f;
+    hud.layout.elements[4].box[1] = 60.0f;
+    pel::MenuList list;
+    for (auto [id, box] : {std::pair{699u, 2u}, std::pair{717u, 3u}, std::pair{708u, 4u}}) {
+        pel::MenuItem item;
+        item.key = id;
+        item.label = 1;
+        item.panel = box;
+        item.extra = 5;
+        list.items.push_back(item);
+    }
+    menu.set_layout(&hud, {list});
+    menu.push_page(PausePage::special);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].id, 717u);
+    EXPECT_EQ(r[1].id, 708u);
+    EXPECT_EQ(r[2].id, 699u);
+    EXPECT_EQ(r[0].row_piece.reference, 1u);
+    EXPECT_EQ(r[0].highlight_piece.reference, 5u);
+    EXPECT_FLOAT_EQ(r[0].label_rect[1], 30.0f);
+}
+
+}  // namespace
