@@ -528,15 +528,8 @@ namespace pel {
 namespace {
 
 Shot flying(std::uint8_t kind, const Float3& at, const Float3& velocity, float life, float damage, float radius) {
-    Shot s;
-    s.kind = kind;
-    s.position = at;
-    s.previous = at;
-    s.velocity = velocity;
-    s.life = life;
-    s.damage = damage;
-    s.radius = radius;
-    return s;
+    return Shot{.kind = kind, .position = at, .previous = at, .velocity = velocity, .life = life, .damage = damage,
+                .radius = radius};
 }
 
 TEST(Shots, HomingRocketsTurnAfterAQuarterSecond) {
