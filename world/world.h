@@ -28,6 +28,7 @@
 namespace pel {
 
 struct ActorAssets;
+struct DrawList;
 struct ArmorTable;
 struct LevelData;
 struct PlayerAssets;
@@ -333,6 +334,15 @@ struct World {
     void respawn_after_fall();
 
     void push_sound(std::uint32_t id, std::uint8_t release = 0);
+
+    // Starts the actors' list: resets it, points it at the level's lights, then adds the
+    // hero with his attachments and armour, the thrown wrench, the packs and, when asked,
+    // the enemies within 70 units; all at the fraction alpha between the last two ticks.
+    void draw_actors(const PlayerAssets& assets, float alpha, DrawList& list, bool draw_hero,
+                     bool draw_enemies) const;
+    // Adds particles, projectile tracers and hookshot markers seen from the eye.
+    void draw_effects(const PlayerAssets& assets, float alpha, const Float3& eye, DrawList& list,
+                      bool hero_visible) const;
 };
 
 // A tick step is usable when finite and in (0, 0.05].
