@@ -37,8 +37,10 @@ std::vector<std::uint8_t> demo_bog_section() {
     s.curves.push_back({"demo_path", 0, 0, {{0, 0, 14}, {6, 0, 18}, {0, 0, 24}, {-6, 0, 18}}});
     s.texts = {"Vandrel", "Crate_01", "BoltPickup", "LevelMusic", "demo_path"};
     const DemoLevelLoopRefs loop_refs = add_demo_level_loop_placements(s);
-    add_demo_objects(s);
+    const auto link_objects = add_demo_objects(s);
     add_demo_cube_placements(s);
+    // Last: the links come from the final layout.
+    link_objects(s);
     link_demo_level_loop_placements(s, loop_refs);
     return write_bog(s).bytes;
 }
