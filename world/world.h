@@ -315,6 +315,12 @@ struct World {
     bool is_cloaked() const;
     Float3 perceived_hero_position() const;
 
+    // Enemies: built from the level's placements, one tick of behaviour, damage.
+    void spawn_enemies(const LevelData& level_data, const ActorAssets& actors);
+    void update_enemies(float dt);
+    void damage_enemy(std::uint64_t index, float amount);
+    void damage_enemies_near(const Float3& point, float radius, float amount);
+
     void bind_player_assets(const AnimBank& clips, const PlayerAssets& player);
     void reset_hero_animation();
     void animate_hero(float dt);
