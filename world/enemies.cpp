@@ -121,69 +121,6 @@ void World::spawn_enemies(const LevelData& level_data, const ActorAssets& actors
     }
 }
 
-void World::damage_enemy(std::uint64_t index, float amount) {
-    if (index >= enemies.size() || actor_assets == nullptr) return;  // a bad index from data does nothing
-    Enemy& e = enemies[index];
-    if (e.state == EnemyState::dead || e.inactive != 0 || e.type >= actor_assets->enemy_types.size()) return;
-    if (!(amount > 0.0f)) amount = 0.0f;  // negative or NaN damage heals nothing
-    e.health -= std::min(amount, e.health);
-    e.state_time = 0.0f;
-    e.hit_done = 0;
-    if (e.health != 0.0f) {
-        e.state = EnemyState::hurt;
-        return;
-    }
-    const EnemyType& type = actor_assets->enemy_types[e.type];
-    e.state = EnemyState::dead;
-    e.velocity = {};
-    defeated += 1;
-    const std::uint32_t reward = type.bolts > 0 ? static_cast<std::uint32_t>(type.bolts) : 0;
-    if (bolt_drops_enabled != 0) {
-        bolt_drops.push_back({{e.position[0], e.position[1] + type.height * e.scale / 2.0f, e.position[2]}, reward});
-    } else {
-        bolts += reward;
-    }
-
-    if (weapon_tables == nullptr || !(type.experience > 0.0f) || current_weapon >= kWeaponSlots ||
-        current_weapon >= weapon_tables->defs.size())
-        return;
-    const std::uint32_t w = current_weapon;
-    const WeaponDef& def = weapon_tables->defs[w];
-    const std::size_t n = def.tiers.size();
-    const std::uint32_t t = weapon_tier[w];
-    if (n == 0) return;
-    const std::uint32_t need = def.tiers[std::min<std::size_t>(t, n - 1)].next_tier_experience;
-    if (need == 0 || t + 1 >= n) return;
-    const float cap = std::floor(static_cast<float>(need) * 0.333333f);
-    float m = 1.0f;
-    if (def.first_level != 0) {
-        const std::int64_t diff = std::int64_t{level_number} - def.first_level - t;
-        m = static_cast<float>(std::max<std::int64_t>(1, diff));
-    }
-    weapon_experience[w] += std::min(cap, m * type.experience);
-    if (weapon_experience[w] > static_cast<float>(need)) {
-        weapon_experience[w] -= static_cast<float>(need);
-        weapon_tier[w] += 1;
-        level_ups += 1;
-        const std::uint32_t capacity = def.tiers[std::min<std::size_t>(weapon_tier[w], n - 1)].ammo_capacity;
-        ammo = capacity;
-        ammo_capacity = capacity;
-    }
-}
-
-void World::damage_enemies_near(const Float3& point, float radius, float amount) {
-    if (actor_assets == nullptr) return;
-    for (std::size_t i = 0; i < enemies.size(); ++i) {
-        const Enemy& e = enemies[i];
-        if (e.inactive != 0 || e.state == EnemyState::dead || e.type >= actor_assets->enemy_types.size()) continue;
-        const EnemyType& type = actor_assets->enemy_types[e.type];
-        const float dx = point[0] - e.position[0];
-        const float dy = point[1] - (e.position[1] + type.height * e.scale / 2.0f);
-        const float dz = point[2] - e.position[2];
-        if (dx * dx + dy * dy + dz * dz <= radius * radius) damage_enemy(i, amount);
-    }
-}
-
 void World::update_enemies(float dt) {
     if (actor_assets == nullptr || enemies.empty()) return;
     const std::vector<EnemyType>& types = actor_assets->enemy_types;

@@ -194,7 +194,7 @@ void draw_hero_body(const World& w, const PlayerAssets& assets, const HeroTimes&
     if (!hide_parts_override(hidden)) hidden = armour ? armour_hidden_parts(w.armor.worn) : 0;
 
     const AnimClip* clip = clip_of(assets.hero_clips, w.hero_clip_for_state());
-    const bool loop = !one_of(state, {2, 4, 5, 10, 11, 12, 16, 17, 18});
+    const bool loop = hero_clip_loops(state, w.scripted_clip);  // the animation's rule
     const AnimClip* overlay = state == kMoveFireRunning ? clip_of(assets.hero_clips, w.fire_overlay_clip) : nullptr;
     draw_skinned_model_ex(hero, clip, t.hero, loop, hero_matrix, list, hidden, &s.hero_bones, overlay, t.overlay,
                           s.pose.empty() ? nullptr : &s.pose, nullptr);
@@ -312,10 +312,14 @@ void World::draw_effects(const PlayerAssets& assets, float alpha, const Float3& 
     const float a = clamp_fraction(alpha);
     const WeaponEffectTable& table = assets.weapon_effects;
     particles.draw(table, projectiles, a, eye, list);
+    draw_shots(assets, alpha, eye, list);
     for (const HookshotTarget& target : hookshot_targets)
         draw_glow_sprite(table, target.position, eye, 0.55f + 0.1f * std::sin(6.0f * state_time),
                          target.swing ? 0xc000ffffu : 0xc000ff00u, list);
-    (void)hero_visible;
+    if (move_state == kMoveHookshot && hookshot.phase != 0)
+        draw_beam_effect(table, weapon_muzzle_point(alpha), hookshot.anchor, eye, 0.035f, 0xffe0e0e0u, 0.0f, list);
+    if (hero_visible && shots_fired != 0 && (move_state == kMoveFireStanding || move_state == kMoveFireRunning))
+        draw_muzzle_flash(table, weapon_muzzle_point(alpha), (a - 1.0f) / 30.0f + since_shot, eye, list);
 }
 
 }  // namespace pel
