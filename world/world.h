@@ -333,6 +333,21 @@ struct World {
     void respawn_after_fall();
 
     void push_sound(std::uint32_t id, std::uint8_t release = 0);
+
+    // Ride states: slide, grind rails, gripboots, hookshot.
+    void attach_slide(std::span<const Float3> points, float speed);
+    void update_slide();
+    void attach_grind_rail(std::vector<Rail> rails, float speed);
+    void update_grind(const PadEdges& pad);
+    void hit_on_grind_rail(std::uint8_t kind, float strength, std::uint32_t damage);
+    void leave_grind_rail();
+    void GripTick(const PadEdges& pad, float dt);
+    void leave_grip_surface(bool ground);
+    void turn_grip_forward(float angle);
+    bool is_magnetic(const RayHit& hit) const;
+    const HookshotTarget* find_hookshot_target() const;
+    void start_hookshot(const HookshotTarget& target);  // the start of a hookshot fire
+    void update_hookshot(const PadEdges& pad, float camera_yaw, float dt);
 };
 
 // A tick step is usable when finite and in (0, 0.05].
