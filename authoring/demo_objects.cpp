@@ -1,6 +1,7 @@
 #include "authoring/demo_objects.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,22 +19,27 @@ namespace pel::authoring {
 namespace {
 
 struct ClassSource {
-    const char* name;
-    const char* declaration;
+  const char *name;
+  const char *declaration;
 };
 
 // Class records of the objects; the declarations name what the behaviours read.
 constexpr ClassSource kClasses[] = {
     {"EnemyWave",
-     "f32 timer; MobyLink previousWave; MobyLink destroyedMoby; u32 mobyToCheckState; TriggerLink trigger; "
-     "MobyLink enemyControllerToCheck; u32 enemyInControllerCount; f32 delayRandMax; Toggle prevWaveDestroyed;"},
-    {"EnemyController", "TriggerLink destroyTrigger; TriggerLink updateArea; TriggerLink updateArea2; Toggle destroyControllerToo;"},
+     "f32 timer; MobyLink previousWave; MobyLink destroyedMoby; u32 "
+     "mobyToCheckState; TriggerLink trigger; "
+     "MobyLink enemyControllerToCheck; u32 enemyInControllerCount; f32 "
+     "delayRandMax; Toggle prevWaveDestroyed;"},
+    {"EnemyController",
+     "TriggerLink destroyTrigger; TriggerLink updateArea; TriggerLink "
+     "updateArea2; Toggle destroyControllerToo;"},
     {"MobyGroup", "MobyLink mobysToCheck[8];"},
     {"MovedObject", "MobyLink target;"},
-    {"DeathTrigger", "MobyLink ignoreAreas; f32 minYHeight; MobyLink killAreas; Toggle killHeroInTriggers;"},
-    {"Teleporter",
-     "TriggerLink activateTrigger; u32 changeToLevel; MobyLink destinationPreferred; MobyLink destination; "
-     "Toggle secretActivation;"},
+    {"DeathTrigger", "MobyLink ignoreAreas; f32 minYHeight; MobyLink "
+                     "killAreas; Toggle killHeroInTriggers;"},
+    {"Teleporter", "TriggerLink activateTrigger; u32 changeToLevel; MobyLink "
+                   "destinationPreferred; MobyLink destination; "
+                   "Toggle secretActivation;"},
     {"SlideController", "CurveLink path; TriggerLink detectArea; f32 slideSp;"},
     {"Hookshot", "f32 ropeLength; f32 range; Toggle swing;"},
     {"MovieTeleport", "TriggerLink trigger;"},
@@ -49,282 +55,346 @@ constexpr ClassSource kClasses[] = {
 };
 
 // The crawler's declaration as the level-1 module gives it.
-constexpr const char* kCrawlerDeclaration = "f32 detectArea; u32 boltAmnt; Toggle killHeroInTriggers; MobyLink leader;";
+constexpr const char *kCrawlerDeclaration =
+    "f32 detectArea; u32 boltAmnt; Toggle killHeroInTriggers; MobyLink leader;";
 
-const char* declaration_of(const char* name) {
-    if (std::strcmp(name, "DemoCrawler") == 0) return kCrawlerDeclaration;
-    for (const ClassSource& c : kClasses)
-        if (std::strcmp(c.name, name) == 0) return c.declaration;
-    return "";
+const char *declaration_of(const char *name) {
+  if (std::strcmp(name, "DemoCrawler") == 0)
+    return kCrawlerDeclaration;
+  for (const ClassSource &c : kClasses)
+    if (std::strcmp(c.name, name) == 0)
+      return c.declaration;
+  return "";
 }
 
 // Property bytes laid out by a class declaration, written by property name.
 struct Properties {
-    std::vector<ClassProperty> layout;
-    std::vector<std::uint8_t> bytes;
+  std::vector<ClassProperty> layout;
+  std::vector<std::uint8_t> bytes;
 
-    explicit Properties(const char* class_name) {
-        const char* text = declaration_of(class_name);
-        std::uint32_t size = 0;
-        parse_class_declaration(text, std::strlen(text), layout, size);
-        bytes.assign((size + 3) / 4 * 4, 0);
+  explicit Properties(const char *class_name) {
+    const char *text = declaration_of(class_name);
+    std::uint32_t size = 0;
+    parse_class_declaration(text, std::strlen(text), layout, size);
+    bytes.assign((size + 3) / 4 * 4, 0);
+  }
+  const ClassProperty &find(const char *name) const {
+    for (const ClassProperty &p : layout)
+      if (p.name == name)
+        return p;
+    static const ClassProperty none{};
+    return none;
+  }
+  void u32(const char *name, std::uint32_t v, std::uint32_t element = 0) {
+    const ClassProperty &p = find(name);
+    const std::size_t at = p.offset + 4 * element;
+    if (p.element_size == 1) {
+      bytes.at(p.offset + element) = static_cast<std::uint8_t>(v);
+      return;
     }
-    const ClassProperty& find(const char* name) const {
-        for (const ClassProperty& p : layout)
-            if (p.name == name) return p;
-        static const ClassProperty none{};
-        return none;
-    }
-    void u32(const char* name, std::uint32_t v, std::uint32_t element = 0) {
-        const ClassProperty& p = find(name);
-        const std::size_t at = p.offset + 4 * element;
-        if (p.element_size == 1) {
-            bytes.at(p.offset + element) = static_cast<std::uint8_t>(v);
-            return;
-        }
-        for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
-    }
-    void f32(const char* name, float v) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        u32(name, bits);
-    }
+    for (int k = 0; k < 4; ++k)
+      bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
+  }
+  void f32(const char *name, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    u32(name, bits);
+  }
 };
 
 Matrix at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
 
-BogTriggerDef box(const float a[6]) { return make_trigger(0, scale_yaw_translate(a[3], a[4], a[5], 0, a[0], a[1], a[2]), 0); }
+BogTriggerDef box(const float a[6]) {
+  return make_trigger(
+      0, scale_yaw_translate(a[3], a[4], a[5], 0, a[0], a[1], a[2]), 0);
+}
 
 // An instance whose links are filled once the layout is known.
 struct Ref {
-    std::size_t cls;
-    std::size_t index;
+  std::size_t cls;
+  std::size_t index;
 };
 
 struct Builder {
-    BogContents& s;
+  BogContents &s;
 
-    std::size_t class_named(const char* name, std::vector<BogVariant> variants = {}) {
-        const std::uint32_t id = hash_name(name);
-        for (std::size_t i = 0; i < s.classes.size(); ++i)
-            if (s.classes[i].class_id == id) return i;
-        s.classes.push_back({id, 0, 0, std::move(variants), {}});
-        s.texts.emplace_back(name);
-        return s.classes.size() - 1;
-    }
-    Ref place(const char* name, const Matrix& m, std::uint32_t variant = 0, std::vector<std::uint8_t> props = {}) {
-        const std::size_t c = class_named(name);
-        s.classes[c].instances.push_back({m, variant, std::move(props)});
-        return {c, s.classes[c].instances.size() - 1};
-    }
-    std::size_t area(const float a[6]) {
-        s.triggers.push_back(box(a));
-        return s.triggers.size() - 1;
-    }
-    std::vector<std::uint8_t>& props(Ref r) { return s.classes[r.cls].instances[r.index].properties; }
+  std::size_t class_named(const char *name,
+                          std::vector<BogVariant> variants = {}) {
+    const std::uint32_t id = hash_name(name);
+    for (std::size_t i = 0; i < s.classes.size(); ++i)
+      if (s.classes[i].class_id == id)
+        return i;
+    s.classes.push_back({id, 0, 0, std::move(variants), {}});
+    s.texts.emplace_back(name);
+    return s.classes.size() - 1;
+  }
+  Ref place(const char *name, const Matrix &m, std::uint32_t variant = 0,
+            std::vector<std::uint8_t> props = {}) {
+    const std::size_t c = class_named(name);
+    s.classes[c].instances.push_back({m, variant, std::move(props)});
+    return {c, s.classes[c].instances.size() - 1};
+  }
+  std::size_t area(const float a[6]) {
+    s.triggers.push_back(box(a));
+    return s.triggers.size() - 1;
+  }
+  std::vector<std::uint8_t> &props(Ref r) {
+    return s.classes[r.cls].instances[r.index].properties;
+  }
 };
 
-std::size_t global_index(const BogContents& s, Ref r) {
-    std::size_t n = 0;
-    for (std::size_t c = 0; c < r.cls; ++c) n += s.classes[c].instances.size();
-    return n + r.index;
+std::size_t global_index(const BogContents &s, Ref r) {
+  std::size_t n = 0;
+  for (std::size_t c = 0; c < r.cls; ++c)
+    n += s.classes[c].instances.size();
+  return n + r.index;
 }
 
 std::vector<std::uint8_t> flat_model_col() {
-    // The platform's walkable top, 2 x 2 at y 1, and its sides.
-    std::vector<std::array<float, 3>> v = {{-1, 1, -1}, {-1, 1, 1}, {1, 1, -1}, {1, 1, 1},
-                                           {-1, -1, -1}, {-1, -1, 1}, {1, -1, -1}, {1, -1, 1}};
-    std::vector<ColTriangle> t = {{0, 1, 2, 1}, {2, 1, 3, 1}, {0, 2, 6, 1}, {0, 6, 4, 1},
-                                  {1, 5, 7, 1}, {1, 7, 3, 1}, {0, 4, 5, 1}, {0, 5, 1, 1},
-                                  {2, 3, 7, 1}, {2, 7, 6, 1}};
-    return write_col(make_col_model(v, t));
+  // The platform's walkable top, 2 x 2 at y 1, and its sides.
+  std::vector<std::array<float, 3>> v = {{-1, 1, -1}, {-1, 1, 1},   {1, 1, -1},
+                                         {1, 1, 1},   {-1, -1, -1}, {-1, -1, 1},
+                                         {1, -1, -1}, {1, -1, 1}};
+  std::vector<ColTriangle> t = {
+      {0, 1, 2, 1}, {2, 1, 3, 1}, {0, 2, 6, 1}, {0, 6, 4, 1}, {1, 5, 7, 1},
+      {1, 7, 3, 1}, {0, 4, 5, 1}, {0, 5, 1, 1}, {2, 3, 7, 1}, {2, 7, 6, 1}};
+  return write_col(make_col_model(v, t));
 }
 
 std::vector<std::uint8_t> teleporter_bank() {
-    AnimBank bank;
-    const char* names[3] = {"Idle", "Contract", "Expand"};
-    const float durations[3] = {2.0f, 0.5f, 0.5f};
-    for (int i = 0; i < 3; ++i) {
-        AnimClip clip;
-        clip.name = names[i];
-        clip.duration = durations[i];
-        AnimTrack hips;
-        hips.bone = 0;
-        hips.channels = kChannelTranslation;
-        hips.keys.resize(2);
-        hips.keys[0].translation[1] = 1.0f;
-        hips.keys[1].time = durations[i];
-        hips.keys[1].translation[1] = i == 1 ? 0.5f : 1.0f;
-        clip.tracks = {hips};
-        bank.push_back(clip);
-    }
-    return write_anim_bank(bank);
+  AnimBank bank;
+  const char *names[3] = {"Idle", "Contract", "Expand"};
+  const float durations[3] = {2.0f, 0.5f, 0.5f};
+  for (int i = 0; i < 3; ++i) {
+    AnimClip clip;
+    clip.name = names[i];
+    clip.duration = durations[i];
+    AnimTrack hips;
+    hips.bone = 0;
+    hips.channels = kChannelTranslation;
+    hips.keys.resize(2);
+    hips.keys[0].translation[1] = 1.0f;
+    hips.keys[1].time = durations[i];
+    hips.keys[1].translation[1] = i == 1 ? 0.5f : 1.0f;
+    clip.tracks = {hips};
+    bank.push_back(clip);
+  }
+  return write_anim_bank(bank);
 }
 
-}  // namespace
+} // namespace
 
-void add_demo_objects(BogContents& s) {
+std::function<void(BogContents &)> add_demo_objects(BogContents &s) {
+  Builder b{s};
+  const std::uint32_t cube = kDemoCrateModelId;
+  b.class_named("Crate", {{cube, 0, 0, 0}});
+  b.class_named("CrateExplosive", {{kDemoExplosiveCrateModelId, 0, 0, 0}});
+  b.class_named("CrateAmmo", {{kDemoAmmoCrateModelId, 0, 0, 0}});
+  b.class_named("CrateHealth", {{kDemoHealthCrateModelId, 0, 0, 0}});
+  b.class_named("Bolt", {{kDemoBoltModelIds[0], 0, 0, 0},
+                         {kDemoBoltModelIds[1], 0, 0, 0},
+                         {kDemoBoltModelIds[2], 0, 0, 0}});
+  b.class_named("PowerupAmmo", {{kDemoAmmoModelId, 0, 0, 0}});
+  b.class_named("TitaniumBolt", {{kDemoTitaniumModelId, 0, 0, 0}});
+  b.class_named("ArmorPickup", {{kDemoArmorModelId, 0, 0, 0x4100}});
+  b.class_named("ArmorTorso", {{kDemoArmorModelId, 0, 0, 0x5201}});
+  b.class_named("MovedObject",
+                {{kDemoPlatformModelId, 0, kDemoPlatformColId, 0}});
+  b.class_named("Teleporter",
+                {{kDemoTeleporterModelId, kDemoTeleporterBankId, 0, 0}});
+  b.class_named("DemoCrawler",
+                {{kDemoCharacterModelId, kDemoCharacterBankId, 0, 0}});
+
+  // Crates and pickups.
+  const Ref plain = b.place("Crate", at(kDemoCratePlain));
+  b.place("Crate", at(kDemoCrateStacked));
+  const Ref explosive = b.place("CrateExplosive", at(kDemoCrateExplosive));
+  const Ref explosive2 = b.place("CrateExplosive", at(kDemoCrateExplosive2));
+  b.place("CrateAmmo", at(kDemoCrateAmmo));
+  b.place("CrateHealth", at(kDemoCrateHealth));
+  b.place("TitaniumBolt", at(kDemoTitanium));
+  b.place("ArmorPickup", at(kDemoArmor));
+  // Templates at the origin: the bolt models by variant, the ammunition pickup,
+  // a worn-armour model.
+  for (std::uint32_t v = 0; v < 3; ++v)
+    b.place("Bolt", identity_matrix(), v);
+  b.place("PowerupAmmo", identity_matrix());
+  b.place("ArmorTorso", identity_matrix());
+  {
+    std::vector<std::uint8_t> bytes(4, 0);
+    for (int k = 0; k < 4; ++k)
+      bytes[k] = static_cast<std::uint8_t>(kDemoBoltAmount >> (8 * k));
+    b.place("BoltController", translation_matrix(1, 0, 1), 0, bytes);
+  }
+
+  // Areas.
+  const std::size_t wave_area = b.area(kDemoWaveArea);
+  const std::size_t safe_area = b.area(kDemoSafeArea);
+  const std::size_t kill_area = b.area(kDemoKillArea);
+  const std::size_t movie_area = b.area(kDemoMovieArea);
+  const std::size_t slide_area = b.area(kDemoSlideArea);
+  const std::size_t teleport_area = b.area(kDemoTeleportArea);
+  const std::size_t controller_area = b.area(kDemoControllerArea);
+  const float destroy[6] = {12, 1, -19, 1, 2, 1};
+  const std::size_t destroy_area = b.area(destroy);
+  s.curves.push_back(
+      {"demo_slide", 0, 0, {{10, 0.5f, 14}, {10, 0.3f, 8}, {10, 0.1f, 2}}});
+  const std::size_t slide_curve = s.curves.size() - 1;
+  s.texts.emplace_back("demo_slide");
+
+  // Behaviours, each with its properties sized by its declaration.
+  const Ref wave = b.place("EnemyWave", translation_matrix(-10, 0, -20), 0,
+                           Properties("EnemyWave").bytes);
+  const Ref controller =
+      b.place("EnemyController", translation_matrix(9, 0, -20), 0,
+              Properties("EnemyController").bytes);
+  std::vector<Ref> crawlers;
+  for (const auto &p : kDemoCrawlers)
+    crawlers.push_back(
+        b.place("DemoCrawler", at(p), 0, Properties("DemoCrawler").bytes));
+  const Ref group = b.place("MobyGroup", translation_matrix(-12, 0, -6), 0,
+                            Properties("MobyGroup").bytes);
+  const Ref platform = b.place("MovedObject", at(kDemoPlatform), 0,
+                               Properties("MovedObject").bytes);
+  const Ref safe_list = b.place("AreaList", translation_matrix(2, 0, 2), 0,
+                                Properties("AreaList").bytes);
+  const Ref kill_list = b.place("AreaList", translation_matrix(2, 0, 3), 0,
+                                Properties("AreaList").bytes);
+  const Ref fall_death = b.place("DeathTrigger", translation_matrix(3, 0, 2), 0,
+                                 Properties("DeathTrigger").bytes);
+  const Ref zone_death = b.place("DeathTrigger", translation_matrix(3, 0, 3), 0,
+                                 Properties("DeathTrigger").bytes);
+  const Ref tele_a = b.place("Teleporter", at(kDemoTeleporterA), 0,
+                             Properties("Teleporter").bytes);
+  const Ref tele_b = b.place("Teleporter", at(kDemoTeleporterB), 0,
+                             Properties("Teleporter").bytes);
+  const Ref hook = b.place("Hookshot", translation_matrix(6, 6, -18), 0,
+                           Properties("Hookshot").bytes);
+  const Ref movie = b.place("MovieTeleport", translation_matrix(-18, 0, 16),
+                            std::uint32_t{kDemoMovieLetter} << 8,
+                            Properties("MovieTeleport").bytes);
+  const Ref slide = b.place("SlideController", translation_matrix(10, 0, 16), 0,
+                            Properties("SlideController").bytes);
+
+  return [=](BogContents &s) {
     Builder b{s};
-    const std::uint32_t cube = kDemoCrateModelId;
-    b.class_named("Crate", {{cube, 0, 0, 0}});
-    b.class_named("CrateExplosive", {{kDemoExplosiveCrateModelId, 0, 0, 0}});
-    b.class_named("CrateAmmo", {{kDemoAmmoCrateModelId, 0, 0, 0}});
-    b.class_named("CrateHealth", {{kDemoHealthCrateModelId, 0, 0, 0}});
-    b.class_named("Bolt", {{kDemoBoltModelIds[0], 0, 0, 0}, {kDemoBoltModelIds[1], 0, 0, 0}, {kDemoBoltModelIds[2], 0, 0, 0}});
-    b.class_named("PowerupAmmo", {{kDemoAmmoModelId, 0, 0, 0}});
-    b.class_named("TitaniumBolt", {{kDemoTitaniumModelId, 0, 0, 0}});
-    b.class_named("ArmorPickup", {{kDemoArmorModelId, 0, 0, 0x4100}});
-    b.class_named("ArmorTorso", {{kDemoArmorModelId, 0, 0, 0x5201}});
-    b.class_named("MovedObject", {{kDemoPlatformModelId, 0, kDemoPlatformColId, 0}});
-    b.class_named("Teleporter", {{kDemoTeleporterModelId, kDemoTeleporterBankId, 0, 0}});
-    b.class_named("DemoCrawler", {{kDemoCharacterModelId, kDemoCharacterBankId, 0, 0}});
-
-    // Crates and pickups.
-    const Ref plain = b.place("Crate", at(kDemoCratePlain));
-    b.place("Crate", at(kDemoCrateStacked));
-    const Ref explosive = b.place("CrateExplosive", at(kDemoCrateExplosive));
-    const Ref explosive2 = b.place("CrateExplosive", at(kDemoCrateExplosive2));
-    b.place("CrateAmmo", at(kDemoCrateAmmo));
-    b.place("CrateHealth", at(kDemoCrateHealth));
-    b.place("TitaniumBolt", at(kDemoTitanium));
-    b.place("ArmorPickup", at(kDemoArmor));
-    // Templates at the origin: the bolt models by variant, the ammunition pickup, a worn-armour model.
-    for (std::uint32_t v = 0; v < 3; ++v) b.place("Bolt", identity_matrix(), v);
-    b.place("PowerupAmmo", identity_matrix());
-    b.place("ArmorTorso", identity_matrix());
-    {
-        std::vector<std::uint8_t> bytes(4, 0);
-        for (int k = 0; k < 4; ++k) bytes[k] = static_cast<std::uint8_t>(kDemoBoltAmount >> (8 * k));
-        b.place("BoltController", translation_matrix(1, 0, 1), 0, bytes);
-    }
-
-    // Areas.
-    const std::size_t wave_area = b.area(kDemoWaveArea);
-    const std::size_t safe_area = b.area(kDemoSafeArea);
-    const std::size_t kill_area = b.area(kDemoKillArea);
-    const std::size_t movie_area = b.area(kDemoMovieArea);
-    const std::size_t slide_area = b.area(kDemoSlideArea);
-    const std::size_t teleport_area = b.area(kDemoTeleportArea);
-    const std::size_t controller_area = b.area(kDemoControllerArea);
-    const float destroy[6] = {12, 1, -19, 1, 2, 1};
-    const std::size_t destroy_area = b.area(destroy);
-    s.curves.push_back({"demo_slide", 0, 0, {{10, 0.5f, 14}, {10, 0.3f, 8}, {10, 0.1f, 2}}});
-    const std::size_t slide_curve = s.curves.size() - 1;
-    s.texts.emplace_back("demo_slide");
-
-    // Behaviours, each with its properties sized by its declaration.
-    const Ref wave = b.place("EnemyWave", translation_matrix(-10, 0, -20), 0, Properties("EnemyWave").bytes);
-    const Ref controller =
-        b.place("EnemyController", translation_matrix(9, 0, -20), 0, Properties("EnemyController").bytes);
-    std::vector<Ref> crawlers;
-    for (const auto& p : kDemoCrawlers) crawlers.push_back(b.place("DemoCrawler", at(p), 0, Properties("DemoCrawler").bytes));
-    const Ref group = b.place("MobyGroup", translation_matrix(-12, 0, -6), 0, Properties("MobyGroup").bytes);
-    const Ref platform = b.place("MovedObject", at(kDemoPlatform), 0, Properties("MovedObject").bytes);
-    const Ref safe_list = b.place("AreaList", translation_matrix(2, 0, 2), 0, Properties("AreaList").bytes);
-    const Ref kill_list = b.place("AreaList", translation_matrix(2, 0, 3), 0, Properties("AreaList").bytes);
-    const Ref fall_death = b.place("DeathTrigger", translation_matrix(3, 0, 2), 0, Properties("DeathTrigger").bytes);
-    const Ref zone_death = b.place("DeathTrigger", translation_matrix(3, 0, 3), 0, Properties("DeathTrigger").bytes);
-    const Ref tele_a = b.place("Teleporter", at(kDemoTeleporterA), 0, Properties("Teleporter").bytes);
-    const Ref tele_b = b.place("Teleporter", at(kDemoTeleporterB), 0, Properties("Teleporter").bytes);
-    const Ref hook = b.place("Hookshot", translation_matrix(6, 6, -18), 0, Properties("Hookshot").bytes);
-    const Ref movie = b.place("MovieTeleport", translation_matrix(-18, 0, 16), std::uint32_t{kDemoMovieLetter} << 8,
-                              Properties("MovieTeleport").bytes);
-    const Ref slide = b.place("SlideController", translation_matrix(10, 0, 16), 0, Properties("SlideController").bytes);
-
-    // The layout gives every uid, area id and path id; the property sizes do not change it.
+    // The layout gives every uid, area id and path id; the property sizes do
+    // not change it.
     const BogLayout layout = write_bog(s);
-    auto uid = [&](Ref r) { return layout.instance_records.at(global_index(s, r)); };
-    auto area_id = [&](std::size_t i) { return layout.trigger_records.at(i); };
-    auto fill = [&](Ref r, const char* cls, auto&& write) {
-        Properties p(cls);
-        write(p);
-        b.props(r) = p.bytes;
+    auto uid = [&](Ref r) {
+      return layout.instance_records.at(global_index(s, r));
     };
-    fill(wave, "EnemyWave", [&](Properties& p) {
-        p.u32("trigger", area_id(wave_area));
-        p.f32("delayRandMax", kDemoWaveDelay);
+    auto area_id = [&](std::size_t i) { return layout.trigger_records.at(i); };
+    auto fill = [&](Ref r, const char *cls, auto &&write) {
+      Properties p(cls);
+      write(p);
+      b.props(r) = p.bytes;
+    };
+    fill(wave, "EnemyWave", [&](Properties &p) {
+      p.u32("trigger", area_id(wave_area));
+      p.f32("delayRandMax", kDemoWaveDelay);
     });
-    fill(controller, "EnemyController", [&](Properties& p) {
-        p.u32("destroyTrigger", area_id(destroy_area));
-        p.u32("updateArea", area_id(controller_area));
-        p.u32("destroyControllerToo", 1);
+    fill(controller, "EnemyController", [&](Properties &p) {
+      p.u32("destroyTrigger", area_id(destroy_area));
+      p.u32("updateArea", area_id(controller_area));
+      p.u32("destroyControllerToo", 1);
     });
     for (std::size_t i = 0; i < crawlers.size(); ++i)
-        fill(crawlers[i], "DemoCrawler", [&](Properties& p) { p.u32("leader", uid(i < 3 ? wave : controller)); });
-    fill(group, "MobyGroup", [&](Properties& p) {
-        p.u32("mobysToCheck", uid(explosive), 0);
-        p.u32("mobysToCheck", uid(explosive2), 1);
+      fill(crawlers[i], "DemoCrawler", [&](Properties &p) {
+        p.u32("leader", uid(i < 3 ? wave : controller));
+      });
+    fill(group, "MobyGroup", [&](Properties &p) {
+      p.u32("mobysToCheck", uid(explosive), 0);
+      p.u32("mobysToCheck", uid(explosive2), 1);
     });
-    fill(platform, "MovedObject", [&](Properties& p) { p.u32("target", uid(plain)); });
-    fill(safe_list, "AreaList", [&](Properties& p) { p.u32("areas", area_id(safe_area), 0); });
-    fill(kill_list, "AreaList", [&](Properties& p) { p.u32("areas", area_id(kill_area), 0); });
-    fill(fall_death, "DeathTrigger", [&](Properties& p) {
-        p.u32("ignoreAreas", uid(safe_list));
-        p.f32("minYHeight", kDemoDeathHeight);
+    fill(platform, "MovedObject",
+         [&](Properties &p) { p.u32("target", uid(plain)); });
+    fill(safe_list, "AreaList",
+         [&](Properties &p) { p.u32("areas", area_id(safe_area), 0); });
+    fill(kill_list, "AreaList",
+         [&](Properties &p) { p.u32("areas", area_id(kill_area), 0); });
+    fill(fall_death, "DeathTrigger", [&](Properties &p) {
+      p.u32("ignoreAreas", uid(safe_list));
+      p.f32("minYHeight", kDemoDeathHeight);
     });
-    fill(zone_death, "DeathTrigger", [&](Properties& p) {
-        p.f32("minYHeight", -1000.0f);
-        p.u32("killAreas", uid(kill_list));
-        p.u32("killHeroInTriggers", 1);
+    fill(zone_death, "DeathTrigger", [&](Properties &p) {
+      p.f32("minYHeight", -1000.0f);
+      p.u32("killAreas", uid(kill_list));
+      p.u32("killHeroInTriggers", 1);
     });
-    fill(tele_a, "Teleporter", [&](Properties& p) {
-        p.u32("destinationPreferred", uid(tele_b));
-        p.u32("destination", uid(tele_b));
+    fill(tele_a, "Teleporter", [&](Properties &p) {
+      p.u32("destinationPreferred", uid(tele_b));
+      p.u32("destination", uid(tele_b));
     });
-    fill(tele_b, "Teleporter", [&](Properties& p) {
-        p.u32("activateTrigger", area_id(teleport_area));
-        p.u32("destination", uid(tele_a));
+    fill(tele_b, "Teleporter", [&](Properties &p) {
+      p.u32("activateTrigger", area_id(teleport_area));
+      p.u32("destination", uid(tele_a));
     });
-    fill(hook, "Hookshot", [&](Properties& p) {
-        p.f32("ropeLength", kDemoHookshotRope);
-        p.f32("range", kDemoHookshotRange);
-        p.u32("swing", 1);
+    fill(hook, "Hookshot", [&](Properties &p) {
+      p.f32("ropeLength", kDemoHookshotRope);
+      p.f32("range", kDemoHookshotRange);
+      p.u32("swing", 1);
     });
-    fill(movie, "MovieTeleport", [&](Properties& p) { p.u32("trigger", area_id(movie_area)); });
-    fill(slide, "SlideController", [&](Properties& p) {
-        p.u32("path", layout.curve_rows.at(slide_curve));
-        p.u32("detectArea", area_id(slide_area));
-        p.f32("slideSp", kDemoSlideSpeed);
+    fill(movie, "MovieTeleport",
+         [&](Properties &p) { p.u32("trigger", area_id(movie_area)); });
+    fill(slide, "SlideController", [&](Properties &p) {
+      p.u32("path", layout.curve_rows.at(slide_curve));
+      p.u32("detectArea", area_id(slide_area));
+      p.f32("slideSp", kDemoSlideSpeed);
     });
+  };
 }
 
-void add_demo_object_assets(DemoDisc& disc) {
-    const std::vector<std::uint8_t> cube = demo_textured_model_asset();
-    const auto model = [&](std::uint32_t id, const char* name) {
-        disc.add_asset("/SP.WAD", 0, {id, std::string("C:\\pel\\objects\\") + name + ".mb.gde", cube});
-    };
-    model(kDemoCrateModelId, "crate");
-    model(kDemoExplosiveCrateModelId, "crate_explosive");
-    model(kDemoAmmoCrateModelId, "crate_ammo");
-    model(kDemoHealthCrateModelId, "crate_health");
-    model(kDemoBoltModelIds[0], "bolt_small");
-    model(kDemoBoltModelIds[1], "bolt_medium");
-    model(kDemoBoltModelIds[2], "bolt_large");
-    model(kDemoAmmoModelId, "ammo_pickup");
-    model(kDemoTitaniumModelId, "titanium_bolt");
-    model(kDemoArmorModelId, "armor_pickup");
-    model(kDemoPlatformModelId, "platform");
-    disc.add_asset("/SP.WAD", 0, {kDemoPlatformColId, "C:\\pel\\objects\\platform.col", flat_model_col()});
-    disc.add_asset("/SP.WAD", 0, {kDemoTeleporterModelId, "C:\\pel\\objects\\teleporter.mb.ps2.gde", demo_character_model()});
-    disc.add_asset("/SP.WAD", 0, {kDemoTeleporterBankId, "C:\\pel\\objects\\teleporter.mb.anim", teleporter_bank()});
-    // The cube's checker picture, so that the objects' meshes find their texture.
-    disc.add_asset("/SP.WAD", 0, {kDemoTextureId, "C:\\pel\\objects\\tex\\checker.gim", demo_pictures().front()});
+void add_demo_object_assets(DemoDisc &disc) {
+  const std::vector<std::uint8_t> cube = demo_textured_model_asset();
+  const auto model = [&](std::uint32_t id, const char *name) {
+    disc.add_asset(
+        "/SP.WAD", 0,
+        {id, std::string("C:\\pel\\objects\\") + name + ".mb.gde", cube});
+  };
+  model(kDemoCrateModelId, "crate");
+  model(kDemoExplosiveCrateModelId, "crate_explosive");
+  model(kDemoAmmoCrateModelId, "crate_ammo");
+  model(kDemoHealthCrateModelId, "crate_health");
+  model(kDemoBoltModelIds[0], "bolt_small");
+  model(kDemoBoltModelIds[1], "bolt_medium");
+  model(kDemoBoltModelIds[2], "bolt_large");
+  model(kDemoAmmoModelId, "ammo_pickup");
+  model(kDemoTitaniumModelId, "titanium_bolt");
+  model(kDemoArmorModelId, "armor_pickup");
+  model(kDemoPlatformModelId, "platform");
+  disc.add_asset(
+      "/SP.WAD", 0,
+      {kDemoPlatformColId, "C:\\pel\\objects\\platform.col", flat_model_col()});
+  disc.add_asset("/SP.WAD", 0,
+                 {kDemoTeleporterModelId,
+                  "C:\\pel\\objects\\teleporter.mb.ps2.gde",
+                  demo_character_model()});
+  disc.add_asset("/SP.WAD", 0,
+                 {kDemoTeleporterBankId, "C:\\pel\\objects\\teleporter.mb.anim",
+                  teleporter_bank()});
+  // The cube's checker picture, so that the objects' meshes find their texture.
+  disc.add_asset("/SP.WAD", 0,
+                 {kDemoTextureId, "C:\\pel\\objects\\tex\\checker.gim",
+                  demo_pictures().front()});
 
-    // Class records appended past the end of the level-1 module.
-    std::vector<std::uint8_t> module;
-    for (const IsoFile& f : disc.files)
-        if (f.path == "/LVL/LEVEL_01.REL") module = f.data;
-    RelWriter w;
-    w.pad_to(module.size());
-    for (const ClassSource& c : kClasses) {
-        std::vector<ClassProperty> layout;
-        std::uint32_t size = 0;
-        parse_class_declaration(c.declaration, std::strlen(c.declaration), layout, size);
-        w.add_class({c.name, c.declaration, (size + 3) / 4 * 4, 0, {}, {}, {}});
-    }
-    std::vector<std::uint8_t> bytes = w.take();
-    std::copy(module.begin(), module.end(), bytes.begin());
-    disc.add("/LVL/LEVEL_01.REL", std::move(bytes));
+  // Class records appended past the end of the level-1 module.
+  std::vector<std::uint8_t> module;
+  for (const IsoFile &f : disc.files)
+    if (f.path == "/LVL/LEVEL_01.REL")
+      module = f.data;
+  RelWriter w;
+  w.pad_to(module.size());
+  for (const ClassSource &c : kClasses) {
+    std::vector<ClassProperty> layout;
+    std::uint32_t size = 0;
+    parse_class_declaration(c.declaration, std::strlen(c.declaration), layout,
+                            size);
+    w.add_class({c.name, c.declaration, (size + 3) / 4 * 4, 0, {}, {}, {}});
+  }
+  std::vector<std::uint8_t> bytes = w.take();
+  std::copy(module.begin(), module.end(), bytes.begin());
+  disc.add("/LVL/LEVEL_01.REL", std::move(bytes));
 }
 
-}  // namespace pel::authoring
+} // namespace pel::authoring

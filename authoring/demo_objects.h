@@ -6,6 +6,7 @@
 // models in "/SP.WAD" and their class records in "/LVL/LEVEL_01.REL".
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "authoring/bog_writer.h"
 
@@ -41,7 +42,7 @@ inline constexpr float kDemoPlatform[3] = {-2, 0, -8};
 inline constexpr float kDemoCrawlers[5][3] = {{-10, 0, -18}, {-8, 0, -18}, {-12, 0, -18}, {8, 0, -16}, {10, 0, -16}};
 // Trigger boxes (centre and half size) of the behaviours.
 inline constexpr float kDemoWaveArea[6] = {-10, 1, -15, 2, 2, 1};
-inline constexpr float kDemoSafeArea[6] = {0, 1, 0, 6, 3, 6};       // around the hero start
+inline constexpr float kDemoSafeArea[6] = {0, -4, 0, 6, 6, 6};      // around and below the hero start
 inline constexpr float kDemoKillArea[6] = {16, 1, -16, 2, 2, 2};    // the deadly corner
 inline constexpr float kDemoMovieArea[6] = {-18, 1, 16, 1.5f, 2, 1.5f};
 inline constexpr float kDemoSlideArea[6] = {10, 1, 14, 1.5f, 2, 1.5f};
@@ -56,9 +57,10 @@ inline constexpr float kDemoSlideSpeed = 9.0f;
 inline constexpr float kDemoHookshotRange = 12.0f;
 inline constexpr float kDemoHookshotRope = 6.0f;
 
-// Appends the object classes, their trigger boxes and the slide's curve, with
-// every uid, area and path link filled in.
-void add_demo_objects(BogContents& contents);
+// Appends the object classes, their trigger boxes and the slide's curve. The
+// returned step fills in every uid, area and path link from the section's
+// layout, so it runs once nothing more is added to the section.
+std::function<void(BogContents&)> add_demo_objects(BogContents& contents);
 
 // The objects' models in "/SP.WAD" and their class records appended to "/LVL/LEVEL_01.REL".
 void add_demo_object_assets(DemoDisc& disc);

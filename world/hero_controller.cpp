@@ -62,6 +62,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
     };
 
     // Water.
+    underwater = 0;
     if (has_water) {
         const Float3 from{position[0], position[1] + 0.5f, position[2]};
         const Float3 to{position[0], std::min(position[1] - 3.0f, water_surface - 3.0f), position[2]};

@@ -61,6 +61,7 @@ void World::teleport_hero(const Float3& point) {
     strafing = 0;
     swimming = 0;
     wading = 0;
+    underwater = 0;
 
     pack_state = 0;
     pack_clip = 0;
@@ -89,8 +90,11 @@ void World::damage_hero(std::uint32_t amount, const Float3& source, bool ignore_
     if (invulnerable_time > 0.0f || health == 0) return;
     if (shield_time > 0.0f && amount < health) return;
 
-    const bool standard_skin = assets == nullptr || assets->skin == 0;
-    if (!ignore_armour && standard_skin) {
+    // Armour protects the standard hero only, not a skin or a sibling disc's hero.
+    const bool standard_hero =
+        assets == nullptr || (assets->skin == 0 && !assets->borrowed_hero && !assets->borrowed_weapons &&
+                              !assets->borrowed_packs);
+    if (!ignore_armour && standard_hero) {
         const float protection = armor_protection();
         if (protection > 0.0f) {
             const ArmorAbsorption a = absorb_armor_damage(amount, protection, armor_damage_carry);

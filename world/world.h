@@ -28,6 +28,7 @@
 namespace pel {
 
 struct ActorAssets;
+struct DrawList;
 struct ArmorTable;
 struct LevelData;
 struct PlayerAssets;
@@ -348,6 +349,15 @@ struct World {
     const HookshotTarget* find_hookshot_target() const;
     void start_hookshot(const HookshotTarget& target);  // the start of a hookshot fire
     void update_hookshot(const PadEdges& pad, float camera_yaw, float dt);
+
+    // Starts the actors' list: resets it, points it at the level's lights, then adds the
+    // hero with his attachments and armour, the thrown wrench, the packs and, when asked,
+    // the enemies within 70 units; all at the fraction alpha between the last two ticks.
+    void draw_actors(const PlayerAssets& assets, float alpha, DrawList& list, bool draw_hero,
+                     bool draw_enemies) const;
+    // Adds particles, projectile tracers and hookshot markers seen from the eye.
+    void draw_effects(const PlayerAssets& assets, float alpha, const Float3& eye, DrawList& list,
+                      bool hero_visible) const;
 };
 
 // A tick step is usable when finite and in (0, 0.05].

@@ -6,10 +6,12 @@
 
 #include "authoring/demo_character.h"
 #include "scene/light_set.h"
+#include "tests/scene/skin_test_models.h"
 
 namespace {
 
 using namespace pel;
+using pel::testing::chain_model;
 
 struct DemoCharacter {
     SkinnedModel model;
@@ -28,36 +30,6 @@ DemoCharacter demo_character() {
 
 Mat4 heading_at(float h, float x, float y, float z) {
     return {std::cos(h), 0, -std::sin(h), 0, 0, 1, 0, 0, std::sin(h), 0, std::cos(h), 0, x, y, z, 1};
-}
-
-// A skeleton of `bones` bones in a chain, each 1 up from its parent, and one
-// triangle per part fully weighted to bone `bone_of_part`.
-SkinnedModel chain_model(std::size_t bones, std::vector<std::uint8_t> parts, std::uint8_t bone = 0) {
-    SkinnedModel m;
-    for (std::size_t b = 0; b < bones; ++b) {
-        Bone bn;
-        bn.parent = b == 0 ? kRootBone : static_cast<std::uint8_t>(b - 1);
-        bn.id = static_cast<std::uint8_t>(b);
-        if (b > 0) bn.rest.translation[1] = 1.0f;
-        m.bones.push_back(bn);
-    }
-    for (std::uint8_t part : parts) {
-        SkinMesh mesh;
-        mesh.part = part;
-        mesh.material.texture_index = part;
-        for (int v = 0; v < 3; ++v) {
-            SkinVertex sv;
-            sv.position[0] = static_cast<float>(v);
-            sv.normal[1] = 1.0f;
-            sv.uv[0] = 0.25f * v;
-            sv.bones[0] = bone;
-            sv.weights[0] = 1.0f;
-            mesh.vertices.push_back(sv);
-            mesh.indices.push_back(static_cast<std::uint32_t>(v));
-        }
-        m.meshes.push_back(mesh);
-    }
-    return m;
 }
 
 TEST(SkinnedDraw, VerticesFollowTheSkinMatricesAndWeights) {

@@ -35,6 +35,7 @@ TEST(WorldTick, AnUnusableStepOnlyEmptiesTheSoundList) {
     w.knock_time = 0.2f;
     w.invulnerable_time = 1.0f;
     w.velocity = {1, 2, 3};
+    w.particles.spawn({0, 1, 0}, {}, 1, 5, 0xFFFFFFFF);
     const Float3 at = w.position;
     for (float dt : {0.0f, -kDt, 0.06f, INFINITY, -INFINITY, NAN}) {
         w.audio_events.push_back({1, 0, 0});
@@ -45,6 +46,7 @@ TEST(WorldTick, AnUnusableStepOnlyEmptiesTheSoundList) {
         EXPECT_EQ(w.knock_time, 0.2f) << dt;
         EXPECT_EQ(w.invulnerable_time, 1.0f) << dt;
         EXPECT_EQ(w.glide_time, 0.0f) << dt;
+        EXPECT_EQ(w.particles.particles.at(0).age, 0.0f) << dt;
     }
     w.tick(pad_of(0, 0), 0.0f, 0.05f, true);
     EXPECT_FLOAT_EQ(w.knock_time, 0.15f);
@@ -374,6 +376,12 @@ TEST(HeroController, ScriptedAnimationHoldsTheHeroUntilItEnds) {
 TEST(HeroController, MagneticFloorSwitchesToGripboots) {
     PlacedWorld p;
     World& w = p.world;
+    // A surface id without a record is not magnetic.
+    const std::vector<StdEntry> surfaces = p.level->surfaces;
+    p.level->surfaces.clear();
+    p.tick();
+    EXPECT_NE(w.move_state, kMoveGripboots);
+    p.level->surfaces = surfaces;
     for (StdEntry& e : p.level->surfaces)
         if (e.surface == 1) e.flags |= kSurfaceMagnetic;
     w.velocity = {0, 0.6f, 0};  // rising too fast
@@ -388,6 +396,50 @@ TEST(HeroController, MagneticFloorSwitchesToGripboots) {
     EXPECT_EQ(w.grounded, 1);
     EXPECT_NEAR(w.grip.target_up[1], 1.0f, 1e-6);
     EXPECT_NEAR(w.grip.forward[0], std::sin(w.heading), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeroController, StateChoiceForFiringAndTheWrench) {
+    struct Case {
+        const char* what;
+        void (*set)(World&);
+        bool moving;
+        HeroMoveState state;
+    };
+    const Case cases[] = {
+        {"firing pose standing", [](World& w) { w.firing_pose_time = 0.3f; }, false, kMoveFireStanding},
+        {"firing pose running", [](World& w) { w.firing_pose_time = 0.3f; }, true, kMoveFireRunning},
+        {"combo", [](World& w) { w.combo_time = 0.0f; }, true, kMoveWrenchCombo},
+        {"throw", [](World& w) { w.throw_time = 0.0f; }, false, kMoveWrenchThrow},
+        {"slam over throw and combo",
+         [](World& w) {
+             w.slam_phase = 1;
+             w.throw_time = 0.0f;
+             w.combo_time = 0.0f;
+         },
+         false, kMoveWrenchSlam},
+        {"knock-back over firing",
+         [](World& w) {
+             w.knock_time = 0.2f;
+             w.firing_pose_time = 0.3f;
+         },
+         false, kMoveHit},
+    };
+    for (const Case& c : cases) {
+        pel::test::PlacedWorld p;
+        c.set(p.world);
+        p.tick(pel::test::pad_of(0, c.moving ? 1.0f : 0.0f));
+        EXPECT_EQ(p.world.move_state, c.state) << c.what;
+    }
+    // The throw wind-up holds the hero in place.
+    pel::test::PlacedWorld p;
+    p.world.throw_time = 0.5f;
+    p.tick(pel::test::pad_of(0, 1));
+    EXPECT_EQ(p.world.velocity[0], 0.0f);
+    EXPECT_EQ(p.world.velocity[2], 0.0f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "tests/world/synthetic_hero.h"
 #include "tests/world/world_fixture.h"
@@ -74,6 +75,8 @@ TEST(WorldDeterminism, TheSameScriptGivesTheSameState) {
     const std::uint64_t first = run_script(*assets);
     const std::uint64_t second = run_script(*assets);
     EXPECT_EQ(first, second);
+    // Kept in the test report, to compare the builds.
+    RecordProperty("state_hash", std::to_string(first));
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// Lookups that handlers make through the object system. None of them fails:
+// an id that names nothing gives none, false or an empty result.
+#include "objects/object_world.h"
+#include "world/world.h"
+
+namespace pel {
+LevelObject* ObjectWorld::find_object(std::uint32_t uid) { return uid == 0 ? nullptr : find_object_any(uid); }
+
+LevelObject* ObjectWorld::find_object_any(std::uint32_t uid) {
+    auto it = object_by_uid.find(uid);
+    return it == object_by_uid.end() ? nullptr : &objects[it->second];
+}
+
+Enemy* ObjectWorld::find_enemy(World& world, std::uint32_t uid) const {
+    if (uid == 0) return nullptr;
+    for (Enemy& e : world.enemies)
+        if (e.uid == uid) return &e;
+    return nullptr;
+}
+
+bool ObjectWorld::is_gone(std::uint32_t uid, const World& world) const {
+    if (uid == 0) return true;
+    for (const Enemy& e : world.enemies)
+        if (e.uid == uid) return e.state == EnemyState::dead;
+    auto it = object_by_uid.find(uid);
+    if (it != object_by_uid.end()) return !objects[it->second].active;
+    return true;
+}
+
+const ObjectHit* ObjectWorld::hit_of(const LevelObject& object) const {
+    for (const ObjectHit& h : hits)
+        if (h.uid == object.uid) return &h;
+    return nullptr;
+}
+
+void ObjectWorld::set_uid_flag(std::uint32_t uid, std::size_t slot, std::uint8_t value) {
+    if (slot > 1) return;
+    uid_flags[uid][slot] = value;
+}
+
+const LevelArea* ObjectWorld::find_area(std::uint32_t id) const {
+    if (id == 0 || !level) return nullptr;
+    for (const LevelArea& a : level->content.areas)
+        if (a.id == id) return &a;
+    return nullptr;
+}
+
+bool ObjectWorld::point_in_area(std::uint32_t id, const Float3& p) const {
+    const LevelArea* a = find_area(id);
+    return a && a->contains(p[0], p[1], p[2]);
+}
+
+bool ObjectWorld::point_in_listed_areas(std::uint32_t uid, const Float3& p) const {
+    const PropertyBlock block = properties_of(uid);
+    if (block.size < 4) return false;
+    for (std::uint64_t at = 0; at < 56 && at + 4 <= block.size; at += 4) {
+        const std::uint32_t id = block.get_u32_at(at);
+        if (id == 0) break;
+        if (point_in_area(id, p)) return true;
+    }
+    return false;
+}
+
+const LevelPath* ObjectWorld::find_path(std::uint32_t id) const {
+    if (id == 0 || !level) return nullptr;
+    for (const LevelPath& path : level->content.paths)
+        if (path.id == id) return &path;
+    return nullptr;
+}
+
+PropertyBlock ObjectWorld::properties_of(std::uint32_t uid) const {
+    if (uid == 0) return {};
+    auto it = instances_by_uid.find(uid);
+    if (it == instances_by_uid.end()) return {};
+    const LevelInstance& inst = *it->second;
+    PropertyBlock block{inst.properties.data(), inst.properties.size(), nullptr};
+    if (catalog && level) {
+        const LevelClass* cls = class_of(inst, level->content.classes);
+        if (cls) block.class_record = catalog->find_class(cls->class_id);
+    }
+    return block;
+}
+
+bool ObjectWorld::links_to(std::uint32_t a, std::uint32_t b) const {
+    if (b == 0) return false;
+    const PropertyBlock block = properties_of(a);
+    if (!block.class_record) return false;
+    for (const ClassProperty& p : block.class_record->properties) {
+        if (p.pointer || p.type != "MobyLink") continue;
+        for (std::uint32_t i = 0; i < p.count; ++i)
+            if (block.get_u32_at(std::uint64_t{p.offset} + 4ull * i) == b) return true;
+    }
+    return false;
+}
+
+const ObjectModel* ObjectWorld::model_of(const LevelObject& object) const {
+    if (!catalog || object.model < 0 || static_cast<std::size_t>(object.model) >= catalog->models.size()) return nullptr;
+    return &catalog->models[static_cast<std::size_t>(object.model)];
+}
+
+Float3 ObjectWorld::object_centre(const LevelObject& object) const {
+    const ObjectModel* m = model_of(object);
+    if (!m) return object.position();
+    const Float3 c{0.5f * (m->bounds_min[0] + m->bounds_max[0]), 0.5f * (m->bounds_min[1] + m->bounds_max[1]),
+                   0.5f * (m->bounds_min[2] + m->bounds_max[2])};
+    return transform_point(c, object.matrix);
+}
+
+void ObjectWorld::deactivate(LevelObject& object) {
+    object.visible = 0;
+    object.solid = 0;
+    object.active = 0;
+    if (object.respawnable) {
+        object.kind = kObjectInert;
+        object.handler = nullptr;
+        object.targetable = 0;
+        object.top_only_collider = 0;
+        object.link = 0;
+        object.active = 1;
+    }
+}
+
+std::int32_t ObjectWorld::play_clip(LevelObject& object, std::string_view name, std::uint8_t loop) {
+    const ObjectModel* m = model_of(object);
+    if (!m) return object.model < 0 ? object.model : -1;
+    const std::int32_t idx = m->find_clip(name);
+    if (idx >= 0 && (idx != object.clip || loop == 0)) {
+        object.clip = idx;
+        object.clip_time = 0.0f;
+    }
+    object.loop = loop;
+    return idx;
+}
+
+}  // namespace pel
