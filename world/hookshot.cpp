@@ -174,7 +174,7 @@ void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
         return;
     }
 
-    if (h.phase == 4 || h.phase == 0) {
+    if ((h.phase == 4 || h.phase == 0) && !holding) {
         const float h2 = std::hypot(h.swing_velocity[0], h.swing_velocity[2]);
         const float ux = h2 > 1e-4f ? h.swing_velocity[0] / h2 : std::sin(heading);
         const float uz = h2 > 1e-4f ? h.swing_velocity[2] / h2 : std::cos(heading);
