@@ -76,6 +76,9 @@ WeaponTables demo_weapon_tables() {
     }
     for (const WeaponStatRow& r : kWeaponStatSignature) t.stats.push_back(r);
     for (std::uint32_t i = 3; i < 72; ++i) t.stats.push_back({i % 5, 5.0f + 2.5f * static_cast<float>(i), i % 8, i % 3});
+    // The damage rows of the fired weapons, four tiers from each base row.
+    for (std::uint32_t i = 72; i < kMaxWeaponStats; ++i)
+        t.stats.push_back({i % 5, 1.0f + 0.5f * static_cast<float>(i % 4), i % 8, i % 3});
     for (std::size_t p = 0; p < kWeaponLevelCount; ++p) {
         t.level_experience[p] = p < 3 ? kWeaponLevelSignature[p][0] : static_cast<std::uint32_t>(9000 + 3000 * (p - 2));
         t.level_values_b[p] = p < 3 ? kWeaponLevelSignature[p][1] : static_cast<std::uint32_t>(35500 + 12000 * (p - 2));

@@ -8,11 +8,13 @@
 #include "formats/disc_text.h"
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
+#include "host/level_load.h"
 #include "host/menu_script.h"
 #include "host/pause_options.h"
 #include "host/settings_path.h"
 #include "host/startup.h"
 #include "host/usage.h"
+#include "ui/frontend.h"
 
 namespace pel {
 
@@ -38,20 +40,27 @@ int run(const std::vector<std::string>& args) {
     parse_options(args, 2, settings, options);
     check_options(settings, options);
 
-    // Long-lived objects, in order of construction. The disc, draw lists, world
-    // and player assets come before the borrowed camera.
+    // Long-lived objects, in order of construction.
     GameDisc disc;
+    DrawList level_list;
+    DrawList actor_list;
+    World world;
+    PlayerAssets player;
     GnvCamera gnv_camera;
     force_borrowed_options_off(settings.play_style);
     BorrowedImports borrowed;
     std::string error;  // every loader and action writes its failure here
 
-    const std::filesystem::path pause_path = pause_options_path(settings.display_path);
-    PauseOptions pause_options = read_pause_options(pause_path);
-    PauseOptions saved_pause_options = pause_options;  // tells when the options must be written back
-
     HudAssets hud;
     hud.preview_screen = options.hud_screen;
+    Audio audio;
+    // The movie player and the level loop come here once they exist.
+
+    const std::filesystem::path pause_path = pause_options_path(settings.display_path);
+    PauseMenu pause_menu;
+    pause_menu.options = read_pause_options(pause_path);
+    PauseOptions saved_pause_options = pause_menu.options;  // tells when the options must be written back
+    LevelContent render_content;  // what the renderer draws: the level's textures, then the actors'
 
     const bool photo = options.photo || !options.photo_models.empty() || !options.photo_shot.empty();
     if (photo && options.level.empty()) options.level = "/WAD/01.WAD";
@@ -70,12 +79,28 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     read_new_game(frontend);
+    Frontend screens(frontend.title_menu);
 
-    // Still to come in this order: the front-end screen machine, --level, the flow
-    // and gameplay scripts, then the window run, which --inspect skips.
+    LevelLoadContext level_load{disc,     error,        level_list,          render_content, player,
+                                settings.hero_import, settings.play_style, borrowed,       world,
+                                hud,      pause_menu,   frontend.text,       audio};
+    level_load.all_weapons = options.all_weapons;
+    level_load.all_armor = options.all_armor;
+    level_load.armor_set = options.armor_set;
+    level_load.has_start_position = options.has_player_position;
+    level_load.start_position = options.player_position;
+    std::string level_path = options.level;
+    std::uint64_t level_ticks = 0;
+    if (!level_path.empty()) {
+        if (!load_level_and_report(level_load, level_path)) throw std::runtime_error(error);
+        screens.enter_gameplay();
+        level_ticks = 0;
+    }
+
+    // The flow and gameplay scripts run here, then the window run, which --inspect skips.
     (void)gnv_camera;
-    (void)borrowed;
-    (void)error;
+    (void)actor_list;
+    (void)level_ticks;
     (void)saved_pause_options;
     return 0;
 }

@@ -166,7 +166,7 @@ void ObjectWorld::update_object(LevelObject& o, World& world, float dt) {
                     if (catalog->armor_found)
                         for (std::size_t i = 0; i < kArmorPickupCount; ++i)
                             if (catalog->armor_table.pickups[i].type_word == o.type_word)
-                                world_pick_up_armor(world, static_cast<std::uint32_t>(i));
+                                world.pick_up_armor(static_cast<std::uint32_t>(i));
                 }
             }
             break;

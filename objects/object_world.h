@@ -18,7 +18,9 @@
 
 namespace pel {
 
+struct DrawList;
 struct Enemy;
+struct PlayerAssets;
 struct World;
 
 struct SpawnedPickup {
@@ -171,6 +173,11 @@ struct ObjectWorld {
     void deactivate(LevelObject& object);
     std::int32_t play_clip(LevelObject& object, std::string_view name, std::uint8_t loop);
     const ObjectModel* model_of(const LevelObject& object) const;
+
+    // Adds the visible objects within 140 units of the viewpoint, the pickups within
+    // 90 and the handlers' effects to the list, at the fraction between the last two
+    // ticks, and stores the number drawn. Nothing without a catalogue.
+    void draw(const PlayerAssets& assets, float fraction, const Float3& viewpoint, DrawList& list);
 
 private:
     void first_tick(World& world);

@@ -9,9 +9,6 @@
 
 namespace pel {
 
-// Pending: World::pick_up_armor (the armour piece of the World).
-inline void world_pick_up_armor(World&, std::uint32_t /*row*/) {}
-
 // Pending: World::damage_enemies_near (the enemy piece of the World).
 inline void world_damage_enemies_near(World&, const Float3& /*centre*/, float /*radius*/, std::uint32_t /*damage*/) {}
 

@@ -101,7 +101,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
         if (!busy && control.moving) heading = std::atan2(mx, mz);
     }
 
-    // Wrench input: World::update_wrench_input(pad) (combo, queued step, slam or throw).
+    update_wrench_input(pad);
     busy = busy_now();
 
     if (grounded || busy || swimming || knock_time > 0.0f || health == 0) jump_kind = 0;
@@ -194,7 +194,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
 
     // Movement.
     if (combo_time >= 0.0f || slam_phase != 0) {
-        // Attack movement: World::update_attack_movement(pad, camera_yaw, dt).
+        update_attack_movement(pad, camera_yaw, dt);
     } else {
         if (busy) {
             velocity[0] = 0.0f;
@@ -239,8 +239,8 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
         launched = 0;
     }
 
-    // Weapons: World::update_weapon_switch(pad), the fire timers and World::fire_weapon(pad, camera_yaw, dt).
-    // Wrench clocks: World::update_wrench_clocks(dt) (combo, throw, thrown wrench, slam).
+    update_weapons(pad, dt);
+    update_wrench_clocks(pad, camera_yaw, dt);
     return control;
 }
 

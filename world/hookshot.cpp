@@ -11,7 +11,6 @@ constexpr std::uint32_t kButtonFire = 0x2000;
 constexpr std::uint32_t kHookshotWeapon = 14;
 constexpr float kWindUp = 0.9666667f;  // twice the wind-up time
 constexpr float kMinRope = 0.1f;       // a rope shorter than this would swing undefined
-constexpr std::uint32_t kSoundHookshotFire = 0x8d38adfe;
 constexpr std::uint32_t kSoundHookshotAttach = 0x8de63d54;
 
 // Puts the hero on the sphere of the rope about the anchor, keeping his direction.
@@ -22,46 +21,6 @@ void constrain_to_rope(Float3& hero, const Float3& anchor, float rope) {
 }
 
 }  // namespace
-
-const HookshotTarget* World::find_hookshot_target() const {
-    const float fx = std::sin(heading);
-    const float fz = std::cos(heading);
-    const HookshotTarget* best = nullptr;
-    float best_m = 0.0f;
-    for (const HookshotTarget& t : hookshot_targets) {
-        const Float3 d = sub(t.position, position);
-        const float ahead = fx * d[0] + fz * d[2];
-        if (!(ahead >= 0.0f)) continue;
-        const float m = length_squared(d);
-        if (!(m >= 1e-4f) || m > t.range * t.range) continue;
-        const float flat2 = d[0] * d[0] + d[2] * d[2];
-        if (flat2 < (0.1f * d[1]) * (0.1f * d[1])) continue;
-        const float flat = std::sqrt(flat2);
-        if (!(ahead / flat >= 0.707106f)) continue;
-        if (collision.ray_cast(add(position, {0.0f, 1.0f, 0.0f}), t.position).hit) continue;
-        if (best == nullptr || m < best_m) {
-            best = &t;
-            best_m = m;
-        }
-    }
-    return best;
-}
-
-void World::start_hookshot(const HookshotTarget& target) {
-    launched = 0;
-    hookshot = HookshotState{};
-    hookshot.phase = 1;
-    hookshot.anchor = target.position;
-    hookshot.swing = target.swing;
-    hookshot.rope_target = std::isfinite(target.rope_length) ? std::max(target.rope_length, kMinRope) : kMinRope;
-    grapples += 1;
-    velocity = {};
-    move_state = kMoveHookshot;
-    state_time = 0.0f;
-    strafing = 0;
-    jump_kind = 0;
-    push_sound(kSoundHookshotFire);
-}
 
 void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
     HookshotState& h = hookshot;

@@ -30,6 +30,9 @@ namespace pel {
 struct ActorAssets;
 struct DrawList;
 struct ArmorTable;
+struct DrawList;
+struct EnemyType;
+struct WeaponTier;
 struct LevelData;
 struct PlayerAssets;
 struct SkinnedModel;
@@ -346,9 +349,70 @@ struct World {
     void leave_grip_surface(bool ground);
     void turn_grip_forward(float angle);
     bool is_magnetic(const RayHit& hit) const;
-    const HookshotTarget* find_hookshot_target() const;
-    void start_hookshot(const HookshotTarget& target);  // the start of a hookshot fire
     void update_hookshot(const PadEdges& pad, float camera_yaw, float dt);
+
+    // Weapon slots, switching and the vendor.
+    void bind_weapons(const WeaponTables* tables, std::uint32_t level, bool all_weapons);
+    bool select_weapon(std::uint32_t slot);
+    bool give_weapon(std::uint32_t slot, bool select);
+    bool buy_weapon(std::uint32_t slot);
+    std::uint32_t weapon_price(std::uint32_t slot) const;
+    std::vector<std::uint32_t> weapons_on_sale() const;
+    std::string current_weapon_name() const;
+    const WeaponTier* current_weapon_tier() const;  // null without weapon tables
+    Float3 weapon_muzzle_point(float alpha) const;
+    const WeaponTier* weapon_tier_row(std::uint32_t slot) const;
+    std::uint32_t slot_capacity(std::uint32_t slot) const;
+    void switch_weapon(std::uint32_t slot);
+    void grant_full_weapon(std::uint32_t slot);
+    Float3 pulled_muzzle(const Float3& muzzle) const;  // out of walls
+    bool free_to_fire() const;
+    // The weapon steps of the tick: next weapon, fire timers, then the held weapon.
+    void update_weapons(const PadEdges& pad, float dt);
+    void fire_blaster();
+
+    // Firing every weapon but the blaster.
+    void fire_weapon(const PadEdges& pad, float dt);
+    std::int32_t find_aim_target(const Float3& origin, float range, float min_cos, Float3* direction) const;
+    float weapon_stat(std::uint32_t base_row, std::uint32_t weapon) const;
+    void drain_enemy_health(std::size_t index, float amount);
+    void note_weapon_fire(float cooldown, float pose, std::uint32_t sound);
+    Shot weapon_shot(std::uint8_t kind, const Float3& muzzle, const char* class_name) const;
+    void fire_straight_shot(std::uint32_t weapon, const Float3& muzzle);
+    void fire_spray(bool held, bool ready, const Float3& muzzle, float dt);
+    void fire_ray(bool held, bool ready, const Float3& muzzle, float dt);
+    bool suck_enemies(const Float3& muzzle, float dt);
+    void fire_cow_ray(bool held, const Float3& muzzle, float dt);
+    void aim_sprout(bool pressed);
+    void start_hookshot_from_target();
+    const HookshotTarget* find_hookshot_target() const;
+    std::uint32_t next_random();
+
+    // Shots in flight and projectiles.
+    void update_shots(float dt);
+    bool step_shot(Shot& shot, float dt);  // true when the shot ends
+    std::int32_t nearest_enemy(const Float3& point, float range) const;
+    void explode(const Float3& point, float radius, float damage, std::uint32_t sound, std::uint32_t colour);
+    void draw_shots(const PlayerAssets& player, float alpha, const Float3& eye, DrawList& list) const;
+    void update_projectiles(float dt);
+
+    // Enemies as targets.
+    const EnemyType* enemy_type_of(const Enemy& enemy) const;
+    bool enemy_sphere(const Enemy& enemy, Float3& centre, float& radius) const;
+    bool enemy_live(const Enemy& enemy) const;
+    float enemy_height(const Enemy& enemy) const;  // type height x scale
+    void damage_enemy(std::size_t index, float amount);
+    void damage_enemies_near(const Float3& point, float radius, float amount);
+    void add_weapon_experience(float experience);
+
+    // The wrench.
+    void start_wrench_combo(std::uint32_t step);
+    void update_wrench_input(const PadEdges& pad);
+    void update_attack_movement(const PadEdges& pad, float camera_yaw, float dt);
+    void update_wrench_clocks(const PadEdges& pad, float camera_yaw, float dt);
+    void release_wrench();
+    void resolve_wrench_hits();
+    void update_thrown_wrench(float dt);
 
     // Starts the actors' list: resets it, points it at the level's lights, then adds the
     // hero with his attachments and armour, the thrown wrench, the packs and, when asked,

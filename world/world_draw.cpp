@@ -312,10 +312,14 @@ void World::draw_effects(const PlayerAssets& assets, float alpha, const Float3& 
     const float a = clamp_fraction(alpha);
     const WeaponEffectTable& table = assets.weapon_effects;
     particles.draw(table, projectiles, a, eye, list);
+    draw_shots(assets, alpha, eye, list);
     for (const HookshotTarget& target : hookshot_targets)
         draw_glow_sprite(table, target.position, eye, 0.55f + 0.1f * std::sin(6.0f * state_time),
                          target.swing ? 0xc000ffffu : 0xc000ff00u, list);
-    (void)hero_visible;
+    if (move_state == kMoveHookshot && hookshot.phase != 0)
+        draw_beam_effect(table, weapon_muzzle_point(alpha), hookshot.anchor, eye, 0.035f, 0xffe0e0e0u, 0.0f, list);
+    if (hero_visible && shots_fired != 0 && (move_state == kMoveFireStanding || move_state == kMoveFireRunning))
+        draw_muzzle_flash(table, weapon_muzzle_point(alpha), (a - 1.0f) / 30.0f + since_shot, eye, list);
 }
 
 }  // namespace pel

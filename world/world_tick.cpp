@@ -78,8 +78,8 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     // The enemies, projectiles and shots move after the hero, then he is animated.
     auto tail = [&] {
         // Enemies: World::update_enemies(dt).
-        // Projectiles: World::update_projectiles(dt).
-        // Shots: World::update_shots(dt).
+        update_projectiles(dt);
+        update_shots(dt);
         animate_hero(dt);
     };
 
@@ -120,7 +120,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     case kMoveGrind:
         update_grind(pad);
         state_time += dt;
-        // Shots: World::update_shots(dt).
+        update_shots(dt);
         animate_hero(dt);
         return;
     case kMoveSlide:
@@ -145,11 +145,11 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
 
     const HeroControl control = update_controller(pad, camera_yaw, dt);
     // Enemies: World::update_enemies(dt).
-    // Projectiles: World::update_projectiles(dt).
-    // Shots: World::update_shots(dt).
+    update_projectiles(dt);
+    update_shots(dt);
     choose_move_state(control, dt);
     animate_hero(dt);
-    // Wrench hits: World::resolve_wrench_hits().
+    resolve_wrench_hits();
     if (kill_height > position[1]) respawn_after_fall();
     hook();
 }

@@ -6,6 +6,7 @@
 
 #include "authoring/demo_disc.h"
 #include "authoring/iso_writer.h"
+#include "host/level_dumps.h"
 #include "host/run.h"
 #include "host/usage.h"
 #include "host_test_support.h"
@@ -202,6 +203,71 @@ TEST(Run, ExportsTheHudFont) {
     };
     EXPECT_GT(be32(16), 0u);
     EXPECT_GT(be32(20), 0u);
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+TEST(Run, LevelLoadPrintsItsReport) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = write_demo_disc(dir);
+
+    const Result ok = run_host({"pel_pc", disc, "--level", "/WAD/01.WAD", "--inspect"});
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    const auto data = ok.out.find("Native DATA: /WAD/01.WAD, ");
+    ASSERT_NE(data, std::string::npos) << ok.out;
+    EXPECT_LT(ok.out.find("Retail audio: "), data);
+    EXPECT_LT(ok.out.find("Encounters: "), data);
+    EXPECT_NE(ok.out.find(" COL faces\nPending: "), std::string::npos);
+
+    const Result missing = run_host({"pel_pc", disc, "--level", "/WAD/09.WAD", "--inspect"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "Native engine: Level WAD is absent from ISO: /WAD/09.WAD\n");
+}
+
+TEST(Run, LevelDumpsFollowTheirVariables) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = write_demo_disc(dir);
+    const std::vector<std::string> args = {"pel_pc", disc, "--level", "/WAD/01.WAD", "--inspect"};
+    {
+        test::ScopedEnv surfaces("PEL_SURFACES", "1");
+        test::ScopedEnv curve("PEL_CURVE", "0,1a");  // a stride of 0 prints nothing
+        const Result r = run_host(args);
+        EXPECT_NE(r.out.find("Surface types: "), std::string::npos);
+        EXPECT_NE(r.out.find("\n  surface 00000001 flags "), std::string::npos);
+        EXPECT_EQ(r.out.find("Curve "), std::string::npos);
+    }
+    {
+        test::ScopedEnv map("PEL_GROUND_MAP", "0,0,1,1,1,10,-10");
+        const Result r = run_host(args);
+        EXPECT_NE(r.out.find("Ground map x 0.0..1.0 step 1.00, first floor below y 10.0\n         0.0   1.0\n   0.0"),
+                  std::string::npos)
+            << r.out;
+    }
+    for (const char* bad : {"0,0,1,1,0.00001,10,-10", "0,0,1,1,0,10,-10", "0,0,1,1,-1,10,-10"}) {
+        test::ScopedEnv map("PEL_GROUND_MAP", bad);
+        const Result r = run_host(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out.find("Ground map"), std::string::npos) << bad;
+    }
+    {
+        test::ScopedEnv program("PEL_SOUND_PROGRAM", "1,zz");
+        const Result r = run_host(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("Native engine: invalid stoul argument\n"), std::string::npos) << r.err;
+    }
+}
+
+TEST(LevelDumps, GroundMapCastsAreCountedWithoutRunningTheLoops) {
+    EXPECT_EQ(ground_map_casts(0, 0, 1, 1, 1), 4u);
+    EXPECT_EQ(ground_map_casts(0, 0, 1, 1, 0), 0u);
+    EXPECT_GT(ground_map_casts(0, 0, 1, 1, 1e-6f), kMaxGroundMapCasts);
+    EXPECT_GT(ground_map_casts(1e8f, 0, 2e8f, 1, 1.0f), kMaxGroundMapCasts);  // a step that cannot advance x
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "tests/objects/object_fixture.h"
 
@@ -232,6 +233,113 @@ TEST(GenericBehaviours, GroupHookshotAndMovie) {
     d.put_hero_in(authoring::kDemoMovieArea);
     d.tick();
     EXPECT_TRUE(d.objects.movie_request.empty());  // once only
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pel;
+using namespace pel::test;
+
+// Ticks until the object's state changes; the number of ticks it took.
+int ticks_until_change(ObjectsOnDemo& d, const LevelObject& o) {
+    const std::uint8_t from = o.state;
+    int n = 0;
+    while (o.state == from && n < 200) {
+        d.tick();
+        ++n;
+    }
+    return n;
+}
+
+TEST(PlayerChange, SwitchesToTheRobotAndBackThroughItsStates) {
+    ObjectsOnDemo d;
+    const char* decl = "TriggerLink switchTrigger; TriggerLink revertTrigger; MobyLink switchStartMatrix; MobyLink revertStartMatrix;";
+    ClassRecord record;
+    record.class_id = hash_name("PlayerChange");
+    std::uint32_t size = 0;
+    parse_class_declaration(decl, std::strlen(decl), record.properties, size);
+    const LevelObject& a = d.at("Teleporter", authoring::kDemoTeleporterA);
+    const LevelObject& b = d.at("Teleporter", authoring::kDemoTeleporterB);
+    const std::uint32_t words[4] = {d.nth("EnemyWave").properties.get_int("trigger"),
+                                    d.nth("MovieTeleport").properties.get_int("trigger"), b.uid, a.uid};
+    std::vector<std::uint8_t> bytes(16);
+    std::memcpy(bytes.data(), words, 16);
+    LevelObject& o = d.nth("BoltController");  // an object without a handler of its own
+    o.properties = {bytes.data(), bytes.size(), &record};
+    const HandlerTable common = common_class_handlers();
+    o.handler = &common.rows[12];
+    ASSERT_STREQ(o.handler->name, "PlayerChange");
+
+    d.put_hero(0, 0, 0);
+    d.tick();
+    EXPECT_TRUE(d.objects.prompt.empty());  // outside its switch trigger
+    d.put_hero_in(authoring::kDemoWaveArea);
+    d.tick();
+    EXPECT_EQ(d.objects.prompt, "Have Gorbu enter the hole in the wall");
+    EXPECT_EQ(o.state, 0);
+    press_action(d.objects);
+    d.tick();
+    EXPECT_EQ(o.state, 1);
+    EXPECT_EQ(ticks_until_change(d, o), 30);
+    EXPECT_EQ(o.state, 2);
+    EXPECT_EQ(d.world.gorbu_mode, 1);
+    EXPECT_FLOAT_EQ(d.world.position[0], authoring::kDemoTeleporterB[0]);  // placed at "switchStartMatrix"
+    EXPECT_EQ(ticks_until_change(d, o), 12);
+    EXPECT_EQ(o.state, 3);
+    EXPECT_EQ(ticks_until_change(d, o), 30);
+    EXPECT_EQ(o.state, 4);
+    d.tick(5);
+    EXPECT_EQ(o.state, 4);  // the robot plays until he enters the revert trigger
+    d.put_hero_in(authoring::kDemoMovieArea);
+    d.tick();
+    EXPECT_EQ(o.state, 1);
+    EXPECT_TRUE(d.objects.prompt.empty() || d.objects.prompt == "Teleport");
+    EXPECT_EQ(ticks_until_change(d, o), 30);
+    EXPECT_EQ(d.world.gorbu_mode, 0);
+    EXPECT_FLOAT_EQ(d.world.position[0], authoring::kDemoTeleporterA[0]);  // at "revertStartMatrix"
+    EXPECT_EQ(ticks_until_change(d, o), 12);
+    EXPECT_EQ(ticks_until_change(d, o), 30);
+    EXPECT_EQ(o.state, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pel;
+using namespace pel::test;
+
+TEST(MovePlayerHack, CarriesTheHeroAlongItsAreasZAxisAtItsSpeedOrTheOverride) {
+    ObjectsOnDemo d;
+    const char* decl = "TriggerLink area; f32 speed;";
+    ClassRecord record;
+    std::uint32_t size = 0;
+    parse_class_declaration(decl, std::strlen(decl), record.properties, size);
+    const std::uint32_t area = d.nth("EnemyWave").properties.get_int("trigger");
+    const float speed = 3.0f;
+    std::vector<std::uint8_t> bytes(8);
+    std::memcpy(bytes.data(), &area, 4);
+    std::memcpy(bytes.data() + 4, &speed, 4);
+    LevelObject& o = d.nth("BoltController");
+    o.properties = {bytes.data(), bytes.size(), &record};
+    o.handler = &common_class_handlers().rows[5];
+    ASSERT_STREQ(o.handler->name, "MovePlayerHack");
+    const float* w = authoring::kDemoWaveArea;  // its z axis is (0, 0, half depth 1)
+    d.put_hero(w[0], w[1], w[2] - 0.5f);
+    d.tick();
+    EXPECT_FLOAT_EQ(d.world.position[2], w[2] - 0.5f + speed * kDt);
+    EXPECT_EQ(o.words[1], 1u);
+    o.words[kWordSpeedOverride] = 1;
+    o.set_word_f32(kWordOverrideSpeed, -6.0f);
+    const float z = d.world.position[2];
+    d.tick();
+    EXPECT_FLOAT_EQ(d.world.position[2], z - 6.0f * kDt);
+    d.put_hero(0, 0, 0);  // outside: nothing
+    d.tick();
+    EXPECT_EQ(d.world.position[2], 0.0f);
+    EXPECT_EQ(o.words[1], 2u);
 }
 
 }  // namespace

@@ -158,6 +158,20 @@ TEST(ObjectUpdate, TitaniumBoltIsCollectedOnce) {
     EXPECT_EQ(d.objects.titanium, 1u);
 }
 
+TEST(ObjectUpdate, AnArmourPickupGivesItsRowsPiece) {
+    ObjectsOnDemo d;
+    d.world.set_armor_table(&d.demo.catalog.armor_table, false);
+    LevelObject& pickup = d.nth("ArmorPickup");
+    const ArmorPickupRow& row = d.demo.catalog.armor_table.pickups[0];  // the pickup's type word
+    ASSERT_EQ(row.type_word, pickup.type_word);
+    d.put_hero(pickup.matrix[12], 0.0f, pickup.matrix[14]);
+    d.tick();
+    EXPECT_FALSE(pickup.active);
+    EXPECT_EQ(d.objects.armor, 1u);
+    EXPECT_NE(d.world.armor.owned[row.piece] & (1u << row.slot), 0u);
+    EXPECT_EQ(d.world.armor.worn[row.slot], row.piece);
+}
+
 TEST(ObjectUpdate, CollidersTargetsAndTheFirstTick) {
     ObjectsOnDemo d;
     d.put_hero(0, 0, 0);

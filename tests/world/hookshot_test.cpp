@@ -20,6 +20,12 @@ HookshotTarget target_at(const Float3& p, float range = 30.0f, float rope = 5.0f
     return t;
 }
 
+// The weapon's start on a fire press at the only target.
+void start_at(World& w, const HookshotTarget& t) {
+    w.hookshot_targets = {t};
+    w.start_hookshot_from_target();
+}
+
 PadEdges fire_held(float x = 0.0f, float y = 0.0f) {
     PadEdges p;
     p.pad.buttons = kFire;
@@ -70,7 +76,7 @@ TEST(Hookshot, StartSetsTheWindUp) {
     w.current_weapon = 14;
     w.launched = 1;
     w.velocity = {1, 1, 1};
-    w.start_hookshot(target_at({3, 4, 10}, 30, 6, 1));
+    start_at(w, target_at({3, 4, 10}, 30, 6, 1));
     EXPECT_EQ(w.move_state, kMoveHookshot);
     EXPECT_EQ(w.hookshot.phase, 1u);
     EXPECT_EQ(w.hookshot.anchor, (Float3{3, 4, 10}));
@@ -86,7 +92,7 @@ TEST(Hookshot, StartSetsTheWindUp) {
 TEST(Hookshot, PullTravelsAtFourTenthsPerStepAndLaunchesForward) {
     World w;
     w.current_weapon = 14;
-    w.start_hookshot(target_at({0, 0, 11}));
+    start_at(w, target_at({0, 0, 11}));
     int ticks = 0;
     while (w.hookshot.phase == 1 && ticks < 100) {
         w.tick(fire_held(), 0.0f, kDt, true);
@@ -115,7 +121,7 @@ TEST(Hookshot, PullTravelsAtFourTenthsPerStepAndLaunchesForward) {
 TEST(Hookshot, ReleaseDuringWindUpFallsWithZeroVelocityAfterTheWait) {
     World w;
     w.current_weapon = 14;
-    w.start_hookshot(target_at({0, 0, 11}));
+    start_at(w, target_at({0, 0, 11}));
     w.tick({}, 0.0f, kDt, true);  // fire let go at once
     EXPECT_EQ(w.move_state, kMoveHookshot);
     for (int i = 0; i < 13; ++i) w.tick(fire_held(), 0.0f, kDt, true);
@@ -130,7 +136,7 @@ TEST(Hookshot, ReleaseDuringWindUpFallsWithZeroVelocityAfterTheWait) {
 TEST(Hookshot, ReleaseDuringPullLaunchesAtOnce) {
     World w;
     w.current_weapon = 14;
-    w.start_hookshot(target_at({0, 0, 11}));
+    start_at(w, target_at({0, 0, 11}));
     for (int i = 0; i < 15; ++i) w.tick(fire_held(), 0.0f, kDt, true);
     ASSERT_EQ(w.hookshot.phase, 2u);
     w.tick({}, 0.0f, kDt, true);
@@ -148,7 +154,7 @@ TEST(Hookshot, ShortAndTooCloseRopesCompleteInOneStep) {
     for (int c = 0; c < 2; ++c) {
         World w;
         w.current_weapon = 14;
-        w.start_hookshot(target_at({0, 0, distances[c]}));
+        start_at(w, target_at({0, 0, distances[c]}));
         for (int i = 0; i < 15; ++i) w.tick(fire_held(), 0.0f, kDt, true);
         ASSERT_EQ(w.hookshot.phase, 2u);
         EXPECT_GE(w.hookshot.rope_length, 0.0f);
@@ -161,7 +167,7 @@ TEST(Hookshot, ShortAndTooCloseRopesCompleteInOneStep) {
 TEST(Hookshot, SwingStaysOnTheRopeAndReleaseJumps) {
     World w;
     w.current_weapon = 14;
-    w.start_hookshot(target_at({0, 6, 4}, 30, 5, 1));
+    start_at(w, target_at({0, 6, 4}, 30, 5, 1));
     for (int i = 0; i < 15; ++i) w.tick(fire_held(), 0.0f, kDt, true);
     ASSERT_EQ(w.hookshot.phase, 4u);
     EXPECT_EQ(w.hookshot.push_active, 1);
@@ -191,7 +197,7 @@ TEST(Hookshot, SwingKeepsClearOfTheFloor) {
     w.collision.triangles.push_back({{-s, 0, -s}, {s, 0, s}, {s, 0, -s}, {0, 1, 0}, {-s, 0, -s}, {s, 0, s}, 0});
     w.position = {0, 0.5f, 0};
     w.current_weapon = 14;
-    w.start_hookshot(target_at({0, 3, 6}, 30, 8, 1));  // a rope longer than the height
+    start_at(w, target_at({0, 3, 6}, 30, 8, 1));  // a rope longer than the height
     for (int i = 0; i < 120; ++i) {
         w.tick(fire_held(), 0.0f, kDt, true);
         if (w.hookshot.phase == 4) {

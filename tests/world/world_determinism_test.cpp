@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "tests/world/synthetic_hero.h"
@@ -50,7 +51,7 @@ void hash_state(Fnv& f, const World& w) {
 
 // A fixed script over the demo level: running in turning circles, jumps, double
 // jumps, glides, crouch jumps, strafing, the water and a hit now and then.
-std::uint64_t run_script(const PlayerAssets& assets) {
+std::uint64_t run_script(const PlayerAssets& assets, std::set<HeroMoveState>* visited = nullptr) {
     PlacedWorld p(true);
     World& w = p.world;
     bind_synthetic_hero(w, assets);
@@ -66,13 +67,18 @@ std::uint64_t run_script(const PlayerAssets& assets) {
         if (t % 500 == 250) w.damage_hero(2, {0, 0, 0}, true);
         p.tick(pad, a * 0.1f);
         hash_state(f, w);
+        if (visited) visited->insert(w.move_state);
     }
     return f.h;
 }
 
 TEST(WorldDeterminism, TheSameScriptGivesTheSameState) {
     auto assets = synthetic_hero();
-    const std::uint64_t first = run_script(*assets);
+    std::set<HeroMoveState> visited;
+    const std::uint64_t first = run_script(*assets, &visited);
+    // The script reaches the air, the water, a hit and a death.
+    for (HeroMoveState s : {kMoveRun, kMoveJump, kMoveLongJump, kMoveGlide, kMoveSwim, kMoveHit, kMoveDeath})
+        EXPECT_TRUE(visited.count(s)) << s;
     const std::uint64_t second = run_script(*assets);
     EXPECT_EQ(first, second);
     // Kept in the test report, to compare the builds.

@@ -1,0 +1,371 @@
+// Shots in flight: pellets, bombs, rockets, mines, bees, agents and cows; blasts; drawing.
+#include <algorithm>
+#include <cmath>
+
+#include "formats/name_hash.h"
+#include "levels/object_catalog.h"
+#include "scene/draw_list.h"
+#include "scene/skinned_draw.h"
+#include "world/collision_primitives.h"
+#include "world/player_assets.h"
+#include "world/vector_math.h"
+#include "world/weapons.h"
+#include "world/world.h"
+
+namespace pel {
+namespace {
+
+constexpr std::uint32_t kSoundAcidBurst = 0x94c7661d;
+constexpr std::uint32_t kSoundAcidPool = 0xc12fd5fe;
+constexpr std::uint32_t kSoundBlast = 0x58482e4e;
+constexpr std::uint32_t kSoundSalvoBlast = 0x2ac52a27;
+constexpr std::uint32_t kSoundBees = 0x4172c8a9;
+
+float unit_random(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
+
+// int() of a tick-scaled age without converting a huge or non-finite value.
+std::int64_t whole(float v) {
+    if (!std::isfinite(v) || std::fabs(v) > 1e15f) return 0;
+    return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+bool sweep_shot(const World& world, Shot& shot, float dt, float hit_radius, std::int32_t& enemy,
+                const ObjectTarget*& object, RayHit& ray) {
+    shot.velocity[1] -= shot.gravity * dt;
+    const Float3 start = shot.position;
+    const Float3 end = add(start, scale(shot.velocity, dt));
+    ray = world.collision.ray_cast(start, end);
+    float best = ray.hit ? ray.fraction : 1.1f;
+    enemy = -1;
+    object = nullptr;
+    for (std::size_t i = 0; i < world.enemies.size(); ++i) {
+        const Enemy& e = world.enemies[i];
+        const EnemyType* type = world.enemy_type_of(e);
+        if (!world.enemy_live(e) || type == nullptr) continue;
+        const Float3 centre = add(e.position, Float3{0.0f, type->height * e.scale * 0.5f, 0.0f});
+        const float radius = std::max(e.scale * type->radius, e.scale * type->height * 0.5f) + hit_radius;
+        float t = 0.0f;
+        if (sphere_hit_fraction(start, end, centre, radius, t) && t < best) {
+            best = t;
+            enemy = static_cast<std::int32_t>(i);
+        }
+    }
+    for (const ObjectTarget& target : world.object_targets) {
+        float t = 0.0f;
+        if (sphere_hit_fraction(start, end, target.centre, target.radius + hit_radius, t) && t < best) {
+            best = t;
+            object = &target;
+            enemy = -1;
+        }
+    }
+    shot.position = best <= 1.0f ? add(start, scale(sub(end, start), best)) : end;
+    return best <= 1.0f;
+}
+
+std::int32_t World::nearest_enemy(const Float3& point, float range) const {
+    if (actor_assets == nullptr || actor_assets->enemy_types.empty()) return -1;
+    std::int32_t best = -1;
+    float best_d = range;
+    for (std::size_t i = 0; i < enemies.size(); ++i) {
+        if (!enemy_live(enemies[i])) continue;
+        const float d = length(sub(enemies[i].position, point));
+        if (d < best_d) {
+            best_d = d;
+            best = static_cast<std::int32_t>(i);
+        }
+    }
+    return best;
+}
+
+void World::explode(const Float3& point, float radius, float damage, std::uint32_t sound, std::uint32_t colour) {
+    explosions += 1;
+    damage_enemies_near(point, radius, damage);
+    for (const ObjectTarget& target : object_targets) {
+        if (length(sub(target.centre, point)) < radius + target.radius)
+            object_hits.push_back({target.uid, 4, damage, point});
+    }
+    particles.burst(point, radius * 0.9f, colour, 28, 0.0f);
+    if (sound != 0) push_sound(sound);
+}
+
+void World::update_shots(float dt) {
+    // Status effects: World::update_status_effects().
+    if (shield_time > 0.0f && actor_assets != nullptr && !actor_assets->enemy_types.empty()) {
+        const float k = std::max(0.05f, dt * weapon_stat(215, 5) * 30.0f);
+        for (std::size_t i = 0; i < enemies.size(); ++i) {
+            if (enemy_live(enemies[i]) && length(sub(enemies[i].position, position)) <= 1.7f)
+                drain_enemy_health(i, k);
+        }
+    }
+    const std::size_t n = shots.size();
+    for (std::size_t index = 0; index < n; ++index) {
+        Shot shot = shots[index];
+        if (shot.kind == 8 || shot.kind == 9) {
+            // Armour-power effects: World::update_power_effect(shot, dt).
+            continue;
+        }
+        if (shot.delay > 0.0f) {
+            shot.delay -= dt;
+            shot.position = shot.previous = weapon_muzzle_point(1.0f);
+            shots[index] = shot;
+            continue;
+        }
+        shot.previous = shot.position;
+        shot.age += dt;
+        const bool expired = shot.life <= shot.age;
+        const bool ended = step_shot(shot, dt) || expired;
+        if (ended) shot.life = -1.0f;
+        shots[index] = shot;
+    }
+    shots.erase(std::remove_if(shots.begin(), shots.end(), [](const Shot& s) { return s.life < 0.0f; }),
+                shots.end());
+}
+
+bool World::step_shot(Shot& shot, float dt) {
+    const bool expired = shot.life <= shot.age;
+    std::int32_t enemy = -1;
+    const ObjectTarget* object = nullptr;
+    RayHit ray;
+    auto child = [&](std::uint8_t kind, const Float3& at, const char* name) {
+        Shot s;
+        s.kind = kind;
+        s.weapon = shot.weapon;
+        s.position = at;
+        s.previous = at;
+        s.target = -1;
+        s.model_hash = name != nullptr ? hash_name(name) : 0;
+        return s;
+    };
+    switch (shot.kind) {
+    case 0: {
+        if (!sweep_shot(*this, shot, dt, 0.1f, enemy, object, ray)) return false;
+        if (enemy >= 0) damage_enemy(static_cast<std::size_t>(enemy), shot.damage);
+        if (object != nullptr) object_hits.push_back({object->uid, 3, shot.damage, shot.previous});
+        particles.burst(shot.position, 0.25f, 0xff70d0ff, 3, 0.0f);
+        impacts += 1;
+        return true;
+    }
+    case 1: {
+        if (!sweep_shot(*this, shot, dt, 0.15f, enemy, object, ray) && !expired) return false;
+        explode(shot.position, shot.radius, shot.damage, kSoundAcidBurst, 0xff40ff80);
+        Shot pool = child(2, shot.position, nullptr);
+        pool.life = 4.0f;
+        pool.damage = shot.damage * 0.04f;
+        pool.radius = 2.2f;
+        shots.push_back(pool);
+        push_sound(kSoundAcidPool);
+        impacts += 1;
+        return true;
+    }
+    case 2: {
+        for (std::size_t i = 0; i < enemies.size(); ++i) {
+            if (enemy_live(enemies[i]) && length(sub(enemies[i].position, shot.position)) <= shot.radius)
+                drain_enemy_health(i, dt * shot.damage * 30.0f);
+        }
+        if (whole(shot.age * 10.0f) != whole((shot.age - dt) * 10.0f)) {
+            const std::uint32_t r1 = next_random();
+            const std::uint32_t r2 = next_random();
+            const Float3 at{shot.position[0] + (unit_random(r1) - 0.5f) * shot.radius, shot.position[1] + 0.1f,
+                            shot.position[2] + (unit_random(r2) - 0.5f) * shot.radius};
+            particles.spawn(at, Float3{0.0f, 0.8f, 0.0f}, 0.5f, 0.7f, 0xa030ff70);
+        }
+        return false;
+    }
+    case 3:
+    case 4:
+    case 7:
+    case 12: {
+        if (shot.kind == 4 && shot.age > 0.25f) {
+            if (shot.target < 0 || static_cast<std::size_t>(shot.target) >= enemies.size() ||
+                !enemy_live(enemies[static_cast<std::size_t>(shot.target)]))
+                shot.target = nearest_enemy(shot.position, 45.0f);
+            Float3 wanted = normalize_or_forward(shot.velocity);
+            if (shot.target >= 0) {
+                const Float3 aim = add(enemies[static_cast<std::size_t>(shot.target)].position, Float3{0.0f, 0.6f, 0.0f});
+                wanted = normalize_or_forward(sub(aim, shot.position));
+            }
+            const Float3 blend =
+                add(scale(normalize_or_forward(shot.velocity), 1.0f - 6.0f * dt), scale(wanted, 6.0f * dt));
+            shot.velocity = scale(normalize_or_forward(blend), 30.0f);
+        }
+        if (shot.kind != 12 && whole(shot.age * 30.0f) != whole((shot.age - dt) * 30.0f)) {
+            particles.spawn(shot.previous, scale(normalize_or_forward(shot.velocity), -1.5f), 0.25f, 0.35f,
+                            shot.kind == 3 ? 0xb0ffc080u : 0xb060b0ffu);
+        }
+        if (!sweep_shot(*this, shot, dt, 0.15f, enemy, object, ray) && !expired) return false;
+        if (enemy >= 0) damage_enemy(static_cast<std::size_t>(enemy), shot.damage);
+        const float blast = shot.kind == 3 ? weapon_stat(93, 6) * 0.5f : shot.damage;
+        explode(shot.position, shot.radius, blast, shot.kind == 4 ? kSoundSalvoBlast : kSoundBlast,
+                shot.kind == 3 ? 0xffffb070u : 0xff40a0ffu);
+        impacts += 1;
+        return true;
+    }
+    case 5: {
+        if (shot.state == 0) {
+            if (sweep_shot(*this, shot, dt, 0.1f, enemy, object, ray)) {
+                shot.state = 1;
+                shot.velocity = {};
+                shot.gravity = 0.0f;
+            }
+            return false;
+        }
+        if (nearest_enemy(shot.position, shot.radius) < 0) return false;
+        for (int j = 0; j < 5; ++j) {
+            const float a = static_cast<float>(j) * 1.2566f;
+            Shot bee = child(6, add(shot.position, Float3{0.0f, 0.4f, 0.0f}), "ExplosiveBee");
+            bee.velocity = {std::cos(a) * 4.0f, 3.0f, std::sin(a) * 4.0f};
+            bee.life = 6.0f;
+            bee.damage = shot.damage;
+            bee.radius = 1.5f;
+            shots.push_back(bee);
+        }
+        push_sound(kSoundBees);
+        particles.burst(shot.position, 0.8f, 0xff60e0ff, 10, 0.0f);
+        return true;
+    }
+    case 6: {
+        const std::int32_t i = nearest_enemy(shot.position, 25.0f);
+        if (i >= 0) {
+            const Enemy& e = enemies[static_cast<std::size_t>(i)];
+            const EnemyType* type = enemy_type_of(e);
+            const Float3 c = add(e.position, Float3{0.0f, type != nullptr ? type->height * 0.5f : 0.0f, 0.0f});
+            const Float3 blend = add(scale(normalize_or_forward(shot.velocity), 1.0f - 5.0f * dt),
+                                     scale(normalize_or_forward(sub(c, shot.position)), 5.0f * dt));
+            shot.velocity = scale(normalize_or_forward(blend), 10.0f);
+        }
+        shot.position = add(shot.position, scale(shot.velocity, dt));
+        if (i >= 0 && length(sub(shot.position, enemies[static_cast<std::size_t>(i)].position)) < 1.2f) {
+            damage_enemy(static_cast<std::size_t>(i), shot.damage);
+            particles.burst(shot.position, 0.7f, 0xff60e0ff, 8, 0.0f);
+            push_sound(kSoundBlast);
+            impacts += 1;
+            return true;
+        }
+        return false;
+    }
+    case 10: {
+        if (!sweep_shot(*this, shot, dt, 0.1f, enemy, object, ray) && !expired) return false;
+        for (int j = 0; j < 4; ++j) {
+            const float a = static_cast<float>(j) * 1.5708f;
+            Shot agent = child(11,
+                               Float3{shot.position[0] + std::cos(a) * 0.7f, shot.position[1],
+                                      shot.position[2] + std::sin(a) * 0.7f},
+                               "MinionOfDoom");
+            agent.life = 18.0f;
+            agent.damage = shot.damage * 0.12f;
+            agent.radius = 1.3f;
+            shots.push_back(agent);
+        }
+        particles.burst(shot.position, 1.0f, 0xffffc0a0, 12, 0.0f);
+        return true;
+    }
+    case 11: {
+        const std::int32_t i = nearest_enemy(shot.position, 22.0f);
+        if (i < 0) {
+            shot.state = 0;
+        } else {
+            const Enemy& e = enemies[static_cast<std::size_t>(i)];
+            const float dx = e.position[0] - shot.position[0];
+            const float dz = e.position[2] - shot.position[2];
+            const float d = std::hypot(dx, dz);
+            shot.yaw = std::atan2(dx, dz);
+            if (d > shot.radius) {
+                shot.velocity = {dx / d * 5.5f, shot.velocity[1] - 22.0f * dt, dz / d * 5.5f};
+                bool grounded_now = false;
+                collision.move_with_step_up(shot.position, shot.velocity, dt, grounded_now, 0.23f, 1.15f);
+                shot.state = 1;
+            } else {
+                shot.state = 2;
+                shot.delay -= dt;
+                if (shot.delay <= -0.5f) {
+                    shot.delay = 0.0f;
+                    damage_enemy(static_cast<std::size_t>(i), shot.damage);
+                }
+            }
+        }
+        if (expired)
+            explode(add(shot.position, Float3{0.0f, 0.4f, 0.0f}), 2.0f, shot.damage * 2.0f, kSoundBlast, 0xffffc0a0);
+        return expired;
+    }
+    case 13:
+        if (expired) particles.burst(add(shot.position, Float3{0.0f, 0.6f, 0.0f}), 1.2f, 0xffffffff, 12, 0.0f);
+        return expired;
+    default: return false;
+    }
+}
+
+namespace {
+
+// A shot's model turned along its flight (or to its yaw), animated models at their clip.
+void draw_shot_model(const Shot& shot, const ObjectModel& model, const Float3& p, float alpha, DrawList& list) {
+    float yaw = shot.yaw;
+    float pitch = 0.0f;
+    if (length(shot.velocity) > 0.5f && shot.kind != 11 && shot.kind != 13) {
+        const Float3 u = normalize_or_forward(shot.velocity);
+        yaw = std::atan2(u[0], u[2]);
+        pitch = -std::asin(std::clamp(u[1], -1.0f, 1.0f));
+    }
+    const float cy = std::cos(yaw);
+    const float sy = std::sin(yaw);
+    const float cp = std::cos(pitch);
+    const float sp = std::sin(pitch);
+    const Mat4 matrix = {cy, 0.0f, -sy, 0.0f, sp * sy, cp, sp * cy, 0.0f, cp * sy, -sp, cp * cy, 0.0f,
+                         p[0], p[1], p[2], 1.0f};
+    if (!model.animated) {
+        list.append_model(model.static_model, matrix, 255);
+        return;
+    }
+    const char* name = "IDLE";
+    if (shot.kind == 11) name = shot.state == 1 ? "RUN" : (shot.state == 2 ? "ATTACK" : "IDLE");
+    if (shot.kind == 6) name = "FLY";
+    if (model.clips.empty()) return;
+    const std::int32_t found = model.find_clip(name);
+    const std::size_t clip = found < 0 ? 0 : static_cast<std::size_t>(found);
+    draw_skinned_model(model.skinned, &model.clips[std::min(clip, model.clips.size() - 1)], shot.age + alpha / 30.0f,
+                       true, matrix, list);
+}
+
+}  // namespace
+
+void World::draw_shots(const PlayerAssets& player, float alpha, const Float3& eye, DrawList& list) const {
+    const WeaponEffectTable& fx = player.weapon_effects;
+    const ObjectCatalog* catalog = player.actors.catalog.get();
+    const float a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
+    for (const Shot& shot : shots) {
+        const Float3 p = add(shot.previous, scale(sub(shot.position, shot.previous), a));
+        switch (shot.kind) {
+        case 0: draw_glow_sprite(fx, p, eye, 0.12f, 0xffa0e0ff, list); break;
+        case 2: draw_ground_glow(fx, add(p, Float3{0.0f, 0.06f, 0.0f}), shot.radius, 0xb030ff60, list); break;
+        case 8:
+        case 9: break;  // armour-power effects draw themselves
+        default: {
+            const std::int32_t m = (shot.model_hash != 0 && catalog != nullptr) ? catalog->find_power_model(shot.model_hash) : -1;
+            if (m < 0 || static_cast<std::size_t>(m) >= catalog->models.size()) {
+                draw_glow_sprite(fx, p, eye, 0.3f, 0xffffffff, list);
+                break;
+            }
+            draw_shot_model(shot, catalog->models[static_cast<std::size_t>(m)], p, a, list);
+            if (shot.kind == 3) draw_glow_sprite(fx, p, eye, 0.35f, 0xffffc080, list);
+            if (shot.kind == 4) draw_glow_sprite(fx, p, eye, 0.35f, 0xff60b0ff, list);
+            break;
+        }
+        }
+    }
+    if (beam_visible != 0) {
+        const bool cow = current_weapon == 11;
+        draw_beam_effect(fx, beam_start, beam_end, eye, cow ? 0.12f : 0.07f, cow ? 0xff80ff90 : 0xff4040ff,
+                         since_shot * 6.0f, list);
+    }
+    if (shield_time > 0.0f) {
+        const Float3 h = hero_render_position(alpha);
+        for (int i = 0; i < 8; ++i) {
+            const float ang = shield_time * 2.0f + static_cast<float>(i) * 0.7854f;
+            const Float3 at = add(h, Float3{std::cos(ang) * 1.1f, 0.7f + std::sin(2.0f * ang) * 0.3f, std::sin(ang) * 1.1f});
+            draw_glow_sprite(fx, at, eye, 0.45f, 0xb0ffb070, list);
+        }
+    }
+}
+
+}  // namespace pel
