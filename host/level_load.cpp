@@ -97,6 +97,7 @@ bool load_level_and_report(LevelLoadContext& ctx, const std::string& path) {
     ctx.world.ammo_capacity = static_cast<std::uint32_t>(ctx.hud.ammo < 0 ? 0 : ctx.hud.ammo);
     ctx.world.ammo = ctx.world.ammo_capacity;
     set_pause_layout(ctx, path);
+    if (actors.has_weapon_tables) ctx.world.bind_weapons(&actors.weapon_tables, catalog->level_number, ctx.all_weapons);
     ctx.world.set_armor_table(actors.has_armor_table ? &actors.armor_table : nullptr, ctx.all_armor);
     wear_requested_set(ctx);
 

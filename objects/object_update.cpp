@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "objects/object_world.h"
-#include "objects/pending_world_calls.h"
 #include "world/world.h"
 
 namespace pel {
@@ -68,6 +67,7 @@ void ObjectWorld::update(World& world, float dt) {
     world.hookshot_targets.clear();
     effects.clear();
     effect_flag = 0;
+    camera_turn = 0;
 
     for (const ObjectHit& hit : hits) {
         LevelObject* o = nullptr;
@@ -279,7 +279,7 @@ void ObjectWorld::explode_crate(LevelObject& o, World& world) {
     queue_sound(world, kSoundCrateBreak);
     if (world.health > 0 && distance(hero_point(hero_position), centre) < 3.2f)
         world.damage_hero(2, centre, false);
-    world_damage_enemies_near(world, centre, 3.5f, 4);
+    world.damage_enemies_near(centre, 3.5f, 4.0f);
     for (LevelObject& other : objects) {
         if (&other == &o || !other.active || !is_crate(other.kind)) continue;
         if (!(distance(object_centre(other), centre) <= 3.5f)) continue;

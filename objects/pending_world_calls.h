@@ -9,9 +9,6 @@
 
 namespace pel {
 
-// Pending: World::damage_enemies_near (the enemy piece of the World).
-inline void world_damage_enemies_near(World&, const Float3& /*centre*/, float /*radius*/, std::uint32_t /*damage*/) {}
-
 // Pending: World::attach_slide (the slide piece of the World).
 inline void world_attach_slide(World&, const Float3* /*points*/, std::size_t /*count*/, float /*speed*/) {}
 

@@ -128,9 +128,6 @@ void place_fixed_row(PauseMenuItem& row, float x, float y, float left, float rig
     row.label_rect[3] = y + 6.0f;
 }
 
-// Selecting a weapon belongs to the weapon slots, which are not built yet.
-void equip_weapon(World& world, std::uint32_t n) { (void)world; (void)n; }
-
 }  // namespace
 
 std::string localized_text(const LocTable& text, std::uint32_t id, const std::string& fallback) {
@@ -661,7 +658,7 @@ PauseResult PauseMenu::handle_input(std::uint32_t pressed, World& world, const L
         default: break;
     }
     if (id >= kWeaponRows && id < kWeaponRows + kWeaponSlots) {
-        if (page == PausePage::weapons && accept) equip_weapon(world, id - kWeaponRows);
+        if (page == PausePage::weapons && accept) world.select_weapon(id - kWeaponRows);
         return kPauseNothing;
     }
     if (id > kArmorSetRows && id <= kArmorSetRows + 13) {

@@ -92,6 +92,11 @@ TEST(ObjectUpdate, AnExplosiveCrateChainsToItsNeighbour) {
     LevelObject& first = d.at("CrateExplosive", authoring::kDemoCrateExplosive);
     LevelObject& second = d.at("CrateExplosive", authoring::kDemoCrateExplosive2);
     LevelObject& plain = d.at("Crate", authoring::kDemoCratePlain);  // 4 away: out of reach
+    Enemy near;  // 3 from the first crate's centre, 4 from the second
+    near.uid = 0xE0E0;
+    near.health = 10.0f;
+    near.position = {authoring::kDemoCrateExplosive[0], 0.5f, authoring::kDemoCrateExplosive[2] + 3.0f};
+    d.world.enemies.push_back(near);
     d.world.object_hits.push_back({first.uid, kHitBlaster, 1.0f, {}});
     d.tick();
     EXPECT_FLOAT_EQ(first.fuse, 0.08f - kDt);
@@ -104,12 +109,15 @@ TEST(ObjectUpdate, AnExplosiveCrateChainsToItsNeighbour) {
     EXPECT_FLOAT_EQ(second.fuse, 0.12f - kDt);  // lit, then run down later in the same tick
     EXPECT_TRUE(plain.active);
     EXPECT_LT(d.world.health, d.world.max_health);  // the hero stood within 3.2 of the blast
+    EXPECT_LT(d.world.enemies.back().health, 10.0f);  // and the enemy within 3.5
+    const float enemy_health = d.world.enemies.back().health;
     d.tick(2);
     EXPECT_TRUE(second.active);
     d.tick();  // 0.12 s after it was lit
     EXPECT_FALSE(second.active);
     EXPECT_EQ(d.objects.explosions, 2u);
     EXPECT_EQ(d.objects.crates_broken, 2u);
+    EXPECT_EQ(d.world.enemies.back().health, enemy_health);  // the second blast was farther than 3.5
 }
 
 TEST(ObjectUpdate, PickupsFlyToTheHeroAndCount) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "authoring/col_writer.h"
+#include "authoring/demo_text_rel.h"
 #include "formats/name_hash.h"
 #include "formats/weapon_tables.h"
 #include "scene/draw_list.h"
@@ -519,6 +520,123 @@ TEST(DrawShots, GlowsPoolsBeamAndShieldAtTheDrawingFraction) {
     world.shots.clear();
     world.draw_shots(assets, 1.0f, {0.0f, 2.0f, -10.0f}, list);
     EXPECT_GE(list.commands.size(), 9u);  // the beam and eight shield glows
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+Shot flying(std::uint8_t kind, const Float3& at, const Float3& velocity, float life, float damage, float radius) {
+    return Shot{.kind = kind, .position = at, .previous = at, .velocity = velocity, .life = life, .damage = damage,
+                .radius = radius};
+}
+
+TEST(Shots, HomingRocketsTurnAfterAQuarterSecond) {
+    Armed a;
+    const std::size_t e = a.add_enemy(2.0f, 14.0f, 1000.0f);
+    a.world.shots.push_back(flying(4, {0.0f, 0.6f, 0.0f}, {0.0f, 0.0f, 14.0f}, 4.0f, 50.0f, 3.5f));
+    for (int i = 0; i < 7; ++i) a.world.update_shots(kTick);  // age 0.233: unguided
+    EXPECT_EQ(a.world.shots[0].velocity[0], 0.0f);
+    EXPECT_EQ(a.world.shots[0].target, -1);
+    a.world.update_shots(kTick);
+    EXPECT_EQ(a.world.shots[0].target, static_cast<std::int32_t>(e));
+    EXPECT_GT(a.world.shots[0].velocity[0], 0.0f);
+    EXPECT_NEAR(length(a.world.shots[0].velocity), 30.0f, 1e-3f);
+    int ticks = 0;
+    while (!a.world.shots.empty() && ticks < 200) {
+        a.world.update_shots(kTick);
+        ++ticks;
+    }
+    EXPECT_FLOAT_EQ(a.world.enemies[e].health, 1000.0f - 50.0f - 50.0f);  // the hit and the blast
+    EXPECT_EQ(a.world.explosions, 1u);
+    EXPECT_EQ(a.world.audio_events.back().sound_id, 0x2ac52a27u);
+}
+
+TEST(Shots, BeeMineArmsOnTheGroundAndReleasesFiveBees) {
+    Armed a;
+    a.world.collision.build_from_terrain(authoring::make_col_model(
+        {{-50, 0, -50}, {-50, 0, 50}, {50, 0, -50}, {50, 0, 50}}, {{0, 1, 2, 1}, {2, 1, 3, 1}}));
+    Shot mine = flying(5, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 30.0f, 20.0f, 6.0f);
+    mine.gravity = 22.0f;
+    a.world.shots.push_back(mine);
+    for (int i = 0; i < 20 && a.world.shots[0].state == 0; ++i) a.world.update_shots(kTick);
+    ASSERT_EQ(a.world.shots[0].state, 1);
+    EXPECT_NEAR(a.world.shots[0].position[1], 0.0f, 1e-4f);
+    a.world.update_shots(kTick);
+    EXPECT_EQ(a.world.shots.size(), 1u);  // nothing in reach
+    const std::size_t e = a.add_enemy(0.0f, 5.0f, 1000.0f);
+    a.world.update_shots(kTick);
+    ASSERT_EQ(a.world.shots.size(), 5u);
+    for (const Shot& bee : a.world.shots) EXPECT_EQ(bee.kind, 6);
+    for (int i = 0; i < 90 && !a.world.shots.empty(); ++i) a.world.update_shots(kTick);
+    EXPECT_TRUE(a.world.shots.empty());
+    EXPECT_FLOAT_EQ(a.world.enemies[e].health, 1000.0f - 5 * 20.0f);
+}
+
+TEST(Shots, MinionsBombBringsAgentsThatIdleAndExplode) {
+    Armed a;
+    a.world.shots.push_back(flying(10, {0.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, kTick * 0.5f, 100.0f, 0.0f));
+    a.world.update_shots(kTick);  // expires: four agents
+    ASSERT_EQ(a.world.shots.size(), 4u);
+    EXPECT_FLOAT_EQ(a.world.shots[0].damage, 12.0f);
+    EXPECT_NEAR(a.world.shots[1].position[2], 0.7f, 1e-4f);
+    for (int i = 0; i < 539; ++i) a.world.update_shots(kTick);
+    EXPECT_EQ(a.world.shots.size(), 4u);
+    EXPECT_EQ(a.world.shots[0].state, 0);
+    a.world.update_shots(kTick);  // 18 s
+    EXPECT_TRUE(a.world.shots.empty());
+    EXPECT_EQ(a.world.explosions, 4u);
+}
+
+TEST(Shots, CrossbowBoltsAndCometsStopAtWalls) {
+    Armed a;
+    a.world.collision.build_from_terrain(authoring::make_col_model(
+        {{-10, -5, 4}, {10, -5, 4}, {-10, 10, 4}, {10, 10, 4}}, {{0, 1, 2, 2}, {2, 1, 3, 2}}));
+    a.world.shots.push_back(flying(7, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 95.0f}, 1.2f, 10.0f, 3.0f));
+    Shot comet = flying(12, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 34.0f}, 2.5f, 10.0f, 2.5f);
+    comet.gravity = 4.0f;
+    a.world.shots.push_back(comet);
+    a.world.update_shots(kTick);
+    a.world.update_shots(kTick);
+    ASSERT_EQ(a.world.shots.size(), 1u);  // the bolt burst at the wall in its second step
+    EXPECT_EQ(a.world.shots[0].kind, 12);
+    EXPECT_LT(a.world.shots[0].velocity[1], 0.0f);
+    for (int i = 0; i < 10 && !a.world.shots.empty(); ++i) a.world.update_shots(kTick);
+    EXPECT_TRUE(a.world.shots.empty());
+    EXPECT_EQ(a.world.explosions, 2u);
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+// The demo level's own weapon tables: every fired weapon spends, spawns or drains with its rows.
+TEST(DemoWeapons, EveryFiredWeaponHitsAnEnemyOnDiscData) {
+    const std::vector<std::uint8_t> rel = authoring::demo_level01_rel();
+    WeaponTables tables;
+    std::string error;
+    ASSERT_TRUE(read_weapon_tables(ByteSpan{rel.data(), rel.size()}, tables, &error)) << error;
+    ASSERT_GE(tables.stats.size(), 235u);
+    for (std::uint32_t w : {1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 10u, 11u, 13u}) {
+        SCOPED_TRACE(w);
+        Armed a;
+        a.world.bind_weapons(&tables, 5, true);
+        a.hold(w);
+        if (w == 10) a.world.ammo = 1;
+        // The salvo's rockets home in on a wide curve: their enemy stands farther off.
+        const std::size_t e = a.add_enemy(0.0f, w == 13 ? 16.0f : 6.0f, 1000.0f);
+        ASSERT_EQ(a.world.weapon_tables->defs[w].kind, 2u);
+        a.world.update_weapons(a.press(kFire), kTick);
+        for (int i = 0; i < 150 && a.world.enemies[e].health == 1000.0f; ++i) {
+            a.world.update_weapons(a.down(kFire), kTick);
+            a.world.update_shots(kTick);
+        }
+        EXPECT_LT(a.world.enemies[e].health, 1000.0f);
+    }
 }
 
 }  // namespace
