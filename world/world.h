@@ -318,6 +318,10 @@ struct World {
     bool is_cloaked() const;
     Float3 perceived_hero_position() const;
 
+    // Enemies: built from the level's placements, and one tick of their behaviour.
+    void spawn_enemies(const LevelData& level_data, const ActorAssets& actors);
+    void update_enemies(float dt);
+
     void bind_player_assets(const AnimBank& clips, const PlayerAssets& player);
     void reset_hero_animation();
     void animate_hero(float dt);

@@ -77,7 +77,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     };
     // The enemies, projectiles and shots move after the hero, then he is animated.
     auto tail = [&] {
-        // Enemies: World::update_enemies(dt).
+        update_enemies(dt);
         update_projectiles(dt);
         update_shots(dt);
         animate_hero(dt);
@@ -144,7 +144,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     }
 
     const HeroControl control = update_controller(pad, camera_yaw, dt);
-    // Enemies: World::update_enemies(dt).
+    update_enemies(dt);
     update_projectiles(dt);
     update_shots(dt);
     choose_move_state(control, dt);
