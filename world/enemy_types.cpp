@@ -135,6 +135,10 @@ bool bind_actor_textures(SkinnedModel& model, std::map<std::uint32_t, std::size_
                          std::string& error) {
     for (SkinMesh& mesh : model.meshes) {
         const std::uint32_t id = mesh.material.texture_id;
+        if (id == 0) {  // untextured
+            mesh.material.texture_index = -1;
+            continue;
+        }
         const auto known = index.find(id);
         if (known != index.end()) {
             mesh.material.texture_index = static_cast<std::int32_t>(known->second);

@@ -342,6 +342,19 @@ struct World {
 
     void push_sound(std::uint32_t id, std::uint8_t release = 0);
 
+    // Ride states: slide, grind rails, gripboots, hookshot.
+    void attach_slide(std::span<const Float3> points, float speed);
+    void update_slide();
+    void attach_grind_rail(std::vector<Rail> rails, float speed);
+    void update_grind(const PadEdges& pad);
+    void hit_on_grind_rail(std::uint8_t kind, float strength, std::uint32_t damage);
+    void leave_grind_rail();
+    void GripTick(const PadEdges& pad, float dt);
+    void leave_grip_surface(bool ground);
+    void turn_grip_forward(float angle);
+    bool is_magnetic(const RayHit& hit) const;
+    void update_hookshot(const PadEdges& pad, float camera_yaw, float dt);
+
     // Weapon slots, switching and the vendor.
     void bind_weapons(const WeaponTables* tables, std::uint32_t level, bool all_weapons);
     bool select_weapon(std::uint32_t slot);
