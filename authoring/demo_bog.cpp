@@ -2,6 +2,7 @@
 
 #include "authoring/bog_writer.h"
 #include "authoring/demo_draw_lists.h"
+#include "authoring/demo_level_loop.h"
 #include "authoring/demo_objects.h"
 #include "authoring/demo_world.h"
 #include "formats/name_hash.h"
@@ -35,9 +36,12 @@ std::vector<std::uint8_t> demo_bog_section() {
     s.triggers.push_back(make_trigger(0, scale_yaw_translate(3, 2, 3, 0, 0, 2, 20), 0));
     s.curves.push_back({"demo_path", 0, 0, {{0, 0, 14}, {6, 0, 18}, {0, 0, 24}, {-6, 0, 18}}});
     s.texts = {"Vandrel", "Crate_01", "BoltPickup", "LevelMusic", "demo_path"};
+    const DemoLevelLoopRefs loop_refs = add_demo_level_loop_placements(s);
     const auto link_objects = add_demo_objects(s);
     add_demo_cube_placements(s);
-    link_objects(s);  // last: the objects' links come from the final layout
+    // Last: the links come from the final layout.
+    link_objects(s);
+    link_demo_level_loop_placements(s, loop_refs);
     return write_bog(s).bytes;
 }
 

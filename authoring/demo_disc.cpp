@@ -5,6 +5,7 @@
 #include "authoring/demo_hero.h"
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
+#include "authoring/demo_level_loop.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_objects.h"
 #include "authoring/demo_sound_programs.h"
@@ -45,6 +46,7 @@ DemoDisc build_demo_disc() {
     add_demo_hero(disc);  // the boot executable, skin archive and hero assets
 
     add_demo_level(disc);
+    add_demo_level_loop_files(disc);
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
     add_demo_audio(disc);

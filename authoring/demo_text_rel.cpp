@@ -174,10 +174,12 @@ std::vector<std::uint8_t> demo_helpdat() {
     def.language_ids = {0x454E, 0x4652};
     def.languages.push_back({{{1, "Welcome to the help desk."},
                                {2, "Press \x80 to jump and \x81 to swing the wrench."},
-                               {3, "Collect bolts to buy weapons from the vendor."}}});
+                               {3, "Collect bolts to buy weapons from the vendor."},
+                               {4, "Hold \x80 in the air to glide; \x82 talks to a vendor."}}});
     def.languages.push_back({{{1, "Bienvenue au bureau d'aide."},
                                {2, "Appuyez sur \x80 pour sauter et sur \x81 pour frapper."},
-                               {3, "Ramassez des boulons pour acheter des armes."}}});
+                               {3, "Ramassez des boulons pour acheter des armes."},
+                               {4, "Maintenez \x80 en l'air pour planer."}}});
     return write_loc_data(def);
 }
 

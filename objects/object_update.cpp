@@ -67,6 +67,7 @@ void ObjectWorld::update(World& world, float dt) {
     world.hookshot_targets.clear();
     effects.clear();
     effect_flag = 0;
+    camera_turn = 0;
 
     for (const ObjectHit& hit : hits) {
         LevelObject* o = nullptr;

@@ -252,11 +252,9 @@ void World::fire_weapon(const PadEdges& pad, float dt) {
     case 8: fire_spray(held, ready, m, dt); break;
     case 9: fire_ray(held, ready, m, dt); break;
     case 10: {
-        if (held) {
-            firing_pose_time = 0.2f;
-            if (suck_enemies(m, dt)) break;
-        }
-        if (press_shot()) fire_straight_shot(w, m);
+        if (!held) break;
+        firing_pose_time = 0.2f;
+        if (!suck_enemies(m, dt) && press_shot()) fire_straight_shot(w, m);
         break;
     }
     case 11: fire_cow_ray(held, m, dt); break;

@@ -20,10 +20,13 @@ LevelClass* find_class(LevelData& level, std::uint32_t id) {
 void move_instance(LevelData& level, std::uint32_t class_id, float x, float y, float z) {
     LevelClass* c = find_class(level, class_id);
     ASSERT_NE(c, nullptr);
-    auto& m = level.content.instances[c->first_instance].transform;
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
+    // Every instance of the class: the level has more than one checkpoint.
+    for (std::uint32_t i = 0; i < c->instance_count; ++i) {
+        auto& m = level.content.instances[c->first_instance + i].transform;
+        m[12] = x;
+        m[13] = y;
+        m[14] = z;
+    }
 }
 
 TEST(HeroPlacement, FromTheStartObject) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "authoring/col_writer.h"
+#include "authoring/demo_text_rel.h"
 #include "formats/name_hash.h"
 #include "formats/weapon_tables.h"
 #include "scene/draw_list.h"
@@ -605,6 +606,37 @@ TEST(Shots, CrossbowBoltsAndCometsStopAtWalls) {
     for (int i = 0; i < 10 && !a.world.shots.empty(); ++i) a.world.update_shots(kTick);
     EXPECT_TRUE(a.world.shots.empty());
     EXPECT_EQ(a.world.explosions, 2u);
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+// The demo level's own weapon tables: every fired weapon spends, spawns or drains with its rows.
+TEST(DemoWeapons, EveryFiredWeaponHitsAnEnemyOnDiscData) {
+    const std::vector<std::uint8_t> rel = authoring::demo_level01_rel();
+    WeaponTables tables;
+    std::string error;
+    ASSERT_TRUE(read_weapon_tables(ByteSpan{rel.data(), rel.size()}, tables, &error)) << error;
+    ASSERT_GE(tables.stats.size(), 235u);
+    for (std::uint32_t w : {1u, 2u, 3u, 4u, 6u, 7u, 8u, 9u, 10u, 11u, 13u}) {
+        SCOPED_TRACE(w);
+        Armed a;
+        a.world.bind_weapons(&tables, 5, true);
+        a.hold(w);
+        if (w == 10) a.world.ammo = 1;
+        // The salvo's rockets home in on a wide curve: their enemy stands farther off.
+        const std::size_t e = a.add_enemy(0.0f, w == 13 ? 16.0f : 6.0f, 1000.0f);
+        ASSERT_EQ(a.world.weapon_tables->defs[w].kind, 2u);
+        a.world.update_weapons(a.press(kFire), kTick);
+        for (int i = 0; i < 150 && a.world.enemies[e].health == 1000.0f; ++i) {
+            a.world.update_weapons(a.down(kFire), kTick);
+            a.world.update_shots(kTick);
+        }
+        EXPECT_LT(a.world.enemies[e].health, 1000.0f);
+    }
 }
 
 }  // namespace
