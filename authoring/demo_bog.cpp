@@ -4,6 +4,7 @@
 #include "authoring/demo_draw_lists.h"
 #include "authoring/demo_level_loop.h"
 #include "authoring/demo_objects.h"
+#include "authoring/demo_rides.h"
 #include "authoring/demo_world.h"
 #include "formats/name_hash.h"
 
@@ -37,6 +38,7 @@ std::vector<std::uint8_t> demo_bog_section() {
     s.curves.push_back({"demo_path", 0, 0, {{0, 0, 14}, {6, 0, 18}, {0, 0, 24}, {-6, 0, 18}}});
     s.texts = {"Vandrel", "Crate_01", "BoltPickup", "LevelMusic", "demo_path"};
     const DemoLevelLoopRefs loop_refs = add_demo_level_loop_placements(s);
+    add_demo_ride_paths(s);
     const auto link_objects = add_demo_objects(s);
     add_demo_cube_placements(s);
     // Last: the links come from the final layout.

@@ -2,6 +2,7 @@
 
 #include "authoring/demo_audio.h"
 #include "authoring/demo_character.h"
+#include "authoring/demo_enemies.h"
 #include "authoring/demo_hero.h"
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
@@ -53,6 +54,7 @@ DemoDisc build_demo_disc() {
     add_demo_sound_programs(disc);
     add_demo_text_rel(disc);
     add_demo_character(disc);
+    add_demo_enemies(disc);
     add_demo_hud(disc);  // extends the text table and the REL module written above
     add_demo_object_assets(disc);
     disc.finish();

@@ -8,6 +8,7 @@
 #include "authoring/demo_bog.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_models.h"
+#include "authoring/demo_rides.h"
 #include "authoring/demo_steps.h"
 #include "authoring/demo_world.h"
 #include "authoring/gde_writer.h"
@@ -39,6 +40,7 @@ std::vector<Quad> terrain_quads() {
 std::vector<Quad> collision_quads() {
     std::vector<Quad> quads = terrain_quads();
     for (const Quad& q : demo_world_quads()) quads.push_back(q);
+    for (const Quad& q : demo_ceiling_quads()) quads.push_back(q);
     return quads;
 }
 

@@ -9,6 +9,7 @@
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
 #include "host/flow_script.h"
+#include "host/gameplay_script.h"
 #include "host/level_load.h"
 #include "host/menu_script.h"
 #include "host/pause_choices.h"
@@ -114,7 +115,29 @@ int run(const std::vector<std::string>& args) {
     (void)pending_pause_result;
     (void)pause_opened_by_script;
 
-    // The gameplay script runs here, then the window run, which --inspect skips.
+    // The world step of the scripts and the window loop; true when a borrowed hero took the input.
+    // Borrowed heroes, packs and cameras never become ready here, so the world gets the tick's edges.
+    const auto tick_world = [&](const PadEdges& edges, float camera_yaw) {
+        world.strafe_option = settings.play_style.strafe ? 1 : 0;
+        world.pack_kind = 2;
+        world.diver_pack = 0;
+        world.tick(edges, camera_yaw, 1.0f / 30.0f, true);
+        return false;
+    };
+    if (!options.gameplay_script.empty()) {
+        if (level_path.empty()) {
+            level_path = frontend.new_game_level;
+            if (!load_level_and_report(level_load, level_path)) throw std::runtime_error(error);
+            screens.enter_gameplay();
+        }
+        if (!level_load.hero_placed) throw std::runtime_error("Gameplay script requires a Vandrel spawn");
+        float camera_yaw = options.camera_yaw;
+        GameplayScriptContext script{world, audio, camera_yaw, level_ticks, options.waypoints, options.waypoints3,
+                                     options.audio_capture.string(), tick_world, {}};
+        run_gameplay_script(script, options.gameplay_script);
+        if (options.frames == 0) return 0;
+    }
+    // The window run comes here, which --inspect skips.
     (void)gnv_camera;
     (void)actor_list;
     (void)level_ticks;

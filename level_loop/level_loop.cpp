@@ -7,6 +7,7 @@
 #include "formats/bog.h"
 #include "levels/game_disc.h"
 #include "levels/level_data.h"
+#include "levels/object_catalog.h"
 #include "world/player_assets.h"
 #include "world/world.h"
 
@@ -145,6 +146,19 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
     read_placements(*this, data.content);
     if (error) error->clear();
     return true;
+}
+
+void LevelLoop::setup_objects(const World& world, ObjectCatalog& catalog) {
+    if (!level) return;
+    std::vector<std::uint32_t> excluded;
+    for (const Enemy& e : world.enemies) excluded.push_back(e.uid);
+    // MECHANISMS: every mechanism's uid joins here once the MechanismSet is on main.
+    for (const LevelInstance& instance : level->content.instances) {
+        const LevelClass* cls = class_of(instance, level->content.classes);
+        if (cls && (cls->class_id == kVendorClassId || cls->class_id == kWithheldPropClassId))
+            excluded.push_back(instance.uid);
+    }
+    objects.populate(*level, catalog, excluded);
 }
 
 std::uint32_t LevelLoop::help_page_count() const {

@@ -10,12 +10,14 @@
 #include "formats/loc_data.h"
 #include "formats/menu_pad.h"
 #include "formats/pad_edges.h"
+#include "objects/object_world.h"
 
 namespace pel {
 
 struct ActorAssets;
 struct GameDisc;
 struct LevelData;
+struct ObjectCatalog;
 struct World;
 
 using LevelPanel = std::int32_t;
@@ -72,7 +74,8 @@ struct MovieTrigger {
 
 struct LevelLoop {
     std::vector<Destination> destinations;
-    // The MechanismSet and the ObjectWorld join here as they land.
+    // The MechanismSet joins here once it lands.
+    ObjectWorld objects;
     LevelPanel panel = kPanelNone;
     std::uint32_t row = 0;
     std::uint32_t checkpoints_reached = 0;
@@ -100,6 +103,8 @@ struct LevelLoop {
     KeyRepeat key_repeat;
 
     bool load(GameDisc& disc, const LevelData& data, std::string* error, ActorAssets& assets);
+    // Creates the level objects, leaving out what the world and the loop handle themselves.
+    void setup_objects(const World& world, ObjectCatalog& catalog);
 
     // Input gate before the world tick: false when the loop took the tick.
     bool handle_input(const PadEdges& edges, World& world);

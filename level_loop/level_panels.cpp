@@ -50,7 +50,7 @@ bool LevelLoop::handle_input(const PadEdges& edges, World& world) {
             key_repeat = KeyRepeat{};
             return false;
         }
-        // OBJECTS: `objects.feed_pad(edges);` goes here once the ObjectWorld is on main.
+        objects.feed_pad(edges);
         // MECHANISMS: `mechanisms.handle_input(edges, world);` goes here, and when the set
         // raised its planet-select request: `open_planet_select(); return false;`.
         if (world.move_state == kMoveScripted || world.move_state == kMoveScriptedUse) return true;

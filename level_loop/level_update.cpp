@@ -55,10 +55,32 @@ void LevelLoop::update(World& world, float dt) {
     message_timer = std::max(0.0f, message_timer - dt);
     update_vendors(*this, world.position, dt);
 
-    // OBJECTS and MECHANISMS: once they are on main, here in order: the crank states
-    // from the bolt cranks, objects.update(world, dt), the objects' colliders handed to
-    // the mechanism set, the objects' travel request (to pending_travel), message
-    // (4 s) and movie request, mechanisms.update(world, dt), and its movie request.
+    // MECHANISMS: the crank states of the bolt cranks are published to the objects here.
+    objects.update(world, dt);
+    // MECHANISMS: the objects' colliders are handed to the mechanism set here.
+    if (objects.travel_request != 0) {
+        if (pending_travel.empty()) {
+            for (const Destination& d : destinations) {
+                if (d.number == objects.travel_request) {
+                    pending_travel = d.path;
+                    break;
+                }
+            }
+        }
+        objects.travel_request = 0;
+    }
+    if (!objects.message.empty()) {
+        message = std::move(objects.message);
+        objects.message.clear();
+        message_timer = 4.0f;
+    }
+    if (!objects.movie_request.empty() && pending_movie.empty()) {
+        pending_movie = std::move(objects.movie_request);
+        objects.movie_request.clear();
+        movie_value = 0;
+    }
+    // MECHANISMS: mechanisms.update(world, dt) runs here, then its movie request is taken
+    // like the objects' one.
 
     if (world.health == 0) return;
     const Float3 hero = world.position;

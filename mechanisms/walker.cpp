@@ -26,11 +26,14 @@ float horizontal(const Float3& a, const Float3& b) {
 }
 
 
-float ground(const World& world, float x, float y, float z) {
+// Ground height under (x, y, z), or the fallback when the cast finds none.
+float ground_or(const World& world, float x, float y, float z, float fallback) {
     const RayHit hit = world.collision.ray_cast({x, y + 1.0f, z}, {x, y - 4.0f, z});
     if (hit.hit && hit.normal[1] > 0.55f) return hit.point[1] + 0.005f;
-    return y;
+    return fallback;
 }
+
+float ground(const World& world, float x, float y, float z) { return ground_or(world, x, y, z, y); }
 
 bool area_holds_hero(const LevelData& level, std::uint32_t id, const World& world) {
     if (id == 0) return false;
@@ -189,7 +192,7 @@ void MechanismSet::update_platforms(Mechanism& w, World& world, float dt) {
     }
 
     if (horizontal(p, S) < 0.2f) {
-        write({S[0], ground(world, S[0], S[1], S[2]), S[2]});
+        write({S[0], ground_or(world, S[0], p[1], S[2], S[1]), S[2]});
         w.path_index = static_cast<std::uint32_t>(F);
         w.moving = 0;
         set_state(w, 4);

@@ -25,6 +25,14 @@ struct EnemyType {
     std::int32_t damage = 1;
     float experience = 0.0f;
     std::uint8_t no_death_clip = 0;
+
+    // The state's entry of state_clips for states 1 to 5; the idle entry otherwise.
+    std::uint32_t clip_for_state(std::uint32_t state) const;
+    // The state's clip, or null when the index lies outside the clips.
+    const AnimClip* state_clip(std::uint32_t state) const;
 };
+
+// "idle", "alert", "chase", "attack", "hurt", "dead"; "idle" for any other value.
+const char* enemy_state_name(std::int64_t state);
 
 }  // namespace pel

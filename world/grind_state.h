@@ -38,4 +38,10 @@ struct GrindState {
     std::uint32_t hits = 0;
 };
 
+// Squared distance of p to the polyline; arc and segment are written only on improvement.
+// Fewer than two points give 1e30.
+float project_on_polyline(const Rail& line, const Float3& p, float& arc, std::uint64_t& segment);
+// The point at arc length s; past the end, 2 units beyond the last point.
+Float3 point_along_polyline(const Rail& line, float s, std::uint64_t& segment, bool& past_end);
+
 }  // namespace pel

@@ -16,6 +16,12 @@ struct GripBasis {
     float lock_timer = 0.0f;        // a hard landing ignores the stick meanwhile
     std::int32_t jump_phase = 0;    // 0 on the surface, 1 away, 2 falling back
     std::uint8_t running = 0;
+
+    // The unit vector of v without its component along up; fallback when that is tiny.
+    Float3 project_on_surface_plane(const Float3& v, const Float3& fallback) const;
 };
+
+// v cos(angle) + (axis x v) sin(angle): exact for a unit axis and v perpendicular to it.
+Float3 rotate_about_axis(const Float3& v, const Float3& axis, float angle);
 
 }  // namespace pel

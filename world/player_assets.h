@@ -39,7 +39,9 @@ inline constexpr std::size_t kHeroClipCount = 100;
 
 // The current level's actor assets; filled by the level load.
 struct ActorAssets {
-    std::vector<EnemyType> enemy_types;
+    std::vector<EnemyType> enemy_types;  // training types first, then level classes
+    SkinnedModel vendor_model;
+    AnimBank vendor_clips;  // exactly three
     std::vector<std::shared_ptr<MechanismModel>> mechanism_models;
     WeaponTables weapon_tables;
     bool has_weapon_tables = false;

@@ -19,4 +19,7 @@ struct SlidePath {
     Float3 exit_point{};
 };
 
+// Two damped sub-steps of the unit direction d toward target per axis, then renormalised.
+void ease_direction(Float3& d, Float3& rate, const Float3& target);
+
 }  // namespace pel

@@ -133,10 +133,11 @@ const WeaponTier* World::current_weapon_tier() const { return weapon_tier_row(cu
 
 Float3 World::weapon_muzzle_point(float alpha) const {
     if (assets != nullptr && assets->hero_model.bones.size() > 56) {
-        Pose blended;
+        // Scratch kept between calls, so that the tick allocates nothing once warm.
+        thread_local Pose blended;
+        thread_local std::vector<Mat4> bone_world;
+        thread_local std::vector<Mat4> skin;
         blend_hero_poses(alpha, blended);
-        std::vector<Mat4> bone_world;
-        std::vector<Mat4> skin;
         assets->hero_model.pose_matrices(blended, bone_world, skin);
         if (bone_world.size() > 56) {
             const float a = std::clamp(alpha, 0.0f, 1.0f);

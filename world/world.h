@@ -318,6 +318,10 @@ struct World {
     bool is_cloaked() const;
     Float3 perceived_hero_position() const;
 
+    // Enemies: built from the level's placements, and one tick of their behaviour.
+    void spawn_enemies(const LevelData& level_data, const ActorAssets& actors);
+    void update_enemies(float dt);
+
     void bind_player_assets(const AnimBank& clips, const PlayerAssets& player);
     void reset_hero_animation();
     void animate_hero(float dt);
@@ -337,6 +341,19 @@ struct World {
     void respawn_after_fall();
 
     void push_sound(std::uint32_t id, std::uint8_t release = 0);
+
+    // Ride states: slide, grind rails, gripboots, hookshot.
+    void attach_slide(std::span<const Float3> points, float speed);
+    void update_slide();
+    void attach_grind_rail(std::vector<Rail> rails, float speed);
+    void update_grind(const PadEdges& pad);
+    void hit_on_grind_rail(std::uint8_t kind, float strength, std::uint32_t damage);
+    void leave_grind_rail();
+    void GripTick(const PadEdges& pad, float dt);
+    void leave_grip_surface(bool ground);
+    void turn_grip_forward(float angle);
+    bool is_magnetic(const RayHit& hit) const;
+    void update_hookshot(const PadEdges& pad, float camera_yaw, float dt);
 
     // Weapon slots, switching and the vendor.
     void bind_weapons(const WeaponTables* tables, std::uint32_t level, bool all_weapons);

@@ -77,7 +77,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     };
     // The enemies, projectiles and shots move after the hero, then he is animated.
     auto tail = [&] {
-        // Enemies: World::update_enemies(dt).
+        update_enemies(dt);
         update_projectiles(dt);
         update_shots(dt);
         animate_hero(dt);
@@ -103,7 +103,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
 
     if (move_state == kMoveHookshot) {
         state_time += dt;
-        // Hookshot: World::update_hookshot(pad, camera_yaw, dt).
+        update_hookshot(pad, camera_yaw, dt);
         tail();
         hook();
         return;
@@ -113,18 +113,18 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
 
     switch (move_state) {
     case kMoveGripboots:
-        // Gripboots: GripTick(pad, dt).
+        GripTick(pad, dt);
         state_time += dt;
         tail();
         return;
     case kMoveGrind:
-        // Grind rail: World::update_grind(pad).
+        update_grind(pad);
         state_time += dt;
         update_shots(dt);
         animate_hero(dt);
         return;
     case kMoveSlide:
-        // Slide: World::update_slide().
+        update_slide();
         state_time += dt;
         tail();
         hook();
@@ -144,7 +144,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     }
 
     const HeroControl control = update_controller(pad, camera_yaw, dt);
-    // Enemies: World::update_enemies(dt).
+    update_enemies(dt);
     update_projectiles(dt);
     update_shots(dt);
     choose_move_state(control, dt);

@@ -259,5 +259,46 @@ TEST(LevelDumps, GroundMapCastsAreCountedWithoutRunningTheLoops) {
     EXPECT_GT(ground_map_casts(1e8f, 0, 2e8f, 1, 1.0f), kMaxGroundMapCasts);  // a step that cannot advance x
 }
 
+
+TEST(Run, GameplayScriptPlaysTheLevelAndCapturesItsSound) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = write_demo_disc(dir);
+    const std::string wav = (dir / "run.wav").string();
+    // Without --level the script loads the New Game level.
+    const std::vector<std::string> args = {"pel_pc", disc, "--gameplay-script", "idle:30,run:15,jump,fire:5,hp:3",
+                                           "--audio-capture", wav};
+    const Result r = run_host(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Native DATA: /WAD/01.WAD, "), std::string::npos) << r.out;
+    // 52 ticks of 1600 frames (the set-up command "hp" idles one tick).
+    EXPECT_NE(r.out.find("Audio capture: 83200 stereo frames, "), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("Audio capture: "), r.out.find("\nSounds: played="));
+    EXPECT_EQ(std::filesystem::file_size(wav), 44u + 83200u * 4u);
+    // The same run again gives the same lines and the same sound.
+    std::filesystem::rename(wav, wav + ".first");
+    EXPECT_EQ(run_host(args).out, r.out);
+    std::ifstream a(wav + ".first", std::ios::binary), b(wav, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
+
+    struct Row { std::vector<std::string> extra; const char* err; };
+    const Row rows[] = {
+        {{"--gameplay-script", "idle:0"}, "Native engine: Gameplay command needs 1..10000 ticks\n"},
+        {{"--gameplay-script", "idle,moonwalk"}, "Native engine: Unknown gameplay command\n"},
+        {{"--gameplay-script", "go:2", "--waypoints", "1,2;3,4"},
+         "Native engine: Gameplay command names a waypoint that was not given\n"},
+        {{"--gameplay-script", "mgo:0"}, "Native engine: Gameplay command names a waypoint3 that was not given\n"},
+        {{"--gameplay-script", "idle:x"}, "Native engine: invalid stoul argument\n"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> a2 = {"pel_pc", disc, "--level", "/WAD/01.WAD"};
+        a2.insert(a2.end(), row.extra.begin(), row.extra.end());
+        const Result res = run_host(a2);
+        EXPECT_EQ(res.code, 1) << row.err;
+        const std::string_view err = res.err;  // after the load's own notices
+        EXPECT_TRUE(err.ends_with(row.err)) << res.err;
+        EXPECT_EQ(err.find("Native engine: "), err.rfind("Native engine: ")) << res.err;
+    }
+}
 }  // namespace
 }  // namespace pel

@@ -92,7 +92,7 @@ TEST(GameDisc, LoadsTheDemoLevelCompletely) {
     ASSERT_EQ(level.content.textures.size(), 2u);  // the checker, shared, and the shell's gradient
     EXPECT_EQ(level.content.textures[0].name, "checker.gim");
     ASSERT_EQ(level.content.collision_assets.size(), 1u);
-    EXPECT_EQ(level.world_col.faces.size(), 40u);  // the terrain and the movement course
+    EXPECT_EQ(level.world_col.faces.size(), 44u);  // the terrain, the movement course and the ceiling
     EXPECT_FALSE(level.content.instances.empty());
     EXPECT_FALSE(level.content.classes.empty());
     ASSERT_EQ(level.surfaces.size(), 3u);
@@ -158,7 +158,7 @@ TEST(GameDisc, FailedLoadsKeepThePreviousLevel) {
         else EXPECT_FALSE(err.empty()) << r.what;
         EXPECT_EQ(disc.level.wad_path, "/WAD/01.WAD") << r.what;
         EXPECT_EQ(disc.level.content.models.size(), 5u) << r.what;
-        EXPECT_EQ(disc.level.world_col.faces.size(), 40u) << r.what;
+        EXPECT_EQ(disc.level.world_col.faces.size(), 44u) << r.what;
     }
 }
 

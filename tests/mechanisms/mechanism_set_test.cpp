@@ -338,6 +338,41 @@ TEST(MechanismElevator, TravelsBetweenItsPoints) {
     EXPECT_EQ(set.mechanisms[0].reverse, 0);
 }
 
+TEST(MechanismElevator, StartsUnderTheHeroAndCarriesHim) {
+    LevelBuilder b;
+    const std::uint32_t path = b.path({{0, 0, 0}, {0, 6, 0}});
+    LevelInstance& e = b.place(kClassElevator, at(0, 0, 0), 48, 40);
+    put_word(e.properties, 0, path);
+    put_float(e.properties, 4, 1.0f);
+    e.properties[37] = 1;
+    e.properties[38] = 1;  // waits for a rider
+    ActorAssets assets;
+    auto model = std::make_shared<MechanismModel>();
+    model->model_id = 40;
+    model->collision.vertices = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}};
+    ColFace f1, f2;
+    f1.indices[0] = 0, f1.indices[1] = 2, f1.indices[2] = 1;
+    f2.indices[0] = 0, f2.indices[1] = 3, f2.indices[2] = 2;
+    model->collision.faces = {f1, f2};
+    assets.mechanism_models.push_back(model);
+    MechanismSet set;
+    set.setup(b.level, assets, nullptr);
+    World world;
+    world.position = {5, 0, 0};
+    run_ticks(set, world, 10);
+    EXPECT_EQ(set.mechanisms[0].moving, 0);  // nobody on it
+    world.position = {0.5f, 0, 0};
+    run_ticks(set, world, 1);
+    EXPECT_EQ(set.mechanisms[0].hero_on, 1);
+    EXPECT_EQ(set.mechanisms[0].moving, 1);
+    for (int i = 0; i < 40 && set.mechanisms[0].moving; ++i) run_ticks(set, world, 1);
+    EXPECT_FLOAT_EQ(set.mechanisms[0].current[13], 6.0f);
+    EXPECT_NEAR(world.position[1], 6.0f, 1e-4f);  // carried up with it
+    // Its collision went to the World's mesh.
+    const RayHit hit = world.collision.ray_cast({0, 7, 0}, {0, 5, 0});
+    EXPECT_TRUE(hit.hit);
+}
+
 TEST(MechanismCutscene, FiresOnceAfterAreaAThenB) {
     LevelBuilder b;
     const std::uint32_t a = b.sphere({0, 0, 0}, 2);

@@ -28,7 +28,7 @@ struct DemoTerrain : ::testing::Test {
         std::string error;
         ASSERT_TRUE(read_col({col.data(), col.size()}, model, &error)) << error;
         mesh.build_from_terrain(model);
-        ASSERT_EQ(mesh.static_count, 40u);  // with the movement course
+        ASSERT_EQ(mesh.static_count, 44u);  // with the movement course and the ceiling
     }
 
     // Deepest reach of any triangle into the capsule.

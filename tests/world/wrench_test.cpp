@@ -43,6 +43,7 @@ struct Wrench {
         Enemy e;
         e.position = {x, 0.0f, z};
         e.health = 100.0f;
+        e.alert_radius = 0.0f;  // never wakes: a still target
         world.enemies.push_back(e);
         return world.enemies.size() - 1;
     }

@@ -1,0 +1,315 @@
+#include "host/gameplay_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+#include "audio/capture_wav.h"
+#include "formats/text_number.h"
+
+namespace pel {
+namespace {
+
+constexpr std::uint32_t kJump = 0x4000;
+constexpr std::uint32_t kCrouch = 0x200;
+constexpr std::uint32_t kFire = 0x2000;
+constexpr std::uint32_t kWrench = 0x8000;
+constexpr std::uint64_t kCaptureCap = 57'600'000;  // ten minutes of 48 kHz stereo
+constexpr std::size_t kTickSamples = 3200;         // 1/30 s of 48 kHz stereo
+constexpr float kTickStep = 1.0f / 30.0f;
+
+bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::uint8_t clamp_to_byte(float v) {
+    if (!(v > 0.0f)) return 0;  // also NaN
+    if (v >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(v);
+}
+
+// Adds the command's buttons and sticks; false for an unknown command.
+bool build_pad(const std::string& c, PadState& pad) {
+    if (c == "gojump") pad.buttons |= kJump;
+    if (is_one_of(c, {"run", "jump", "glide", "runfire", "runwrench", "swim"})) pad.left_y = 0;
+    if (is_one_of(c, {"jump", "glide", "ascend", "seekjump"})) pad.buttons |= kJump;
+    if (is_one_of(c, {"crouch", "highjump", "longjump"})) pad.buttons |= kCrouch;
+    if (is_one_of(c, {"highjump", "longjump"})) pad.buttons |= kJump;
+    if (c == "longjump") {
+        pad.left_y = 0;
+        return true;
+    }
+    if (is_one_of(c, {"fire", "runfire", "seekfire"})) pad.buttons |= kFire;
+    else if (is_one_of(c, {"wrench", "hyper", "runwrench", "dive", "seekwrench"})) pad.buttons |= kWrench;
+    else if (is_one_of(c, {"seek", "seekjump"})) {}
+    else if (c == "dup") pad.buttons |= 0x10;
+    else if (c == "ddown") pad.buttons |= 0x40;
+    else if (c == "dleft") pad.buttons |= 0x80;
+    else if (c == "dright") pad.buttons |= 0x20;
+    else if (is_one_of(c, {"seekthrow", "throw"})) pad.buttons |= 0x8400;
+    else if (c == "weapon") pad.buttons |= 0x1000;
+    else if (c == "hover") pad.buttons |= 0x40000;
+    else if (c == "hoverrun") pad.left_y = 0;
+    else if (c == "hoverthrust") { pad.left_y = 0; pad.buttons |= kCrouch; }
+    else if (c == "r1") pad.buttons |= kCrouch;
+    else if (c == "runr1") { pad.left_y = 0; pad.buttons |= kCrouch; }
+    else if (c == "interact") pad.buttons |= 0x1000;
+    else if (c == "help") pad.buttons |= 0x1;
+    else if (c == "accept") pad.buttons |= kJump;
+    else if (c == "back") pad.buttons |= kFire;
+    else if (c == "pull") pad.left_y = 0xff;
+    else if (c == "left") pad.left_x = 0;
+    else if (c == "right") pad.left_x = 0xff;
+    else if (is_one_of(c, {"hopleft", "hopright"})) { pad.left_x = c == "hopleft" ? 0 : 0xff; pad.buttons |= kJump; }
+    else if (is_one_of(c, {"strafeleft", "straferight", "strafeback", "strafefire"})) {
+        pad.buttons = c == "strafefire" ? 0x2400 : 0x400;
+        if (c == "strafeback") pad.left_y = 0xff;
+        else pad.left_x = c == "strafeleft" ? 0 : 0xff;
+    } else if (!is_one_of(c, {"idle", "run", "swim", "jump", "glide", "ascend", "crouch", "highjump", "go", "gojump"})) {
+        return false;
+    }
+    return true;
+}
+
+float horizontal_distance(const Float3& a, const Float3& b) {
+    const float dx = b[0] - a[0], dz = b[2] - a[2];
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+bool enemy_live(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive; }
+
+}  // namespace
+
+std::uint8_t stick_to_byte(float x) {
+    if (!(std::fabs(x) >= 0.02f)) return 128;  // also NaN
+    const float sign = x < 0.0f ? -1.0f : 1.0f;
+    const float v = ((std::min(std::fabs(x), 1.0f) * 0.5f + 0.5f) * sign + 1.0f) * 127.5f + 0.5f;
+    return clamp_to_byte(v);
+}
+
+void steer_toward(PadState& pad, float c, float dx, float dz) {
+    pad.left_x = clamp_to_byte((std::sin(c) * dz - std::cos(c) * dx) * 127.0f + 128.0f);
+    pad.left_y = clamp_to_byte(128.0f - (std::cos(c) * dz + std::sin(c) * dx) * 127.0f);
+}
+
+GameplayCommand parse_gameplay_command(const std::string& token,
+                                       const std::vector<std::array<float, 2>>& waypoints,
+                                       const std::vector<std::array<float, 3>>& waypoints3) {
+    GameplayCommand cmd;
+    const std::size_t colon = token.find(':');
+    cmd.name = token.substr(0, colon);
+    if (colon != std::string::npos) cmd.n = text_stoul(std::string_view(token).substr(colon + 1));
+    const std::uint32_t n = cmd.n;
+    std::string& c = cmd.name;
+    bool own_ticks = false;
+    static constexpr std::string_view kSetup[] = {"gorbu", "bots", "hp", "bolts", "shaft", "foe", "equip", "turn"};
+    if (std::find(std::begin(kSetup), std::end(kSetup), c) != std::end(kSetup)) {
+        cmd.setup = true;
+        c = "idle";
+        cmd.ticks = 1;
+        own_ticks = true;
+    } else if (c == "ydown" || c == "yup" || c == "yover") {
+        cmd.has_y_goal = true;
+        cmd.y_direction = c == "ydown" ? -1.0f : 1.0f;
+        cmd.y_target = (c == "yover" ? 1.0f : -1.0f) * static_cast<float>(n) / 10.0f;
+        c = "idle";
+        cmd.ticks = 3000;
+        own_ticks = true;
+    } else if (c == "clear") {
+        cmd.clear_radius = static_cast<float>(n);
+        c = "seekwrench";
+        cmd.ticks = 3000;
+        own_ticks = true;
+    } else if (c == "rail") {
+        cmd.rail_length = static_cast<float>(n);
+        c = "idle";
+        cmd.ticks = 3000;
+        own_ticks = true;
+    }
+    if (c == "gohop") {
+        cmd.hop = true;
+        c = "gojump";
+    }
+    if (c == "go" || c == "gojump") {
+        if (n >= waypoints.size()) throw std::runtime_error("Gameplay command names a waypoint that was not given");
+        cmd.has_ground = true;
+        cmd.ground = waypoints[n];
+        cmd.ticks = 900;
+        own_ticks = true;
+    } else if (c == "mgo" || c == "mgojump") {
+        if (n >= waypoints3.size()) throw std::runtime_error("Gameplay command names a waypoint3 that was not given");
+        cmd.has_surface = true;
+        cmd.surface = waypoints3[n];
+        cmd.surface_jump = c == "mgojump";
+        c = "idle";
+        cmd.ticks = 900;
+        own_ticks = true;
+    }
+    if (!own_ticks) {
+        if (n < 1 || n > 10000) throw std::runtime_error("Gameplay command needs 1..10000 ticks");
+        cmd.ticks = n;
+    }
+    if (!build_pad(c, cmd.pad)) throw std::runtime_error("Unknown gameplay command");
+    return cmd;
+}
+
+namespace {
+
+// The set-up effect of a command, run once before its idle tick.
+void apply_setup(World& world, const std::string& name, std::uint32_t n) {
+    if (name == "gorbu") world.gorbu_mode = n == 1 ? 1 : 0;
+    else if (name == "hp") world.health = world.max_health = std::max<std::uint32_t>(n, 1);
+    else if (name == "bolts") world.bolts = std::max(world.bolts, n);
+    else if (name == "equip") {
+        if (n < kWeaponSlots) world.give_weapon(n, true);  // other slots change nothing
+    } else if (name == "turn") world.heading = static_cast<float>(n % 360) * 3.1415927f / 180.0f;
+    // "bots", "shaft" and "foe" act on the level's objects: wired with the object world.
+}
+
+}  // namespace
+
+void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) {
+    World& world = ctx.world;
+    MenuPad menu_pad;
+    menu_pad.reset();
+    std::vector<std::int16_t> capture;
+    std::vector<std::int16_t> tick_sound(kTickSamples);
+    bool yaw_saved = false;
+    float saved_yaw = 0.0f;
+    const PadState neutral;
+
+    std::istringstream in(script);
+    for (std::string token; std::getline(in, token, ',');) {
+        const std::size_t colon = token.find(':');
+        const std::string written_name = token.substr(0, colon);
+        GameplayCommand cmd = parse_gameplay_command(token, ctx.waypoints, ctx.waypoints3);
+        if (cmd.setup) apply_setup(world, written_name, cmd.n);
+        const bool seek = cmd.name.rfind("seek", 0) == 0;
+
+        for (std::uint32_t i = 0; i < cmd.ticks; ++i) {
+            PadState pad = cmd.pad;
+            if (cmd.rail_length >= 0.0f &&
+                !(world.move_state == kMoveGrind && world.grind.progress < cmd.rail_length))
+                break;
+            if (cmd.clear_radius > 0.0f) {
+                bool near = false;
+                for (const Enemy& e : world.enemies) {
+                    if (enemy_live(e) && horizontal_distance(world.position, e.position) < cmd.clear_radius &&
+                        std::fabs(e.position[1] - world.position[1]) < 4.0f)
+                        near = true;
+                }
+                if (!near) break;
+                pad.buttons = i % 7 < 4 ? kWrench : 0;
+            }
+            if (cmd.has_y_goal) {
+                if (cmd.y_direction < 0.0f ? world.position[1] <= cmd.y_target : world.position[1] >= cmd.y_target)
+                    break;
+            }
+            if (seek) {
+                const Enemy* target = nullptr;
+                float best = 1e9f;
+                for (const Enemy& e : world.enemies) {
+                    if (!enemy_live(e)) continue;
+                    const float d = horizontal_distance(world.position, e.position);
+                    if (d < best) {
+                        best = d;
+                        target = &e;
+                    }
+                }
+                pad.left_x = pad.left_y = kPadStickCentre;
+                const bool steer = target && (cmd.name == "seekfire" ? best > 6.0f
+                                              : cmd.name == "seek"   ? best > 1.1f
+                                                                     : true);
+                // A target at distance 0 has no direction: it steers nowhere.
+                if (steer && best > 0.0f) {
+                    steer_toward(pad, ctx.camera_yaw, (target->position[0] - world.position[0]) / best,
+                                 (target->position[2] - world.position[2]) / best);
+                }
+            }
+            if (cmd.has_surface) {
+                const Float3& p = world.position;
+                const Float3 d{cmd.surface[0] - p[0], cmd.surface[1] - p[1], cmd.surface[2] - p[2]};
+                if ((world.move_state != kMoveGripboots && i > 2) ||
+                    std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < 0.7f)
+                    break;
+                const Float3& u = world.grip.up;
+                const Float3& f = world.grip.forward;
+                const Float3 side_axis{f[1] * u[2] - f[2] * u[1], f[2] * u[0] - f[0] * u[2], f[0] * u[1] - f[1] * u[0]};
+                const float forward = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+                const float side = d[0] * side_axis[0] + d[1] * side_axis[1] + d[2] * side_axis[2];
+                const float len = std::max(std::sqrt(forward * forward + side * side), 0.0001f);
+                pad.left_x = stick_to_byte(side / len);
+                pad.left_y = stick_to_byte(-forward / len);
+                pad.buttons = cmd.surface_jump && i == 0 ? kJump : 0;
+            }
+            if (cmd.has_ground) {
+                const float dx = cmd.ground[0] - world.position[0], dz = cmd.ground[1] - world.position[2];
+                const float d = std::sqrt(dx * dx + dz * dz);
+                if (d < 0.35f) break;
+                if (cmd.hop) pad.buttons = i >= 8 && i <= 11 ? 0 : kJump;
+                steer_toward(pad, ctx.camera_yaw, dx / d, dz / d);
+            }
+
+            menu_pad.feed(pad);
+            const PadEdges edges = menu_pad.take();
+            // The level loop's input gate comes here once it exists: LevelLoop::handle_input.
+            {
+                const bool consumed = ctx.tick_world(edges, ctx.camera_yaw);
+                // LevelLoop::update(world, 1/30 s) comes here.
+                PadEdges neutral_edges;
+                world.update_borrowed_packs(consumed ? neutral_edges : edges, kTickStep);
+                if (world.move_state == kMoveGrind) {
+                    if (!yaw_saved) {
+                        saved_yaw = ctx.camera_yaw;
+                        yaw_saved = true;
+                    }
+                    ctx.camera_yaw = 0.0f;
+                } else if (yaw_saved) {
+                    ctx.camera_yaw = saved_yaw;
+                    yaw_saved = false;
+                }
+                ctx.audio.events(world.audio_events);
+                ++ctx.level_ticks;
+            }
+            // The level loop's pending "Movie: %s" and "Travel: %s" lines come here.
+
+            std::fill(tick_sound.begin(), tick_sound.end(), std::int16_t{0});
+            ctx.audio.set_paused(false);  // the level loop's open panel pauses it, once it exists
+            ctx.audio.mix(tick_sound);
+            if (!ctx.audio_capture.empty()) {
+                if (capture.size() > kCaptureCap) throw std::runtime_error("Audio capture exceeds ten minutes");
+                capture.insert(capture.end(), tick_sound.begin(), tick_sound.end());
+            }
+        }
+        menu_pad.feed(neutral);
+        (void)menu_pad.take();
+        if (ctx.status_lines) ctx.status_lines(token);
+    }
+
+    if (!ctx.audio_capture.empty()) {
+        std::string error;
+        if (!write_capture_wav(ctx.audio_capture, capture, &error)) throw std::runtime_error(error);
+        std::printf("Audio capture: %zu stereo frames, %u mapped action events\n", capture.size() / 2,
+                    ctx.audio.mapped_events);
+    }
+    const SoundStats stats = ctx.audio.sound_stats();
+    std::string heard, missing, not_played;
+    char entry[32];
+    const auto list = [&entry](const SoundCounts& counts, std::string& out) {
+        for (const auto& [id, count] : counts) {
+            std::snprintf(entry, sizeof entry, " %08x:%u", id, count);
+            out += entry;
+        }
+    };
+    list(stats.heard, heard);
+    list(stats.not_in_the_banks, missing);
+    list(stats.program_not_played, not_played);
+    std::printf("Sounds: played=%u heard=[%s ] not_in_the_banks=[%s ] program_not_played=[%s ]\n", stats.played,
+                heard.c_str(), missing.c_str(), not_played.c_str());
+    // The PEL_HERO_DEBUG program listing needs the bank lookup of the audio engine; wired with it.
+}
+
+}  // namespace pel

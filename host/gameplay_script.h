@@ -1,0 +1,66 @@
+#pragma once
+// The headless gameplay script: commands held for a number of ticks drive the
+// hero through the player's pad path, with goals, steering and sound capture.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "formats/menu_pad.h"
+#include "formats/pad_state.h"
+#include "world/world.h"
+
+namespace pel {
+
+// One parsed command with its goals; set-up commands are already rewritten.
+struct GameplayCommand {
+    std::string name;
+    std::uint32_t n = 1;   // the count as written (1 without ':')
+    std::uint32_t ticks = 1;
+    bool setup = false;    // a set-up command: its effect runs once, then one idle tick
+    bool has_y_goal = false;
+    float y_direction = 0.0f;
+    float y_target = 0.0f;
+    float clear_radius = 0.0f;
+    float rail_length = -1.0f;
+    bool has_ground = false;
+    bool hop = false;
+    std::array<float, 2> ground{};
+    bool has_surface = false;
+    bool surface_jump = false;
+    std::array<float, 3> surface{};
+    PadState pad;
+};
+
+// Parses a token and builds its pad; throws with the run's refusal message.
+GameplayCommand parse_gameplay_command(const std::string& token,
+                                       const std::vector<std::array<float, 2>>& waypoints,
+                                       const std::vector<std::array<float, 3>>& waypoints3);
+
+// Axis -1..1 to stick byte, pushed into the outer half of the range.
+std::uint8_t stick_to_byte(float x);
+
+// Stick bytes that steer toward the unit direction (dx, dz) under the camera yaw.
+void steer_toward(PadState& pad, float camera_yaw, float dx, float dz);
+
+// The run's state that the script reads and changes.
+struct GameplayScriptContext {
+    World& world;
+    Audio& audio;
+    float& camera_yaw;
+    std::uint64_t& level_ticks;
+    const std::vector<std::array<float, 2>>& waypoints;
+    const std::vector<std::array<float, 3>>& waypoints3;
+    std::string audio_capture;  // empty = no capture
+    // The run's world step; true when a borrowed hero took the input.
+    std::function<bool(const PadEdges&, float)> tick_world;
+    // Prints the status lines after each command.
+    std::function<void(const std::string& token)> status_lines;
+};
+
+// Runs every command of the script; throws with the refusal message.
+void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script);
+
+}  // namespace pel

@@ -1,0 +1,180 @@
+#include "host/gameplay_script.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+
+namespace pel {
+namespace {
+
+const std::vector<std::array<float, 2>> kGround = {{0.0f, 0.0f}, {3.0f, 4.0f}};
+const std::vector<std::array<float, 3>> kSurface = {{1.0f, 2.0f, 3.0f}};
+
+std::string refusal(const std::string& token) {
+    try {
+        parse_gameplay_command(token, kGround, kSurface);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(GameplayScript, RefusalsCarryTheirMessages) {
+    struct Row { const char* token; const char* message; };
+    const Row rows[] = {
+        {"idle:0", "Gameplay command needs 1..10000 ticks"},
+        {"idle:10001", "Gameplay command needs 1..10000 ticks"},
+        {"run:-1", "Gameplay command needs 1..10000 ticks"},  // wraps to a huge count
+        {"go:2", "Gameplay command names a waypoint that was not given"},
+        {"gohop:5", "Gameplay command names a waypoint that was not given"},
+        {"mgo:1", "Gameplay command names a waypoint3 that was not given"},
+        {"dance", "Unknown gameplay command"},
+        {"dance:0", "Gameplay command needs 1..10000 ticks"},  // the count is checked first
+        {"idle:x", "invalid stoul argument"},
+        {"", "Unknown gameplay command"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(refusal(r.token), r.message) << r.token;
+    for (const char* ok : {"idle", "idle:10000", "hp:0", "clear:0", "go:1", "mgojump:0", "equip:99", "ydown:30"})
+        EXPECT_EQ(refusal(ok), "") << ok;
+}
+
+TEST(GameplayScript, CommandsBuildTheirPadsAndGoals) {
+    struct Row { const char* token; std::uint32_t buttons; std::uint8_t x, y; std::uint32_t ticks; };
+    const Row rows[] = {
+        {"idle", 0, 0x80, 0x80, 1},
+        {"run:15", 0, 0x80, 0, 15},
+        {"jump", 0x4000, 0x80, 0, 1},
+        {"longjump:4", 0x4200, 0x80, 0, 4},
+        {"highjump", 0x4200, 0x80, 0x80, 1},
+        {"runfire:3", 0x2000, 0x80, 0, 3},
+        {"seekjump", 0x4000, 0x80, 0x80, 1},
+        {"throw", 0x8400, 0x80, 0x80, 1},
+        {"strafefire", 0x2400, 0xff, 0x80, 1},
+        {"strafeleft", 0x400, 0, 0x80, 1},
+        {"strafeback", 0x400, 0x80, 0xff, 1},
+        {"hoverthrust", 0x200, 0x80, 0, 1},
+        {"hopleft", 0x4000, 0, 0x80, 1},
+        {"pull", 0, 0x80, 0xff, 1},
+        {"hover", 0x40000, 0x80, 0x80, 1},
+        {"gojump:1", 0x4000, 0x80, 0x80, 900},
+        {"gohop:0", 0x4000, 0x80, 0x80, 900},
+        {"clear:5", 0x8000, 0x80, 0x80, 3000},
+        {"mgojump:0", 0, 0x80, 0x80, 900},
+        {"hp:0", 0, 0x80, 0x80, 1},
+    };
+    for (const Row& r : rows) {
+        const GameplayCommand c = parse_gameplay_command(r.token, kGround, kSurface);
+        EXPECT_EQ(c.pad.buttons, r.buttons) << r.token;
+        EXPECT_EQ(c.pad.left_x, r.x) << r.token;
+        EXPECT_EQ(c.pad.left_y, r.y) << r.token;
+        EXPECT_EQ(c.ticks, r.ticks) << r.token;
+    }
+    const GameplayCommand down = parse_gameplay_command("ydown:30", kGround, kSurface);
+    EXPECT_TRUE(down.has_y_goal);
+    EXPECT_EQ(down.y_direction, -1.0f);
+    EXPECT_FLOAT_EQ(down.y_target, -3.0f);
+    EXPECT_FLOAT_EQ(parse_gameplay_command("yover:5", kGround, kSurface).y_target, 0.5f);
+    EXPECT_EQ(parse_gameplay_command("rail:40", kGround, kSurface).rail_length, 40.0f);
+    EXPECT_EQ(parse_gameplay_command("idle", kGround, kSurface).rail_length, -1.0f);
+    const GameplayCommand hop = parse_gameplay_command("gohop:1", kGround, kSurface);
+    EXPECT_TRUE(hop.hop);
+    EXPECT_EQ(hop.ground, kGround[1]);
+    EXPECT_EQ(parse_gameplay_command("mgojump:0", kGround, kSurface).surface_jump, true);
+}
+
+TEST(GameplayScript, StickToByteUsesTheOuterHalf) {
+    EXPECT_EQ(stick_to_byte(0.0f), 128);
+    EXPECT_EQ(stick_to_byte(0.019f), 128);
+    EXPECT_EQ(stick_to_byte(-0.019f), 128);
+    EXPECT_EQ(stick_to_byte(0.02f), 193);  // (0.51 + 1) * 127.5 + 0.5
+    EXPECT_EQ(stick_to_byte(-0.02f), 62);  // (1 - 0.51) * 127.5 + 0.5
+    EXPECT_EQ(stick_to_byte(1.0f), 255);
+    EXPECT_EQ(stick_to_byte(-1.0f), 0);
+    EXPECT_EQ(stick_to_byte(50.0f), 255);
+    EXPECT_EQ(stick_to_byte(std::numeric_limits<float>::quiet_NaN()), 128);
+    EXPECT_EQ(stick_to_byte(-std::numeric_limits<float>::infinity()), 0);
+}
+
+// A script run on a bare world, with the world step replaced by a recorder of the edges.
+struct Harness {
+    World world;
+    Audio audio;
+    float yaw = 0.0f;
+    std::uint64_t ticks = 0;
+    std::vector<PadEdges> seen;
+    std::vector<std::string> tokens;
+    GameplayScriptContext ctx{world, audio, yaw, ticks, kGround, kSurface, {},
+                              [this](const PadEdges& e, float) { seen.push_back(e); return false; },
+                              [this](const std::string& t) { tokens.push_back(t); }};
+};
+
+TEST(GameplayScript, SetUpCommandsAndGoals) {
+    Harness h;
+    h.world.bolts = 50;
+    testing::internal::CaptureStdout();
+    run_gameplay_script(h.ctx, "hp:0,bolts:20,bolts:80,turn:450,equip:99,equip:4000000000,idle:3,clear:5,rail:40,go:0");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h.world.health, 1u);
+    EXPECT_EQ(h.world.max_health, 1u);
+    EXPECT_EQ(h.world.bolts, 80u);
+    EXPECT_FLOAT_EQ(h.world.heading, 3.1415927f / 2.0f);
+    for (std::size_t s = 0; s < kWeaponSlots; ++s) EXPECT_EQ(h.world.weapon_owned[s], 0) << s;  // out of range: nothing
+    // Six set-up ticks and three idle ticks; clear, rail and go (hero on point 0) end at once.
+    EXPECT_EQ(h.ticks, 9u);
+    EXPECT_EQ(h.seen.size(), 9u);
+    const std::vector<std::string> tokens = {"hp:0", "bolts:20", "bolts:80", "turn:450", "equip:99",
+                                             "equip:4000000000", "idle:3", "clear:5", "rail:40", "go:0"};
+    EXPECT_EQ(h.tokens, tokens);
+    EXPECT_EQ(out, "Sounds: played=0 heard=[ ] not_in_the_banks=[ ] program_not_played=[ ]\n");
+}
+
+TEST(GameplayScript, SeekSteersTowardTheNearestLiveEnemy) {
+    Harness h;
+    Enemy dead;
+    dead.state = EnemyState::dead;
+    dead.position = {0.0f, 0.0f, 1.0f};
+    Enemy ahead;
+    ahead.position = {0.0f, 0.0f, 10.0f};
+    h.world.enemies = {dead, ahead};
+    testing::internal::CaptureStdout();
+    run_gameplay_script(h.ctx, "seek:1,seekfire:1");
+    // Straight ahead along +z with yaw 0: left X centred, left Y full forward.
+    ASSERT_EQ(h.seen.size(), 2u);
+    EXPECT_EQ(h.seen[0].pad.left_x, 128);
+    EXPECT_EQ(h.seen[0].pad.left_y, 1);
+    EXPECT_EQ(h.seen[1].pad.buttons, 0x2000u);
+    EXPECT_EQ(h.seen[1].pad.left_y, 1);
+
+    // Within 1.1 "seek" stops steering; at distance 0 no seek command steers.
+    h.seen.clear();
+    h.world.enemies[1].position = {0.5f, 0.0f, 0.5f};
+    run_gameplay_script(h.ctx, "seek:1");
+    h.world.enemies[1].position = h.world.position;
+    run_gameplay_script(h.ctx, "seekjump:1,seekwrench:1");
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(h.seen.size(), 3u);
+    for (const PadEdges& e : h.seen) {
+        EXPECT_EQ(e.pad.left_x, 128);
+        EXPECT_EQ(e.pad.left_y, 128);
+    }
+}
+
+TEST(GameplayScript, GroundWaypointHopsAndStops) {
+    Harness h;
+    testing::internal::CaptureStdout();
+    run_gameplay_script(h.ctx, "gohop:1");
+    testing::internal::GetCapturedStdout();
+    // The recorder never moves the hero, so the command runs its 900 ticks.
+    ASSERT_EQ(h.seen.size(), 900u);
+    EXPECT_EQ(h.seen[7].pad.buttons, 0x4000u);
+    EXPECT_EQ(h.seen[8].pad.buttons, 0u);
+    EXPECT_EQ(h.seen[11].pad.buttons, 0u);
+    EXPECT_EQ(h.seen[12].pad.buttons, 0x4000u);
+    // Toward (3, 4) from the origin: dx 0.6, dz 0.8.
+    EXPECT_EQ(h.seen[0].pad.left_x, static_cast<std::uint8_t>(-0.6f * 127.0f + 128.0f));
+    EXPECT_EQ(h.seen[0].pad.left_y, static_cast<std::uint8_t>(128.0f - 0.8f * 127.0f));
+}
+
+}  // namespace
+}  // namespace pel

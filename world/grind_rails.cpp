@@ -1,0 +1,318 @@
+#include <algorithm>
+#include <cmath>
+
+#include "world/vector_math.h"
+#include "world/world.h"
+
+namespace pel {
+namespace {
+
+constexpr std::uint32_t kButtonLeft = 0x80;
+constexpr std::uint32_t kButtonRight = 0x20;
+constexpr std::uint32_t kButtonJump = 0x4000;
+constexpr std::uint32_t kButtonWrench = 0x8000;
+constexpr std::uint32_t kSoundGrindLoop = 0x18f5f2be;
+constexpr std::uint32_t kSoundGrindAttack = 0x09b077b5;
+constexpr std::uint32_t kSoundGrindLand = 0xbed6cb15;
+constexpr std::uint32_t kSoundGateHit = 0x0a653cd9;
+constexpr std::uint32_t kSoundGateHit2 = 0x15c067fe;
+constexpr float kSwitchTicks = 60.001194f;
+
+enum : std::int32_t {
+    kRide = 1,
+    kCross = 2,
+    kJump = 3,
+    kFlyOff = 5,
+    kAttack = 6,
+    kBombHit = 7,
+    kGateHit = 8,
+};
+
+// Two damped sub-steps of p toward t per axis; returns the last change.
+Float3 ease_rail_position(Float3& p, const Float3& t, const Float3& rate) {
+    Float3 last{};
+    for (int a = 0; a < 3; ++a) {
+        const float c1 = std::clamp((t[a] - p[a]) * 0.2f - rate[a] * 0.4f, -0.8f, 0.8f);
+        p[a] += c1;
+        const float c2 = std::clamp((t[a] - p[a]) * 0.2f - c1 * 0.4f, -0.8f, 0.8f);
+        p[a] += c2;
+        last[a] = c2;
+    }
+    return last;
+}
+
+}  // namespace
+
+float project_on_polyline(const Rail& line, const Float3& p, float& arc, std::uint64_t& segment) {
+    float best = 1e30f;
+    if (line.size() < 2) return best;
+    float run = 0.0f;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const Float3 d = sub(line[i + 1], line[i]);
+        const float l2 = length_squared(d);
+        if (!(l2 >= 1e-10f)) continue;
+        const float t = std::clamp(dot(sub(p, line[i]), d) / l2, 0.0f, 1.0f);
+        const float e = length_squared(sub(p, add(line[i], scale(d, t))));
+        const float len = std::sqrt(l2);
+        if (e < best) {
+            arc = run + t * len;
+            segment = i;
+            best = e;
+        }
+        run += len;
+    }
+    return best;
+}
+
+Float3 point_along_polyline(const Rail& line, float s, std::uint64_t& segment, bool& past_end) {
+    float r = std::max(s, 0.0f);
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const Float3 d = sub(line[i + 1], line[i]);
+        const float len = length(d);
+        if (r <= len && len > 1e-6f) {
+            segment = i;
+            past_end = false;
+            return add(line[i], scale(d, r / len));
+        }
+        r -= len;
+    }
+    past_end = true;
+    if (line.size() < 2) {
+        segment = 0;
+        return line.empty() ? Float3{} : line.back();
+    }
+    segment = line.size() - 2;
+    const Float3 last = sub(line.back(), line[line.size() - 2]);
+    return add(line.back(), scale(normalize_or_up(last), 2.0f));
+}
+
+void World::attach_grind_rail(std::vector<Rail> rails, float speed) {
+    if (rails.empty() || rails[0].size() < 2 || health == 0) return;
+    reset_attack_state();
+    end_scripted_animation({});
+    grind = GrindState{};
+    grind.rails = std::move(rails);
+    grind.speed = std::isfinite(speed) ? speed : 0.0f;
+    grind.sub_state = kRide;
+    grind.hit_cooldown = 60.0f;
+    std::uint64_t k = 0;
+    project_on_polyline(grind.rails[0], position, grind.progress, k);
+    grind.position = position;
+    grind.direction = normalize_or_up(sub(grind.rails[0][k + 1], grind.rails[0][k]));
+    move_state = kMoveGrind;
+    push_sound(kSoundGrindLoop);
+    state_time = 0.0f;
+    velocity = {};
+    jump_count = 0;
+    swimming = 0;
+    wading = 0;
+    strafing = 0;
+    jump_kind = 0;
+    grounded = 1;
+}
+
+void World::update_grind(const PadEdges& pad) {
+    GrindState& g = grind;
+    if (g.rail < 0 || static_cast<std::size_t>(g.rail) >= g.rails.size() || g.rails[g.rail].size() < 2) {
+        leave_grind_rail();
+        return;
+    }
+    const AnimClip* clip = hero_clips != nullptr && g.clip >= 0 && static_cast<std::size_t>(g.clip) < hero_clips->size()
+                               ? &(*hero_clips)[g.clip]
+                               : nullptr;
+    const float clip_duration = clip != nullptr ? clip->duration : 0.5f;
+    const Float3 p0 = position;
+    auto set_clip = [&](std::int32_t c) {
+        if (g.clip != c) state_time = 0.0f;
+        g.clip = c;
+    };
+
+    if (g.sub_state == kFlyOff) {
+        g.leave_velocity[1] -= g.gravity;
+        position = add(position, g.leave_velocity);
+        if (g.leave_height - position[1] > 1.0f) g.fell_off = 1;
+        if (!is_finite(position)) position = p0;
+        g.step = sub(position, p0);
+        velocity = scale(g.step, 30.0f);
+        return;
+    }
+
+    const Rail& rail = g.rails[g.rail];
+    std::uint64_t segment = 0;
+    bool past_end = false;
+    Float3 target{};
+    if (g.sub_state == kBombHit || g.sub_state == kGateHit) {
+        g.progress = std::max(0.0f, g.progress - g.back_speed);
+        g.hit_cooldown = 15.0f;
+        target = point_along_polyline(rail, g.progress, segment, past_end);
+    } else {
+        g.progress += g.speed;
+        target = point_along_polyline(rail, g.progress, segment, past_end);
+        if (g.sub_state == kCross) {
+            const float f = g.switch_timer / kSwitchTicks;
+            g.switch_timer -= 1.0f;
+            target = add(scale(g.position, f), scale(target, 1.0f - f));
+            if (g.switch_timer <= 0.0f) {
+                g.switch_timer = 0.0f;
+                g.sub_state = kJump;
+            }
+        }
+        if (past_end && dot(sub(rail.back(), position), g.direction) < 0.0f) {
+            if (g.sub_state != kCross && g.sub_state != kJump) g.vertical_speed = 0.0f;
+            g.sub_state = kFlyOff;
+            g.gravity = 0.0064f;
+            g.leave_height = position[1];
+            const float h = std::hypot(g.position_rate[0], g.position_rate[2]);
+            g.leave_velocity = {g.direction[0] * h, g.vertical_speed, g.direction[2] * h};
+            set_clip(5);
+            push_sound(kSoundGrindLoop, 1);
+            g.step = {};
+            return;
+        }
+
+        const float lx = std::isfinite(pad.left_x) ? pad.left_x : 0.0f;
+        const std::uint32_t down = pad.pad.buttons;
+        g.lean = lx < -0.5f || (down & kButtonLeft) ? 1 : lx > 0.5f || (down & kButtonRight) ? 2 : 0;
+        const std::int32_t lean_clip = g.lean == 1 ? 67 : g.lean == 2 ? 68 : 66;
+        if (pad.pressed & kButtonJump) {
+            if (g.sub_state == kRide || g.sub_state == kAttack) {
+                std::int32_t found = -1;
+                float found_arc = 0.0f;
+                if (g.lean != 0) {
+                    Float3 side{g.direction[2], 0.0f, -g.direction[0]};
+                    if (g.lean == 2) side = scale(side, -1.0f);
+                    float best = 36.0f;
+                    for (std::size_t i = 0; i < g.rails.size(); ++i) {
+                        const Rail& other = g.rails[i];
+                        if (static_cast<std::int32_t>(i) == g.rail || other.size() < 2) continue;
+                        float a = 0.0f;
+                        std::uint64_t j = 0;
+                        const float e = project_on_polyline(other, position, a, j);
+                        std::uint64_t unused_segment = 0;
+                        bool unused_past = false;
+                        const Float3 q = point_along_polyline(other, a, unused_segment, unused_past);
+                        if (dot(side, sub(q, position)) > 0.0f && j + 2 < other.size() &&
+                            dot(sub(other[j + 1], other[j]), g.direction) > 0.0f && e < best) {
+                            best = e;
+                            found = static_cast<std::int32_t>(i);
+                            found_arc = a;
+                        }
+                    }
+                }
+                if (found >= 0) {
+                    g.switches += 1;
+                    g.progress = found_arc;
+                    g.rail = found;
+                    g.switch_timer = kSwitchTicks;
+                    g.sub_state = kCross;
+                } else {
+                    g.sub_state = kJump;
+                }
+                g.jumps += 1;
+                g.height = 0.0f;
+                g.vertical_speed = 0.16f;
+                g.gravity = 0.0064f;
+                set_clip(69);
+                push_sound(kSoundJump);
+            }
+        } else if (g.sub_state == kRide) {
+            if (pad.pressed & kButtonWrench) {
+                g.attacks += 1;
+                g.sub_state = kAttack;
+                g.attack_ticks = 0.0f;
+                set_clip(70);
+                push_sound(kSoundGrindAttack);
+            } else {
+                set_clip(lean_clip);
+            }
+        }
+    }
+
+    // The rail may have changed by a jump across: the direction follows the current one.
+    const Rail& now = g.rails[g.rail];
+    const std::size_t n = now.size();
+    const std::size_t j = static_cast<std::size_t>(std::min<std::uint64_t>(segment, n - 2));
+    const std::size_t j1 = std::min(j + 1, n - 1);
+    g.position_rate = ease_rail_position(g.position, target, g.position_rate);
+    const Float3 dir_target = normalize_or_up(sub(now[j1], now[j]));
+    ease_direction(g.direction, g.direction_rate, dir_target);
+
+    auto back_to_riding = [&] {
+        g.sub_state = kRide;
+        set_clip(66);
+    };
+    if (g.sub_state == kAttack) {
+        g.attack_ticks += 1.0f;
+        if (state_time * 1.5f >= clip_duration) back_to_riding();
+    } else if (g.sub_state == kCross || g.sub_state == kJump) {
+        g.height += g.vertical_speed;
+        g.vertical_speed -= g.gravity;
+        if (g.height < 0.0f) {
+            g.height = 0.0f;
+            back_to_riding();
+            push_sound(kSoundGrindLand);
+        }
+    } else if (g.sub_state == kBombHit || g.sub_state == kGateHit) {
+        g.height = std::max(0.0f, g.height + g.vertical_speed);
+        g.vertical_speed -= g.gravity;
+        if (state_time >= clip_duration && g.height == 0.0f) back_to_riding();
+    }
+
+    position = {g.position[0], g.position[1] + g.height, g.position[2]};
+    if (!is_finite(position)) {
+        position = p0;
+        g.position = p0;
+        g.position_rate = {};
+        g.height = 0.0f;
+    }
+    heading = std::atan2(g.direction[0], g.direction[2]);
+    tilt = -std::asin(std::clamp(g.direction[1], -1.0f, 1.0f));
+    g.step = sub(position, p0);
+    velocity = scale(g.step, 30.0f);
+    g.hit_cooldown = std::max(0.0f, g.hit_cooldown - 1.0f);
+}
+
+void World::hit_on_grind_rail(std::uint8_t kind, float strength, std::uint32_t damage) {
+    if (move_state != kMoveGrind || grind.sub_state == kFlyOff || health == 0) return;
+    // Only a bomb (0) and a gate (1) are known; anything else counts as a bomb.
+    const bool gate = kind == 1;
+    GrindState& g = grind;
+    g.sub_state = gate ? kGateHit : kBombHit;
+    g.vertical_speed = 0.06666667f;
+    g.gravity = 0.0055555599f;
+    const float s = std::isfinite(strength) ? 0.6f * strength : 0.0f;
+    g.back_speed = gate ? 0.0f : std::clamp(s, 0.13333334f, 0.26666668f);
+    g.position_rate = {};
+    g.hits += 1;
+    g.clip = gate ? 61 : 19;
+    state_time = 0.0f;
+    const std::uint32_t taken = std::min(damage, health);
+    health -= taken;
+    damage_taken += taken;
+    if (gate) {
+        push_sound(kSoundGateHit);
+        push_sound(kSoundGateHit2);
+    } else {
+        push_sound(kSoundHurt);
+    }
+    if (health == 0) {
+        push_sound(kSoundGrindLoop, 1);
+        push_sound(kSoundKilled);
+        grind = GrindState{};
+        velocity = {};
+        move_state = kMoveDeath;
+        state_time = 0.0f;
+    }
+}
+
+void World::leave_grind_rail() {
+    if (move_state != kMoveGrind) return;
+    push_sound(kSoundGrindLoop, 1);
+    grind = GrindState{};
+    velocity = {};
+    move_state = kMoveIdle;
+    state_time = 0.0f;
+    tilt = 0.0f;
+}
+
+}  // namespace pel
