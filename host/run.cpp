@@ -8,9 +8,11 @@
 #include "formats/disc_text.h"
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
+#include "host/flow_script.h"
 #include "host/gameplay_script.h"
 #include "host/level_load.h"
 #include "host/menu_script.h"
+#include "host/pause_choices.h"
 #include "host/pause_options.h"
 #include "host/settings_path.h"
 #include "host/startup.h"
@@ -98,7 +100,20 @@ int run(const std::vector<std::string>& args) {
         level_ticks = 0;
     }
 
-    // The flow script runs here.
+    PauseResult pending_pause_result = kPauseNothing;
+    bool pause_opened_by_script = false;
+    if (!options.flow_script.empty()) {
+        FlowScriptContext flow{screens, pause_menu, world, frontend.text, level_load, frontend.new_game_level,
+                               settings.display, [&] {
+                                   sync_pause_extras(pause_menu, settings.play_style, settings.hero_import, player,
+                                                     options.all_weapons, options.all_armor);
+                               },
+                               level_path, level_ticks, pending_pause_result, pause_opened_by_script};
+        run_flow_script(options.flow_script, flow);
+        if (options.frames == 0) return 0;
+    }
+    (void)pending_pause_result;
+    (void)pause_opened_by_script;
 
     // The world step of the scripts and the window loop; true when a borrowed hero took the input.
     // Borrowed heroes, packs and cameras never become ready here, so the world gets the tick's edges.

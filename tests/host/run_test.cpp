@@ -10,24 +10,13 @@
 #include "host/run.h"
 #include "host/usage.h"
 #include "host_test_support.h"
+#include "run_host.h"
 
 namespace pel {
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-Result run_host(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int code = host_main(static_cast<int>(argv.size()), argv.data());
-    Result r{code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return r;
-}
+using Result = test::RunResult;
+using test::run_host;
 
 TEST(Run, UsageAndExitCodes) {
     test::TempFolder dir;

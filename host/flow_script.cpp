@@ -1,0 +1,100 @@
+#include "host/flow_script.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "formats/menu_pad.h"
+#include "formats/text_number.h"
+#include "host/menu_script.h"
+
+namespace pel {
+namespace {
+
+constexpr std::uint32_t kMaxWaitTicks = 100000;
+
+// No buttons, sticks centred.
+PadState neutral_pad() { return PadState{}; }
+
+void print_flow_trace(const char* step, const FlowScriptContext& ctx) {
+    const Frontend& f = ctx.screens;
+    const std::uint32_t selection = f.screen == FrontendScreen::title ? f.title_menu.selected : f.row;
+    std::printf("%s: screen=%s selection=%u level_ticks=%llu\n", step, frontend_screen_name(f.screen),
+                static_cast<unsigned>(selection), static_cast<unsigned long long>(ctx.level_ticks));
+}
+
+void flow_tick(FlowScriptContext& ctx, MenuPad& pad, KeyRepeat& repeat, const PadState& sample) {
+    pad.feed(sample);
+    const PadEdges edges = pad.take();
+    Frontend& screens = ctx.screens;
+    if (screens.screen == FrontendScreen::pause) {
+        const PauseResult result = ctx.pause_menu.handle_input(repeat.apply(edges), ctx.world, ctx.text);
+        if (result == kPauseResume) screens.activate_row(0);
+        else if (result == kPauseQuitToTitle) screens.activate_row(2);
+        else if (result == kPauseExtrasChanged || result == kPauseSkinChosen) ctx.pending_pause_result = result;
+    } else {
+        screens.handle_input(repeat.apply(edges));
+        if (screens.screen == FrontendScreen::pause) {
+            ctx.pause_menu.reset();
+            ctx.pause_menu.graphics = {ctx.display.width, ctx.display.height, ctx.display.fps, ctx.display.vsync};
+            if (ctx.sync_pause_extras) ctx.sync_pause_extras();
+            ctx.pause_opened_by_script = true;
+        }
+    }
+    if (screens.screen == FrontendScreen::level_bootstrap) ++ctx.level_ticks;
+}
+
+std::uint32_t button_of(const std::string& token, bool& known) {
+    struct Button { const char* name; std::uint32_t bits; };
+    static constexpr Button kButtons[] = {
+        {"up", 0x10},     {"down", 0x40},    {"left", 0x80},  {"right", 0x20},
+        {"accept", 0x4000}, {"back", 0x2000}, {"start", 0x8}, {"idle", 0},
+    };
+    for (const Button& b : kButtons)
+        if (token == b.name) {
+            known = true;
+            return b.bits;
+        }
+    known = false;
+    return 0;
+}
+
+}  // namespace
+
+void run_flow_script(const std::string& script, FlowScriptContext& ctx) {
+    MenuPad pad;
+    KeyRepeat repeat;
+    std::printf("Native frontend flow; 30 Hz level bootstrap; gameplay actors and progress saves pending\n");
+    print_flow_trace("initial", ctx);
+    for (const std::string& token : split_script(script)) {
+        if (token == "load") {
+            if (ctx.screens.screen != FrontendScreen::loading)
+                throw std::runtime_error("load requires a pending New Game request");
+            const bool ok = load_level_and_report(ctx.level_load, ctx.new_game_level);
+            ctx.screens.finish_loading(ok, ctx.level_load.error);
+            if (!ok) throw std::runtime_error(ctx.level_load.error);
+            ctx.level_path = ctx.new_game_level;
+            ctx.level_ticks = 0;
+            print_flow_trace(token.c_str(), ctx);
+            continue;
+        }
+        PadState sample = neutral_pad();
+        std::uint64_t ticks = 1;
+        if (token.rfind("wait:", 0) == 0) {
+            const std::uint32_t n = text_stoul(std::string_view(token).substr(5));
+            if (n < 1 || n > kMaxWaitTicks) throw std::runtime_error("Headless wait must be 1..100000 ticks");
+            ticks = n;
+        } else {
+            bool known = false;
+            sample.buttons = button_of(token, known);
+            if (!known) throw std::runtime_error("Flow script supports up,down,accept,back,start,idle,load,wait:N");
+        }
+        for (std::uint64_t i = 0; i < ticks; ++i) flow_tick(ctx, pad, repeat, sample);
+        // Release the token's button before the next one.
+        pad.feed(neutral_pad());
+        (void)pad.take();
+        repeat = KeyRepeat{};
+        print_flow_trace(token.c_str(), ctx);
+    }
+}
+
+}  // namespace pel
