@@ -67,7 +67,7 @@ case "$cmd" in
     mkdir -p out
     build/release/tools/pel_mkdisc out/demo.iso
     if [ -x build/release/host/pel_pc ]; then
-        build/release/host/pel_pc out/demo.iso --inspect "${@:2}"
+        build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --inspect "${@:2}"
     fi
     ;;
   *) echo "usage: tools/dev.sh test|demo" >&2; exit 2 ;;
