@@ -36,13 +36,13 @@ float collision_field_height(float x, float z) {
     return 1.5f * std::sin(x * 0.21f) * std::cos(z * 0.17f) + 0.6f * std::sin((x + z) * 0.53f);
 }
 
-std::vector<ColModel> collision_field(const CollisionFieldSpec& spec) {
+std::vector<ColModel> collision_field(const CollisionFieldLayout& layout) {
     std::vector<ColModel> tiles;
-    const std::uint32_t cells = std::clamp<std::uint32_t>(spec.cells, 1, 200);
-    const float size = spec.cell_size;
-    FieldRandom random{spec.seed * 2654435761u + 17u};
-    for (std::uint32_t ti = 0; ti < spec.tiles_x; ++ti) {
-        for (std::uint32_t tj = 0; tj < spec.tiles_z; ++tj) {
+    const std::uint32_t cells = std::clamp<std::uint32_t>(layout.cells, 1, 200);
+    const float size = layout.cell_size;
+    FieldRandom random{layout.seed * 2654435761u + 17u};
+    for (std::uint32_t ti = 0; ti < layout.tiles_x; ++ti) {
+        for (std::uint32_t tj = 0; tj < layout.tiles_z; ++tj) {
             Builder b;
             const float x0 = static_cast<float>(ti * cells) * size;
             const float z0 = static_cast<float>(tj * cells) * size;
@@ -63,7 +63,7 @@ std::vector<ColModel> collision_field(const CollisionFieldSpec& spec) {
                     b.triangle(v10, v01, v11, 1);
                 }
             auto ground = [&](float x, float z) { return collision_field_height(x, z); };
-            for (std::uint32_t w = 0; w < spec.walls; ++w) {
+            for (std::uint32_t w = 0; w < layout.walls; ++w) {
                 const float x = x0 + random.range(0, extent), z = z0 + random.range(0, extent);
                 const float heading = random.range(0, 6.2831853f), len = random.range(1, 6);
                 const float height = random.range(0.8f, 4);
@@ -71,14 +71,14 @@ std::vector<ColModel> collision_field(const CollisionFieldSpec& spec) {
                 const float y = std::min(ground(x, z), ground(x2, z2)) - 0.5f;
                 b.quad({x, y, z}, {x, y + height, z}, {x2, y, z2}, {x2, y + height, z2}, 3);
             }
-            for (std::uint32_t o = 0; o < spec.overhangs; ++o) {
+            for (std::uint32_t o = 0; o < layout.overhangs; ++o) {
                 const float x = x0 + random.range(0, extent), z = z0 + random.range(0, extent);
                 const float w = random.range(1, 4), d = random.range(1, 4);
                 const float y = ground(x, z) + random.range(1.5f, 4), tilt = random.range(-0.3f, 0.3f);
                 // Facing down.
                 b.quad({x, y, z}, {x + w, y + tilt * w, z}, {x, y, z + d}, {x + w, y + tilt * w, z + d}, 4);
             }
-            for (std::uint32_t s = 0; s < spec.steps; ++s) {
+            for (std::uint32_t s = 0; s < layout.steps; ++s) {
                 const float x = x0 + random.range(0, extent), z = z0 + random.range(0, extent);
                 const float w = random.range(0.8f, 3), d = random.range(0.8f, 3);
                 const float base = ground(x + 0.5f * w, z + 0.5f * d);

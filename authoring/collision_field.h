@@ -18,7 +18,7 @@ struct FieldRandom {
     float range(float lo, float hi) { return lo + (hi - lo) * next(); }
 };
 
-struct CollisionFieldSpec {
+struct CollisionFieldLayout {
     std::uint32_t tiles_x = 1;
     std::uint32_t tiles_z = 1;
     std::uint32_t cells = 32;       // height-field cells along each side of a tile (at most 200)
@@ -30,7 +30,7 @@ struct CollisionFieldSpec {
 };
 
 // Tiles in x-major order; tile (i, j) covers x from i * cells * cell_size and z likewise.
-std::vector<ColModel> collision_field(const CollisionFieldSpec& spec);
+std::vector<ColModel> collision_field(const CollisionFieldLayout& layout);
 
 // Height of the field's smooth ground at (x, z), without the step blocks.
 float collision_field_height(float x, float z);

@@ -34,15 +34,15 @@ struct Scene {
 };
 
 pel::CollisionMesh terrain_mesh() {
-    pel::authoring::CollisionFieldSpec spec;
-    spec.tiles_x = 3;
-    spec.tiles_z = 4;
-    spec.cells = static_cast<std::uint32_t>(kCells);
-    spec.walls = 200;
-    spec.overhangs = 100;
-    spec.steps = 100;
+    pel::authoring::CollisionFieldLayout layout;
+    layout.tiles_x = 3;
+    layout.tiles_z = 4;
+    layout.cells = static_cast<std::uint32_t>(kCells);
+    layout.walls = 200;
+    layout.overhangs = 100;
+    layout.steps = 100;
     pel::CollisionMesh mesh;
-    for (const pel::ColModel& tile : pel::authoring::collision_field(spec)) {
+    for (const pel::ColModel& tile : pel::authoring::collision_field(layout)) {
         pel::CollisionMesh part;
         part.build_from_terrain(tile);
         mesh.triangles.insert(mesh.triangles.end(), part.triangles.begin(), part.triangles.end());

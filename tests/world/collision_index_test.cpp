@@ -67,13 +67,13 @@ struct Checker {
 };
 
 ColModel field_tile(std::uint32_t seed) {
-    authoring::CollisionFieldSpec spec;
-    spec.cells = 20;
-    spec.walls = 24;
-    spec.overhangs = 12;
-    spec.steps = 12;
-    spec.seed = seed;
-    return std::move(authoring::collision_field(spec)[0]);
+    authoring::CollisionFieldLayout layout;
+    layout.cells = 20;
+    layout.walls = 24;
+    layout.overhangs = 12;
+    layout.steps = 12;
+    layout.seed = seed;
+    return std::move(authoring::collision_field(layout)[0]);
 }
 
 Float3 lerp3(const Float3& a, const Float3& b, float t) {
