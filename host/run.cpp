@@ -17,6 +17,7 @@
 #include "host/pause_options.h"
 #include "host/settings_path.h"
 #include "host/startup.h"
+#include "host/status_lines.h"
 #include "host/usage.h"
 #include "ui/frontend.h"
 
@@ -60,7 +61,8 @@ int run(const std::vector<std::string>& args) {
     HudAssets hud;
     hud.preview_screen = options.hud_screen;
     Audio audio;
-    // The movie player and the level loop come here once they exist.
+    // The movie player comes here once it exists.
+    LevelLoop level_loop;
 
     const std::filesystem::path pause_path = pause_options_path(settings.display_path);
     PauseMenu pause_menu;
@@ -89,7 +91,7 @@ int run(const std::vector<std::string>& args) {
 
     LevelLoadContext level_load{disc,     error,        level_list,          render_content, player,
                                 settings.hero_import, settings.play_style, borrowed,       world,
-                                hud,      pause_menu,   frontend.text,       audio};
+                                hud,      pause_menu,   frontend.text,       audio,          level_loop};
     level_load.all_weapons = options.all_weapons;
     level_load.all_armor = options.all_armor;
     level_load.armor_set = options.armor_set;
@@ -136,8 +138,17 @@ int run(const std::vector<std::string>& args) {
         }
         if (!level_load.hero_placed) throw std::runtime_error("Gameplay script requires a Vandrel spawn");
         float camera_yaw = options.camera_yaw;
-        GameplayScriptContext script{world, audio, camera_yaw, level_ticks, options.waypoints, options.waypoints3,
-                                     options.audio_capture.string(), tick_world, {}};
+        const StatusLineContext status{world, level_loop, player};
+        GameplayScriptContext script{world,
+                                     audio,
+                                     level_loop,
+                                     camera_yaw,
+                                     level_ticks,
+                                     options.waypoints,
+                                     options.waypoints3,
+                                     options.audio_capture.string(),
+                                     tick_world,
+                                     [&status](const std::string& token) { print_status_lines(status, token); }};
         run_gameplay_script(script, options.gameplay_script);
         if (options.frames == 0) return 0;
     }
