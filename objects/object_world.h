@@ -172,6 +172,8 @@ struct ObjectWorld {
     bool links_to(std::uint32_t a, std::uint32_t b) const;
     Float3 object_centre(const LevelObject& object) const;
     void deactivate(LevelObject& object);
+    // The object of the uid back at its spawn matrix, lowered by the amount.
+    void restore_spawn_pose(std::uint32_t uid, float amount);
     std::int32_t play_clip(LevelObject& object, std::string_view name, std::uint8_t loop);
     const ObjectModel* model_of(const LevelObject& object) const;
 
