@@ -16,6 +16,7 @@
 namespace pel {
 
 struct ActorAssets;
+struct DrawList;
 struct GameDisc;
 struct LevelData;
 struct ObjectCatalog;
@@ -111,6 +112,8 @@ struct LevelLoop {
     bool handle_input(const PadEdges& edges, World& world);
     // Per-tick work after the world tick.
     void update(World& world, float dt);
+    // The mechanisms, then the vendors (only with their three clips), between ticks at alpha.
+    void draw(const ActorAssets& assets, float alpha, DrawList& list) const;
 
     void confirm_row(std::uint32_t selected, World& world);
     void close_panel();
