@@ -6,6 +6,7 @@
 #include "authoring/demo_hero.h"
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
+#include "authoring/demo_level02.h"
 #include "authoring/demo_level_loop.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_objects.h"
@@ -57,6 +58,7 @@ DemoDisc build_demo_disc() {
     add_demo_enemies(disc);
     add_demo_hud(disc);  // extends the text table and the REL module written above
     add_demo_object_assets(disc);
+    add_demo_level02(disc);
     disc.finish();
     return disc;
 }

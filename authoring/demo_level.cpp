@@ -67,11 +67,7 @@ std::vector<std::uint8_t> static_model(const std::vector<GdeStrip>& strips, std:
     return write_gde(def).bytes;
 }
 
-std::vector<std::uint8_t> terrain_model() {
-    std::vector<GdeStrip> strips;
-    for (const Quad& q : terrain_quads()) strips.push_back(static_strip(q, 0.25f));
-    return static_model(strips, kDemoTextureId);
-}
+std::vector<std::uint8_t> terrain_model() { return demo_static_model(terrain_quads(), 0.25f, kDemoTextureId); }
 
 // Four inward-facing walls around the level, 150 units out.
 std::vector<std::uint8_t> shell_model() {
@@ -82,15 +78,21 @@ std::vector<std::uint8_t> shell_model() {
         {{{r, -h, r}, {r, h, r}, {r, -h, -r}, {r, h, -r}}, 0},
         {{{-r, -h, -r}, {-r, h, -r}, {-r, -h, r}, {-r, h, r}}, 0},
     };
-    std::vector<GdeStrip> strips;
-    for (const Quad& q : sides) strips.push_back(static_strip(q, 0.01f));
-    return static_model(strips, kDemoTextureId + 1);
+    return demo_static_model({std::begin(sides), std::end(sides)}, 0.01f, kDemoTextureId + 1);
 }
 
-std::vector<std::uint8_t> terrain_col() {
+}  // namespace
+
+std::vector<std::uint8_t> demo_static_model(const std::vector<DemoQuad>& quads, float uv_scale, std::uint32_t texture_id) {
+    std::vector<GdeStrip> strips;
+    for (const Quad& q : quads) strips.push_back(static_strip(q, uv_scale));
+    return static_model(strips, texture_id);
+}
+
+std::vector<std::uint8_t> demo_col(const std::vector<DemoQuad>& quads) {
     std::vector<Point> vertices;
     std::vector<ColTriangle> triangles;
-    for (const Quad& q : collision_quads()) {
+    for (const Quad& q : quads) {
         const auto base = static_cast<std::uint16_t>(vertices.size());
         for (const Point& p : q.corner) vertices.push_back(p);
         // Wound so that the floor and the ramp face up.
@@ -101,7 +103,7 @@ std::vector<std::uint8_t> terrain_col() {
     return write_col(make_col_model(vertices, triangles));
 }
 
-std::vector<std::uint8_t> surface_table() {
+std::vector<std::uint8_t> demo_surface_table() {
     ByteWriter w;
     w.raw("STD ", 4);
     w.u32(3);
@@ -117,8 +119,6 @@ std::vector<std::uint8_t> surface_table() {
     return w.bytes;
 }
 
-}  // namespace
-
 LevelSections demo_level_sections() {
     LevelSections s;
     static const char* picture_names[] = {"checker", "gradient", "ring", "ramp"};
@@ -132,9 +132,9 @@ LevelSections demo_level_sections() {
     s[0].push_back({kDemoCrateModelId, "C:\\pel\\props\\crate.mb.gde", cube});
     s[0].push_back({kDemoBoltModelId, "C:\\pel\\props\\bolt.mb.gde", cube});
     s[1].push_back({kDemoShellId, "C:\\pel\\demo01\\sky_shell.mb.gde", shell_model()});
-    s[2].push_back({kDemoTerrainColId, "C:\\pel\\demo01\\terrain.col", terrain_col()});
+    s[2].push_back({kDemoTerrainColId, "C:\\pel\\demo01\\terrain.col", demo_col(collision_quads())});
     s[3].push_back({0, "C:\\pel\\demo01\\demo01.bog", demo_bog_section()});
-    s[4].push_back({0, "C:\\pel\\demo01\\surfaces.std", surface_table()});
+    s[4].push_back({0, "C:\\pel\\demo01\\surfaces.std", demo_surface_table()});
     return s;
 }
 

@@ -2,7 +2,9 @@
 // The demo disc's level "/WAD/01.WAD": textured terrain with a floor, a ramp and a wall,
 // a sky shell, props, the terrain COL, the BOG section and a surface table.
 #include <cstdint>
+#include <vector>
 
+#include "authoring/demo_steps.h"
 #include "authoring/level_wad_writer.h"
 
 namespace pel::authoring {
@@ -20,6 +22,13 @@ inline constexpr std::uint32_t kDemoWallSurface = 3;
 inline constexpr const char* kDemoLevelPath = "/WAD/01.WAD";
 
 LevelSections demo_level_sections();
+
+// Writers the demo levels share: a static model of quads (positions in 1/100 unit, the
+// texture repeated every 1 / uv_scale units), the COL of quads (each face as wound) and the
+// surface table of the three surfaces.
+std::vector<std::uint8_t> demo_static_model(const std::vector<DemoQuad>& quads, float uv_scale, std::uint32_t texture_id);
+std::vector<std::uint8_t> demo_col(const std::vector<DemoQuad>& quads);
+std::vector<std::uint8_t> demo_surface_table();
 
 // Adds the level and the shared archives "/SP.WAD" and "/GLOBAL.WAD".
 void add_demo_level(DemoDisc& disc);

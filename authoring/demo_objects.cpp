@@ -10,6 +10,7 @@
 #include "authoring/demo_bog.h"
 #include "authoring/demo_character.h"
 #include "authoring/demo_disc.h"
+#include "authoring/demo_extra_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/rel_writer.h"
 #include "formats/class_records.h"
@@ -67,39 +68,10 @@ const char *declaration_of(const char *name) {
   return "";
 }
 
-// Property bytes laid out by a class declaration, written by property name.
-struct Properties {
-  std::vector<ClassProperty> layout;
-  std::vector<std::uint8_t> bytes;
-
-  explicit Properties(const char *class_name) {
-    const char *text = declaration_of(class_name);
-    std::uint32_t size = 0;
-    parse_class_declaration(text, std::strlen(text), layout, size);
-    bytes.assign((size + 3) / 4 * 4, 0);
-  }
-  const ClassProperty &find(const char *name) const {
-    for (const ClassProperty &p : layout)
-      if (p.name == name)
-        return p;
-    static const ClassProperty none{};
-    return none;
-  }
-  void u32(const char *name, std::uint32_t v, std::uint32_t element = 0) {
-    const ClassProperty &p = find(name);
-    const std::size_t at = p.offset + 4 * element;
-    if (p.element_size == 1) {
-      bytes.at(p.offset + element) = static_cast<std::uint8_t>(v);
-      return;
-    }
-    for (int k = 0; k < 4; ++k)
-      bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
-  }
-  void f32(const char *name, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(name, bits);
-  }
+// Property bytes of a class of this file, written by property name.
+struct Properties : DemoProperties {
+  explicit Properties(const char *class_name)
+      : DemoProperties(declaration_of(class_name)) {}
 };
 
 Matrix at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }

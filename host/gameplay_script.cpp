@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 
 #include "audio/capture_wav.h"
+#include "formats/disc_text.h"
 #include "formats/text_number.h"
+#include "platform/environment.h"
 
 namespace pel {
 namespace {
@@ -158,21 +161,81 @@ GameplayCommand parse_gameplay_command(const std::string& token,
 
 namespace {
 
+void set_position(LevelObject& o, const Float3& p) {
+    o.matrix[12] = p[0];
+    o.matrix[13] = p[1];
+    o.matrix[14] = p[2];
+}
+
+// Lines up to n idle helper robots in front of the hero, each on the ground below it.
+void line_up_bots(World& world, ObjectWorld& objects, std::uint32_t n) {
+    std::uint32_t placed = 0;
+    for (LevelObject& o : objects.objects) {
+        if (placed >= n) break;
+        if ((o.class_name != "gorbubot" && o.class_name != "GorbuBot") || o.respawnable || o.state != 0 ||
+            o.words[11] != 0)
+            continue;
+        const float r = 2.0f + 0.8f * static_cast<float>(placed);
+        const float x = world.position[0] + std::sin(world.heading) * r;
+        const float z = world.position[2] + std::cos(world.heading) * r;
+        const RayHit hit = world.collision.ray_cast(Float3{x, world.position[1] + 1.0f, z},
+                                                    Float3{x, world.position[1] - 3.0f, z});
+        set_position(o, {x, hit.hit ? hit.point[1] : world.position[1], z});
+        o.visible = 1;
+        o.state = 3;
+        ++placed;
+    }
+}
+
 // The set-up effect of a command, run once before its idle tick.
-void apply_setup(World& world, const std::string& name, std::uint32_t n) {
+void apply_setup(World& world, ObjectWorld& objects, const std::string& name, std::uint32_t n) {
     if (name == "gorbu") world.gorbu_mode = n == 1 ? 1 : 0;
+    else if (name == "bots") line_up_bots(world, objects, n);
     else if (name == "hp") world.health = world.max_health = std::max<std::uint32_t>(n, 1);
     else if (name == "bolts") world.bolts = std::max(world.bolts, n);
-    else if (name == "equip") {
+    else if (name == "shaft") {
+        for (LevelObject& o : objects.objects) {
+            if (o.class_name != "Lvl3Platform" || o.respawnable) continue;
+            o.state = static_cast<std::uint8_t>(n & 0xFF);
+            o.visible = 0;
+            o.solid = 0;
+            o.matrix[13] = -109.27f;
+        }
+    } else if (name == "foe") {
+        for (LevelObject& o : objects.objects) {
+            if (o.class_name != "Mungo" || o.respawnable) continue;
+            o.set_word_f32(0, std::min(static_cast<float>(n), o.word_f32(0)));
+        }
+    } else if (name == "equip") {
         if (n < kWeaponSlots) world.give_weapon(n, true);  // other slots change nothing
     } else if (name == "turn") world.heading = static_cast<float>(n % 360) * 3.1415927f / 180.0f;
-    // "bots", "shaft" and "foe" act on the level's objects: wired with the object world.
+}
+
+}  // namespace
+
+namespace {
+
+// The program of every sound whose program did not play, entry by entry.
+void list_unplayed_programs(Audio& audio, const SoundCounts& ids) {
+    std::lock_guard<std::mutex> lock(audio.mix_mutex);
+    for (const auto& entry : ids) {
+        const std::uint32_t id = entry.first;
+        const auto binding = audio.library.bindings.find(id);
+        if (binding == audio.library.bindings.end()) continue;
+        const auto bank = audio.library.banks.find(binding->second.bank);
+        if (bank == audio.library.banks.end() || binding->second.sound >= bank->second.sounds.size()) continue;
+        std::printf("  program %08x:", id);
+        for (const SoundGrain& g : bank->second.sounds[binding->second.sound].grains)
+            std::printf(" %u/%06x+%u", g.op >> 24, g.op & 0xFFFFFFu, static_cast<unsigned>(g.delay));
+        std::printf("\n");
+    }
 }
 
 }  // namespace
 
 void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) {
     World& world = ctx.world;
+    LevelLoop& loop = ctx.level_loop;
     MenuPad menu_pad;
     menu_pad.reset();
     std::vector<std::int16_t> capture;
@@ -186,7 +249,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
         const std::size_t colon = token.find(':');
         const std::string written_name = token.substr(0, colon);
         GameplayCommand cmd = parse_gameplay_command(token, ctx.waypoints, ctx.waypoints3);
-        if (cmd.setup) apply_setup(world, written_name, cmd.n);
+        if (cmd.setup) apply_setup(world, ctx.level_loop.objects, written_name, cmd.n);
         const bool seek = cmd.name.rfind("seek", 0) == 0;
 
         for (std::uint32_t i = 0; i < cmd.ticks; ++i) {
@@ -255,10 +318,9 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
 
             menu_pad.feed(pad);
             const PadEdges edges = menu_pad.take();
-            // The level loop's input gate comes here once it exists: LevelLoop::handle_input.
-            {
+            if (loop.handle_input(edges, world)) {
                 const bool consumed = ctx.tick_world(edges, ctx.camera_yaw);
-                // LevelLoop::update(world, 1/30 s) comes here.
+                loop.update(world, kTickStep);
                 PadEdges neutral_edges;
                 world.update_borrowed_packs(consumed ? neutral_edges : edges, kTickStep);
                 if (world.move_state == kMoveGrind) {
@@ -274,10 +336,17 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
                 ctx.audio.events(world.audio_events);
                 ++ctx.level_ticks;
             }
-            // The level loop's pending "Movie: %s" and "Travel: %s" lines come here.
+            if (!loop.pending_movie.empty()) {
+                std::printf("Movie: %s\n", disc_text(loop.pending_movie).c_str());
+                loop.pending_movie.clear();
+            }
+            if (!loop.pending_travel.empty()) {
+                std::printf("Travel: %s\n", disc_text(loop.pending_travel).c_str());
+                loop.pending_travel.clear();
+            }
 
             std::fill(tick_sound.begin(), tick_sound.end(), std::int16_t{0});
-            ctx.audio.set_paused(false);  // the level loop's open panel pauses it, once it exists
+            ctx.audio.set_paused(loop.panel != kPanelNone);
             ctx.audio.mix(tick_sound);
             if (!ctx.audio_capture.empty()) {
                 if (capture.size() > kCaptureCap) throw std::runtime_error("Audio capture exceeds ten minutes");
@@ -309,7 +378,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
     list(stats.program_not_played, not_played);
     std::printf("Sounds: played=%u heard=[%s ] not_in_the_banks=[%s ] program_not_played=[%s ]\n", stats.played,
                 heard.c_str(), missing.c_str(), not_played.c_str());
-    // The PEL_HERO_DEBUG program listing needs the bank lookup of the audio engine; wired with it.
+    if (platform::environment_variable("PEL_HERO_DEBUG")) list_unplayed_programs(ctx.audio, stats.program_not_played);
 }
 
 }  // namespace pel

@@ -10,6 +10,7 @@
 #include "audio/audio.h"
 #include "formats/menu_pad.h"
 #include "formats/pad_state.h"
+#include "level_loop/level_loop.h"
 #include "world/world.h"
 
 namespace pel {
@@ -49,6 +50,7 @@ void steer_toward(PadState& pad, float camera_yaw, float dx, float dz);
 struct GameplayScriptContext {
     World& world;
     Audio& audio;
+    LevelLoop& level_loop;
     float& camera_yaw;
     std::uint64_t& level_ticks;
     const std::vector<std::array<float, 2>>& waypoints;

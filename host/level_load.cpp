@@ -6,7 +6,10 @@
 #include "formats/menu_item_runs.h"
 #include "host/level_dumps.h"
 #include "levels/object_catalog.h"
+#include "mechanisms/mechanism_set.h"
 #include "scene/level_draw_list.h"
+#include "ui/pause_menu.h"
+#include "world/enemy_types.h"
 
 namespace pel {
 
@@ -66,13 +69,32 @@ void wear_requested_set(LevelLoadContext& ctx) {
     ctx.armor_set = 0;
 }
 
+void name_weapons(LevelLoop& loop, const WeaponTables& tables, const LocTable& text) {
+    for (std::size_t i = 0; i < loop.weapon_names.size() && i < tables.defs.size(); ++i) {
+        const WeaponDef& def = tables.defs[i];
+        loop.weapon_names[i] = def.tiers.empty() ? def.name : localized_text(text, def.tiers[0].word4, def.name);
+    }
+}
+
+void print_object_report(const ObjectWorld& objects, const ObjectCatalog& catalog) {
+    std::size_t with_body = 0, crates = 0;
+    for (const LevelObject& o : objects.objects) {
+        if (o.visible) ++with_body;
+        if (o.kind >= kObjectCrate && o.kind <= kObjectExplosiveCrate) ++crates;
+    }
+    std::printf("Objects: %zu instances, %zu with a body, %zu crates; %zu models, %zu class records, %zu not decoded\n",
+                objects.objects.size(), with_body, crates, catalog.models.size(), catalog.class_records.size(),
+                catalog.notes.size());
+}
+
 }  // namespace
 
 bool load_level_and_report(LevelLoadContext& ctx, const std::string& path) {
     ctx.view_underwater = false;
     if (!ctx.disc.load_level(path, &ctx.error)) return false;
     if (!build_level_draw_list(ctx.disc.level.content, ctx.level_list, ctx.error)) return false;
-    // Photo mode's reset and a fresh level loop come here once they exist.
+    // Photo mode's reset comes here once photo mode exists.
+    ctx.level_loop = LevelLoop{};
 
     if (ctx.player.hero_clips.empty() &&
         !load_player_assets(ctx.disc.image, ctx.player, &ctx.error, &ctx.disc.archives))
@@ -81,6 +103,11 @@ bool load_level_and_report(LevelLoadContext& ctx, const std::string& path) {
 
     // Actor assets: the encounter enemies and the mechanism assets load before the catalogue.
     ActorAssets& actors = ctx.player.actors;
+    if (!load_encounter_enemies(ctx.disc.image, path, actors, ctx.player.textures, ctx.error, &ctx.disc.archives))
+        return false;
+    if (!MechanismSet::load_assets(ctx.disc.image, ctx.disc.level, actors, ctx.player.textures, &ctx.error,
+                                   &ctx.disc.archives))
+        return false;
     auto catalog = std::make_shared<ObjectCatalog>();
     if (!catalog->load(ctx.disc.image, ctx.disc.level, ctx.player.textures, &ctx.error, &ctx.disc.archives))
         return false;
@@ -90,6 +117,7 @@ bool load_level_and_report(LevelLoadContext& ctx, const std::string& path) {
     actors.weapon_tables = catalog->weapon_tables;
     actors.has_armor_table = catalog->armor_found != 0;
     actors.armor_table = catalog->armor_table;
+    build_enemy_types(ctx.disc.level, actors);
 
     std::string placement_error;
     ctx.hero_placed = ctx.world.reset_and_place_hero(ctx.disc.level, placement_error, true);
@@ -104,11 +132,18 @@ bool load_level_and_report(LevelLoadContext& ctx, const std::string& path) {
     if (ctx.hero_placed) {
         ctx.world.bind_player_assets(ctx.player.hero_clips, ctx.player);
         ctx.world.strafe_option = ctx.play_style.strafe ? 1 : 0;
+        ctx.world.spawn_enemies(ctx.disc.level, actors);
+        if (!ctx.level_loop.load(ctx.disc, ctx.disc.level, &ctx.error, actors)) return false;
+        ctx.level_loop.setup_objects(ctx.world, *catalog);
+        if (actors.has_weapon_tables) name_weapons(ctx.level_loop, actors.weapon_tables, ctx.text);
+        print_object_report(ctx.level_loop.objects, *catalog);
         if (ctx.has_start_position) {
             ctx.world.teleport_hero(ctx.start_position);
             ctx.has_start_position = false;
         }
         run_level_dumps(ctx.disc.level, ctx.world);
+        ctx.level_loop.update(ctx.world, 1.0f / 30.0f);
+        // The borrowed follow camera's reset is an empty operation here.
         std::printf("Encounters: %zu original actor types, %zu authored placements\n", actors.enemy_types.size(),
                     ctx.world.enemies.size());
     }

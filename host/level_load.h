@@ -8,6 +8,7 @@
 #include "host/borrowed_options.h"
 #include "host/hero_import_settings.h"
 #include "host/play_style_settings.h"
+#include "level_loop/level_loop.h"
 #include "levels/game_disc.h"
 #include "scene/draw_list.h"
 #include "ui/pause_menu.h"
@@ -31,6 +32,7 @@ struct LevelLoadContext {
     PauseMenu& pause_menu;
     const LocTable& text;
     Audio& audio;
+    LevelLoop& level_loop;  // replaced by a fresh one on every load
 
     bool hero_placed = false;
     bool view_underwater = false;

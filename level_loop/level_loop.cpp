@@ -108,7 +108,6 @@ std::string destination_name(std::uint32_t number, const std::string& path, cons
 }
 
 bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, ActorAssets& assets) {
-    (void)assets;  // for the mechanism set's setup
     *this = LevelLoop{};
     level = &data;
 
@@ -136,8 +135,7 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
                      [](const Destination& a, const Destination& b) { return a.path < b.path; });
     if (destinations.empty()) return fail(error, "No level destinations on disc");
 
-    // MECHANISMS: `if (!mechanisms.setup(data, assets, error)) return false;` goes here
-    // once the MechanismSet is on main.
+    if (!mechanisms.setup(data, assets, error)) return false;
 
     const std::vector<std::uint8_t> module = disc.image.read_file(kVendorModulePath);
     ammo_price = module.size() >= kVendorAmmoPriceOffset + 4 ? read_u32(module, kVendorAmmoPriceOffset) : 0;
@@ -152,7 +150,7 @@ void LevelLoop::setup_objects(const World& world, ObjectCatalog& catalog) {
     if (!level) return;
     std::vector<std::uint32_t> excluded;
     for (const Enemy& e : world.enemies) excluded.push_back(e.uid);
-    // MECHANISMS: every mechanism's uid joins here once the MechanismSet is on main.
+    for (const Mechanism& m : mechanisms.mechanisms) excluded.push_back(m.uid);
     for (const LevelInstance& instance : level->content.instances) {
         const LevelClass* cls = class_of(instance, level->content.classes);
         if (cls && (cls->class_id == kVendorClassId || cls->class_id == kWithheldPropClassId))

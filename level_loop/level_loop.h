@@ -10,6 +10,7 @@
 #include "formats/loc_data.h"
 #include "formats/menu_pad.h"
 #include "formats/pad_edges.h"
+#include "mechanisms/mechanism_set.h"
 #include "objects/object_world.h"
 
 namespace pel {
@@ -74,7 +75,7 @@ struct MovieTrigger {
 
 struct LevelLoop {
     std::vector<Destination> destinations;
-    // The MechanismSet joins here once it lands.
+    MechanismSet mechanisms;
     ObjectWorld objects;
     LevelPanel panel = kPanelNone;
     std::uint32_t row = 0;

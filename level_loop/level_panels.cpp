@@ -51,8 +51,12 @@ bool LevelLoop::handle_input(const PadEdges& edges, World& world) {
             return false;
         }
         objects.feed_pad(edges);
-        // MECHANISMS: `mechanisms.handle_input(edges, world);` goes here, and when the set
-        // raised its planet-select request: `open_planet_select(); return false;`.
+        mechanisms.handle_input(edges, world);
+        if (mechanisms.planet_select_requested) {
+            mechanisms.planet_select_requested = 0;
+            open_planet_select();
+            return false;
+        }
         if (world.move_state == kMoveScripted || world.move_state == kMoveScriptedUse) return true;
         if ((b & kInteractButton) && near_vendor >= 0) {
             panel = kPanelVendor;

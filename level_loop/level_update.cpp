@@ -55,9 +55,18 @@ void LevelLoop::update(World& world, float dt) {
     message_timer = std::max(0.0f, message_timer - dt);
     update_vendors(*this, world.position, dt);
 
-    // MECHANISMS: the crank states of the bolt cranks are published to the objects here.
+    for (std::size_t i = 0; i < mechanisms.mechanisms.size(); ++i) {
+        const Mechanism& m = mechanisms.mechanisms[i];
+        if (m.kind != kMechBoltCrank) continue;
+        CrankState& state = objects.crank_states[m.uid];
+        state.progress = m.progress;
+        state.cranking = static_cast<std::int32_t>(i) == mechanisms.crank_in_use &&
+                                 world.move_state == kMoveScriptedUse
+                             ? 1
+                             : 0;
+    }
     objects.update(world, dt);
-    // MECHANISMS: the objects' colliders are handed to the mechanism set here.
+    mechanisms.object_colliders = objects.colliders;
     if (objects.travel_request != 0) {
         if (pending_travel.empty()) {
             for (const Destination& d : destinations) {
@@ -79,8 +88,12 @@ void LevelLoop::update(World& world, float dt) {
         objects.movie_request.clear();
         movie_value = 0;
     }
-    // MECHANISMS: mechanisms.update(world, dt) runs here, then its movie request is taken
-    // like the objects' one.
+    mechanisms.update(world, dt);
+    if (!mechanisms.pending_movie.empty() && pending_movie.empty()) {
+        pending_movie = std::move(mechanisms.pending_movie);
+        mechanisms.pending_movie.clear();
+        movie_value = 0;
+    }
 
     if (world.health == 0) return;
     const Float3 hero = world.position;

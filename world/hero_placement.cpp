@@ -104,7 +104,7 @@ void World::damage_hero(std::uint32_t amount, const Float3& source, bool ignore_
         if (protection > 0.0f) {
             const ArmorAbsorption a = absorb_armor_damage(amount, protection, armor_damage_carry);
             blocked += a.absorbed;
-            // Armour power: World::charge_armor_power(amount * protection).
+            charge_armor_power(static_cast<float>(amount) * protection);
             amount = a.taken;
         }
     }

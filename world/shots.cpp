@@ -8,6 +8,7 @@
 #include "scene/skinned_draw.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
+#include "world/power_effects.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
@@ -91,7 +92,7 @@ void World::explode(const Float3& point, float radius, float damage, std::uint32
 }
 
 void World::update_shots(float dt) {
-    // Status effects: World::update_status_effects().
+    update_status_effects(dt);
     if (shield_time > 0.0f && actor_assets != nullptr && !actor_assets->enemy_types.empty()) {
         const float k = std::max(0.05f, dt * weapon_stat(215, 5) * 30.0f);
         for (std::size_t i = 0; i < enemies.size(); ++i) {
@@ -99,11 +100,14 @@ void World::update_shots(float dt) {
                 drain_enemy_health(i, k);
         }
     }
+    // Steps may append shots (and move the list): walk by index on a copy, and leave the
+    // appended ones for the next tick.
     const std::size_t n = shots.size();
     for (std::size_t index = 0; index < n; ++index) {
         Shot shot = shots[index];
         if (shot.kind == 8 || shot.kind == 9) {
-            // Armour-power effects: World::update_power_effect(shot, dt).
+            if (update_power_effect(shot, dt)) shot.life = -1.0f;
+            shots[index] = shot;
             continue;
         }
         if (shot.delay > 0.0f) {
@@ -339,7 +343,7 @@ void World::draw_shots(const PlayerAssets& player, float alpha, const Float3& ey
         case 0: draw_glow_sprite(fx, p, eye, 0.12f, 0xffa0e0ff, list); break;
         case 2: draw_ground_glow(fx, add(p, Float3{0.0f, 0.06f, 0.0f}), shot.radius, 0xb030ff60, list); break;
         case 8:
-        case 9: break;  // armour-power effects draw themselves
+        case 9: draw_power_effect(*this, player, shot, p, eye, list); break;
         default: {
             const std::int32_t m = (shot.model_hash != 0 && catalog != nullptr) ? catalog->find_power_model(shot.model_hash) : -1;
             if (m < 0 || static_cast<std::size_t>(m) >= catalog->models.size()) {

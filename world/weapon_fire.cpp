@@ -61,6 +61,8 @@ std::uint32_t World::next_random() {
     return rng;
 }
 
+float World::next_unit() { return unit_random(next_random()); }
+
 bool World::enemy_live(const Enemy& enemy) const {
     return enemy.inactive == 0 && enemy.state != EnemyState::dead && enemy.health > 0.0f;
 }

@@ -320,6 +320,21 @@ struct World {
     bool is_cloaked() const;
     Float3 perceived_hero_position() const;
 
+    // Armour powers at the wrench's four moments, the set 5 charge and the status timers.
+    void trigger_armor_power();
+    void armor_combo_effects(std::uint32_t step, float t0, float t1);
+    void armor_throw_effect();
+    float armor_hit_effect(std::size_t index, float damage);  // the damage to apply
+    std::uint32_t charge_armor_power(float amount);            // the worn set
+    void update_status_effects(float dt);
+    bool enemy_in_reach(std::size_t index, const Float3& point, float reach) const;
+    float damage_enemies_in_radius(const Float3& point, float reach, float damage);
+
+    // Armour-power effects: kind-9 shots by subtype and the kind-8 wave.
+    Shot& add_power_effect(std::uint8_t subtype, std::uint32_t model_hash, const Float3& point, float life);
+    std::uint32_t add_ground_wave(const Float3& point, std::uint32_t level);
+    bool update_power_effect(Shot& shot, float dt);  // true when finished
+
     // Enemies: built from the level's placements, and one tick of their behaviour.
     void spawn_enemies(const LevelData& level_data, const ActorAssets& actors);
     void update_enemies(float dt);
@@ -393,6 +408,7 @@ struct World {
     void start_hookshot_from_target();
     const HookshotTarget* find_hookshot_target() const;
     std::uint32_t next_random();
+    float next_unit();  // one step of rng as (state >> 8) x 2^-24
 
     // Shots in flight and projectiles.
     void update_shots(float dt);

@@ -216,7 +216,7 @@ void World::update_attack_movement(const PadEdges& pad, float camera_yaw, float 
             slam_landed_time = 0.0f;
             slam_landings += 1;
             push_sound(kSoundSwing);
-            // Armour: World::trigger_armor_power().
+            trigger_armor_power();
         }
     }
 }
@@ -226,7 +226,7 @@ void World::update_wrench_clocks(const PadEdges& pad, float camera_yaw, float dt
         const float g = 1.6f * dt;
         const float t = combo_time;
         queue_clip_events(12 + std::min<std::uint32_t>(combo_step, 2), t, t + g);
-        // Armour: World::armor_combo_effects(combo_step, t, t + g).
+        armor_combo_effects(combo_step, t, t + g);
         combo_time = t + g;
         const ComboRow& row = kCombo[std::min<std::uint32_t>(combo_step, 2)];
         if (combo_queued != 0 && combo_time > row.next_from)
@@ -363,8 +363,7 @@ void World::resolve_wrench_hits() {
             const Float3 axis_point{enemy.position[0], std::clamp(p[1], lo[1], hi[1]), enemy.position[2]};
             if (collision.ray_cast(p, axis_point).hit) continue;
             swing_enemy_hits[i] = 1;
-            // Armour: d = World::armor_hit_effect(i, amount, false).
-            const float d = amount;
+            const float d = armor_hit_effect(i, amount);
             if (d > 0.0f) damage_enemy(i, d);
             impacts += 1;
             push_sound(kSoundBlow);
@@ -438,14 +437,14 @@ void World::update_thrown_wrench(float dt) {
             const Float3 contact = add(wrench_position, scale(sub(N, wrench_position), t));
             if (t > 0.0f && collision.ray_cast(wrench_position, contact).hit) continue;
             throw_enemy_hits[i] |= bit;
-            // Armour: d = World::armor_hit_effect(i, 1, true).
-            damage_enemy(i, 1.0f);
+            const float d = armor_hit_effect(i, 1.0f);
+            if (d > 0.0f) damage_enemy(i, d);
             impacts += 1;
             push_sound(kSoundBlow);
         }
     }
     wrench_position = N;
-    // Armour: World::armor_throw_effect().
+    armor_throw_effect();
 
     if (throw_progress >= 1.0f || (throw_progress >= 0.5f && length(sub(N, B)) <= 1.0f)) {
         wrench_out = 0;

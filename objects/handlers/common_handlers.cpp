@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "objects/object_world.h"
-#include "objects/pending_world_calls.h"
 #include "world/world.h"
 
 namespace pel {
@@ -270,7 +269,7 @@ void slide_update(ObjectWorld& w, LevelObject& o, World& world, float) {
     if (world.move_state == kMoveSlide || world.health == 0) return;
     const LevelPath* path = w.find_path(prop_u32(o, "path"));
     if (!path || path->points.size() < 2 || !hero_inside(w, o, "detectArea")) return;
-    world_attach_slide(world, path->points.data(), path->points.size(), prop_f32(o, "slideSp"));
+    world.attach_slide(path->points, prop_f32(o, "slideSp"));
 }
 
 void teleporter_init(ObjectWorld& w, LevelObject& o, World&) {

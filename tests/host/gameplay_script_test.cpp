@@ -100,11 +100,12 @@ TEST(GameplayScript, StickToByteUsesTheOuterHalf) {
 struct Harness {
     World world;
     Audio audio;
+    LevelLoop loop;
     float yaw = 0.0f;
     std::uint64_t ticks = 0;
     std::vector<PadEdges> seen;
     std::vector<std::string> tokens;
-    GameplayScriptContext ctx{world, audio, yaw, ticks, kGround, kSurface, {},
+    GameplayScriptContext ctx{world, audio, loop, yaw, ticks, kGround, kSurface, {},
                               [this](const PadEdges& e, float) { seen.push_back(e); return false; },
                               [this](const std::string& t) { tokens.push_back(t); }};
 };

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "authoring/demo_disc.h"
 #include "authoring/demo_level_loop.h"
 #include "tests/formats/iso_test_util.h"
@@ -39,14 +41,22 @@ TEST(DemoLevelLoop, LoadsDestinationsAndPlacements) {
     DemoLoop d;
     EXPECT_EQ(d.loop.level_number, 1u);
     EXPECT_EQ(d.loop.ammo_price, authoring::kDemoVendorAmmoPrice);
-    std::vector<std::string> paths, names;
-    for (const Destination& dest : d.loop.destinations) {
-        paths.push_back(dest.path);
-        names.push_back(dest.name);
+    // Sorted by path; every demo level is one (the further story levels come between these).
+    std::map<std::string, std::string> names;
+    for (std::size_t i = 0; i < d.loop.destinations.size(); ++i) {
+        const Destination& dest = d.loop.destinations[i];
+        if (i > 0) {
+            EXPECT_LT(d.loop.destinations[i - 1].path, dest.path);
+        }
+        names[dest.path] = dest.name;
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{"/WAD/01.WAD", "/WAD/105.WAD", "/WAD/15.WAD", "/WAD/16.WAD"}));
-    EXPECT_EQ(names, (std::vector<std::string>{"Brumwick Flats", "Multiplayer arena 90 (co-op)",
-                                               "Zarazer - Giant Gorbu", "Multiplayer arena 1"}));
+    EXPECT_EQ(d.loop.destinations.front().path, "/WAD/01.WAD");
+    const std::pair<const char*, const char*> expected[] = {{"/WAD/01.WAD", "Brumwick Flats"},
+                                                            {"/WAD/02.WAD", "Ossary Reach"},
+                                                            {"/WAD/105.WAD", "Multiplayer arena 90 (co-op)"},
+                                                            {"/WAD/15.WAD", "Zarazer - Giant Gorbu"},
+                                                            {"/WAD/16.WAD", "Multiplayer arena 1"}};
+    for (const auto& [path, name] : expected) EXPECT_EQ(names[path], name) << path;
     ASSERT_EQ(d.loop.vendors.size(), 1u);
     EXPECT_EQ(d.loop.vendors[0].interactive, 1);
     ASSERT_EQ(d.loop.checkpoints.size(), 2u);  // the fallback checkpoint has no property block
