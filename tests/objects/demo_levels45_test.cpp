@@ -101,7 +101,9 @@ LevelObject* grow_plant(Level45& d, std::size_t i, const char* plant_class) {
     for (int t = 0; t < 300 && sprout.state != kSproutPlanted; ++t) d.tick();
     EXPECT_EQ(sprout.state, kSproutPlanted);
     LevelObject* plant = d.awake(plant_class);
-    if (plant) EXPECT_EQ(plant->uid, sprout.words[Sprout::kPlant]);
+    if (plant) {
+        EXPECT_EQ(plant->uid, sprout.words[Sprout::kPlant]);
+    }
     d.put_hero({0, 0, 0});
     d.tick(40);
     return plant;
