@@ -120,6 +120,13 @@ void ObjectWorld::deactivate(LevelObject& object) {
     }
 }
 
+void ObjectWorld::restore_spawn_pose(std::uint32_t uid, float amount) {
+    LevelObject* o = find_object(uid);
+    if (!o) return;
+    o->matrix = o->spawn_matrix;
+    o->matrix[13] = o->spawn_matrix[13] - amount;
+}
+
 std::int32_t ObjectWorld::play_clip(LevelObject& object, std::string_view name, std::uint8_t loop) {
     const ObjectModel* m = model_of(object);
     if (!m) return object.model < 0 ? object.model : -1;
