@@ -1,6 +1,6 @@
 // The gameplay script on every demo level, compared line by line with the
 // checked-in output. Each run's output is also kept under
-// <build>/tests/gameplay_out/ so that CI can compare the builds byte for byte.
+// <build>/gameplay_out/ so that CI can compare the builds byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,8 +25,8 @@ struct LevelScript {
 // Walks, breaks a crate, jumps and fires, refills ammunition at the vendor,
 // takes a checkpoint and fights the crawlers.
 constexpr LevelScript kScripts[] = {
-    {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4",
-     "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30"},
+    {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4;8,-10",
+     "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,go:3,seekfire:90,clear:6,idle:30"},
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -61,7 +61,7 @@ TEST(GameplayLevels, ScriptsPrintTheExpectedLines) {
     const std::string disc = (dir / "demo.iso").string();
     std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
                                                 static_cast<std::streamsize>(iso.size()));
-    const std::filesystem::path kept = std::filesystem::current_path() / "gameplay_out";
+    const std::filesystem::path kept = PEL_GAMEPLAY_OUT;
     std::filesystem::remove_all(kept);
     std::filesystem::create_directories(kept);
 
