@@ -84,8 +84,8 @@ case "$cmd" in
     # Walks, breaks a crate, jumps and fires, refills ammunition at the vendor,
     # takes a checkpoint and fights the crawlers; the sound goes to out/demo.wav.
     rm -f out/demo.wav
-    build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --waypoints "4,4.6;6,1.8;8,-4;8,-10" \
-        --gameplay-script "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,go:3,seekfire:90,clear:6,idle:30" \
+    build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --waypoints "4,4.6;6,1.8;8,-4" \
+        --gameplay-script "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30" \
         --audio-capture out/demo.wav "${@:2}"
     ;;
   soak)

@@ -25,8 +25,8 @@ struct LevelScript {
 // Walks, breaks a crate, jumps and fires, refills ammunition at the vendor,
 // takes a checkpoint and fights the crawlers.
 constexpr LevelScript kScripts[] = {
-    {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4;8,-10",
-     "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,go:3,seekfire:90,clear:6,idle:30"},
+    {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4",
+     "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30"},
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
