@@ -26,7 +26,7 @@ inline constexpr std::array<float, 6> kL02EnterArea = {22, 31, 0, 6, 2, 6};     
 inline constexpr std::array<float, 6> kL02SadArea = {4, 31, -12, 3, 2, 3};
 inline constexpr std::array<float, 3> kL02Flinger = {8, 30, 0};  // facing +x, across the gap
 inline constexpr float kL02ForceMax = 5.0f;
-inline constexpr float kL02FlingStrength = 4.0f;
+inline constexpr float kL02FlingStrength = 5.0f;  // at rest (force 2) it reaches the ledge
 inline constexpr float kL02UpScale = 1.5f;
 
 inline constexpr std::array<float, 3> kL02ButtonA = {-6, 30, -4};  // springs back

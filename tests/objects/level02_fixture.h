@@ -74,12 +74,14 @@ struct Temple {
         o.matrix[13] = y;
         o.matrix[14] = z;
     }
-    // A robot out of its house, standing at the point in the given state.
+    // A robot out of its house, standing at the point in the given state, with
+    // the squad's current command already obeyed.
     void release(LevelObject& b, float x, float z, std::uint8_t state = kBotAboutToFollow) {
         put(b, x, authoring::kL02Floor, z);
         b.visible = 1;
         b.state = state;
         b.set_word_f32(kBotTrailIndex, -1.0f);
+        b.words[kBotSeenSerial] = controller().words[kControllerSerial];
     }
     void press(std::uint32_t buttons) {
         objects.pad_buttons |= buttons;
