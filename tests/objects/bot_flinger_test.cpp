@@ -99,7 +99,7 @@ TEST(BotFlinger, TheStickTurnsItAndSetsTheStrengthWithinItsLimits) {
     t.step_in();
     t.objects.stick_x = 1.0f;
     t.tick(10);
-    EXPECT_NEAR(t.flinger.word_f32(kFlingerFacing), 1.5707964f - 10 * 1.8f * kTick, 1e-4f);
+    EXPECT_NEAR(t.flinger.word_f32(kFlingerFacing), 1.5707964f - 10 * 1.8f * kDt, 1e-4f);
     t.objects.stick_x = 0.0f;
     t.objects.stick_y = 1.0f;
     t.tick(10);

@@ -3,53 +3,22 @@
 // ObjectWorld over it per test.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <random>
-#include <string>
+#include <cmath>
 
-#include "authoring/demo_disc.h"
 #include "authoring/demo_level02.h"
-#include "authoring/iso_writer.h"
-#include "formats/name_hash.h"
-#include "levels/game_disc.h"
-#include "levels/object_catalog.h"
 #include "objects/handlers/gorbubot.h"
-#include "objects/object_world.h"
-#include "world/world.h"
+#include "tests/objects/object_fixture.h"
 
 namespace pel::test {
 
-struct Level02 {
-    GameDisc disc;
-    ObjectCatalog catalog;
-    std::vector<NamedImage> textures;
+inline const DemoLevel& level02() {
+    static const std::unique_ptr<DemoLevel> level = DemoLevel::load("/WAD/02.WAD");
+    return *level;
+}
 
-    static const Level02& get() {
-        static const std::unique_ptr<Level02> level = [] {
-            auto l = std::make_unique<Level02>();
-            const auto image = std::filesystem::temp_directory_path() /
-                               ("pel_level02_demo_" + std::to_string(std::random_device{}()) + ".iso");
-            const std::vector<std::uint8_t> bytes =
-                authoring::write_iso(authoring::build_demo_disc().files, authoring::kDemoVolumeId);
-            std::ofstream(image, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            std::string error;
-            EXPECT_TRUE(l->disc.open(image.string(), &error)) << error;
-            EXPECT_TRUE(l->disc.load_level("/WAD/02.WAD", &error)) << error;
-            EXPECT_TRUE(l->catalog.load(l->disc.image, l->disc.level, l->textures, &error, &l->disc.archives)) << error;
-            std::filesystem::remove(image);  // the open file stays readable
-            return l;
-        }();
-        return *level;
-    }
-};
-
-inline constexpr float kTick = 1.0f / 30.0f;
 
 struct Temple {
-    const Level02& demo = Level02::get();
+    const DemoLevel& demo = level02();
     World world;
     ObjectWorld objects;
 
@@ -96,7 +65,7 @@ struct Temple {
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
             world.audio_events.clear();
-            objects.update(world, kTick);
+            objects.update(world, kDt);
         }
     }
     std::size_t heard(std::uint32_t id) const {
