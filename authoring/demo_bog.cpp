@@ -2,6 +2,7 @@
 
 #include "authoring/bog_writer.h"
 #include "authoring/demo_draw_lists.h"
+#include "authoring/demo_enemies.h"
 #include "authoring/demo_level_loop.h"
 #include "authoring/demo_objects.h"
 #include "authoring/demo_rides.h"
@@ -41,8 +42,10 @@ std::vector<std::uint8_t> demo_bog_section() {
     add_demo_ride_paths(s);
     const auto link_objects = add_demo_objects(s);
     add_demo_cube_placements(s);
+    const auto link_enemies = add_demo_enemy_placements(s);
     // Last: the links come from the final layout.
     link_objects(s);
+    link_enemies(s);
     link_demo_level_loop_placements(s, loop_refs);
     return write_bog(s).bytes;
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The demo level's training enemies and the weapon vendor: models and banks.
+// The demo level's training enemies and the weapon vendor: models, banks, class
+// records and placements. A TrainingBot and a torso gunner stand behind the wall,
+// out of sight of the hero start; a Crab patrols once the hero enters its area.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "authoring/bog_writer.h"
 #include "formats/anim_bank.h"
 
 namespace pel::authoring {
@@ -13,8 +17,25 @@ struct DemoDisc;
 // events at 0.3 s and 0.6 s when it lies inside the bank.
 AnimBank demo_enemy_bank(std::size_t clips, std::size_t fire_clip = ~std::size_t{0});
 
+inline constexpr float kDemoTrainingBot[3] = {18.0f, 0.0f, -4.0f};
+inline constexpr float kDemoTorso[3] = {18.0f, 0.0f, 4.0f};
+inline constexpr float kDemoTorsoAlertRadius = 8.0f;  // property f32 at byte 68
+inline constexpr float kDemoCrab[3] = {17.0f, 0.0f, 14.0f};
+// The Crab's patrol path and the area (centre and half size) that starts it.
+inline constexpr float kDemoCrabPath[3][3] = {{17, 0, 14}, {17, 0, 18}, {13, 0, 18}};
+inline constexpr float kDemoCrabPathArea[6] = {18, 1, 16, 1.5f, 2, 1.5f};
+// Per-level reward scales of the three classes' records.
+inline constexpr float kDemoEnemyBoltScale = 0.02f;
+inline constexpr float kDemoEnemyExperienceScale = 0.01f;
+
 // Adds the Crab, TrainingBot and TMRobotTorsoB models and banks to the demo
-// level and the vendor model with its three-clip bank to "/SP.WAD".
+// level, their class records to "/LVL/LEVEL_01.REL" (call after that module is
+// written) and the vendor model with its three-clip bank to "/SP.WAD".
 void add_demo_enemies(DemoDisc& disc);
+
+// Appends the three enemy placements, the Crab's path curve and its trigger box.
+// The returned step fills in the path and area links from the section's layout,
+// so it runs once nothing more is added to the section.
+std::function<void(BogContents&)> add_demo_enemy_placements(BogContents& contents);
 
 }  // namespace pel::authoring

@@ -13,6 +13,8 @@
 
 namespace pel {
 
+struct World;
+
 inline constexpr const char* kBorrowedUnavailable =
     "This build of pel_pc does not have the play options borrowed from the other games.";
 
@@ -64,6 +66,7 @@ struct GnvCameraPose {
 struct GnvCamera {
     bool active = false;
     GnvCameraPose pose(float /*factor*/) const { return {}; }
+    void reset(const World&, float /*yaw*/, float /*pitch*/) {}
 };
 
 bool borrowed_option_ready(const Ps2Weapons&);

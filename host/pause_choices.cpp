@@ -30,6 +30,7 @@ PlayStyleSettings play_style_to_write(const PlayStyleSettings& current, const Pl
     if (!out.gnv_camera) out.gnv_camera = as_read.gnv_camera;
     if (!out.gnv_weapons) out.gnv_weapons = as_read.gnv_weapons;
     if (!out.booster_pack) out.booster_pack = as_read.booster_pack;
+    if (out.gnv_wrench == 0) out.gnv_wrench = as_read.gnv_wrench;  // a level load sets it back to 0
     return out;
 }
 

@@ -13,7 +13,8 @@ void sync_pause_extras(PauseMenu& menu, const PlayStyleSettings& play_style, con
                        const PlayerAssets& player, bool all_weapons, bool all_armor);
 
 // The record to write to the play-style file: the current values, except that an
-// option this build forces off keeps the value the file held while it is off.
+// option this build forces off (the follow camera, the borrowed weapons, the
+// booster pack, the borrowed wrench) keeps the value the file held while it is off.
 PlayStyleSettings play_style_to_write(const PlayStyleSettings& current, const PlayStyleSettings& as_read);
 
 }  // namespace pel

@@ -12,6 +12,7 @@
 #include "host/gameplay_script.h"
 #include "host/level_load.h"
 #include "host/menu_script.h"
+#include "host/pause_apply.h"
 #include "host/pause_choices.h"
 #include "host/pause_options.h"
 #include "host/settings_path.h"
@@ -51,6 +52,8 @@ int run(const std::vector<std::string>& args) {
     World world;
     PlayerAssets player;
     GnvCamera gnv_camera;
+    // The file's own values of the options forced off here are written back unchanged.
+    const PlayStyleSettings play_style_in_file = read_play_style_settings(settings.play_style_path);
     force_borrowed_options_off(settings.play_style);
     BorrowedImports borrowed;
     std::string error;  // every loader and action writes its failure here
@@ -104,17 +107,18 @@ int run(const std::vector<std::string>& args) {
 
     PauseResult pending_pause_result = kPauseNothing;
     bool pause_opened_by_script = false;
+    const auto sync_extras = [&] {
+        sync_pause_extras(pause_menu, settings.play_style, settings.hero_import, player, level_load.all_weapons,
+                          level_load.all_armor);
+    };
     if (!options.flow_script.empty()) {
-        FlowScriptContext flow{screens, pause_menu, world, frontend.text, level_load, frontend.new_game_level,
-                               settings.display, [&] {
-                                   sync_pause_extras(pause_menu, settings.play_style, settings.hero_import, player,
-                                                     options.all_weapons, options.all_armor);
-                               },
-                               level_path, level_ticks, pending_pause_result, pause_opened_by_script};
+        FlowScriptContext flow{screens,          pause_menu,        world,       frontend.text,
+                               level_load,       frontend.new_game_level,        settings.display,
+                               sync_extras,      level_path,        level_ticks, pending_pause_result,
+                               pause_opened_by_script};
         run_flow_script(options.flow_script, flow);
         if (options.frames == 0) return 0;
     }
-    (void)pending_pause_result;
     (void)pause_opened_by_script;
 
     // The world step of the scripts and the window loop; true when a borrowed hero took the input.
@@ -148,8 +152,30 @@ int run(const std::vector<std::string>& args) {
         run_gameplay_script(script, options.gameplay_script);
         if (options.frames == 0) return 0;
     }
-    // The window run comes here, which --inspect skips.
-    (void)gnv_camera;
+    if (options.inspect) return 0;
+
+    // The window run: its window, renderer and main-loop state come here.
+    LevelSceneUpload scene_upload{level_list, disc.level, player, render_content, pause_menu};
+    PauseApplyContext pause_apply{pause_menu,
+                                  settings.play_style,
+                                  play_style_in_file,
+                                  settings.hero_import,
+                                  player,
+                                  world,
+                                  disc,
+                                  borrowed,
+                                  gnv_camera,
+                                  level_load.hero_placed,
+                                  level_load.all_weapons,
+                                  level_load.all_armor,
+                                  settings.play_style_path,
+                                  settings.hero_import_path};
+    pause_apply.hidden = options.hidden;
+    pause_apply.reupload_level_scene = [&] { reupload_level_scene(scene_upload); };
+    pause_apply.sync_pause_extras = sync_extras;
+    // A result the flow script left is carried out once, before the first frame.
+    if (pending_pause_result == kPauseExtrasChanged) apply_pause_extras(pause_apply);
+    else if (pending_pause_result == kPauseSkinChosen) apply_skin_choice(pause_apply);
     (void)actor_list;
     (void)level_ticks;
     (void)saved_pause_options;

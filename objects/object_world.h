@@ -137,6 +137,7 @@ struct ObjectWorld {
     float bolt_scale = 1.0f;
     std::uint8_t camera_turn = 0;
     float camera_turn_yaw = 0.0f;
+    std::uint32_t follower = 0;  // uid of the sprout following the hero, 0 none
     // First object index of each uid, so uid lookups give the first match in list order.
     std::unordered_map<std::uint32_t, std::size_t> object_by_uid;
     // The squad's trail of the running level.
@@ -193,12 +194,20 @@ private:
 
 // The generic behaviours that any level may place.
 HandlerTable common_class_handlers();
+// The gardening gadget's sprouts, soils, plants and pickup.
+HandlerTable sprout_class_handlers();
+// The own classes of levels 4 and 5.
+HandlerTable level04_class_handlers();
+HandlerTable level05_class_handlers();
 
 // Every handler table population matches classes against, in order: the common
 // table, the gadget, squad and grind-rail tables, then the level's own table.
 std::vector<HandlerTable> gather_handler_tables(std::uint32_t level_number);
 
-// "/VID/L%02u/%02u%c.BIK" of the catalogue's level and the object's movie letter.
+// "/VID/L%02u/%02u%c.BIK" of the catalogue's level and the letter 'A' + index; empty (no
+// movie) for an index past 'Z'.
+std::string level_movie_path(const ObjectWorld& objects, std::uint32_t letter_index);
+// The level movie of the object's movie letter (byte 1 of its subtype word).
 std::string object_movie_path(const ObjectWorld& objects, const LevelObject& object);
 
 // Puts the hero at the object, facing along its z axis.

@@ -46,6 +46,19 @@ run_fuzzers() {
     done
 }
 
+# The gameplay scripts of the demo levels print the same bytes in the optimised and the sanitizer build.
+compare_gameplay_outputs() {
+    local found=0
+    for f in build/release/tests/gameplay_out/*.txt; do
+        [ -f "$f" ] || continue
+        found=1
+        local other="build/asan/tests/gameplay_out/$(basename "$f")"
+        cmp -s "$f" "$other" || { diff -u "$f" "$other" | head -n 40; echo "gameplay output differs between builds: $(basename "$f")"; return 1; }
+    done
+    [ "$found" = 1 ] || { echo "no gameplay script output to compare"; return 1; }
+    echo "gameplay script output identical in release and asan"
+}
+
 cmd=${1:-test}
 case "$cmd" in
   test)
@@ -54,6 +67,7 @@ case "$cmd" in
     (cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 600)
     configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
     (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900)
+    compare_gameplay_outputs
     # The audio engine's output thread under ThreadSanitizer.
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null

@@ -430,12 +430,16 @@ constexpr ObjectClassHandler kCommonHandlers[] = {
 
 HandlerTable common_class_handlers() { return {kCommonHandlers, std::size(kCommonHandlers)}; }
 
-std::string object_movie_path(const ObjectWorld& objects, const LevelObject& object) {
+std::string level_movie_path(const ObjectWorld& objects, std::uint32_t letter_index) {
+    if (letter_index > 25) return {};
     const std::uint32_t number = objects.catalog ? objects.catalog->level_number : 0;
     char text[64];
-    std::snprintf(text, sizeof text, "/VID/L%02u/%02u%c.BIK", number, number,
-                  static_cast<char>('A' + ((object.subtype >> 8) & 0xFFu)));
+    std::snprintf(text, sizeof text, "/VID/L%02u/%02u%c.BIK", number, number, static_cast<char>('A' + letter_index));
     return text;
+}
+
+std::string object_movie_path(const ObjectWorld& objects, const LevelObject& object) {
+    return level_movie_path(objects, (object.subtype >> 8) & 0xFFu);
 }
 
 void place_hero_at_object(World& world, const LevelObject& object) {

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "authoring/demo_disc.h"
-#include "authoring/iso_writer.h"
+#include "demo_disc_file.h"
 #include "host/borrowed_options.h"
 #include "host/menu_script.h"
 #include "host/pause_choices.h"
@@ -16,25 +12,9 @@ namespace pel {
 namespace {
 
 using Result = test::RunResult;
+using test::flow_lines;
 using test::run_host;
-
-std::string write_demo_disc(const test::TempFolder& dir) {
-    static const authoring::DemoDisc demo = authoring::build_demo_disc();
-    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
-    const std::filesystem::path path = dir / "demo.iso";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
-                                                static_cast<std::streamsize>(iso.size()));
-    return path.string();
-}
-
-// The flow header and trace lines of a run, without the start-up and load reports.
-std::string flow_lines(const std::string& out) {
-    std::istringstream in(out);
-    std::string lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.find(": screen=") != std::string::npos || line.rfind("Native frontend flow", 0) == 0) lines += line + "\n";
-    return lines;
-}
+using test::write_demo_disc;
 
 TEST(FlowScript, NewGameLoadAndPauseMenu) {
     test::TempFolder dir;
@@ -135,12 +115,14 @@ TEST(PauseChoices, PlayStyleFileKeepsTheForcedOffValues) {
     test::TempFolder dir;
     const std::filesystem::path path = dir / "play-style.ini";
     const PlayStyleSettings user{
-        .gnv_camera = true, .strafe = false, .gnv_weapons = true, .gnv_weapon = 119, .booster_pack = true, .presentation = {}};
+        .gnv_camera = true, .strafe = false, .gnv_weapons = true, .gnv_weapon = 119, .gnv_wrench = 122,
+        .booster_pack = true, .presentation = {}};
     std::string error;
     ASSERT_TRUE(write_play_style_settings(path, user, &error)) << error;
     const PlayStyleSettings as_read = read_play_style_settings(path);
     PlayStyleSettings current = as_read;
     force_borrowed_options_off(current);
+    current.gnv_wrench = 0;      // as a level load leaves it
     current.diver_pack = false;  // the option the player changed
     ASSERT_TRUE(write_play_style_settings(path, play_style_to_write(current, as_read), &error)) << error;
     const PlayStyleSettings back = read_play_style_settings(path);
@@ -148,6 +130,7 @@ TEST(PauseChoices, PlayStyleFileKeepsTheForcedOffValues) {
     EXPECT_TRUE(back.gnv_weapons);
     EXPECT_TRUE(back.booster_pack);
     EXPECT_EQ(back.gnv_weapon, 119);
+    EXPECT_EQ(back.gnv_wrench, 122);
     EXPECT_FALSE(back.strafe);
     EXPECT_FALSE(back.diver_pack);
     // An option switched on in this run is written as on.

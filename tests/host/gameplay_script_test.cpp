@@ -1,7 +1,9 @@
 #include "host/gameplay_script.h"
+#include "host_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -175,6 +177,27 @@ TEST(GameplayScript, GroundWaypointHopsAndStops) {
     // Toward (3, 4) from the origin: dx 0.6, dz 0.8.
     EXPECT_EQ(h.seen[0].pad.left_x, static_cast<std::uint8_t>(-0.6f * 127.0f + 128.0f));
     EXPECT_EQ(h.seen[0].pad.left_y, static_cast<std::uint8_t>(128.0f - 0.8f * 127.0f));
+}
+
+TEST(GameplayScript, CaptureStopsPastTenMinutes) {
+    Harness h;
+    test::TempFolder dir;
+    h.ctx.audio_capture = (dir / "long.wav").string();
+    testing::internal::CaptureStdout();
+    // 18,000 ticks fill exactly ten minutes, tick 18,001 passes them, and tick 18,002 is refused.
+    EXPECT_THROW(
+        {
+            try {
+                run_gameplay_script(h.ctx, "idle:10000,idle:8000,idle:2");
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Audio capture exceeds ten minutes");
+                throw;
+            }
+        },
+        std::runtime_error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h.ticks, 18002u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "long.wav"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "authoring/demo_disc.h"
+#include "authoring/demo_level.h"
 #include "authoring/iso_writer.h"
 #include "host/level_dumps.h"
 #include "host/run.h"
@@ -290,6 +291,17 @@ TEST(Run, GameplayScriptPlaysTheLevelAndCapturesItsSound) {
         {{"--gameplay-script", "mgo:0"}, "Native engine: Gameplay command names a waypoint3 that was not given\n"},
         {{"--gameplay-script", "idle:x"}, "Native engine: invalid stoul argument\n"},
     };
+    // A level without walkable ground loads without a hero, which the script refuses.
+    const std::string bare = write_demo_disc(dir, [](authoring::DemoDisc& demo) {
+        authoring::LevelSections sections = authoring::demo_level_sections();
+        sections[2].clear();  // no terrain collision
+        demo.add("/WAD/15.WAD", authoring::write_level_wad(sections, "/WAD/15.WAD"));
+    });
+    const Result no_spawn = run_host({"pel_pc", bare, "--level", "/WAD/15.WAD", "--gameplay-script", "idle"});
+    EXPECT_EQ(no_spawn.code, 1);
+    EXPECT_TRUE(std::string_view(no_spawn.err).ends_with("Native engine: Gameplay script requires a Vandrel spawn\n"))
+        << no_spawn.err;
+
     for (const Row& row : rows) {
         std::vector<std::string> a2 = {"pel_pc", disc, "--level", "/WAD/01.WAD"};
         a2.insert(a2.end(), row.extra.begin(), row.extra.end());

@@ -27,8 +27,15 @@ TEST(GorbuBotTables, SquadEverywhereLevelTwoMechanismsOnlyOnLevelTwo) {
     EXPECT_EQ(l02.rows[2].init, nullptr);
     EXPECT_EQ(l02.rows[5].init, l02.rows[3].init);  // the column starts as a door
     EXPECT_EQ(l02.rows[7].flag, 0u);                // the statue is a controller
-    EXPECT_EQ(gather_handler_tables(2).size(), 3u);
-    EXPECT_EQ(gather_handler_tables(1).size(), 2u);
+    for (std::uint32_t level = 1; level <= 5; ++level) {
+        bool has_squad = false, has_level02 = false;
+        for (const HandlerTable& table : gather_handler_tables(level)) {
+            has_squad |= table.rows == squad.rows;
+            has_level02 |= table.rows == l02.rows;
+        }
+        EXPECT_TRUE(has_squad) << level;
+        EXPECT_EQ(has_level02, level == 2) << level;
+    }
 
     Temple t;
     for (const char* cls : {"GorbuBotController", "GorbuBot", "GorbuBotPort", "BotFlinger", "Level02Button",

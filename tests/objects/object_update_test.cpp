@@ -189,7 +189,8 @@ TEST(ObjectUpdate, CollidersTargetsAndTheFirstTick) {
     // Held from the start: its third flag keeps it held.
     EXPECT_EQ(d.objects.uid_flags[d.world.enemies[0].uid][2], 1);
     std::size_t solid = 0;
-    for (const LevelObject& o : d.objects.objects) solid += o.active && o.solid;
+    // A solid object without a model or collision of its own (the bare launch pad) gives none.
+    for (const LevelObject& o : d.objects.objects) solid += o.active && o.solid && (o.model >= 0 || o.own_collision);
     EXPECT_EQ(d.objects.colliders.size(), solid);
     bool crate_target = false;
     for (const ObjectTarget& t : d.world.object_targets)

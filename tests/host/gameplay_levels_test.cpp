@@ -1,0 +1,86 @@
+// The gameplay script on every demo level, compared line by line with the
+// checked-in output. Each run's output is also kept under
+// <build>/tests/gameplay_out/ so that CI can compare the builds byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "authoring/demo_disc.h"
+#include "authoring/iso_writer.h"
+#include "host_test_support.h"
+#include "run_host.h"
+
+namespace pel {
+namespace {
+
+struct LevelScript {
+    const char* name;  // of the expected file under tests/host/gameplay/
+    const char* level;
+    const char* waypoints;
+    const char* script;
+};
+
+// Walks, breaks a crate, jumps and fires, refills ammunition at the vendor,
+// takes a checkpoint and fights the crawlers.
+constexpr LevelScript kScripts[] = {
+    {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4",
+     "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30"},
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The differing lines with their numbers, at most 20 of them.
+std::string line_diff(const std::string& expected, const std::string& actual) {
+    const std::vector<std::string> e = lines_of(expected), a = lines_of(actual);
+    std::ostringstream out;
+    int shown = 0;
+    for (std::size_t i = 0; i < std::max(e.size(), a.size()) && shown < 20; ++i) {
+        const std::string* el = i < e.size() ? &e[i] : nullptr;
+        const std::string* al = i < a.size() ? &a[i] : nullptr;
+        if (el && al && *el == *al) continue;
+        out << "line " << i + 1 << ":\n  expected: " << (el ? *el : "(none)") << "\n  actual:   " << (al ? *al : "(none)")
+            << "\n";
+        ++shown;
+    }
+    if (e.size() != a.size()) out << e.size() << " lines expected, " << a.size() << " printed\n";
+    return out.str();
+}
+
+TEST(GameplayLevels, ScriptsPrintTheExpectedLines) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const authoring::DemoDisc demo = authoring::build_demo_disc();
+    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
+    const std::string disc = (dir / "demo.iso").string();
+    std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
+                                                static_cast<std::streamsize>(iso.size()));
+    const std::filesystem::path kept = std::filesystem::current_path() / "gameplay_out";
+    std::filesystem::remove_all(kept);
+    std::filesystem::create_directories(kept);
+
+    for (const LevelScript& s : kScripts) {
+        SCOPED_TRACE(s.name);
+        const std::string wav = (dir / (std::string(s.name) + ".wav")).string();
+        const test::RunResult r = test::run_host({"pel_pc", disc, "--level", s.level, "--waypoints", s.waypoints,
+                                                  "--gameplay-script", s.script, "--audio-capture", wav});
+        EXPECT_EQ(r.code, 0) << r.err;
+        test::write_text(kept / (std::string(s.name) + ".txt"), r.out);
+        const std::filesystem::path expected_path =
+            std::filesystem::path(PEL_SOURCE_DIR) / "tests/host/gameplay" / (std::string(s.name) + ".txt");
+        const std::string expected = test::read_text(expected_path);
+        ASSERT_FALSE(expected.empty()) << expected_path;
+        EXPECT_TRUE(r.out == expected) << "output differs from " << expected_path << " (the run's output is in "
+                                       << (kept / (std::string(s.name) + ".txt")) << ")\n"
+                                       << line_diff(expected, r.out);
+    }
+}
+
+}  // namespace
+}  // namespace pel

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "demo_disc_file.h"
+#include "host/pause_apply.h"
+#include "host/pause_choices.h"
+#include "host_test_support.h"
+#include "render/renderer.h"
+#include "run_host.h"
+
+namespace pel {
+namespace {
+
+using test::run_host;
+
+// The run's locals that the pause lambdas act on, with no disc and no level.
+struct ApplyFixture {
+    test::TempFolder dir;
+    PauseMenu menu;
+    PlayStyleSettings play;
+    PlayStyleSettings in_file;
+    HeroImportSettings hero;
+    PlayerAssets player;
+    World world;
+    GameDisc disc;
+    BorrowedImports borrowed;
+    GnvCamera camera;
+    bool placed = false;
+    bool all_weapons = false;
+    bool all_armor = false;
+    std::filesystem::path play_path = dir / "play-style.ini";
+    std::filesystem::path hero_path = dir / "vandrel.ini";
+    int reuploads = 0;
+    PauseApplyContext ctx{menu,  play,     in_file, hero,        player,    world,    disc,
+                          borrowed, camera, placed, all_weapons, all_armor, play_path, hero_path};
+
+    ApplyFixture() {
+        ctx.reupload_level_scene = [this] { ++reuploads; };
+        ctx.sync_pause_extras = [this] { sync_pause_extras(menu, play, hero, player, all_weapons, all_armor); };
+        ctx.sync_pause_extras();
+    }
+    // As after a level load: the hero's clips are loaded.
+    void load_hero() { player.hero_clips.emplace_back(); }
+};
+
+TEST(PauseApply, PresentationPresetReplacesOrRestores) {
+    PresentationSettings own;
+    own.gamma = 1.5f;
+    own.fog = true;
+    PresentationSettings preset = gnv_presentation_preset();
+    struct Row {
+        const char* name;
+        PresentationSettings before;
+        bool choice;
+        PresentationSettings after;
+    };
+    const Row rows[] = {
+        {"own values, preset on", own, true, preset},
+        {"preset, switched off", preset, false, PresentationSettings{}},
+        {"neither, off again", own, false, own},
+    };
+    for (const Row& row : rows) {
+        ApplyFixture f;
+        f.play.presentation = row.before;
+        f.ctx.sync_pause_extras();
+        f.menu.gnv_presentation = row.choice;
+        apply_pause_extras(f.ctx);
+        EXPECT_TRUE(presentation_equal(f.play.presentation, row.after)) << row.name;
+        EXPECT_TRUE(presentation_equal(read_play_style_settings(f.play_path).presentation, row.after)) << row.name;
+        EXPECT_EQ(f.menu.gnv_presentation, presentation_equal(row.after, preset)) << row.name;
+        EXPECT_EQ(f.menu.message, "") << row.name;
+        EXPECT_EQ(f.reuploads, 0) << row.name;
+    }
+}
+
+TEST(PauseApply, BorrowedOptionsFailAndSwitchBackOff) {
+    struct Row {
+        const char* name;
+        bool level;
+        void (*choose)(PauseMenu&);
+        const char* message;
+        int reuploads;
+    };
+    const Row rows[] = {
+        {"wrench, level loaded", true, [](PauseMenu& m) { m.wrench_look = 2; }, kBorrowedUnavailable, 1},
+        {"wrench, no level", false, [](PauseMenu& m) { m.wrench_look = 3; },
+         "Load a playable level before choosing a GNV wrench.", 1},
+        {"weapons, no level", false, [](PauseMenu& m) { m.gnv_weapons = true; },
+         "Load a playable level before enabling GNV weapons.", 0},
+        {"weapons, level loaded", true, [](PauseMenu& m) { m.gnv_weapons = true; }, kBorrowedUnavailable, 0},
+        {"booster pack, level loaded", true, [](PauseMenu& m) { m.booster_pack = true; }, kBorrowedUnavailable, 0},
+        {"camera", true, [](PauseMenu& m) { m.gnv_camera = true; }, "", 0},
+    };
+    for (const Row& row : rows) {
+        ApplyFixture f;
+        if (row.level) f.load_hero();
+        row.choose(f.menu);
+        apply_pause_extras(f.ctx);
+        EXPECT_EQ(f.menu.message, row.message) << row.name;
+        EXPECT_EQ(f.reuploads, row.reuploads) << row.name;
+        EXPECT_EQ(f.play.gnv_wrench, 0) << row.name;
+        EXPECT_EQ(f.menu.wrench_look, 0) << row.name;  // the page shows the standard wrench again
+        EXPECT_FALSE(f.play.gnv_weapons) << row.name;
+        EXPECT_FALSE(f.menu.gnv_weapons) << row.name;
+        EXPECT_FALSE(f.play.booster_pack) << row.name;
+    }
+    // The camera choice itself is kept; it has nothing to load.
+    ApplyFixture f;
+    f.menu.gnv_camera = true;
+    apply_pause_extras(f.ctx);
+    EXPECT_TRUE(f.play.gnv_camera);
+    EXPECT_TRUE(read_play_style_settings(f.play_path).gnv_camera);
+}
+
+TEST(PauseApply, AllWeaponsAndArmourAreGrantedOnce) {
+    ApplyFixture f;
+    f.player.actors.has_weapon_tables = true;
+    f.player.actors.weapon_tables.defs.resize(kWeaponSlots);
+    f.player.actors.level_number = 3;
+    f.player.actors.has_armor_table = true;
+    f.menu.all_weapons_given = true;
+    f.menu.all_armor_given = true;
+    apply_pause_extras(f.ctx);
+    EXPECT_TRUE(f.all_weapons);
+    EXPECT_TRUE(f.all_armor);
+    EXPECT_EQ(f.world.weapon_owned[1], 1);
+    EXPECT_EQ(f.world.weapon_owned[12], 0);
+    EXPECT_EQ(f.world.level_number, 3u);
+    EXPECT_EQ(f.world.armor_table, &f.player.actors.armor_table);
+    EXPECT_EQ(f.world.armor.owned[4], 0x3F);
+
+    // A second choice grants nothing again, and switching off changes nothing.
+    f.world.weapon_owned[1] = 0;
+    f.world.armor.owned[4] = 0;
+    apply_pause_extras(f.ctx);
+    EXPECT_EQ(f.world.weapon_owned[1], 0);
+    EXPECT_EQ(f.world.armor.owned[4], 0);
+    f.menu.all_weapons_given = false;
+    f.menu.all_armor_given = false;
+    apply_pause_extras(f.ctx);
+    EXPECT_TRUE(f.all_weapons);
+    EXPECT_TRUE(f.menu.all_weapons_given);
+    EXPECT_TRUE(f.menu.all_armor_given);
+
+    // Without tables there is nothing to grant.
+    ApplyFixture none;
+    none.menu.all_weapons_given = true;
+    none.menu.all_armor_given = true;
+    apply_pause_extras(none.ctx);
+    EXPECT_FALSE(none.all_weapons);
+    EXPECT_FALSE(none.all_armor);
+    EXPECT_FALSE(none.menu.all_weapons_given);
+}
+
+TEST(PauseApply, DashBootsWriteTheHeroImportFile) {
+    ApplyFixture f;
+    f.hero.armor = 4;
+    f.menu.dash_boots = false;
+    apply_pause_extras(f.ctx);
+    EXPECT_FALSE(f.hero.dash_boots);
+    const HeroImportSettings back = read_hero_import_settings(f.hero_path);
+    EXPECT_FALSE(back.dash_boots);
+    EXPECT_EQ(back.armor, 4);
+
+    // A failed hero-import write is not reported; a failed play-style write is.
+    ApplyFixture bad;
+    test::write_text(bad.dir / "file", "x");
+    bad.hero_path = bad.dir / "file" / "vandrel.ini";
+    bad.menu.dash_boots = false;
+    apply_pause_extras(bad.ctx);
+    EXPECT_FALSE(bad.hero.dash_boots);
+    EXPECT_EQ(bad.menu.message, "");
+    bad.play_path = bad.dir / "file" / "play-style.ini";
+    apply_pause_extras(bad.ctx);
+    EXPECT_NE(bad.menu.message, "");
+}
+
+TEST(PauseApply, HiddenRunsWriteNoSettingsFile) {
+    ApplyFixture f;
+    f.ctx.hidden = true;
+    f.menu.dash_boots = false;
+    f.menu.gnv_presentation = true;
+    apply_pause_extras(f.ctx);
+    f.menu.requested_skin = 8;
+    apply_skin_choice(f.ctx);
+    f.menu.requested_skin = 0;
+    apply_skin_choice(f.ctx);
+    EXPECT_TRUE(presentation_equal(f.play.presentation, gnv_presentation_preset()));
+    EXPECT_FALSE(f.hero.dash_boots);
+    EXPECT_FALSE(std::filesystem::exists(f.play_path));
+    EXPECT_FALSE(std::filesystem::exists(f.hero_path));
+}
+
+TEST(PauseApply, BorrowedHeroesNeedTheirDiscs) {
+    for (const std::int32_t skin : {7, 8, 9}) {
+        ApplyFixture f;
+        f.load_hero();
+        HeroImportSettings user;
+        user.skin = 2;
+        user.armor = 5;
+        std::string error;
+        ASSERT_TRUE(write_hero_import_settings(f.hero_path, user, &error)) << error;
+        const std::string file = test::read_text(f.hero_path);
+        f.hero = user;
+        f.menu.requested_skin = skin;
+        f.menu.requested_armor = 3;
+        f.menu.requested_own_controller = true;
+        testing::internal::CaptureStderr();
+        apply_skin_choice(f.ctx);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(f.menu.message, kBorrowedHeroNeedsDisc) << skin;
+        EXPECT_EQ(err, std::string("PS2 Vandrel unavailable: ") + kBorrowedUnavailable + "\n") << skin;
+        EXPECT_EQ(f.hero.model, "pel") << skin;
+        EXPECT_EQ(f.hero.armor, 5) << skin;
+        EXPECT_TRUE(f.hero.own_controller) << skin;  // set before the settings were taken aside
+        EXPECT_EQ(test::read_text(f.hero_path), file) << skin;
+        EXPECT_EQ(f.reuploads, 0) << skin;
+    }
+    // A disc skin that cannot be read leaves the loader's message and writes nothing.
+    ApplyFixture f;
+    f.menu.requested_skin = 3;
+    apply_skin_choice(f.ctx);
+    EXPECT_NE(f.menu.message, "");
+    EXPECT_EQ(f.hero.skin, 0);
+    EXPECT_FALSE(std::filesystem::exists(f.hero_path));
+}
+
+TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
+    DrawList level_list;
+    LevelData level;
+    level.content.textures.resize(2);
+    level.content.textures[0].key = 10;
+    level.content.textures[1].key = 11;
+    PlayerAssets player;
+    player.textures.resize(1);
+    player.textures[0].key = 20;
+    LevelContent content;
+    content.textures.resize(5);
+    PauseMenu menu;
+    Renderer renderer;  // never initialised: the upload fails with its message
+    std::chrono::steady_clock::time_point reference{};
+    MenuPad pad;
+    pad.gathered_pressed = 0x4000;
+    KeyRepeat repeat{0x10, 7};
+    bool hold = false;
+    LevelSceneUpload up{level_list, level, player, content, menu, &renderer, &reference, &pad, &repeat, &hold};
+    reupload_level_scene(up);
+    ASSERT_EQ(content.textures.size(), 3u);
+    EXPECT_EQ(content.textures[0].key, 10u);
+    EXPECT_EQ(content.textures[1].key, 11u);
+    EXPECT_EQ(content.textures[2].key, 20u);
+    EXPECT_EQ(menu.message, "Native backbuffer is unavailable");
+    EXPECT_NE(reference, std::chrono::steady_clock::time_point{});
+    EXPECT_EQ(pad.gathered_pressed, 0u);
+    EXPECT_EQ(repeat.held_mask, 0u);
+    EXPECT_EQ(repeat.count, 0u);
+    EXPECT_TRUE(hold);
+}
+
+// The flow-script runs on the demo disc. After the load, "start" opens the pause
+// menu on its main page (WEAPONS, GADGETS, ARMOR, HELP, OPTIONS, SPECIAL); the
+// front end stays on the pause screen, so its trace shows row 0 while the pause
+// menu takes the input.
+constexpr const char* kFlowHeader =
+    "Native frontend flow; 30 Hz level bootstrap; gameplay actors and progress saves pending\n"
+    "initial: screen=title selection=0 level_ticks=0\n"
+    "accept: screen=new_game selection=0 level_ticks=0\n"
+    "accept: screen=loading selection=0 level_ticks=0\n"
+    "load: screen=level_bootstrap selection=0 level_ticks=0\n"
+    "start: screen=pause selection=0 level_ticks=0\n";
+
+std::string pause_trace(std::initializer_list<const char*> tokens) {
+    std::string lines;
+    for (const char* t : tokens) lines += std::string(t) + ": screen=pause selection=0 level_ticks=0\n";
+    return lines;
+}
+
+TEST(PauseApply, FlowScriptPresentationChangeIsWrittenWithTheUserValues) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = test::write_demo_disc(dir);
+    const std::filesystem::path play_path = dir / "Ostrel" / "Pellamore" / "play-style.ini";
+    // The user's own values, the borrowed ones included, with the default presentation.
+    const std::string user =
+        "version=1\ngnv_camera=1\nstrafe=0\ngnv_weapons=1\ngnv_weapon=119\ngnv_wrench=118\nbooster_pack=1\n"
+        "diver_pack=0\n";
+    test::write_text(play_path, user);
+    const PlayStyleSettings before = read_play_style_settings(play_path);
+    const std::string file_before = test::read_text(play_path);
+
+    // up wraps to SPECIAL; accept opens it on CHEATS; accept opens the cheats page
+    // (Strafe, Presentation, All Weapons, All Armor); down, accept switches the preset on.
+    const std::string script = "accept,accept,load,start,up,accept,accept,down,accept";
+    const test::RunResult r = run_host({"pel_pc", disc, "--flow-script", script, "--frames", "1"});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_EQ(test::flow_lines(r.out), kFlowHeader + pause_trace({"up", "accept", "accept", "down", "accept"}));
+
+    // Every value but the presentation as the user had it, the borrowed ones included.
+    PlayStyleSettings expected = before;
+    expected.presentation = gnv_presentation_preset();
+    std::string error;
+    ASSERT_TRUE(write_play_style_settings(dir / "expected.ini", expected, &error)) << error;
+    EXPECT_EQ(test::read_text(play_path), test::read_text(dir / "expected.ini"));
+    EXPECT_NE(test::read_text(play_path).find("\ngnv_camera=1\n"), std::string::npos);
+
+    // Without --frames the result stays pending and is never applied; --hidden writes nothing.
+    test::write_text(play_path, user);
+    EXPECT_EQ(run_host({"pel_pc", disc, "--flow-script", script}).code, 0);
+    EXPECT_EQ(test::read_text(play_path), file_before);
+    EXPECT_EQ(run_host({"pel_pc", disc, "--flow-script", script, "--frames", "1", "--hidden"}).code, 0);
+    EXPECT_EQ(test::read_text(play_path), file_before);
+}
+
+TEST(PauseApply, FlowScriptSkinChoiceLoadsTheSkinAndWritesTheHeroImportFile) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = test::write_demo_disc(dir);
+    const std::filesystem::path hero_path = dir / "Ostrel" / "Pellamore" / "vandrel.ini";
+    test::write_text(hero_path, "model=pel\nanimations=bkl\narmor=3\niso_gnv=/g.iso\ndash_boots=0\nskin=0\n");
+    const HeroImportSettings before = read_hero_import_settings(hero_path);
+
+    // SPECIAL, then SKINS (its second row), which opens on the current skin; down picks skin 1.
+    const std::string script = "accept,accept,load,start,up,accept,down,accept,down,accept";
+    const test::RunResult r = run_host({"pel_pc", disc, "--flow-script", script, "--frames", "1"});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_EQ(test::flow_lines(r.out), kFlowHeader + pause_trace({"up", "accept", "down", "accept", "down", "accept"}));
+    HeroImportSettings expected = before;
+    expected.skin = 1;
+    EXPECT_EQ(read_hero_import_settings(hero_path), expected);
+}
+
+TEST(PauseApply, FlowScriptQuitsToTitleThroughThePausePages) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = test::write_demo_disc(dir);
+    // OPTIONS (up twice), QUIT (its third row), then Yes (below No).
+    const test::RunResult r = run_host(
+        {"pel_pc", disc, "--flow-script", "accept,accept,load,start,up,up,accept,down,down,accept,down,accept,idle"});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    EXPECT_EQ(test::flow_lines(r.out), kFlowHeader + pause_trace({"up", "up", "accept", "down", "down", "accept", "down"}) +
+                                     "accept: screen=title selection=0 level_ticks=0\n"
+                                     "idle: screen=title selection=0 level_ticks=0\n");
+}
+
+}  // namespace
+}  // namespace pel
