@@ -8,6 +8,7 @@
 #include "authoring/demo_level.h"
 #include "authoring/demo_level02.h"
 #include "authoring/demo_level_loop.h"
+#include "authoring/demo_levels45.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_objects.h"
 #include "authoring/demo_sound_programs.h"
@@ -59,6 +60,8 @@ DemoDisc build_demo_disc() {
     add_demo_hud(disc);  // extends the text table and the REL module written above
     add_demo_object_assets(disc);
     add_demo_level02(disc);
+    add_demo_level04(disc);
+    add_demo_level05(disc);
     disc.finish();
     return disc;
 }

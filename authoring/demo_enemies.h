@@ -1,7 +1,8 @@
 #pragma once
 // The demo level's training enemies and the weapon vendor: models, banks, class
-// records and placements. A TrainingBot and a torso gunner stand behind the wall,
-// out of sight of the hero start; a Crab patrols once the hero enters its area.
+// records and placements, all farther from the hero start and the crawlers than the
+// crawlers are from each other: a torso gunner behind the wall, a TrainingBot in the
+// far corner, and a Crab that patrols once the hero enters its area.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -17,13 +18,13 @@ struct DemoDisc;
 // events at 0.3 s and 0.6 s when it lies inside the bank.
 AnimBank demo_enemy_bank(std::size_t clips, std::size_t fire_clip = ~std::size_t{0});
 
-inline constexpr float kDemoTrainingBot[3] = {18.0f, 0.0f, -4.0f};
-inline constexpr float kDemoTorso[3] = {18.0f, 0.0f, 4.0f};
+inline constexpr float kDemoTrainingBot[3] = {12.0f, 0.0f, 18.0f};
+inline constexpr float kDemoTorso[3] = {18.0f, 0.0f, 8.0f};
 inline constexpr float kDemoTorsoAlertRadius = 8.0f;  // property f32 at byte 68
-inline constexpr float kDemoCrab[3] = {17.0f, 0.0f, 14.0f};
+inline constexpr float kDemoCrab[3] = {-14.0f, 0.0f, 8.0f};
 // The Crab's patrol path and the area (centre and half size) that starts it.
-inline constexpr float kDemoCrabPath[3][3] = {{17, 0, 14}, {17, 0, 18}, {13, 0, 18}};
-inline constexpr float kDemoCrabPathArea[6] = {18, 1, 16, 1.5f, 2, 1.5f};
+inline constexpr float kDemoCrabPath[3][3] = {{-14, 0, 8}, {-14, 0, 12}, {-10, 0, 12}};
+inline constexpr float kDemoCrabPathArea[6] = {-16, 1, 10, 1.5f, 2, 1.5f};
 // Per-level reward scales of the three classes' records.
 inline constexpr float kDemoEnemyBoltScale = 0.02f;
 inline constexpr float kDemoEnemyExperienceScale = 0.01f;

@@ -16,6 +16,7 @@
 namespace pel {
 
 struct ActorAssets;
+struct DrawList;
 struct GameDisc;
 struct LevelData;
 struct ObjectCatalog;
@@ -102,6 +103,9 @@ struct LevelLoop {
     std::uint32_t level_number = 0;
     std::uint32_t help_page = 0;
     KeyRepeat key_repeat;
+    // The panel and row of the last draw_panels call (planet select scrolls when they change).
+    LevelPanel drawn_panel = kPanelNone;
+    std::uint32_t drawn_row = 0;
 
     bool load(GameDisc& disc, const LevelData& data, std::string* error, ActorAssets& assets);
     // Creates the level objects, leaving out what the world and the loop handle themselves.
@@ -111,6 +115,11 @@ struct LevelLoop {
     bool handle_input(const PadEdges& edges, World& world);
     // Per-tick work after the world tick.
     void update(World& world, float dt);
+    // The mechanisms, then the vendors (only with their three clips), between ticks at alpha.
+    void draw(const ActorAssets& assets, float alpha, DrawList& list) const;
+    // The prompt line or the open panel, into the current Dear ImGui frame;
+    // clicked rows act at once. Nothing without an ImGui context.
+    void draw_panels(World& world, bool pad_wording);
 
     void confirm_row(std::uint32_t selected, World& world);
     void close_panel();

@@ -1,6 +1,10 @@
 // Lookups that handlers make through the object system. None of them fails:
 // an id that names nothing gives none, false or an empty result.
+#include <algorithm>
+#include <cmath>
+
 #include "objects/object_world.h"
+#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
@@ -106,6 +110,26 @@ Float3 ObjectWorld::object_centre(const LevelObject& object) const {
     return transform_point(c, object.matrix);
 }
 
+float ObjectWorld::bounding_radius(const LevelObject& object, Float3& centre) const {
+    centre = object_centre(object);
+    const ObjectModel* m = model_of(object);
+    if (!m) return 0.5f;
+    float half = 0.0f;
+    for (int i = 0; i < 3; ++i) half = std::max(half, 0.5f * (m->bounds_max[i] - m->bounds_min[i]));
+    const float sx = std::sqrt(object.matrix[0] * object.matrix[0] + object.matrix[1] * object.matrix[1] +
+                               object.matrix[2] * object.matrix[2]);
+    return half * sx;
+}
+
+float segment_distance_sq(const Float3& p, const Float3& a, const Float3& b) {
+    const Float3 ab = sub(b, a);
+    const float l = dot(ab, ab);
+    float t = 0.0f;
+    if (l > 1e-10f) t = std::clamp(dot(sub(p, a), ab) / l, 0.0f, 1.0f);
+    const Float3 d = sub(p, add(a, scale(ab, t)));
+    return dot(d, d);
+}
+
 void ObjectWorld::deactivate(LevelObject& object) {
     object.visible = 0;
     object.solid = 0;
@@ -118,6 +142,13 @@ void ObjectWorld::deactivate(LevelObject& object) {
         object.link = 0;
         object.active = 1;
     }
+}
+
+void ObjectWorld::restore_spawn_pose(std::uint32_t uid, float amount) {
+    LevelObject* o = find_object(uid);
+    if (!o) return;
+    o->matrix = o->spawn_matrix;
+    o->matrix[13] = o->spawn_matrix[13] - amount;
 }
 
 std::int32_t ObjectWorld::play_clip(LevelObject& object, std::string_view name, std::uint8_t loop) {

@@ -174,7 +174,12 @@ struct ObjectWorld {
     PropertyBlock properties_of(std::uint32_t uid) const;
     bool links_to(std::uint32_t a, std::uint32_t b) const;
     Float3 object_centre(const LevelObject& object) const;
+    // Writes the object's centre and returns its radius: 0.5 without a model, else the
+    // largest half extent of its bounds times the length of its matrix's x row.
+    float bounding_radius(const LevelObject& object, Float3& centre) const;
     void deactivate(LevelObject& object);
+    // The object of the uid back at its spawn matrix, lowered by the amount.
+    void restore_spawn_pose(std::uint32_t uid, float amount);
     std::int32_t play_clip(LevelObject& object, std::string_view name, std::uint8_t loop);
     // Makes the clip of that name prefix current (from time 0 when it changes) and looping.
     void loop_clip(LevelObject& object, std::string_view name);
@@ -192,6 +197,9 @@ private:
     bool stands_on(const LevelObject& upper, const LevelObject& lower) const;
 };
 
+// Squared distance from p to the segment a-b (to a when the segment is shorter than 1e-5).
+float segment_distance_sq(const Float3& p, const Float3& a, const Float3& b);
+
 // The generic behaviours that any level may place.
 HandlerTable common_class_handlers();
 // The gardening gadget's sprouts, soils, plants and pickup.
@@ -199,6 +207,10 @@ HandlerTable sprout_class_handlers();
 // The own classes of levels 4 and 5.
 HandlerTable level04_class_handlers();
 HandlerTable level05_class_handlers();
+// The Dozar Ured's lock, rail network, switches, gates and bombs (any level).
+HandlerTable grindrail_class_handlers();
+// The factory mechanisms, the shaft and its boss of level 3.
+HandlerTable level03_class_handlers();
 
 // Every handler table population matches classes against, in order: the common
 // table, the gadget, squad and grind-rail tables, then the level's own table.

@@ -86,6 +86,11 @@ void World::teleport_hero(const Float3& point) {
     reset_hero_animation();
 }
 
+void World::kill_hero() {
+    invulnerable_time = 0.0f;
+    damage_hero(health, position, true);
+}
+
 void World::damage_hero(std::uint32_t amount, const Float3& source, bool ignore_armour) {
     if (invulnerable_time > 0.0f || health == 0) return;
     if (shield_time > 0.0f && amount < health) return;

@@ -300,6 +300,8 @@ struct World {
     // and the hero on walkable ground. False with the message when none is found.
     bool reset_and_place_hero(const LevelData& level_data, std::string& error, bool allow_fallbacks);
     void damage_hero(std::uint32_t amount, const Float3& source, bool ignore_armour);
+    // Takes all of the hero's health at once, through any invulnerability.
+    void kill_hero();
     void teleport_hero(const Float3& point);
 
     // Ends every wrench action at once.

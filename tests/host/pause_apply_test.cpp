@@ -5,6 +5,7 @@
 #include "demo_disc_file.h"
 #include "host/pause_apply.h"
 #include "host/pause_choices.h"
+#include "../render/render_test_support.h"
 #include "host_test_support.h"
 #include "render/renderer.h"
 #include "run_host.h"
@@ -256,6 +257,35 @@ TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
     EXPECT_EQ(repeat.held_mask, 0u);
     EXPECT_EQ(repeat.count, 0u);
     EXPECT_TRUE(hold);
+}
+
+TEST(PauseApply, SceneReuploadGoesToTheRenderer) {
+    std::string error;
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init(render_test::test_window(), 320, 200, false, &error)) << error;
+
+    DrawList level_list;
+    level_list.vertices.resize(3);
+    level_list.indices = {0, 1, 2};
+    DrawCommand draw;
+    draw.index_count = 3;
+    draw.texture = 0;
+    level_list.commands = {draw};
+    LevelData level;
+    PlayerAssets player;
+    player.textures.resize(1);
+    player.textures[0].image = GimImage{1, 1, {255, 255, 255, 255}};
+    LevelContent content;
+    PauseMenu menu;
+    LevelSceneUpload up{level_list, level, player, content, menu, &renderer};
+    reupload_level_scene(up);
+    EXPECT_EQ(menu.message, "");
+    EXPECT_EQ(content.textures.size(), 1u);
+
+    // A texture the renderer refuses leaves its message in the pause menu.
+    player.textures[0].image = GimImage{2, 2, {255, 255, 255, 255}};
+    reupload_level_scene(up);
+    EXPECT_NE(menu.message, "");
 }
 
 // The flow-script runs on the demo disc. After the load, "start" opens the pause

@@ -95,7 +95,7 @@ TEST(DemoEnemies, TheCrabPatrolsOnceTheHeroEntersItsArea) {
     DemoEnemies d;
     Enemy& crab = d.of_class("Crab");
     ASSERT_EQ(crab.path.size(), 3u);
-    EXPECT_EQ(crab.path[2], (Float3{13, 0, 18}));
+    EXPECT_EQ(crab.path[2], (Float3{-10, 0, 12}));
     EXPECT_NE(crab.path_trigger, 0u);
     d.ticks(30);
     EXPECT_EQ(crab.path_index, 0u);
@@ -107,12 +107,12 @@ TEST(DemoEnemies, TheCrabPatrolsOnceTheHeroEntersItsArea) {
     EXPECT_EQ(crab.state, EnemyState::chase);
     d.ticks(150);  // 4 + 4 units at 2.8 per second
     EXPECT_EQ(crab.path_index, 3u);
-    EXPECT_EQ(crab.home, (Float3{13, 0, 18}));  // its new home is the path's end
+    EXPECT_EQ(crab.home, (Float3{-10, 0, 12}));  // its new home is the path's end
 }
 
 TEST(DemoEnemies, TheTorsoShootsOnItsFireEventsAndTheBotStrikes) {
     DemoEnemies d;
-    d.world.position = {authoring::kDemoTorso[0], 0.0f, authoring::kDemoTorso[2] + 5.0f};  // 5 away, in its sight
+    d.world.position = {authoring::kDemoTorso[0], 0.0f, authoring::kDemoTorso[2] - 5.0f};  // 5 away, in its sight
     const Enemy& torso = d.of_class("TMRobotTorsoB");
     bool shot = false;
     for (int i = 0; i < 90 && !shot; ++i) {
@@ -121,14 +121,14 @@ TEST(DemoEnemies, TheTorsoShootsOnItsFireEventsAndTheBotStrikes) {
     }
     EXPECT_TRUE(shot);
     EXPECT_EQ(torso.state, EnemyState::attack);
-    EXPECT_EQ(d.of_class("TrainingBot").state, EnemyState::idle);  // 13 away
+    EXPECT_EQ(d.of_class("TrainingBot").state, EnemyState::idle);  // 16 away
 
     DemoEnemies m;
     m.world.health = 10;
     m.world.position = {authoring::kDemoTrainingBot[0], 0.0f, authoring::kDemoTrainingBot[2] - 2.5f};
     m.ticks(90);
     EXPECT_LT(m.world.health, 10u);
-    EXPECT_EQ(m.of_class("TMRobotTorsoB").state, EnemyState::idle);  // 10.5 away, beyond its 8
+    EXPECT_EQ(m.of_class("TMRobotTorsoB").state, EnemyState::idle);  // 9.6 away, beyond its 8
 }
 
 TEST(DemoArmor, EveryPureAndMixedSetIsWornAndTheSlamPowersFollow) {

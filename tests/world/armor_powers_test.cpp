@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "tests/world/armor_power_fixture.h"
 #include "world/vector_math.h"
@@ -149,6 +151,28 @@ TEST(ArmorSlam, AWallBetweenHeroAndPatchKeepsThePatchAway) {
     w.world.trigger_armor_power();
     EXPECT_EQ(w.count(9, 4), 0u);
     EXPECT_EQ(w.world.powers, 1u);
+}
+
+TEST(ArmorSlam, TheDebugVariablePrintsTheBlowAndTheEnemiesNearTheHero) {
+    PowerWorld w;
+    w.wear(4);
+    w.add_enemy(0.0f, 3.0f);
+    w.add_enemy(0.0f, 13.0f);  // beyond 12
+    w.world.enemies[w.add_enemy(1.0f, 1.0f)].state = EnemyState::dead;
+    setenv("PEL_HERO_DEBUG", "1", 1);
+    testing::internal::CaptureStdout();
+    w.world.trigger_armor_power();
+    const std::string out = testing::internal::GetCapturedStdout();
+    unsetenv("PEL_HERO_DEBUG");
+    EXPECT_EQ(out,
+              "armor hyper: set=4 hero=0.00,0.00,0.00 heading=0.00 at=0.00,0.20,2.20 ground=1 0.00\n"
+              "  enemy at 0.00,0.00,3.00 (0.82 from the blow)\n");
+
+    PowerWorld quiet;
+    quiet.wear(4);
+    testing::internal::CaptureStdout();
+    quiet.world.trigger_armor_power();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(ArmorHit, BurnFreezePoisonAndPlainSets) {

@@ -1,0 +1,50 @@
+#pragma once
+// The demo disc's levels "/WAD/04.WAD" (the start as Gorbu with its marker and opening
+// movie, growth pads and their movies, the giant crane between a ship deck and an arena
+// stand) and "/WAD/05.WAD" (portals to a point and to another level, a hidden portal, and
+// the gadget's garden: its pickup, three sprouts, three soils and the plant templates).
+#include <array>
+#include <cstdint>
+
+namespace pel::authoring {
+
+struct DemoDisc;
+
+// Level 4.
+inline constexpr std::array<float, 3> kDemo4HeroStart{0, 1, -10};
+inline constexpr std::array<float, 3> kDemo4GorbuMarker{-4, 0, -14};
+inline constexpr float kDemo4GorbuYaw = 0.8f;
+inline constexpr std::array<float, 3> kDemo4ArmedPad{4, 0, -14};      // armed by the start object
+inline constexpr std::array<float, 3> kDemo4MarkedPad{8, 0, -14};     // usable without arming
+inline constexpr std::uint32_t kDemo4ArmedPadMovie = 2;               // "/VID/L04/04C.BIK"
+inline constexpr std::uint32_t kDemo4MarkedPadMovie = 3;              // "/VID/L04/04D.BIK"
+inline constexpr std::uint32_t kDemo4GiantLevel = 5;
+inline constexpr std::array<float, 3> kDemo4Crane{0, 0, 25};
+inline constexpr float kDemo4DeckHeight = 1.81f;  // the ship deck, the arena stand and the hook
+inline constexpr std::array<float, 6> kDemo4ShipArea{24, 2, 4, 5, 2, 8};
+inline constexpr std::array<float, 6> kDemo4ArenaArea{-24, 2, 4, 5, 2, 8};
+
+// Level 5.
+inline constexpr std::array<float, 3> kDemo5HeroStart{0, 1, 0};
+inline constexpr std::array<float, 3> kDemo5PointPortal{10, 0, -10};  // carries to the exit
+inline constexpr std::array<float, 3> kDemo5PortalExit{20, 0, -20};
+inline constexpr std::array<float, 3> kDemo5LevelPortal{-10, 0, -10};  // no point: destination 6
+inline constexpr std::array<float, 3> kDemo5HiddenPortal{0, 0, -24};   // a level changer
+inline constexpr std::array<float, 3> kDemo5Hookshot{14, 4, -14};      // the point portal's respawner
+inline constexpr std::array<float, 3> kDemo5Pickup{0, 0, 6};
+inline constexpr std::array<float, 6> kDemo5PickupArea{0, 1, 6, 1, 1, 1};
+// Sprouts of the ladder, cannon and bush, and their soils (the same order).
+inline constexpr std::array<std::array<float, 3>, 3> kDemo5Sprouts{{{-8, 0, 12}, {0, 0, 12}, {8, 0, 12}}};
+inline constexpr std::array<std::array<float, 3>, 3> kDemo5Soils{{{-10, 0, 22}, {0, 0, 22}, {10, 0, 22}}};
+inline constexpr std::array<float, 6> kDemo5GardenArea{0, 1, 18, 20, 4, 12};  // the sprouts' target area
+inline constexpr float kDemo5SoilBound = 1.5f;                                // half size of each soil's bound
+inline constexpr float kDemo5ThrowXZ = 8.0f;
+inline constexpr float kDemo5ThrowY = 14.0f;
+inline constexpr float kDemo5BerryAngle = 35.0f;
+inline constexpr std::array<float, 3> kDemo5BerryTarget{16, 0, 12};
+inline constexpr std::uint32_t kDemo5BerryTemplates = 3;
+
+void add_demo_level04(DemoDisc& disc);
+void add_demo_level05(DemoDisc& disc);
+
+}  // namespace pel::authoring

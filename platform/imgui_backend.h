@@ -1,0 +1,26 @@
+#pragma once
+// Dear ImGui on the game window: its SDL2 back end for input and its OpenGL 3
+// back end for drawing, with the one ImGui context of the program.
+#include <string>
+
+#include "platform/gl_window.h"
+
+namespace pel::platform {
+
+// Creates the ImGui context (no settings file, keyboard and gamepad navigation,
+// the dark style) and starts both back ends on the window and its current
+// context. False with a message when a back end does not start; no context is
+// left behind then.
+bool imgui_backend_init(const GlWindow& window, const GlContext& context, std::string* error);
+// True between a successful init and the shutdown.
+bool imgui_backend_running();
+// Starts both back ends' frame; ImGui::NewFrame follows.
+void imgui_backend_new_frame();
+// Draws the frame ImGui::Render finished into the bound framebuffer.
+void imgui_backend_render();
+// Hands one SDL_Event to ImGui; true when ImGui took it.
+bool imgui_backend_process_event(const void* sdl_event);
+// Stops the back ends and destroys the context; nothing when not running.
+void imgui_backend_shutdown();
+
+}  // namespace pel::platform
