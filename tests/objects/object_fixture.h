@@ -24,8 +24,8 @@ struct DemoLevel {
     ObjectCatalog catalog;
     std::vector<NamedImage> textures;
 
-    // The demo disc with one of its levels loaded.
-    static std::unique_ptr<DemoLevel> load(const char* level_path) {
+    // The demo disc written to a temporary image, opened at the level's archive.
+    static std::unique_ptr<DemoLevel> load(const std::string& level_path) {
         auto l = std::make_unique<DemoLevel>();
         const auto image = std::filesystem::temp_directory_path() /
                            ("pel_objects_demo_" + std::to_string(std::random_device{}()) + ".iso");

@@ -1,0 +1,275 @@
+#include "authoring/demo_shaft.h"
+
+#include <cmath>
+#include <string>
+
+#include "authoring/anim_bank_writer.h"
+#include "authoring/bog_writer.h"
+#include "authoring/col_writer.h"
+#include "authoring/demo_character.h"
+#include "authoring/demo_extra_level.h"
+#include "authoring/skinned_gde_writer.h"
+
+namespace pel::authoring {
+namespace {
+
+constexpr int kLevel = 3;
+// Asset ids of level 3 kept for this file: 0x800 and up.
+constexpr std::uint32_t kMungoModelId = demo_extra_asset_id(kLevel, 0x800);
+constexpr std::uint32_t kMungoBankId = demo_extra_asset_id(kLevel, 0x801);
+constexpr std::uint32_t kPieceModelId = demo_extra_asset_id(kLevel, 0x802);
+constexpr std::uint32_t kSlabColId = demo_extra_asset_id(kLevel, 0x803);
+constexpr std::uint32_t kBombModelId = demo_extra_asset_id(kLevel, 0x804);
+constexpr std::uint32_t kFluidModelId = demo_extra_asset_id(kLevel, 0x805);
+
+// World positions of the boss's bones at rest; the hand is bone id 31.
+struct BossBone {
+    std::uint8_t parent;
+    std::uint8_t id;
+    Float3 world;
+};
+constexpr BossBone kBossBones[] = {
+    {255, 0, {0.0f, 0.0f, 0.0f}},   // root
+    {0, 1, {0.0f, 1.5f, 0.0f}},     // body
+    {1, 30, {0.6f, 1.4f, 0.6f}},    // arm
+    {2, 31, {0.0f, 1.2f, 3.2f}},    // hand
+};
+
+// A four-vertex strip from its bottom edge (x0..x1 at y0, z0) to its top edge
+// (at y1, z1): the bottom weighted to palette slot `low`, the top to `high`.
+SkinStripSource quad(float x0, float x1, float y0, float y1, float z0, float z1, std::uint8_t low, std::uint8_t high) {
+    const Float3 corners[4] = {{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z1}, {x1, y1, z1}};
+    SkinStripSource s;
+    s.vertices.resize(4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SkinVertexSource& v = s.vertices[i];
+        v.position = corners[i];
+        v.normal = {0.0f, 0.0f, 1.0f};
+        v.uv = {static_cast<float>(i & 1), i < 2 ? 1.0f : 0.0f};
+        v.weights = {0, 0, 0, 0, 0, 0};
+        v.weights[i < 2 ? low : high] = 127;
+    }
+    return s;
+}
+
+// A key turning the bone about its y axis.
+AnimKey yaw_key(float time, float angle) {
+    return {time, {0.0f, std::sin(angle * 0.5f), 0.0f, std::cos(angle * 0.5f)}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+}
+
+// A slab's collision: a 2 x 2 walkable top at y 0 over a 0.5 deep box, scaled by the placement.
+std::vector<std::uint8_t> slab_col() {
+    const std::vector<std::array<float, 3>> v = {{-1, 0, -1},    {-1, 0, 1},    {1, 0, -1},    {1, 0, 1},
+                                                 {-1, -0.5f, -1}, {-1, -0.5f, 1}, {1, -0.5f, -1}, {1, -0.5f, 1}};
+    const std::vector<ColTriangle> t = {{0, 1, 2, 1}, {2, 1, 3, 1}, {0, 2, 6, 1}, {0, 6, 4, 1}, {1, 5, 7, 1},
+                                        {1, 7, 3, 1}, {0, 4, 5, 1}, {0, 5, 1, 1}, {2, 3, 7, 1}, {2, 7, 6, 1}};
+    return write_col(make_col_model(v, t));
+}
+
+Matrix slab(float x, float y, float z, float half_x, float half_z) {
+    return scale_yaw_translate(half_x, 1.0f, half_z, 0.0f, x, y, z);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demo_mungo_model() {
+    SkinnedGdeSource src;
+    src.materials = {{"mungo_body", 0, 0, 0}};
+    for (const BossBone& b : kBossBones) {
+        SkinBoneSource bone;
+        bone.parent = b.parent;
+        bone.id = b.id;
+        const Float3 parent = b.parent == 255 ? Float3{0, 0, 0} : kBossBones[b.parent].world;
+        for (int k = 0; k < 3; ++k) {
+            bone.rest.translation[k] = b.world[k] - parent[k];
+            bone.inverse_bind[12 + k] = -b.world[k];
+        }
+        src.bones.push_back(bone);
+    }
+    SkinPacketSource body;
+    body.palette = {0, 1, 0, 0, 0, 0};
+    body.strips = {quad(-1.0f, 1.0f, 0.0f, 2.5f, 0.4f, 0.4f, 0, 1), quad(1.0f, -1.0f, 0.0f, 2.5f, -0.4f, -0.4f, 0, 1)};
+    SkinPacketSource arm;
+    arm.part = 1;
+    arm.palette = {2, 3, 0, 0, 0, 0};
+    arm.strips = {quad(0.4f, 0.8f, 1.3f, 1.2f, 0.6f, 3.2f, 0, 1)};
+    src.packets = {body, arm};
+    return write_skinned_gde(src);
+}
+
+std::vector<std::uint8_t> demo_mungo_bank() {
+    AnimBank bank(kDemoMungoClips);
+    for (std::size_t i = 0; i < bank.size(); ++i) {
+        bank[i].name = "mungo" + std::to_string(i);
+        bank[i].duration = 1.0f;
+    }
+    bank[0].duration = 2.0f;   // waiting
+    bank[20].duration = 1.5f;  // introduction
+    bank[5].duration = 1.2f;   // walk and side-step
+    bank[7].duration = 1.5f;   // death
+    // The sweep: the arm swings from the boss's left across its front to its right.
+    AnimTrack swing;
+    swing.bone = 2;
+    swing.channels = kChannelRotation;
+    swing.keys = {yaw_key(0.0f, 1.0471976f), yaw_key(0.25f, 0.0f), yaw_key(0.5f, -1.0471976f),
+                  yaw_key(1.0f, 0.0f)};
+    bank[2].tracks = {swing};
+    AnimTrack windup = swing;
+    windup.keys = {yaw_key(0.0f, 0.0f), yaw_key(1.0f, 1.0471976f)};
+    bank[3].tracks = {windup};
+    return write_anim_bank(bank);
+}
+
+void add_demo_shaft(DemoExtraLevel& level) {
+    level.shared_model(kMungoModelId, "C:\\pel\\chars\\Mungo.mb.ps2.gde", demo_mungo_model());
+    level.shared_model(kMungoBankId, "C:\\pel\\chars\\Mungo.mb.anim", demo_mungo_bank());
+    level.shared_model(kPieceModelId, "lvl3_slab.mb.gde");
+    level.shared_model(kBombModelId, "pod_bomb.mb.gde");
+    level.shared_model(kFluidModelId, "lvl3_fluid.mb.gde");
+    level.shared_model(kSlabColId, "C:\\pel\\objects\\lvl3_slab.col", slab_col());
+
+    auto declare = [&](const char* name, const char* declaration) {
+        if (!level.record(name)) level.declare(name, declaration);
+    };
+    declare("Mungo",
+            "TriggerLink enterTrigger; MobyLink door; MobyLink backDoor; MobyLink startBridge; MobyLink endBridge; "
+            "MobyLink armor; MobyLink replayArmor;");
+    declare("Lvl3Door",
+            "CurveLink path; f32 moveTime; MobyLink grindLock; TriggerLink activate; u8 lockWhenClosed; "
+            "MobyLink noLockMoby; MobyLink controller;");
+    declare("Lvl3Platform",
+            "MobyLink platforms[20]; MobyLink fluidMoby; MobyLink bridge; TriggerLink startTrigger; "
+            "TriggerLink mainShaft; TriggerLink consoleArea; MobyLink firstBombs[4]; MobyLink secondBombs[4]; "
+            "MobyLink stop1Waves[2]; MobyLink stop2Waves[2]; MobyLink stop3Waves[2]; MobyLink stop4Waves[2];");
+    declare("Lvl3Elevator", "CurveLink path; f32 radius; f32 moveTime; u8 oneWay;");
+    declare("Lvl3DeadlyFluid", "TriggerLink activeArea;");
+    declare("EnemyWave",
+            "f32 timer; MobyLink previousWave; TriggerLink trigger; f32 delayRandMax; MobyLink destroyedMoby; "
+            "u32 mobyToCheckState; u32 prevWaveDestroyed; MobyLink enemyControllerToCheck; u32 enemyInControllerCount;");
+    declare("ShaftCrawler", "MobyLink wave;");
+
+    const BogVariant piece{kPieceModelId, 0, kSlabColId, 0};
+    level.class_named("Mungo", {{kMungoModelId, kMungoBankId, 0, 0}});
+    level.class_named("Lvl3Door", {piece});
+    level.class_named("MungoArenaPiece", {piece});
+    level.class_named("Lvl3Platform", {piece});
+    level.class_named("Lvl3Elevator", {piece});
+    level.class_named("Lvl3StaticPlatform", {piece});
+    level.class_named("Lvl3ShaftBridge", {piece});
+    level.class_named("PODBomb", {{kBombModelId, 0, 0, 0}});
+    level.class_named("Lvl3DeadlyFluid", {{kFluidModelId, 0, 0, 0}});
+    level.class_named("EnemyWave");
+    level.class_named("ShaftCrawler", {{kDemoCharacterModelId, kDemoCharacterBankId, 0, 0}});
+
+    // The arena: a floor at the boss's height, doors at both ends, a bridge
+    // in and out and two armour pieces.
+    const float ay = kDemoMungoAt[1], ax = kDemoMungoAt[0];
+    level.terrain.push_back(demo_floor_quad(ax - 15.0f, -15.0f, ax + 15.0f, 15.0f, ay));
+    const DemoPlacement boss = level.place("Mungo", translation_matrix(ax, 10.0f, 0.0f));
+    const DemoPlacement door = level.place("Lvl3Door", slab(ax + 14.5f, ay, 0.0f, 0.5f, 3.0f));
+    const DemoPlacement back_door = level.place("Lvl3Door", slab(ax - 14.5f, ay, 0.0f, 0.5f, 3.0f));
+    const std::size_t door_path = level.path("mungo_door", {{ax + 14.5f, ay, 0.0f}, {ax + 14.5f, ay + 3.0f, 0.0f}});
+    const std::size_t back_path = level.path("mungo_back_door", {{ax - 14.5f, ay, 0.0f}, {ax - 14.5f, ay + 3.0f, 0.0f}});
+    const DemoPlacement start_bridge = level.place("MungoArenaPiece", slab(ax + 17.5f, ay, 0.0f, 2.5f, 2.0f));
+    const DemoPlacement end_bridge = level.place("MungoArenaPiece", slab(ax - 17.5f, ay, 0.0f, 2.5f, 2.0f));
+    const DemoPlacement armor = level.place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, 8.0f, 0.5f, 0.5f));
+    const DemoPlacement replay = level.place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, -8.0f, 0.5f, 0.5f));
+    const std::size_t entry = level.area(kDemoMungoEntry);
+    level.link(boss, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("enterTrigger", l.area(entry));
+        p.u32("door", l.uid(door));
+        p.u32("backDoor", l.uid(back_door));
+        p.u32("startBridge", l.uid(start_bridge));
+        p.u32("endBridge", l.uid(end_bridge));
+        p.u32("armor", l.uid(armor));
+        p.u32("replayArmor", l.uid(replay));
+    });
+    for (const std::pair<DemoPlacement, std::size_t>& d : {std::pair{door, door_path}, std::pair{back_door, back_path}}) {
+        const std::size_t path = d.second;
+        level.link(d.first, [=](DemoProperties& p, const DemoExtraLayout& l) {
+            p.u32("path", l.path(path));
+            p.f32("moveTime", 1.0f);
+        });
+    }
+
+    // The shaft: the platform at the top east of the floor, a ledge at each stop
+    // with its waves, the bombs above the two drop heights, the console ledge
+    // above -92, the fluid below, and the climb back up to the bridge.
+    const float sx = kDemoShaftAt[0], sz = kDemoShaftAt[2];
+    const DemoPlacement shaft = level.place("Lvl3Platform", slab(sx, kDemoShaftAt[1], sz, 4.0f, 4.0f));
+    const std::size_t start_area = level.area(kDemoShaftStart);
+    const std::size_t main_shaft = level.area({sx, -85.0f, sz, 6.0f, 25.0f, 6.0f});
+    const std::size_t console = level.area(kDemoShaftConsole);
+    level.terrain.push_back(demo_floor_quad(46.0f, sz - 5.0f, 56.0f, sz + 5.0f, kDemoShaftLedgeY));
+    level.terrain.push_back(demo_floor_quad(44.5f, sz - 5.0f, 54.0f, sz + 5.0f, kDemoShaftTopY));
+
+    const float stops[4] = {-4.1f, -14.0f, -38.7f, -62.7f};
+    std::vector<DemoPlacement> waves;
+    for (int stop = 0; stop < 4; ++stop) {
+        level.terrain.push_back(demo_floor_quad(sx - 9.0f, sz - 3.0f, sx - 5.0f, sz + 3.0f, stops[stop]));
+        for (int w = 0; w < (stop == 0 ? 1 : 2); ++w) {
+            const DemoPlacement wave = level.place_at("EnemyWave", sx - 7.0f, stops[stop] + 2.0f, sz + 2.0f * w);
+            const DemoPlacement crawler = level.place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
+            level.link(crawler, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("wave", l.uid(wave)); });
+            waves.push_back(wave);
+        }
+    }
+    std::vector<DemoPlacement> bombs;
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < 4; ++i)
+            bombs.push_back(level.place_at("PODBomb", sx + 4.5f, (set ? -43.0f : -20.0f) + 1.5f * i, sz - 3.0f + 2.0f * i));
+    const DemoPlacement fluid =
+        level.place("Lvl3DeadlyFluid", scale_yaw_translate(8.0f, 1.0f, 8.0f, 0.0f, sx, -120.0f, sz));
+    const std::size_t fluid_area = level.area({sx, -50.0f, sz, 20.0f, 70.0f, 20.0f});
+    level.link(fluid, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("activeArea", l.area(fluid_area)); });
+    const DemoPlacement bridge = level.place("Lvl3ShaftBridge", slab(sx, kDemoShaftTopY, sz - 6.0f, 4.0f, 2.0f));
+
+    // Platforms of the climb: [0] the lift that rises with the fluid, [1] .. [3]
+    // lifts called from [12], [17] and [9], and static steps [4] .. [19].
+    std::vector<DemoPlacement> platforms(20);
+    platforms[0] = level.place("Lvl3Elevator", slab(36.922f, -89.2269f, -9.418f, 2.0f, 2.0f));
+    std::array<float, 3> step_at[20] = {};
+    for (int i = 4; i < 20; ++i) {
+        const float angle = 0.7f * static_cast<float>(i);
+        step_at[i] = {sx + 9.0f * std::cos(angle), -86.0f + 6.0f * static_cast<float>(i - 4), sz + 9.0f * std::sin(angle)};
+        platforms[static_cast<std::size_t>(i)] =
+            level.place("Lvl3StaticPlatform", slab(step_at[i][0], step_at[i][1], step_at[i][2], 1.5f, 1.5f));
+    }
+    const int lift_callers[3][2] = {{1, 12}, {2, 17}, {3, 9}};
+    for (const auto& pair : lift_callers) {
+        const int lift = pair[0];
+        const std::array<float, 3> c = step_at[pair[1]];
+        const float lx = c[0] + (c[0] > sx ? -3.5f : 3.5f);
+        const std::size_t path = level.path("shaft_lift" + std::to_string(lift), {{lx, c[1], c[2]}, {lx, c[1] + 6.0f, c[2]}});
+        platforms[static_cast<std::size_t>(lift)] = level.place("Lvl3Elevator", slab(lx, c[1], c[2], 1.5f, 1.5f));
+        level.link(platforms[static_cast<std::size_t>(lift)], [=](DemoProperties& p, const DemoExtraLayout& l) {
+            p.u32("path", l.path(path));
+            p.f32("radius", 1.5f);
+            p.f32("moveTime", 2.0f);
+            p.u32("oneWay", lift == 3 ? 1u : 0u);
+        });
+    }
+    level.link(platforms[0], [](DemoProperties& p, const DemoExtraLayout&) {
+        p.f32("radius", 2.0f);
+        p.f32("moveTime", 3.0f);
+    });
+
+    level.link(shaft, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        for (std::uint32_t i = 0; i < 20; ++i) p.u32("platforms", l.uid(platforms[i]), i);
+        p.u32("fluidMoby", l.uid(fluid));
+        p.u32("bridge", l.uid(bridge));
+        p.u32("startTrigger", l.area(start_area));
+        p.u32("mainShaft", l.area(main_shaft));
+        p.u32("consoleArea", l.area(console));
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            p.u32("firstBombs", l.uid(bombs[i]), i);
+            p.u32("secondBombs", l.uid(bombs[4 + i]), i);
+        }
+        p.u32("stop1Waves", l.uid(waves[0]), 0);
+        static constexpr const char* kLists[3] = {"stop2Waves", "stop3Waves", "stop4Waves"};
+        for (std::uint32_t s = 0; s < 3; ++s)
+            for (std::uint32_t w = 0; w < 2; ++w) p.u32(kLists[s], l.uid(waves[1 + 2 * s + w]), w);
+    });
+}
+
+}  // namespace pel::authoring

@@ -1,0 +1,177 @@
+// Level 3's arena and shaft as the demo disc carries them.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "authoring/demo_disc.h"
+#include "authoring/demo_extra_level.h"
+#include "authoring/demo_shaft.h"
+#include "authoring/iso_writer.h"
+#include "formats/name_hash.h"
+#include "levels/game_disc.h"
+#include "levels/object_catalog.h"
+#include "objects/handlers/level03_shaft.h"
+#include "objects/handlers/mungo.h"
+#include "tests/formats/iso_test_util.h"
+#include "world/world.h"
+
+namespace pel::test {
+namespace {
+
+namespace au = authoring;
+
+// The demo disc with level 3; without a level 3 of its own the disc gets one
+// holding only the arena and the shaft.
+struct Level3 {
+    TempDir tmp;
+    GameDisc disc;
+    ObjectCatalog catalog;
+    std::vector<NamedImage> textures;
+
+    static const Level3& get() {
+        static const std::unique_ptr<Level3> level = [] {
+            auto l = std::make_unique<Level3>();
+            au::DemoDisc demo = au::build_demo_disc();
+            if (demo.archives.find("/WAD/03.WAD") == demo.archives.end() &&
+                demo.files.end() == std::find_if(demo.files.begin(), demo.files.end(),
+                                                 [](const au::IsoFile& f) { return f.path == "/WAD/03.WAD"; })) {
+                au::DemoExtraLevel level(3);
+                au::add_demo_shaft(level);
+                au::add_demo_extra_level(demo, std::move(level));
+            }
+            demo.finish();
+            std::string error;
+            EXPECT_TRUE(l->disc.open(l->tmp.write("demo.iso", au::write_iso(demo.files, au::kDemoVolumeId)), &error))
+                << error;
+            EXPECT_TRUE(l->disc.load_level("/WAD/03.WAD", &error)) << error;
+            EXPECT_TRUE(l->catalog.load(l->disc.image, l->disc.level, l->textures, &error, &l->disc.archives)) << error;
+            return l;
+        }();
+        return *level;
+    }
+};
+
+struct OnLevel3 {
+    const Level3& l3 = Level3::get();
+    World world;
+    ObjectWorld objects;
+
+    OnLevel3() {
+        world.collision.build_from_terrain(l3.disc.level.world_col);
+        // The shaft's crawlers as live enemies, each linked to its wave.
+        std::vector<std::uint32_t> excluded;
+        const LevelContent& c = l3.disc.level.content;
+        for (const LevelClass& cls : c.classes) {
+            if (cls.class_id != hash_name("ShaftCrawler")) continue;
+            for (std::uint32_t i = 0; i < cls.instance_count; ++i) {
+                const LevelInstance& inst = c.instances[cls.first_instance + i];
+                excluded.push_back(inst.uid);
+                Enemy e;
+                e.uid = inst.uid;
+                e.health = 3.0f;
+                e.alert_radius = 0.0f;
+                e.position = {inst.transform[12], inst.transform[13], inst.transform[14]};
+                world.enemies.push_back(e);
+            }
+        }
+        objects.populate(l3.disc.level, l3.catalog, excluded, {common_class_handlers(), level03_shaft_class_handlers()});
+    }
+    LevelObject& first(const char* cls) {
+        for (LevelObject& o : objects.objects)
+            if (o.class_id == hash_name(cls)) return o;
+        ADD_FAILURE() << cls;
+        return objects.objects.front();
+    }
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            world.audio_events.clear();
+            objects.update(world, 1.0f / 30.0f);
+        }
+    }
+    template <typename F>
+    bool until(F done, int limit = 3000) {
+        for (int i = 0; i < limit && !done(); ++i) tick();
+        return done();
+    }
+};
+
+TEST(DemoLevel3, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
+    const Level3& l = Level3::get();
+    EXPECT_EQ(l.catalog.level_number, 3u);
+    OnLevel3 d;
+    LevelObject& boss = d.first("Mungo");
+    const ObjectModel* m = d.objects.model_of(boss);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->animated);
+    EXPECT_EQ(m->clips.size(), au::kDemoMungoClips);
+    bool hand = false;
+    for (const Bone& b : m->skinned.bones) hand |= b.id == au::kDemoMungoHandBone;
+    EXPECT_TRUE(hand);
+    EXPECT_EQ(boss.handler->update, &Mungo::update);
+    for (const char* cls : {"Lvl3Platform", "Lvl3Elevator", "PODBomb", "Lvl3StaticPlatform"})
+        EXPECT_NE(d.first(cls).handler, nullptr) << cls;
+}
+
+TEST(DemoLevel3, TheHeroEntersTheArenaIsSweptAndKillsTheBoss) {
+    OnLevel3 d;
+    d.tick();
+    LevelObject& boss = d.first("Mungo");
+    EXPECT_FLOAT_EQ(boss.matrix[13], au::kDemoMungoAt[1]);
+    // 2.8 ahead of the boss, inside the entry trigger's reach of the state machine.
+    d.world.position = {au::kDemoMungoEntry[0], au::kDemoMungoAt[1], 0.0f};
+    d.tick();
+    ASSERT_EQ(boss.state, 2);
+    d.world.position = {au::kDemoMungoAt[0], au::kDemoMungoAt[1], 2.8f};
+    ASSERT_TRUE(d.until([&] { return d.world.damage_taken > 0; }, 600));
+    EXPECT_EQ(boss.state, 9);  // hurt by the sweep of the model's hand
+    EXPECT_LE(boss.clip_time, 0.5f);
+    for (int i = 0; i < 900 && boss.state != 38; ++i) {
+        if (boss.state >= 6 && boss.state <= 35) d.world.object_hits.push_back({boss.uid, 3, 40.0f, {}});
+        d.tick();
+    }
+    EXPECT_EQ(boss.state, 38);
+}
+
+TEST(DemoLevel3, TheShaftRunsFromTopToBottomAndTheClimbBackUp) {
+    OnLevel3 d;
+    LevelObject& shaft = d.first("Lvl3Platform");
+    d.world.position = {au::kDemoShaftAt[0], au::kDemoShaftAt[1], au::kDemoShaftAt[2]};
+    d.tick(2);
+    ASSERT_EQ(shaft.state, 2);
+    // Every stop holds until its crawlers are beaten.
+    for (int stop = 0; stop < 4; ++stop) {
+        ASSERT_TRUE(d.until([&] { return shaft.state == 3; })) << stop;
+        d.tick(20);
+        EXPECT_EQ(shaft.state, 3) << stop;
+        for (Enemy& e : d.world.enemies)
+            if (std::fabs(e.position[1] - shaft.matrix[13]) < 0.2f) e.state = EnemyState::dead;
+        ASSERT_TRUE(d.until([&] { return shaft.state != 3; }, 10)) << stop;
+    }
+    EXPECT_EQ(shaft.state, 5);
+    EXPECT_EQ(d.objects.explosions, 8u);  // both bomb sets
+    EXPECT_LT(d.world.health, d.world.max_health);
+
+    ASSERT_TRUE(d.until([&] { return d.world.position[1] < -84.0f; }));
+    d.world.position = {au::kDemoShaftConsole[0], au::kDemoShaftLedgeY, au::kDemoShaftConsole[2]};
+    ASSERT_TRUE(d.until([&] { return shaft.state == 7; }));
+    EXPECT_EQ(d.objects.deaths, 0u);
+    d.world.position = {au::kDemoShaftConsole[0], au::kDemoShaftConsole[1], au::kDemoShaftConsole[2]};
+    d.tick();
+    EXPECT_EQ(d.objects.prompt, "Activate console");
+    PadEdges e;
+    e.pressed = 0x1000;
+    d.objects.feed_pad(e);
+    d.tick();
+    ASSERT_EQ(shaft.state, 8);
+    ASSERT_TRUE(d.until([&] { return shaft.state == 9; }));
+    EXPECT_NEAR(d.world.position[1], -89.0f, 1e-4f);
+
+    // At the top, grounded near the shaft: the bridge rises and the sequence ends.
+    d.world.grounded = 1;
+    d.world.position = {48.0f, au::kDemoShaftTopY, au::kDemoShaftAt[2]};
+    ASSERT_TRUE(d.until([&] { return shaft.state == 10; }, 60));
+    EXPECT_FLOAT_EQ(d.first("Lvl3ShaftBridge").matrix[13], 10.8f);
+}
+
+}  // namespace
+}  // namespace pel::test
