@@ -7,6 +7,7 @@
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_level02.h"
+#include "authoring/demo_level03.h"
 #include "authoring/demo_level_loop.h"
 #include "authoring/demo_levels45.h"
 #include "authoring/demo_models.h"
@@ -60,6 +61,7 @@ DemoDisc build_demo_disc() {
     add_demo_hud(disc);  // extends the text table and the REL module written above
     add_demo_object_assets(disc);
     add_demo_level02(disc);
+    add_demo_level03(disc);
     add_demo_level04(disc);
     add_demo_level05(disc);
     disc.finish();

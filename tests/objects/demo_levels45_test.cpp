@@ -77,6 +77,38 @@ struct Level45 {
 
 Float3 f3(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
 
+constexpr std::uint32_t kJumpButton = 0x4000u;
+
+// Sends garden sprout i to its soil with the gadget's marker and lets it plant; the plant.
+LevelObject* grow_plant(Level45& d, std::size_t i, const char* plant_class) {
+    LevelObject& sprout = d.nth("Sprout", i);
+    EXPECT_EQ(sprout.state, kSproutInGround);
+    // The gadget's marker lands 3 ahead of the hero: on the sprout.
+    const Float3 s = f3(au::kDemo5Sprouts[i]);
+    d.put_hero({s[0], 0, s[2] - 3});
+    d.world.aim_sprout(false);
+    d.tick();
+    d.world.sprout_marker_visible = 0;
+    EXPECT_EQ(d.objects.follower, sprout.uid);
+    d.tick(30);
+    // Then on the soil.
+    const Float3 o = f3(au::kDemo5Soils[i]);
+    d.put_hero({o[0], 0, o[2] - 3});
+    d.world.aim_sprout(false);
+    d.tick();
+    d.world.sprout_marker_visible = 0;
+    EXPECT_EQ(sprout.state, kSproutToSoil);
+    for (int t = 0; t < 300 && sprout.state != kSproutPlanted; ++t) d.tick();
+    EXPECT_EQ(sprout.state, kSproutPlanted);
+    LevelObject* plant = d.awake(plant_class);
+    if (plant) {
+        EXPECT_EQ(plant->uid, sprout.words[Sprout::kPlant]);
+    }
+    d.put_hero({0, 0, 0});
+    d.tick(40);
+    return plant;
+}
+
 TEST(DemoLevel04, TheStartPutsGorbuAtItsMarkerWithAnOpeningMovieOnTheDisc) {
     Level45 d("/WAD/04.WAD");
     EXPECT_EQ(d.catalog.level_number, 4u);
@@ -176,30 +208,8 @@ TEST(DemoLevel05, TheGardenGivesTheGadgetAndEachSproutGrowsItsPlant) {
     const char* plants[3] = {"LadderSprout", "CannonSprout", "ExplodeSprout"};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(plants[i]);
-        LevelObject& sprout = d.nth("Sprout", i);
-        ASSERT_EQ(sprout.state, kSproutInGround);
-        // The gadget's marker lands 3 ahead of the hero: on the sprout.
-        const Float3 s = f3(au::kDemo5Sprouts[i]);
-        d.put_hero({s[0], 0, s[2] - 3});
-        d.world.aim_sprout(false);
-        d.tick();
-        d.world.sprout_marker_visible = 0;
-        ASSERT_EQ(d.objects.follower, sprout.uid);
-        d.tick(30);
-        // Then on the soil.
-        const Float3 o = f3(au::kDemo5Soils[i]);
-        d.put_hero({o[0], 0, o[2] - 3});
-        d.world.aim_sprout(false);
-        d.tick();
-        d.world.sprout_marker_visible = 0;
-        ASSERT_EQ(sprout.state, kSproutToSoil);
-        for (int t = 0; t < 300 && sprout.state != kSproutPlanted; ++t) d.tick();
-        ASSERT_EQ(sprout.state, kSproutPlanted);
-        LevelObject* plant = d.awake(plants[i]);
+        LevelObject* plant = grow_plant(d, i, plants[i]);
         ASSERT_NE(plant, nullptr);
-        EXPECT_EQ(plant->uid, sprout.words[Sprout::kPlant]);
-        d.put_hero({0, 0, 0});
-        d.tick(40);
         EXPECT_EQ(plant->solid, 1);
     }
     // The ladder's lowest rung holds a hero standing on it, the ones above let him through.
@@ -237,6 +247,33 @@ TEST(DemoLevel05, TheGardenGivesTheGadgetAndEachSproutGrowsItsPlant) {
     const std::uint32_t explosions = d.objects.explosions;
     for (int t = 0; t < 200 && berry->kind != kObjectInert; ++t) d.tick();
     EXPECT_EQ(d.objects.explosions, explosions + 1);
+}
+
+TEST(DemoLevel05, TheHeroClimbsTheGrownLadderRungByRung) {
+    Level45 d("/WAD/05.WAD");
+    d.world.level = &d.disc.level;
+    d.tick(30);
+    LevelObject* ladder = grow_plant(d, 0, "LadderSprout");
+    ASSERT_NE(ladder, nullptr);
+    const Float3 l = ladder->position();
+    // Under the rungs, in the middle of the footprint.
+    d.world.teleport_hero({l[0], 0.0f, l[2] - 0.4f});
+    float highest = 0.0f;
+    for (int jump = 0; jump < 3; ++jump) {
+        PadEdges press;
+        press.pad.buttons = press.pressed = kJumpButton;
+        d.world.tick(press, 0.0f, kDt, true);
+        d.tick();
+        for (int t = 0; t < 60; ++t) {
+            d.world.tick(PadEdges{}, 0.0f, kDt, true);
+            d.tick();
+            if (d.world.grounded) break;
+        }
+        ASSERT_EQ(d.world.grounded, 1) << jump;
+        highest = d.world.position[1];
+        EXPECT_NEAR(highest, l[1] - 2.0f + static_cast<float>(jump), 0.05f) << jump;
+    }
+    EXPECT_NEAR(highest, l[1], 0.05f);  // on the top rung
 }
 
 }  // namespace

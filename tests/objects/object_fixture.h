@@ -24,22 +24,24 @@ struct DemoLevel {
     ObjectCatalog catalog;
     std::vector<NamedImage> textures;
 
+    // The demo disc written to a temporary image, opened at the level's archive.
+    static std::unique_ptr<DemoLevel> load(const std::string& level_path) {
+        auto l = std::make_unique<DemoLevel>();
+        const auto image = std::filesystem::temp_directory_path() /
+                           ("pel_objects_demo_" + std::to_string(std::random_device{}()) + ".iso");
+        const std::vector<std::uint8_t> bytes =
+            authoring::write_iso(authoring::build_demo_disc().files, authoring::kDemoVolumeId);
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::string error;
+        EXPECT_TRUE(l->disc.open(image.string(), &error)) << error;
+        EXPECT_TRUE(l->disc.load_level(level_path, &error)) << error;
+        EXPECT_TRUE(l->catalog.load(l->disc.image, l->disc.level, l->textures, &error, &l->disc.archives)) << error;
+        std::filesystem::remove(image);  // the open file stays readable
+        return l;
+    }
     static const DemoLevel& get() {
-        static const std::unique_ptr<DemoLevel> level = [] {
-            auto l = std::make_unique<DemoLevel>();
-            const auto image = std::filesystem::temp_directory_path() /
-                               ("pel_objects_demo_" + std::to_string(std::random_device{}()) + ".iso");
-            const std::vector<std::uint8_t> bytes =
-                authoring::write_iso(authoring::build_demo_disc().files, authoring::kDemoVolumeId);
-            std::ofstream(image, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            std::string error;
-            EXPECT_TRUE(l->disc.open(image.string(), &error)) << error;
-            EXPECT_TRUE(l->disc.load_level(authoring::kDemoLevelPath, &error)) << error;
-            EXPECT_TRUE(l->catalog.load(l->disc.image, l->disc.level, l->textures, &error, &l->disc.archives)) << error;
-            std::filesystem::remove(image);  // the open file stays readable
-            return l;
-        }();
+        static const std::unique_ptr<DemoLevel> level = load(authoring::kDemoLevelPath);
         return *level;
     }
 };
