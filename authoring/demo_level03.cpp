@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "authoring/demo_extra_level.h"
+#include "authoring/demo_shaft.h"
 
 namespace pel::authoring {
 namespace {
@@ -229,7 +230,7 @@ void add_demo_level03(DemoDisc& disc) {
     add_belt(level, cube);
     add_room(level);
     add_platforms(level, cube);
-    // The shaft and its boss: add_demo_shaft(level);
+    add_demo_shaft(level);
     add_demo_extra_level(disc, std::move(level));
 }
 
