@@ -230,7 +230,7 @@ void add_demo_level03(DemoDisc& disc) {
     add_belt(level, cube);
     add_room(level);
     add_platforms(level, cube);
-    add_demo_shaft(level);
+    add_demo_shaft(level);  // the shaft and its boss
     add_demo_extra_level(disc, std::move(level));
 }
 

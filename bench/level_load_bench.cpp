@@ -7,12 +7,11 @@
 #include "authoring/demo_disc.h"
 #include "authoring/demo_level.h"
 #include "authoring/iso_writer.h"
+#include "demo_image.h"
 #include "levels/game_disc.h"
 
-namespace {
-
 // The demo disc written once to a temporary image.
-const std::string& demo_image() {
+const std::string& bench_demo_image() {
     static const std::string path = [] {
         const auto disc = pel::authoring::build_demo_disc();
         const auto bytes = pel::authoring::write_iso(disc.files, pel::authoring::kDemoVolumeId);
@@ -23,6 +22,10 @@ const std::string& demo_image() {
     }();
     return path;
 }
+
+namespace {
+
+const std::string& demo_image() { return bench_demo_image(); }
 
 void BM_LoadDemoLevel(benchmark::State& state) {
     pel::GameDisc disc;

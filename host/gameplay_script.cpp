@@ -86,6 +86,14 @@ bool enemy_live(const Enemy& e) { return e.state != EnemyState::dead && !e.inact
 
 }  // namespace
 
+bool tick_world(World& world, bool strafe, const PadEdges& edges, float camera_yaw) {
+    world.strafe_option = strafe ? 1 : 0;
+    world.pack_kind = 2;  // borrowed packs are never loaded and ready
+    world.diver_pack = 0;
+    world.tick(edges, camera_yaw, kTickStep, true);
+    return false;
+}
+
 std::uint8_t stick_to_byte(float x) {
     if (!(std::fabs(x) >= 0.02f)) return 128;  // also NaN
     const float sign = x < 0.0f ? -1.0f : 1.0f;
@@ -233,15 +241,50 @@ void list_unplayed_programs(Audio& audio, const SoundCounts& ids) {
 
 }  // namespace
 
-void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) {
+void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, const PadState& pad) {
     World& world = ctx.world;
     LevelLoop& loop = ctx.level_loop;
-    MenuPad menu_pad;
-    menu_pad.reset();
-    std::vector<std::int16_t> capture;
-    std::vector<std::int16_t> tick_sound(kTickSamples);
-    bool yaw_saved = false;
-    float saved_yaw = 0.0f;
+    state.menu_pad.feed(pad);
+    const PadEdges edges = state.menu_pad.take();
+    if (loop.handle_input(edges, world)) {
+        const bool consumed = ctx.tick_world(edges, ctx.camera_yaw);
+        loop.update(world, kTickStep);
+        const PadEdges neutral_edges;
+        world.update_borrowed_packs(consumed ? neutral_edges : edges, kTickStep);
+        if (world.move_state == kMoveGrind) {
+            if (!state.yaw_saved) {
+                state.saved_yaw = ctx.camera_yaw;
+                state.yaw_saved = true;
+            }
+            ctx.camera_yaw = 0.0f;
+        } else if (state.yaw_saved) {
+            ctx.camera_yaw = state.saved_yaw;
+            state.yaw_saved = false;
+        }
+        ctx.audio.events(world.audio_events);
+        ++ctx.level_ticks;
+    }
+    if (!loop.pending_movie.empty()) {
+        std::printf("Movie: %s\n", disc_text(loop.pending_movie).c_str());
+        loop.pending_movie.clear();
+    }
+    if (!loop.pending_travel.empty()) {
+        std::printf("Travel: %s\n", disc_text(loop.pending_travel).c_str());
+        loop.pending_travel.clear();
+    }
+    if (!state.mix) return;
+    std::fill(state.tick_sound.begin(), state.tick_sound.end(), std::int16_t{0});
+    ctx.audio.set_paused(loop.panel != kPanelNone);
+    ctx.audio.mix(state.tick_sound);
+    if (!ctx.audio_capture.empty()) {
+        if (state.capture.size() > kCaptureCap) throw std::runtime_error("Audio capture exceeds ten minutes");
+        state.capture.insert(state.capture.end(), state.tick_sound.begin(), state.tick_sound.end());
+    }
+}
+
+void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) {
+    World& world = ctx.world;
+    GameplayTickState state;
     const PadState neutral;
 
     std::istringstream in(script);
@@ -316,52 +359,17 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
                 steer_toward(pad, ctx.camera_yaw, dx / d, dz / d);
             }
 
-            menu_pad.feed(pad);
-            const PadEdges edges = menu_pad.take();
-            if (loop.handle_input(edges, world)) {
-                const bool consumed = ctx.tick_world(edges, ctx.camera_yaw);
-                loop.update(world, kTickStep);
-                PadEdges neutral_edges;
-                world.update_borrowed_packs(consumed ? neutral_edges : edges, kTickStep);
-                if (world.move_state == kMoveGrind) {
-                    if (!yaw_saved) {
-                        saved_yaw = ctx.camera_yaw;
-                        yaw_saved = true;
-                    }
-                    ctx.camera_yaw = 0.0f;
-                } else if (yaw_saved) {
-                    ctx.camera_yaw = saved_yaw;
-                    yaw_saved = false;
-                }
-                ctx.audio.events(world.audio_events);
-                ++ctx.level_ticks;
-            }
-            if (!loop.pending_movie.empty()) {
-                std::printf("Movie: %s\n", disc_text(loop.pending_movie).c_str());
-                loop.pending_movie.clear();
-            }
-            if (!loop.pending_travel.empty()) {
-                std::printf("Travel: %s\n", disc_text(loop.pending_travel).c_str());
-                loop.pending_travel.clear();
-            }
-
-            std::fill(tick_sound.begin(), tick_sound.end(), std::int16_t{0});
-            ctx.audio.set_paused(loop.panel != kPanelNone);
-            ctx.audio.mix(tick_sound);
-            if (!ctx.audio_capture.empty()) {
-                if (capture.size() > kCaptureCap) throw std::runtime_error("Audio capture exceeds ten minutes");
-                capture.insert(capture.end(), tick_sound.begin(), tick_sound.end());
-            }
+            play_gameplay_tick(ctx, state, pad);
         }
-        menu_pad.feed(neutral);
-        (void)menu_pad.take();
+        state.menu_pad.feed(neutral);
+        (void)state.menu_pad.take();
         if (ctx.status_lines) ctx.status_lines(token);
     }
 
     if (!ctx.audio_capture.empty()) {
         std::string error;
-        if (!write_capture_wav(ctx.audio_capture, capture, &error)) throw std::runtime_error(error);
-        std::printf("Audio capture: %zu stereo frames, %u mapped action events\n", capture.size() / 2,
+        if (!write_capture_wav(ctx.audio_capture, state.capture, &error)) throw std::runtime_error(error);
+        std::printf("Audio capture: %zu stereo frames, %u mapped action events\n", state.capture.size() / 2,
                     ctx.audio.mapped_events);
     }
     const SoundStats stats = ctx.audio.sound_stats();

@@ -46,6 +46,10 @@ std::uint8_t stick_to_byte(float x);
 // Stick bytes that steer toward the unit direction (dx, dz) under the camera yaw.
 void steer_toward(PadState& pad, float camera_yaw, float dx, float dz);
 
+// The run's world step: the play-style switches, the pack indicators, then the
+// world tick. True when a borrowed hero took the input, which never happens here.
+bool tick_world(World& world, bool strafe, const PadEdges& edges, float camera_yaw);
+
 // The run's state that the script reads and changes.
 struct GameplayScriptContext {
     World& world;
@@ -61,6 +65,20 @@ struct GameplayScriptContext {
     // Prints the status lines after each command.
     std::function<void(const std::string& token)> status_lines;
 };
+
+// What a script keeps from tick to tick.
+struct GameplayTickState {
+    MenuPad menu_pad;
+    std::vector<std::int16_t> capture;  // interleaved stereo, 48 kHz
+    std::vector<std::int16_t> tick_sound = std::vector<std::int16_t>(3200);
+    bool yaw_saved = false;  // the grind's camera-yaw hold
+    float saved_yaw = 0.0f;
+    bool mix = true;  // false: the tick's sound is neither mixed nor captured
+};
+
+// One tick with the pad: the level loop's gate, the world step, the level loop,
+// the sound events, the movie and travel lines, then the tick's sound.
+void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, const PadState& pad);
 
 // Runs every command of the script; throws with the refusal message.
 void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script);

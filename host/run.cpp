@@ -123,12 +123,8 @@ int run(const std::vector<std::string>& args) {
 
     // The world step of the scripts and the window loop; true when a borrowed hero took the input.
     // Borrowed heroes, packs and cameras never become ready here, so the world gets the tick's edges.
-    const auto tick_world = [&](const PadEdges& edges, float camera_yaw) {
-        world.strafe_option = settings.play_style.strafe ? 1 : 0;
-        world.pack_kind = 2;
-        world.diver_pack = 0;
-        world.tick(edges, camera_yaw, 1.0f / 30.0f, true);
-        return false;
+    const auto world_step = [&](const PadEdges& edges, float camera_yaw) {
+        return tick_world(world, settings.play_style.strafe, edges, camera_yaw);
     };
     if (!options.gameplay_script.empty()) {
         if (level_path.empty()) {
@@ -147,7 +143,7 @@ int run(const std::vector<std::string>& args) {
                                      options.waypoints,
                                      options.waypoints3,
                                      options.audio_capture.string(),
-                                     tick_world,
+                                     world_step,
                                      [&status](const std::string& token) { print_status_lines(status, token); }};
         run_gameplay_script(script, options.gameplay_script);
         if (options.frames == 0) return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run helper.
 #   tools/dev.sh test   install what is needed, build both configurations, run every test
-#   tools/dev.sh demo   install, build, write the demo disc and run the engine on it
+#   tools/dev.sh demo   install, build, write the demo disc and play the demo level with a gameplay script
+#   tools/dev.sh soak   install, build and run 100,000 ticks of random pads on each demo level
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -49,10 +50,10 @@ run_fuzzers() {
 # The gameplay scripts of the demo levels print the same bytes in the optimised and the sanitizer build.
 compare_gameplay_outputs() {
     local found=0
-    for f in build/release/tests/gameplay_out/*.txt; do
+    for f in build/release/gameplay_out/*.txt; do
         [ -f "$f" ] || continue
         found=1
-        local other="build/asan/tests/gameplay_out/$(basename "$f")"
+        local other="build/asan/gameplay_out/$(basename "$f")"
         cmp -s "$f" "$other" || { diff -u "$f" "$other" | head -n 40; echo "gameplay output differs between builds: $(basename "$f")"; return 1; }
     done
     [ "$found" = 1 ] || { echo "no gameplay script output to compare"; return 1; }
@@ -80,9 +81,19 @@ case "$cmd" in
     configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
     mkdir -p out
     build/release/tools/pel_mkdisc out/demo.iso
-    if [ -x build/release/host/pel_pc ]; then
-        build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --inspect "${@:2}"
-    fi
+    # Walks, breaks a crate, jumps and fires, refills ammunition at the vendor,
+    # takes a checkpoint and fights the crawlers; the sound goes to out/demo.wav.
+    rm -f out/demo.wav
+    build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --waypoints "4,4.6;6,1.8;8,-4" \
+        --gameplay-script "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30" \
+        --audio-capture out/demo.wav "${@:2}"
     ;;
-  *) echo "usage: tools/dev.sh test|demo" >&2; exit 2 ;;
+  soak)
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    mkdir -p out
+    build/release/tools/pel_mkdisc out/demo.iso
+    build/release/tools/pel_soak out/demo.iso "${@:2}"
+    ;;
+  *) echo "usage: tools/dev.sh test|demo|soak" >&2; exit 2 ;;
 esac

@@ -1,6 +1,6 @@
 // The gameplay script on every demo level, compared line by line with the
 // checked-in output. Each run's output is also kept under
-// <build>/tests/gameplay_out/ so that CI can compare the builds byte for byte.
+// <build>/gameplay_out/ so that CI can compare the builds byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,7 +61,7 @@ TEST(GameplayLevels, ScriptsPrintTheExpectedLines) {
     const std::string disc = (dir / "demo.iso").string();
     std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
                                                 static_cast<std::streamsize>(iso.size()));
-    const std::filesystem::path kept = std::filesystem::current_path() / "gameplay_out";
+    const std::filesystem::path kept = PEL_GAMEPLAY_OUT;
     std::filesystem::remove_all(kept);
     std::filesystem::create_directories(kept);
 
