@@ -189,8 +189,9 @@ void add_platforms(DemoExtraLevel& level, std::uint32_t cube) {
     place3(level, "Lvl3SinkingPlatform", kDemo3SinkingPlatform);
     place3(level, "Lvl3SinkingPlatform", {kDemo3SinkingPlatform[0], kDemo3SinkingPlatform[1], kDemo3SinkingPlatform[2] - 4});
 
-    // The crank is the mechanism set's; its placement here carries no model.
-    level.bog.classes.push_back({kBoltCrankClass, 0, 0, {}, {}});
+    // The crank is the mechanism set's, found by its class id; its rigid model is in the level's archive.
+    level.level_model(cube, "l03_prop.mb.gde");
+    level.bog.classes.push_back({kBoltCrankClass, 0, 0, {{cube, 0, 0, 0}}, {}});
     level.bog.classes.back().instances.push_back({translation_matrix(20, 0, 8), 0, {}});
     const DemoPlacement crank{level.bog.classes.size() - 1, 0};
     const DemoPlacement cranker = level.place_at("Lvl3BoltCranker", 21, 0, 8);
