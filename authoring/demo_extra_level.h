@@ -76,6 +76,7 @@ struct DemoExtraLevel {
     BogContents bog;
     std::vector<DemoClassRecord> records;
     std::vector<LevelAsset> shared_models;  // go to "/SP.WAD" section 0
+    std::vector<LevelAsset> level_models;   // go to the level archive's section 0 (mechanism models)
 
     explicit DemoExtraLevel(int level_number);
 
