@@ -4,6 +4,7 @@
 #include "authoring/demo_draw_lists.h"
 #include "authoring/demo_enemies.h"
 #include "authoring/demo_level_loop.h"
+#include "authoring/demo_mechanisms.h"
 #include "authoring/demo_objects.h"
 #include "authoring/demo_rides.h"
 #include "authoring/demo_world.h"
@@ -11,7 +12,7 @@
 
 namespace pel::authoring {
 
-std::vector<std::uint8_t> demo_bog_section() {
+std::vector<std::uint8_t> demo_bog_section(bool elevator) {
     BogContents s;
     s.ambient = {64, 64, 64, 128};
     s.directional.push_back({-0.4f, -0.8f, -0.4f, 0x80707080u});
@@ -43,10 +44,12 @@ std::vector<std::uint8_t> demo_bog_section() {
     const auto link_objects = add_demo_objects(s);
     add_demo_cube_placements(s);
     const auto link_enemies = add_demo_enemy_placements(s);
+    const DemoMechanismRefs mechanisms = add_demo_mechanisms(s, elevator);
     // Last: the links come from the final layout.
     link_objects(s);
     link_enemies(s);
     link_demo_level_loop_placements(s, loop_refs);
+    link_demo_mechanisms(s, mechanisms);
     return write_bog(s).bytes;
 }
 

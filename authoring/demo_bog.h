@@ -18,6 +18,6 @@ inline constexpr float kDemoHeroStart[3] = {0.0f, 1.0f, 0.0f};
 inline constexpr std::uint8_t kDemoMusicLetter = 0;
 inline constexpr std::int32_t kDemoMusicNumber = 1;
 
-std::vector<std::uint8_t> demo_bog_section();
+std::vector<std::uint8_t> demo_bog_section(bool elevator = false);  // with the two-point elevator
 
 }  // namespace pel::authoring

@@ -9,6 +9,7 @@
 #include "authoring/demo_level02.h"
 #include "authoring/demo_level03.h"
 #include "authoring/demo_level_loop.h"
+#include "authoring/demo_mechanisms.h"
 #include "authoring/demo_levels45.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_objects.h"
@@ -51,6 +52,7 @@ DemoDisc build_demo_disc() {
 
     add_demo_level(disc);
     add_demo_level_loop_files(disc);
+    add_demo_mechanism_files(disc);
     disc.add("/ART/DEMO.PAK", write_pakk({text_bytes("first entry"), text_bytes("second entry")}));
     add_demo_models(disc);
     add_demo_audio(disc);

@@ -1,7 +1,11 @@
 #include "authoring/demo_level_loop.h"
 
+#include <string>
+
+#include "authoring/demo_bog.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_level.h"
+#include "authoring/demo_mechanisms.h"
 #include "formats/name_hash.h"
 
 namespace pel::authoring {
@@ -78,7 +82,15 @@ void link_demo_level_loop_placements(BogContents& s, const DemoLevelLoopRefs& r)
 
 void add_demo_level_loop_files(DemoDisc& disc) {
     const LevelSections sections = demo_level_sections();
-    for (const char* path : kDemoExtraLevelPaths) disc.add(path, write_level_wad(sections, path));
+    for (const char* path : kDemoExtraLevelPaths) {
+        if (std::string(path) != kDemoElevatorLevel) {
+            disc.add(path, write_level_wad(sections, path));
+            continue;
+        }
+        LevelSections with_elevator = sections;
+        with_elevator[3].at(0).data = demo_bog_section(true);
+        disc.add(path, write_level_wad(with_elevator, path));
+    }
 }
 
 }  // namespace pel::authoring

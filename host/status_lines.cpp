@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t kPowerClasses[7] = {0x3fdd057b, 0x850fa0b4, 0x702127e9, 0x3448a16b,
                                             0x3795cb33, 0xd0f68f21, 0xea0fa0a2};
 constexpr std::uint32_t kHookshotWeapon = 14;
+constexpr std::uint32_t kSproutGadgetWeapon = 15;
 
 [[gnu::format(printf, 2, 3)]] void appendf(std::string& out, const char* format, ...) {
     char buffer[512];
@@ -462,8 +463,13 @@ void sprout_lines(const StatusLineContext& ctx, bool debug) {
             appendf(plants, " %s:%u@%.1f,%.1f,%.1f%s", text(o.class_name).c_str(), state(o), p[0], p[1], p[2],
                     o.solid ? " solid" : "");
     }
-    // SPROUTS: the "Sprouts:" line joins here with the world's sprout-gadget fields.
-    (void)wall_pieces;
+    if (sprouts.empty() && soils.empty()) return;
+    const World& w = ctx.world;
+    std::printf("Sprouts: gadget=%d spray=%d at %.1f,%.1f,%.1f follower=%x sprouts=[%s ] soils=[%s ] plants=[%s ] "
+                "launched=%d wall_pieces=%u\n",
+                w.weapon_owned[kSproutGadgetWeapon] ? 1 : 0, w.sprout_marker_visible, w.sprout_marker[0],
+                w.sprout_marker[1], w.sprout_marker[2], ctx.level_loop.objects.follower, sprouts.c_str(), soils.c_str(),
+                plants.c_str(), w.launched, wall_pieces);
 }
 
 void tethershot_line(const World& w) {

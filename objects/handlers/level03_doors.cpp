@@ -124,6 +124,7 @@ void door_update(ObjectWorld& w, LevelObject& o, World& world, float dt) {
             if (progress < 1.0f) {
                 set_position(o, add(a, scale(sub(b, a), level3_smoothstep(progress))));
                 progress += d;
+                if (progress >= 1.0f) set_position(o, b);  // a fast door still reaches its end
             }
             if (o.words[kDoorHoldOpen] == 0) {
                 if (has_area && !in_area) {
@@ -143,6 +144,7 @@ void door_update(ObjectWorld& w, LevelObject& o, World& world, float dt) {
                     progress = 1.0f - progress;
                 }
             } else {
+                set_position(o, a);
                 o.state = o.properties.get_byte("lockWhenClosed") != 0 && o.words[kDoorUnlocked] == 0 ? 3 : 0;
             }
             break;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "objects/handlers/grindrail.h"
 #include "tests/objects/built_level.h"
@@ -335,6 +336,30 @@ TEST(GrindrailGeometry, SegmentDistanceAndBoundingRadius) {
     Float3 c;
     EXPECT_FLOAT_EQ(w.bounding_radius(o, c), 0.5f);  // no model
     EXPECT_FLOAT_EQ(c[0], 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pel;
+using namespace pel::test;
+
+TEST(GrindrailLock, DamageFractionsFromTheDiscStayInRange) {
+    const struct {
+        float frac;
+        std::uint32_t health_after;
+    } cases[] = {{std::nanf(""), 10}, {-0.5f, 10}, {1e30f, 0}, {std::numeric_limits<float>::infinity(), 0}, {0.05f, 9}};
+    for (const auto& c : cases) {
+        LockLevel l;
+        l.set(l.controller, "bombDamageFrac", c.frac);
+        l.start();
+        l.enter();
+        ASSERT_EQ(l.L().state, 2);
+        l.vulnerable();
+        l.ride_at({100, 0, 15});
+        EXPECT_EQ(l.world.health, c.health_after) << c.frac;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Level 3's doors, hut doors and the arena controller's waves.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "objects/handlers/grindrail.h"
 #include "objects/handlers/level03.h"
 #include "objects/handlers/level03_common.h"
@@ -46,7 +48,7 @@ TEST(Lvl3Door, OpensInItsAreaClosesWhenLeftAndTurnsBackMidway) {
     EXPECT_LT(part, 1.5f);
     l.tick(25);
     EXPECT_EQ(l.D().state, 1);  // stays open while the hero is inside
-    EXPECT_NEAR(l.y(), 3.0f, 0.02f);
+    EXPECT_FLOAT_EQ(l.y(), 3.0f);  // the end point, not one step short
     l.put_hero({20, 0, 0});
     l.tick();
     EXPECT_EQ(l.D().state, 2);
@@ -61,7 +63,7 @@ TEST(Lvl3Door, OpensInItsAreaClosesWhenLeftAndTurnsBackMidway) {
     l.put_hero({20, 0, 0});
     l.tick(60);
     EXPECT_EQ(l.D().state, 0);
-    EXPECT_NEAR(l.y(), 0.0f, 0.02f);
+    EXPECT_FLOAT_EQ(l.y(), 0.0f);
 }
 
 TEST(Lvl3Door, WithoutATwoPointPathItNeverMoves) {
@@ -93,7 +95,7 @@ TEST(Lvl3Door, AHeldOpenDoorClosesOnceThenLocksUntilItsKeyIsGone) {
     EXPECT_EQ(l.D().words[kDoorAreaIgnored], 1u);
     l.tick(40);
     EXPECT_EQ(l.D().state, 3);
-    EXPECT_NEAR(l.y(), 0.0f, 0.02f);
+    EXPECT_FLOAT_EQ(l.y(), 0.0f);
     l.tick(30);
     EXPECT_EQ(l.D().state, 3);  // its key is alive
     l.world.enemies[0].state = EnemyState::dead;
@@ -302,6 +304,33 @@ TEST(HutDoor, AHeldOrDeadEnemyDoesNotOpenItButTheHeroInHisTriggerDoes) {
     l.put_hero({10, 0, 0});
     l.tick();
     EXPECT_EQ(l.D().state, 3);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pel;
+using namespace pel::test;
+
+TEST(Lvl3Door, AMoveTimeThatIsNoNumberStillGivesAFiniteRate) {
+    for (const float t : {std::nanf(""), -1.0f, 0.0f}) {
+        DoorLevel l;
+        l.set(l.door, "moveTime", t);
+        l.start();
+        l.put_hero({0, 0, 5});
+        l.tick(5);
+        EXPECT_TRUE(std::isfinite(l.y())) << t;
+        EXPECT_FLOAT_EQ(l.y(), 3.0f) << t;  // 0.01 s: open at once, and fully
+    }
+}
+
+TEST(HutDoor, AStepThatIsNoNumberMovesNothing) {
+    HutLevel l(0);
+    l.world.enemies[0].position = {0, 0, 0};
+    l.objects.update(l.world, std::nanf(""));
+    l.objects.update(l.world, 1e30f);
+    EXPECT_TRUE(std::isfinite(l.D().matrix[13]));
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TEST(HeroPlacement, FallsBackToACheckpointThenToTheNearestFlatFace) {
     // With the checkpoint over nothing too, the flat face whose centroid is nearest to
     // (100, 1, 100) is the pool's second triangle: corners (34, -3, -10), (24, -3, 10), (34, -3, 10).
     move_instance(*level, demo::kDemoCheckpointClassId, -100, 0, -100);
+    move_instance(*level, 0xba827ca5, -100, 0, -100);  // the planet-select terminal
     ASSERT_TRUE(w.reset_and_place_hero(*level, error, true)) << error;
     EXPECT_NEAR(w.position[0], 92.0f / 3.0f, 1e-4);
     EXPECT_NEAR(w.position[1], demo::kDemoPoolFloor + 0.005f, 1e-5);
