@@ -164,6 +164,11 @@ void DemoExtraLevel::shared_model(std::uint32_t id, std::string name, std::vecto
     shared_models.push_back({id, "C:\\pel\\demo" + two_digits(number) + "\\objects\\" + name, std::move(bytes)});
 }
 
+void DemoExtraLevel::level_model(std::uint32_t id, std::string name, std::vector<std::uint8_t> bytes) {
+    if (bytes.empty()) bytes = demo_textured_model_asset();
+    level_models.push_back({id, "C:\\pel\\demo" + two_digits(number) + "\\objects\\" + name, std::move(bytes)});
+}
+
 std::vector<std::uint8_t> demo_extra_bog(DemoExtraLevel& level) {
     BogContents& s = level.bog;
     const auto& h = level.hero_start;

@@ -10,7 +10,6 @@
 #include "authoring/col_writer.h"
 #include "authoring/demo_character.h"
 #include "authoring/demo_extra_level.h"
-#include "authoring/demo_models.h"
 #include "authoring/skinned_gde_writer.h"
 
 namespace pel::authoring {
@@ -145,7 +144,7 @@ void add_demo_shaft(DemoExtraLevel& level) {
     level.shared_model(kSlabColId, "C:\\pel\\objects\\lvl3_slab.col", slab_col());
     // The lifts are mechanisms too, whose rigid models come from the level archive.
     level.shared_model(kLiftModelId, "lvl3_lift.mb.gde");
-    level.level_models.push_back({kLiftModelId, "C:\\pel\\demo03\\lvl3_lift.mb.gde", demo_textured_model_asset()});
+    level.level_model(kLiftModelId, "lvl3_lift.mb.gde");
 
     auto declare = [&](const char* name, const char* declaration) {
         if (!level.record(name)) level.declare(name, declaration);
