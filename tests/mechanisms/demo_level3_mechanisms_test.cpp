@@ -15,7 +15,7 @@ namespace {
 
 namespace au = authoring;
 
-TEST(DemoLevel3Mechanisms, LoadAndLeaveTheShaftLiftsToTheShaftPlatform) {
+TEST(DemoLevel3Mechanisms, TheShaftPlatformKeepsItsLiftsFromTheMechanismSet) {
     TempDir tmp;
     GameDisc disc;
     std::string error;
