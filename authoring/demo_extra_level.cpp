@@ -144,6 +144,11 @@ void DemoExtraLevel::shared_model(std::uint32_t id, std::string name, std::vecto
     shared_models.push_back({id, "C:\\pel\\demo" + two_digits(number) + "\\objects\\" + name, std::move(bytes)});
 }
 
+void DemoExtraLevel::level_model(std::uint32_t id, std::string name, std::vector<std::uint8_t> bytes) {
+    if (bytes.empty()) bytes = demo_textured_model_asset();
+    level_models.push_back({id, "C:\\pel\\demo" + two_digits(number) + "\\" + name, std::move(bytes)});
+}
+
 std::vector<std::uint8_t> demo_extra_bog(DemoExtraLevel& level) {
     BogContents& s = level.bog;
     const auto& h = level.hero_start;
@@ -167,6 +172,7 @@ LevelSections demo_extra_level_sections(DemoExtraLevel& level) {
     s[0].push_back({kDemoTextureId, dir + "tex\\checker.gim", demo_pictures().front()});
     s[0].push_back({demo_extra_asset_id(level.number, 0xFF0), dir + "terrain.mb.gde",
                     demo_static_model(level.terrain, 0.25f, kDemoTextureId)});
+    for (const LevelAsset& model : level.level_models) s[0].push_back(model);
     s[2].push_back({demo_extra_asset_id(level.number, 0xFF1), dir + "terrain.col", demo_col(level.terrain)});
     s[3].push_back({0, dir + "demo" + two_digits(level.number) + ".bog", demo_extra_bog(level)});
     s[4].push_back({0, dir + "surfaces.std", demo_surface_table()});
