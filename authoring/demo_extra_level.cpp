@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "authoring/anim_bank_writer.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
@@ -71,6 +72,25 @@ std::uint32_t DemoExtraLayout::path(std::size_t index) const { return layout.cur
 
 std::string demo_extra_level_path(int number) { return "/WAD/" + two_digits(number) + ".WAD"; }
 std::string demo_extra_module_path(int number) { return "/LVL/LEVEL_" + two_digits(number) + ".REL"; }
+
+std::vector<std::uint8_t> demo_clip_bank(const std::vector<DemoClip>& clips) {
+    AnimBank bank;
+    for (const DemoClip& c : clips) {
+        AnimClip clip;
+        clip.name = c.name;
+        clip.duration = c.duration;
+        AnimTrack hips;
+        hips.bone = 0;
+        hips.channels = kChannelTranslation;
+        hips.keys.resize(2);
+        hips.keys[0].translation[1] = 1.0f;
+        hips.keys[1].time = c.duration;
+        hips.keys[1].translation[1] = c.end_height;
+        clip.tracks = {hips};
+        bank.push_back(clip);
+    }
+    return write_anim_bank(bank);
+}
 
 DemoQuad demo_floor_quad(float x0, float z0, float x1, float z1, float y, std::uint32_t surface) {
     return {{{x0, y, z0}, {x0, y, z1}, {x1, y, z0}, {x1, y, z1}}, surface};

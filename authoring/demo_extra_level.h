@@ -56,6 +56,14 @@ constexpr std::uint32_t demo_extra_asset_id(int number, std::uint32_t k) {
     return 0xDE400000u | (static_cast<std::uint32_t>(number) & 0xFFu) << 12 | (k & 0xFFFu);
 }
 
+// An animation bank of clips that raise the hips bone from 1 to end_height over the duration.
+struct DemoClip {
+    std::string name;
+    float duration = 1.0f;
+    float end_height = 1.0f;
+};
+std::vector<std::uint8_t> demo_clip_bank(const std::vector<DemoClip>& clips);
+
 // A horizontal quad from (x0, z0) to (x1, z1) at height y, facing up.
 DemoQuad demo_floor_quad(float x0, float z0, float x1, float z1, float y, std::uint32_t surface = 1);
 

@@ -1,11 +1,154 @@
 #include "authoring/demo_level02.h"
 
+#include <cmath>
+
+#include "authoring/demo_character.h"
 #include "authoring/demo_extra_level.h"
+#include "authoring/demo_level.h"
 
 namespace pel::authoring {
+namespace {
+
+using Point = std::array<float, 3>;
+
+constexpr float kFacingX = 1.5707964f;  // a yaw whose forward row is +x
+
+// Class records with every property the squad and the mechanisms read.
+constexpr std::pair<const char*, const char*> kRecords[] = {
+    {"GorbuBotController", "TriggerLink initTrigger; u8 validRespawnPoints; u8 reserved[283]; f32 respawnPoints[20];"},
+    {"GorbuBot", "MobyLink botController;"},
+    {"GorbuBotHouse", "MobyLink bot;"},
+    {"GorbuBotPort", "u8 botsNeeded; MobyLink triggered;"},
+    {"BotFlinger", "f32 forceMax; f32 flingStrength; f32 upScale;"},
+    {"GBEnterCutscene", "TriggerLink bound; MobyLink botPort;"},
+    {"GBSadPlace", "TriggerLink landingArea;"},
+    {"Level02TriggeredDoor", "u8 progress;"},
+    {"Level02Button", "u8 permanent; MobyLink triggered;"},
+    {"Level02Column", "f32 reqWeight; MobyLink triggered;"},
+    {"Level02ExpandableBridge", "f32 reqProgress; f32 maxBridgeLength;"},
+    {"Level02Statue", "f32 progress; MobyLink leftPart; MobyLink rightPart;"},
+    {"Level02StatueHalf", ""},
+    {"Level02WallPiece", "MobyLink neighbors[3];"},
+    {"Level02WallCutscene", "MobyLink shrapnel[6];"},
+};
+
+// Classes drawn with the demo cube.
+constexpr const char* kCubeClasses[] = {"GorbuBotHouse", "GorbuBotPort", "BotFlinger", "Level02TriggeredDoor",
+                                        "Level02Button", "Level02Column", "Level02ExpandableBridge",
+                                        "Level02StatueHalf", "Level02WallPiece"};
+
+std::vector<DemoQuad> temple_terrain() {
+    return {
+        demo_floor_quad(-20, -20, kL02GapStart, 20, kL02Floor, kDemoFloorSurface),
+        demo_floor_quad(kL02LedgeStart, -8, 30, 8, kL02Floor, kDemoFloorSurface),
+        demo_floor_quad(kL02GapStart, -20, kL02LedgeStart, 20, kL02PitFloor, kDemoFloorSurface),
+    };
+}
+
+Matrix at(const Point& p, float yaw = 0.0f) { return scale_yaw_translate(1, 1, 1, yaw, p[0], p[1], p[2]); }
+
+// A flat button: its forward row points up.
+Matrix flat(const Point& p) { return {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, p[0], p[1], p[2], 1}; }
+
+}  // namespace
 
 void add_demo_level02(DemoDisc& disc) {
     DemoExtraLevel level(2);
+    level.terrain = temple_terrain();
+    level.hero_start = kL02HeroStart;
+    for (const auto& [name, declaration] : kRecords) level.declare(name, declaration);
+
+    const std::uint32_t cube = demo_extra_asset_id(2, 1);
+    const std::uint32_t bot_model = demo_extra_asset_id(2, 2);
+    const std::uint32_t bot_bank = demo_extra_asset_id(2, 3);
+    level.shared_model(cube, "temple_block.mb.gde");
+    level.shared_model(bot_model, "zuzidozir.mb.ps2.gde", demo_character_model());
+    level.shared_model(bot_bank, "zuzidozir.mb.anim",
+                       demo_clip_bank({{"IDLE1", 2.0f, 1.0f}, {"JOG2ms", 0.6f, 0.9f}, {"RUN3ms", 0.4f, 0.8f}}));
+    for (const char* name : kCubeClasses) level.class_named(name, {{cube, 0, 0, 0}});
+    level.class_named("GorbuBot", {{bot_model, bot_bank, 0, 0}});
+
+    // The squad.
+    const std::size_t init_area = level.area(kL02InitArea);
+    const DemoPlacement controller = level.place_at("GorbuBotController", 0, kL02Floor, 0);
+    const DemoPlacement house = level.place("GorbuBotHouse", at(kL02House));
+    std::vector<DemoPlacement> bots;
+    for (const Point& p : kL02Bots) bots.push_back(level.place("GorbuBot", at(p)));
+    const DemoPlacement port_a = level.place("GorbuBotPort", at(kL02PortA, kFacingX));
+    const DemoPlacement port_b = level.place("GorbuBotPort", at(kL02PortB, kFacingX));
+    const DemoPlacement flinger = level.place("BotFlinger", at(kL02Flinger, kFacingX));
+    const std::size_t enter_area = level.area(kL02EnterArea);
+    const std::size_t sad_area = level.area(kL02SadArea);
+    const DemoPlacement enter = level.place_at("GBEnterCutscene", kL02EnterArea[0], kL02Floor, kL02EnterArea[2]);
+    const DemoPlacement sad = level.place_at("GBSadPlace", kL02SadArea[0], kL02Floor, kL02SadArea[2]);
+
+    // The mechanisms.
+    const DemoPlacement button_a = level.place("Level02Button", flat(kL02ButtonA));
+    const DemoPlacement button_b = level.place("Level02Button", flat(kL02ButtonB));
+    const DemoPlacement column = level.place("Level02Column", at(kL02Column));
+    const DemoPlacement door = level.place("Level02TriggeredDoor", at(kL02Door, kFacingX));
+    const DemoPlacement bridge = level.place("Level02ExpandableBridge", at(kL02Bridge, kFacingX));
+    const DemoPlacement statue = level.place("Level02Statue", at(kL02Statue));
+    const DemoPlacement left = level.place("Level02StatueHalf", at(kL02StatueLeft));
+    const DemoPlacement right = level.place("Level02StatueHalf", at(kL02StatueRight));
+    std::vector<DemoPlacement> pieces;
+    for (const Point& p : kL02WallPieces) pieces.push_back(level.place("Level02WallPiece", at(p)));
+    const DemoPlacement cutscene = level.place_at("Level02WallCutscene", 6, kL02Floor, -18);
+
+    level.link(controller, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("initTrigger", l.area(init_area));
+        p.u32("validRespawnPoints", 1);
+        for (std::uint32_t k = 0; k < 3; ++k) p.f32("respawnPoints", kL02RespawnPoint[k], k);
+    });
+    level.link(house, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("bot", l.uid(bots[0])); });
+    for (const DemoPlacement& b : bots)
+        level.link(b, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("botController", l.uid(controller)); });
+    level.link(port_a, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("botsNeeded", 1);
+        p.u32("triggered", l.uid(statue));
+    });
+    level.link(port_b, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("botsNeeded", 2);
+        p.u32("triggered", l.uid(bridge));
+    });
+    level.link(flinger, [](DemoProperties& p, const DemoExtraLayout&) {
+        p.f32("forceMax", kL02ForceMax);
+        p.f32("flingStrength", kL02FlingStrength);
+        p.f32("upScale", kL02UpScale);
+    });
+    level.link(enter, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("bound", l.area(enter_area));
+        p.u32("botPort", l.uid(port_b));
+    });
+    level.link(sad, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("landingArea", l.area(sad_area)); });
+    level.link(button_a, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("triggered", l.uid(door)); });
+    level.link(button_b, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("permanent", 1);
+        p.u32("triggered", l.uid(door));
+    });
+    level.link(column, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.f32("reqWeight", kL02ColumnWeight);
+        p.u32("triggered", l.uid(door));
+    });
+    level.link(door, [](DemoProperties& p, const DemoExtraLayout&) { p.u32("progress", kL02DoorProgress); });
+    level.link(bridge, [](DemoProperties& p, const DemoExtraLayout&) {
+        p.f32("reqProgress", 1.0f);
+        p.f32("maxBridgeLength", kL02BridgeLength);
+    });
+    level.link(statue, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.f32("progress", 1.0f);
+        p.u32("leftPart", l.uid(left));
+        p.u32("rightPart", l.uid(right));
+    });
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        level.link(pieces[i], [=](DemoProperties& p, const DemoExtraLayout& l) {
+            std::uint32_t slot = 0;
+            for (std::size_t k = 0; k < pieces.size(); ++k)
+                if (k != i) p.u32("neighbors", l.uid(pieces[k]), slot++);
+        });
+    level.link(cutscene, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        for (std::uint32_t k = 0; k < pieces.size(); ++k) p.u32("shrapnel", l.uid(pieces[k]), k);
+    });
     add_demo_extra_level(disc, std::move(level));
 }
 

@@ -1,8 +1,46 @@
 #pragma once
-// The demo disc's level "/WAD/02.WAD": the robot squad's level with its mechanisms.
+// The demo disc's level "/WAD/02.WAD": the robot squad's temple. A floor at
+// height 30 with a gap to a landing ledge; the squad's controller, a house, four
+// robots, two ports and the flinger at the gap; two buttons and a column that
+// open a door, the bridge over the gap, the statue and a breakable wall.
+#include <array>
+#include <cstdint>
+
 namespace pel::authoring {
 
 struct DemoDisc;
+
+inline constexpr float kL02Floor = 30.0f;  // the main floor and the ledge
+inline constexpr float kL02PitFloor = 26.0f;
+inline constexpr float kL02GapStart = 10.0f;  // the gap runs along x from here to the ledge
+inline constexpr float kL02LedgeStart = 16.0f;
+inline constexpr std::array<float, 3> kL02HeroStart = {0.0f, 31.0f, 0.0f};
+
+inline constexpr std::array<float, 6> kL02InitArea = {0, 31, 0, 5, 2, 5};  // wakes the squad
+inline constexpr std::array<float, 3> kL02RespawnPoint = {6, 30, -8};
+inline constexpr std::array<float, 3> kL02House = {-4, 31, 4};
+inline constexpr std::array<float, 3> kL02Bots[4] = {{-4, 30, 4}, {-2, 30, 6}, {0, 30, 6}, {2, 30, 6}};
+inline constexpr std::array<float, 3> kL02PortA = {-10, 30, -10};  // one robot: opens the statue
+inline constexpr std::array<float, 3> kL02PortB = {24, 30, 0};     // two robots: extends the bridge
+inline constexpr std::array<float, 6> kL02EnterArea = {22, 31, 0, 6, 2, 6};     // around port B
+inline constexpr std::array<float, 6> kL02SadArea = {4, 31, -12, 3, 2, 3};
+inline constexpr std::array<float, 3> kL02Flinger = {8, 30, 0};  // facing +x, across the gap
+inline constexpr float kL02ForceMax = 5.0f;
+inline constexpr float kL02FlingStrength = 5.0f;  // at rest (force 2) it reaches the ledge
+inline constexpr float kL02UpScale = 1.5f;
+
+inline constexpr std::array<float, 3> kL02ButtonA = {-6, 30, -4};  // springs back
+inline constexpr std::array<float, 3> kL02ButtonB = {-8, 30, -4};  // stays down
+inline constexpr std::array<float, 3> kL02Column = {-12, 29.275f, 4};  // its top level with the floor
+inline constexpr float kL02ColumnWeight = 1.0f;
+inline constexpr std::array<float, 3> kL02Door = {-16, 31, 0};  // faces +x
+inline constexpr std::uint8_t kL02DoorProgress = 3;
+inline constexpr std::array<float, 3> kL02Bridge = {10, 29.754f, 0};  // extends along +x
+inline constexpr float kL02BridgeLength = 6.0f;
+inline constexpr std::array<float, 3> kL02Statue = {-10, 30, -16};
+inline constexpr std::array<float, 3> kL02StatueLeft = {-11, 31, -16};
+inline constexpr std::array<float, 3> kL02StatueRight = {-9, 31, -16};
+inline constexpr std::array<float, 3> kL02WallPieces[3] = {{4, 31, -18}, {6, 31, -18}, {8, 31, -18}};
 
 void add_demo_level02(DemoDisc& disc);
 

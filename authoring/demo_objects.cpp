@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "authoring/anim_bank_writer.h"
 #include "authoring/col_writer.h"
 #include "authoring/demo_bog.h"
 #include "authoring/demo_character.h"
@@ -134,24 +133,8 @@ std::vector<std::uint8_t> flat_model_col() {
 }
 
 std::vector<std::uint8_t> teleporter_bank() {
-  AnimBank bank;
-  const char *names[3] = {"Idle", "Contract", "Expand"};
-  const float durations[3] = {2.0f, 0.5f, 0.5f};
-  for (int i = 0; i < 3; ++i) {
-    AnimClip clip;
-    clip.name = names[i];
-    clip.duration = durations[i];
-    AnimTrack hips;
-    hips.bone = 0;
-    hips.channels = kChannelTranslation;
-    hips.keys.resize(2);
-    hips.keys[0].translation[1] = 1.0f;
-    hips.keys[1].time = durations[i];
-    hips.keys[1].translation[1] = i == 1 ? 0.5f : 1.0f;
-    clip.tracks = {hips};
-    bank.push_back(clip);
-  }
-  return write_anim_bank(bank);
+  return demo_clip_bank(
+      {{"Idle", 2.0f, 1.0f}, {"Contract", 0.5f, 0.5f}, {"Expand", 0.5f, 1.0f}});
 }
 
 } // namespace

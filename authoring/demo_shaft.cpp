@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "authoring/anim_bank_writer.h"
 #include "authoring/bog_writer.h"
@@ -64,6 +66,18 @@ std::vector<std::uint8_t> slab_col() {
     const std::vector<ColTriangle> t = {{0, 1, 2, 1}, {2, 1, 3, 1}, {0, 2, 6, 1}, {0, 6, 4, 1}, {1, 5, 7, 1},
                                         {1, 7, 3, 1}, {0, 4, 5, 1}, {0, 5, 1, 1}, {2, 3, 7, 1}, {2, 7, 6, 1}};
     return write_col(make_col_model(v, t));
+}
+
+// The variant index of the class's row that uses these assets, added when the
+// row (perhaps made by the level's other content) has none like it.
+std::uint32_t variant_for(DemoExtraLevel& level, const char* cls, const BogVariant& v) {
+    std::vector<BogVariant>& variants = level.bog.classes[level.class_named(cls)].variants;
+    for (std::size_t i = 0; i < variants.size(); ++i)
+        if (variants[i].model_id == v.model_id && variants[i].anim_id == v.anim_id &&
+            variants[i].collision_id == v.collision_id && variants[i].type_word == v.type_word)
+            return static_cast<std::uint32_t>(i);
+    variants.push_back(v);
+    return static_cast<std::uint32_t>(variants.size() - 1);
 }
 
 Matrix slab(float x, float y, float z, float half_x, float half_z) {
@@ -149,32 +163,40 @@ void add_demo_shaft(DemoExtraLevel& level) {
             "u32 mobyToCheckState; u32 prevWaveDestroyed; MobyLink enemyControllerToCheck; u32 enemyInControllerCount;");
     declare("ShaftCrawler", "MobyLink wave;");
 
+    // Each class's variant with this file's assets, so that placements find their
+    // models and collisions whoever made the class row first.
     const BogVariant piece{kPieceModelId, 0, kSlabColId, 0};
-    level.class_named("Mungo", {{kMungoModelId, kMungoBankId, 0, 0}});
-    level.class_named("Lvl3Door", {piece});
-    level.class_named("MungoArenaPiece", {piece});
-    level.class_named("Lvl3Platform", {piece});
-    level.class_named("Lvl3Elevator", {piece});
-    level.class_named("Lvl3StaticPlatform", {piece});
-    level.class_named("Lvl3ShaftBridge", {piece});
-    level.class_named("PODBomb", {{kBombModelId, 0, 0, 0}});
-    level.class_named("Lvl3DeadlyFluid", {{kFluidModelId, 0, 0, 0}});
-    level.class_named("EnemyWave");
-    level.class_named("ShaftCrawler", {{kDemoCharacterModelId, kDemoCharacterBankId, 0, 0}});
+    std::vector<std::pair<const char*, std::uint32_t>> variants;
+    auto use = [&](const char* cls, const BogVariant& v) { variants.emplace_back(cls, variant_for(level, cls, v)); };
+    use("Mungo", {kMungoModelId, kMungoBankId, 0, 0});
+    for (const char* cls : {"Lvl3Door", "MungoArenaPiece", "Lvl3Platform", "Lvl3Elevator", "Lvl3StaticPlatform",
+                            "Lvl3ShaftBridge"})
+        use(cls, piece);
+    use("PODBomb", {kBombModelId, 0, 0, 0});
+    use("Lvl3DeadlyFluid", {kFluidModelId, 0, 0, 0});
+    use("EnemyWave", {});
+    use("ShaftCrawler", {kDemoCharacterModelId, kDemoCharacterBankId, 0, 0});
+    auto variant = [&](std::string_view cls) {
+        for (const auto& [name, index] : variants)
+            if (cls == name) return index;
+        return 0u;
+    };
+    auto place = [&](const char* cls, const Matrix& m) { return level.place(cls, m, variant(cls)); };
+    auto place_at = [&](const char* cls, float x, float y, float z) { return place(cls, translation_matrix(x, y, z)); };
 
     // The arena: a floor at the boss's height, doors at both ends, a bridge
     // in and out and two armour pieces.
     const float ay = kDemoMungoAt[1], ax = kDemoMungoAt[0];
     level.terrain.push_back(demo_floor_quad(ax - 15.0f, -15.0f, ax + 15.0f, 15.0f, ay));
-    const DemoPlacement boss = level.place("Mungo", translation_matrix(ax, 10.0f, 0.0f));
-    const DemoPlacement door = level.place("Lvl3Door", slab(ax + 14.5f, ay, 0.0f, 0.5f, 3.0f));
-    const DemoPlacement back_door = level.place("Lvl3Door", slab(ax - 14.5f, ay, 0.0f, 0.5f, 3.0f));
+    const DemoPlacement boss = place("Mungo", translation_matrix(ax, 10.0f, 0.0f));
+    const DemoPlacement door = place("Lvl3Door", slab(ax + 14.5f, ay, 0.0f, 0.5f, 3.0f));
+    const DemoPlacement back_door = place("Lvl3Door", slab(ax - 14.5f, ay, 0.0f, 0.5f, 3.0f));
     const std::size_t door_path = level.path("mungo_door", {{ax + 14.5f, ay, 0.0f}, {ax + 14.5f, ay + 3.0f, 0.0f}});
     const std::size_t back_path = level.path("mungo_back_door", {{ax - 14.5f, ay, 0.0f}, {ax - 14.5f, ay + 3.0f, 0.0f}});
-    const DemoPlacement start_bridge = level.place("MungoArenaPiece", slab(ax + 17.5f, ay, 0.0f, 2.5f, 2.0f));
-    const DemoPlacement end_bridge = level.place("MungoArenaPiece", slab(ax - 17.5f, ay, 0.0f, 2.5f, 2.0f));
-    const DemoPlacement armor = level.place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, 8.0f, 0.5f, 0.5f));
-    const DemoPlacement replay = level.place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, -8.0f, 0.5f, 0.5f));
+    const DemoPlacement start_bridge = place("MungoArenaPiece", slab(ax + 17.5f, ay, 0.0f, 2.5f, 2.0f));
+    const DemoPlacement end_bridge = place("MungoArenaPiece", slab(ax - 17.5f, ay, 0.0f, 2.5f, 2.0f));
+    const DemoPlacement armor = place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, 8.0f, 0.5f, 0.5f));
+    const DemoPlacement replay = place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, -8.0f, 0.5f, 0.5f));
     const std::size_t entry = level.area(kDemoMungoEntry);
     level.link(boss, [=](DemoProperties& p, const DemoExtraLayout& l) {
         p.u32("enterTrigger", l.area(entry));
@@ -197,7 +219,7 @@ void add_demo_shaft(DemoExtraLevel& level) {
     // with its waves, the bombs above the two drop heights, the console ledge
     // above -92, the fluid below, and the climb back up to the bridge.
     const float sx = kDemoShaftAt[0], sz = kDemoShaftAt[2];
-    const DemoPlacement shaft = level.place("Lvl3Platform", slab(sx, kDemoShaftAt[1], sz, 4.0f, 4.0f));
+    const DemoPlacement shaft = place("Lvl3Platform", slab(sx, kDemoShaftAt[1], sz, 4.0f, 4.0f));
     const std::size_t start_area = level.area(kDemoShaftStart);
     const std::size_t main_shaft = level.area({sx, -85.0f, sz, 6.0f, 25.0f, 6.0f});
     const std::size_t console = level.area(kDemoShaftConsole);
@@ -209,8 +231,8 @@ void add_demo_shaft(DemoExtraLevel& level) {
     for (int stop = 0; stop < 4; ++stop) {
         level.terrain.push_back(demo_floor_quad(sx - 9.0f, sz - 3.0f, sx - 5.0f, sz + 3.0f, stops[stop]));
         for (int w = 0; w < (stop == 0 ? 1 : 2); ++w) {
-            const DemoPlacement wave = level.place_at("EnemyWave", sx - 7.0f, stops[stop] + 2.0f, sz + 2.0f * w);
-            const DemoPlacement crawler = level.place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
+            const DemoPlacement wave = place_at("EnemyWave", sx - 7.0f, stops[stop] + 2.0f, sz + 2.0f * w);
+            const DemoPlacement crawler = place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
             level.link(crawler, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("wave", l.uid(wave)); });
             waves.push_back(wave);
         }
@@ -218,23 +240,23 @@ void add_demo_shaft(DemoExtraLevel& level) {
     std::vector<DemoPlacement> bombs;
     for (int set = 0; set < 2; ++set)
         for (int i = 0; i < 4; ++i)
-            bombs.push_back(level.place_at("PODBomb", sx + 4.5f, (set ? -43.0f : -20.0f) + 1.5f * i, sz - 3.0f + 2.0f * i));
+            bombs.push_back(place_at("PODBomb", sx + 4.5f, (set ? -43.0f : -20.0f) + 1.5f * i, sz - 3.0f + 2.0f * i));
     const DemoPlacement fluid =
-        level.place("Lvl3DeadlyFluid", scale_yaw_translate(8.0f, 1.0f, 8.0f, 0.0f, sx, -120.0f, sz));
+        place("Lvl3DeadlyFluid", scale_yaw_translate(8.0f, 1.0f, 8.0f, 0.0f, sx, -120.0f, sz));
     const std::size_t fluid_area = level.area({sx, -50.0f, sz, 20.0f, 70.0f, 20.0f});
     level.link(fluid, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("activeArea", l.area(fluid_area)); });
-    const DemoPlacement bridge = level.place("Lvl3ShaftBridge", slab(sx, kDemoShaftTopY, sz - 6.0f, 4.0f, 2.0f));
+    const DemoPlacement bridge = place("Lvl3ShaftBridge", slab(sx, kDemoShaftTopY, sz - 6.0f, 4.0f, 2.0f));
 
     // Platforms of the climb: [0] the lift that rises with the fluid, [1] .. [3]
     // lifts called from [12], [17] and [9], and static steps [4] .. [19].
     std::vector<DemoPlacement> platforms(20);
-    platforms[0] = level.place("Lvl3Elevator", slab(36.922f, -89.2269f, -9.418f, 2.0f, 2.0f));
+    platforms[0] = place("Lvl3Elevator", slab(36.922f, -89.2269f, -9.418f, 2.0f, 2.0f));
     std::array<float, 3> step_at[20] = {};
     for (int i = 4; i < 20; ++i) {
         const float angle = 0.7f * static_cast<float>(i);
         step_at[i] = {sx + 9.0f * std::cos(angle), -86.0f + 6.0f * static_cast<float>(i - 4), sz + 9.0f * std::sin(angle)};
         platforms[static_cast<std::size_t>(i)] =
-            level.place("Lvl3StaticPlatform", slab(step_at[i][0], step_at[i][1], step_at[i][2], 1.5f, 1.5f));
+            place("Lvl3StaticPlatform", slab(step_at[i][0], step_at[i][1], step_at[i][2], 1.5f, 1.5f));
     }
     const int lift_callers[3][2] = {{1, 12}, {2, 17}, {3, 9}};
     for (const auto& pair : lift_callers) {
@@ -242,7 +264,7 @@ void add_demo_shaft(DemoExtraLevel& level) {
         const std::array<float, 3> c = step_at[pair[1]];
         const float lx = c[0] + (c[0] > sx ? -3.5f : 3.5f);
         const std::size_t path = level.path("shaft_lift" + std::to_string(lift), {{lx, c[1], c[2]}, {lx, c[1] + 6.0f, c[2]}});
-        platforms[static_cast<std::size_t>(lift)] = level.place("Lvl3Elevator", slab(lx, c[1], c[2], 1.5f, 1.5f));
+        platforms[static_cast<std::size_t>(lift)] = place("Lvl3Elevator", slab(lx, c[1], c[2], 1.5f, 1.5f));
         level.link(platforms[static_cast<std::size_t>(lift)], [=](DemoProperties& p, const DemoExtraLayout& l) {
             p.u32("path", l.path(path));
             p.f32("radius", 1.5f);

@@ -163,4 +163,6 @@ std::int32_t ObjectWorld::play_clip(LevelObject& object, std::string_view name, 
     return idx;
 }
 
+void ObjectWorld::loop_clip(LevelObject& object, std::string_view name) { play_clip(object, name, 1); }
+
 }  // namespace pel

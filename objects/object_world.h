@@ -12,6 +12,7 @@
 #include "formats/pad_edges.h"
 #include "levels/level_data.h"
 #include "levels/object_catalog.h"
+#include "objects/hero_trail.h"
 #include "objects/level_object.h"
 #include "world/exchange.h"
 #include "world/object_collider.h"
@@ -139,6 +140,8 @@ struct ObjectWorld {
     std::uint32_t follower = 0;  // uid of the sprout following the hero, 0 none
     // First object index of each uid, so uid lookups give the first match in list order.
     std::unordered_map<std::uint32_t, std::size_t> object_by_uid;
+    // The squad's trail of the running level.
+    HeroTrail hero_trail;
 
     // Population: one LevelObject per placement, classes bound to handler rows.
     void populate(const LevelData& level, const ObjectCatalog& catalog, const std::vector<std::uint32_t>& excluded);
@@ -178,6 +181,8 @@ struct ObjectWorld {
     // The object of the uid back at its spawn matrix, lowered by the amount.
     void restore_spawn_pose(std::uint32_t uid, float amount);
     std::int32_t play_clip(LevelObject& object, std::string_view name, std::uint8_t loop);
+    // Makes the clip of that name prefix current (from time 0 when it changes) and looping.
+    void loop_clip(LevelObject& object, std::string_view name);
     const ObjectModel* model_of(const LevelObject& object) const;
 
     // Adds the visible objects within 140 units of the viewpoint, the pickups within

@@ -2,6 +2,7 @@
 
 #include "authoring/demo_disc.h"
 #include "authoring/demo_extra_level.h"
+#include "authoring/demo_level02.h"
 #include "formats/name_hash.h"
 #include "levels/object_catalog.h"
 #include "tests/formats/iso_test_util.h"
@@ -56,7 +57,7 @@ TEST(DemoExtraLevel, Level02LoadsAsLevelTwo) {
     EXPECT_EQ(d.catalog.armor_found, 1);
     EXPECT_FALSE(d.disc.level.world_col.faces.empty());
     EXPECT_FALSE(d.disc.level.content.models.empty());  // the terrain
-    EXPECT_NEAR(d.world.position[1], 0.0f, 0.05f);     // stood on the floor below the start
+    EXPECT_NEAR(d.world.position[1], au::kL02Floor, 0.05f);  // stood on the floor below the start
 }
 
 // A level made by the kit alone: links give uids, area ids and path ids from the final layout.

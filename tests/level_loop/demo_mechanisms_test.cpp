@@ -2,6 +2,7 @@
 #include "authoring/demo_disc.h"
 #include "authoring/demo_mechanisms.h"
 #include "levels/object_catalog.h"
+#include "scene/draw_list.h"
 #include "tests/formats/iso_test_util.h"
 #include "tests/level_loop/level_loop_fixture.h"
 
@@ -173,8 +174,15 @@ TEST(DemoMechanisms, WalkerJumpsActsAndRetiresWithTheCutscene) {
     const Mat4 frozen = walker->current;
     d.tick();
     EXPECT_EQ(walker->current, frozen);
+    // Drawn until the movie ends, then gone from the list.
+    const MechanismModel* model = d.set().find_model(walker->model_id);
+    ASSERT_NE(model, nullptr);
+    DrawList before, after;
+    d.loop.draw(d.assets, 0.5f, before);
     d.set().after_movie();
     EXPECT_EQ(walker->done, 1);
+    d.loop.draw(d.assets, 0.5f, after);
+    EXPECT_EQ(before.commands.size(), after.commands.size() + model->skinned.meshes.size());
 }
 
 TEST(DemoMechanisms, ElevatorOfTheOtherLevelTravelsBetweenItsPoints) {

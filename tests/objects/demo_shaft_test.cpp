@@ -1,10 +1,8 @@
 // Level 3's arena and shaft as the demo disc carries them.
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "authoring/demo_disc.h"
-#include "authoring/demo_extra_level.h"
 #include "authoring/demo_shaft.h"
 #include "authoring/iso_writer.h"
 #include "formats/name_hash.h"
@@ -20,8 +18,7 @@ namespace {
 
 namespace au = authoring;
 
-// The demo disc with level 3; without a level 3 of its own the disc gets one
-// holding only the arena and the shaft.
+// The demo disc with its level 3.
 struct Level3 {
     TempDir tmp;
     GameDisc disc;
@@ -31,15 +28,7 @@ struct Level3 {
     static const Level3& get() {
         static const std::unique_ptr<Level3> level = [] {
             auto l = std::make_unique<Level3>();
-            au::DemoDisc demo = au::build_demo_disc();
-            if (demo.archives.find("/WAD/03.WAD") == demo.archives.end() &&
-                demo.files.end() == std::find_if(demo.files.begin(), demo.files.end(),
-                                                 [](const au::IsoFile& f) { return f.path == "/WAD/03.WAD"; })) {
-                au::DemoExtraLevel level(3);
-                au::add_demo_shaft(level);
-                au::add_demo_extra_level(demo, std::move(level));
-            }
-            demo.finish();
+            const au::DemoDisc demo = au::build_demo_disc();
             std::string error;
             EXPECT_TRUE(l->disc.open(l->tmp.write("demo.iso", au::write_iso(demo.files, au::kDemoVolumeId)), &error))
                 << error;
@@ -74,7 +63,7 @@ struct OnLevel3 {
                 world.enemies.push_back(e);
             }
         }
-        objects.populate(l3.disc.level, l3.catalog, excluded, {common_class_handlers(), level03_shaft_class_handlers()});
+        objects.populate(l3.disc.level, l3.catalog, excluded);  // the tables gathered for level 3
     }
     LevelObject& first(const char* cls) {
         for (LevelObject& o : objects.objects)
@@ -95,7 +84,7 @@ struct OnLevel3 {
     }
 };
 
-TEST(DemoLevel3, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
+TEST(DemoLevel3Shaft, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
     const Level3& l = Level3::get();
     EXPECT_EQ(l.catalog.level_number, 3u);
     OnLevel3 d;
@@ -112,7 +101,7 @@ TEST(DemoLevel3, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
         EXPECT_NE(d.first(cls).handler, nullptr) << cls;
 }
 
-TEST(DemoLevel3, TheHeroEntersTheArenaIsSweptAndKillsTheBoss) {
+TEST(DemoLevel3Shaft, TheHeroEntersTheArenaIsSweptAndKillsTheBoss) {
     OnLevel3 d;
     d.tick();
     LevelObject& boss = d.first("Mungo");
@@ -132,7 +121,7 @@ TEST(DemoLevel3, TheHeroEntersTheArenaIsSweptAndKillsTheBoss) {
     EXPECT_EQ(boss.state, 38);
 }
 
-TEST(DemoLevel3, TheShaftRunsFromTopToBottomAndTheClimbBackUp) {
+TEST(DemoLevel3Shaft, TheShaftRunsFromTopToBottomAndTheClimbBackUp) {
     OnLevel3 d;
     LevelObject& shaft = d.first("Lvl3Platform");
     d.world.position = {au::kDemoShaftAt[0], au::kDemoShaftAt[1], au::kDemoShaftAt[2]};

@@ -384,3 +384,37 @@ TEST(MungoParts, TurnsTheShorterWayAtItsRate) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pel;
+using namespace pel::test;
+
+TEST(MungoParts, TracesTheHandWhileSweepingWhenAskedTo) {
+    Arena a;
+    a.tick();
+    a.put_hero(0.5f, 30.0f, 3.3f);  // out of reach, so the trace runs every tick of the window
+    Mungo::set_phase(a.mungo(), 9);
+    ::unsetenv("PEL_BOSS_DEBUG");
+    testing::internal::CaptureStdout();
+    a.tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ::setenv("PEL_BOSS_DEBUG", "1", 1);
+    testing::internal::CaptureStdout();
+    a.tick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ::unsetenv("PEL_BOSS_DEBUG");
+    EXPECT_EQ(out, "MungoHand: t=0.07 hand=0.50,17.20,3.00 reach=2.50\n");
+}
+
+TEST(KillHero, TakesAllHealthThroughInvulnerabilityAndShield) {
+    World w;
+    w.health = 7;
+    w.invulnerable_time = 1.0f;
+    w.shield_time = 5.0f;
+    w.kill_hero();
+    EXPECT_EQ(w.health, 0u);
+    EXPECT_EQ(w.damage_taken, 7u);
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The demo level loaded once, and a fresh World and ObjectWorld over it per test.
+// The demo levels loaded once each, and a fresh World and ObjectWorld over one per test.
 #include <gtest/gtest.h>
 
 #include <memory>
