@@ -166,7 +166,7 @@ void DemoExtraLevel::shared_model(std::uint32_t id, std::string name, std::vecto
 
 void DemoExtraLevel::level_model(std::uint32_t id, std::string name, std::vector<std::uint8_t> bytes) {
     if (bytes.empty()) bytes = demo_textured_model_asset();
-    level_models.push_back({id, "C:\\pel\\demo" + two_digits(number) + "\\" + name, std::move(bytes)});
+    level_models.push_back({id, "C:\\pel\\demo" + two_digits(number) + "\\objects\\" + name, std::move(bytes)});
 }
 
 std::vector<std::uint8_t> demo_extra_bog(DemoExtraLevel& level) {

@@ -84,7 +84,7 @@ struct DemoExtraLevel {
     BogContents bog;
     std::vector<DemoClassRecord> records;
     std::vector<LevelAsset> shared_models;  // go to "/SP.WAD" section 0
-    std::vector<LevelAsset> level_models;   // go to the level archive's section 0
+    std::vector<LevelAsset> level_models;   // go to the level's own archive, section 0
 
     explicit DemoExtraLevel(int level_number);
 
@@ -106,7 +106,7 @@ struct DemoExtraLevel {
     // A model (or COL, or bank) for "/SP.WAD", named by its file name ("door.mb.gde"); the
     // textured demo cube when bytes are empty.
     void shared_model(std::uint32_t id, std::string name, std::vector<std::uint8_t> bytes = {});
-    // The same model in the level archive, where the mechanism set takes its rigid models from.
+    // The same model in the level's own archive too, where the mechanism set looks for rigid models.
     void level_model(std::uint32_t id, std::string name, std::vector<std::uint8_t> bytes = {});
 
     const DemoClassRecord* record(std::string_view name) const;

@@ -4,6 +4,7 @@
 
 #include "authoring/demo_extra_level.h"
 #include "authoring/demo_shaft.h"
+#include "formats/name_hash.h"
 
 namespace pel::authoring {
 namespace {
@@ -216,6 +217,23 @@ void add_platforms(DemoExtraLevel& level, std::uint32_t cube) {
     level.link(showcase, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("breakTrigger", l.area(crack)); });
 }
 
+// The mechanism set takes the lifts' rigid models from the level's own archive.
+void copy_lift_models(DemoExtraLevel& level) {
+    for (const BogClassDef& cls : level.bog.classes) {
+        if (cls.class_id != hash_name("Lvl3Elevator")) continue;
+        for (const BogVariant& v : cls.variants) {
+            if (v.model_id == 0 || v.anim_id != 0) continue;
+            bool copied = false;
+            for (const LevelAsset& m : level.level_models) copied = copied || m.id == v.model_id;
+            for (const LevelAsset& m : level.shared_models)
+                if (!copied && m.id == v.model_id) {
+                    level.level_models.push_back(m);
+                    copied = true;
+                }
+        }
+    }
+}
+
 }  // namespace
 
 void add_demo_level03(DemoDisc& disc) {
@@ -231,6 +249,7 @@ void add_demo_level03(DemoDisc& disc) {
     add_room(level);
     add_platforms(level, cube);
     add_demo_shaft(level);  // the shaft and its boss
+    copy_lift_models(level);
     add_demo_extra_level(disc, std::move(level));
 }
 

@@ -27,9 +27,10 @@ struct LevelScript {
 constexpr LevelScript kScripts[] = {
     {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4",
      "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30"},
-    // Played as Gorbu: the robots lined up in front of him, the squad woken, a walk to the
-    // flinger; the temple's lines go once Vandrel is back.
-    {"level02", "/WAD/02.WAD", "6,0", "idle:10,gorbu,bots:3,idle:30,go:0,idle:10,gorbu:0,idle:5"},
+    // Played as Gorbu: three robots lined up follow him to a button that sinks and
+    // counts, then back to the flinger, which he steps into and out of again.
+    {"level02", "/WAD/02.WAD", "-6,-4;7.4,0",
+     "idle:5,gorbu:1,bots:3,idle:30,go:0,idle:25,go:1,interact,idle:5,interact,idle:5"},
     // Opens the arena door, walks past the grind-rail lock and onto the belt, then sends
     // the shaft platform down and caps the boss's health.
     {"level03", "/WAD/03.WAD", "0,5;-5,20;6,-10",

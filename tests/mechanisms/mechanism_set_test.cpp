@@ -7,6 +7,7 @@
 #include "formats/name_hash.h"
 #include "mechanisms/mechanism_set.h"
 #include "scene/draw_list.h"
+#include "tests/scene/skin_test_models.h"
 #include "world/world.h"
 
 namespace pel {
@@ -549,6 +550,58 @@ TEST(MechanismWalker, MismatchedWalkwayNeverMovesAndCutsceneFreezesIt) {
     EXPECT_EQ(w.areas_entered, entered);
     f.set.after_movie();
     EXPECT_EQ(w.done, 1);
+}
+
+// Clip moving the root from y = from to y = to over one second.
+AnimClip rise(float from, float to) {
+    AnimClip c;
+    c.duration = 1.0f;
+    AnimTrack t;
+    t.channels = kChannelTranslation;
+    t.keys.resize(2);
+    t.keys[0].translation[1] = from;
+    t.keys[1].time = 1.0f;
+    t.keys[1].translation[1] = to;
+    c.tracks.push_back(t);
+    return c;
+}
+
+TEST(MechanismDraw, WalkerCarriesItsPropOnBone61) {
+    WalkerFixture f;
+    const std::uint32_t walker_id = 7, prop_id = 8;
+    f.b.level.content.instances.back().model_id = walker_id;  // the walker is the last placement
+    f.b.place(kClassCarriedProp, at(0, 0, 0), 0, prop_id);
+    auto walker = std::make_shared<MechanismModel>();
+    walker->model_id = walker_id;
+    walker->skinned = testing::chain_model(62, {1});  // bone 61 sits 61 above the root
+    walker->clips.resize(13);
+    auto prop = std::make_shared<MechanismModel>();
+    prop->model_id = prop_id;
+    prop->skinned = testing::chain_model(1, {9});
+    prop->clips = {rise(100, 100), rise(200, 300)};
+    f.assets.mechanism_models = {walker, prop};
+    f.set.setup(f.b.level, f.assets, nullptr);
+    ASSERT_EQ(f.set.carried_model_id, prop_id);
+    Mechanism& w = f.walker();
+    w.current[13] = w.previous[13] = 2.0f;
+
+    // The prop's first vertex height and its mesh count in the list, per walker state.
+    auto drawn = [&](std::int32_t state, float timer) {
+        w.anim_state = state;
+        w.timer = timer;
+        DrawList list;
+        f.set.draw(1.0f, list);
+        float y = NAN;
+        for (const DrawCommand& c : list.commands)
+            if (c.texture == 9) y = list.vertices[list.indices[c.first_index]].position[1];
+        return y;
+    };
+    EXPECT_NEAR(drawn(0, 0.2f), 2 + 61 + 300, 1e-3f);   // state 0: the end of clip 1
+    EXPECT_NEAR(drawn(1, 0.5f), 2 + 61 + 100, 1e-3f);   // state 1: clip 0
+    EXPECT_NEAR(drawn(2, 0.25f), 2 + 61 + 225, 1e-3f);  // state 2: clip 1 at the walker's time
+    EXPECT_TRUE(std::isnan(drawn(4, 0.5f)));            // standing: not carried
+    walker->skinned = testing::chain_model(61, {1});    // too few bones to carry it
+    EXPECT_TRUE(std::isnan(drawn(1, 0.5f)));
 }
 
 TEST(MechanismAssets, FailuresLeaveAssetsUnchanged) {

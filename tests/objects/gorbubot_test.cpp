@@ -1,5 +1,8 @@
 #include <cmath>
 
+#include "authoring/demo_extra_level.h"
+#include "authoring/demo_level.h"
+#include "formats/col.h"
 #include "tests/objects/level02_fixture.h"
 
 namespace pel::test {
@@ -362,6 +365,30 @@ TEST(GorbuBot, LandingSpreadsFromOtherBotsAndPicksItsPlace) {
     gorbubot_pick_target(t.objects, t.world, lander, {au::kL02SadArea[0], 30, au::kL02SadArea[2]});
     EXPECT_EQ(lander.state, kBotAboutToFollow);
     EXPECT_EQ(lander.word_f32(kBotTrailIndex), -1.0f);
+}
+
+// A robot close to a wall's end, the hero beyond it: straight on is blocked,
+// so it steps 55 degrees aside (the +1 side first), gets round the end and on.
+TEST(GorbuBot, BlockedByAWallItStepsAsideAndGetsPast) {
+    Temple t;
+    std::vector<au::DemoQuad> quads = {au::demo_floor_quad(-20, -20, 20, 20, au::kL02Floor)};
+    quads.push_back({{{-1.5f, 30, 3}, {-1.5f, 32, 3}, {1, 30, 3}, {1, 32, 3}}, 3});
+    const std::vector<std::uint8_t> bytes = au::demo_col(quads);
+    ColModel col;
+    ASSERT_TRUE(read_col(ByteSpan{bytes.data(), bytes.size()}, col));
+    t.world.collision.build_from_terrain(col);
+    t.wake();
+    t.objects.hero_trail.reset();
+    t.world.grounded = 0;  // no trail: it walks straight at the hero
+    LevelObject& b = t.bot(3);
+    t.release(b, -1.45f, 2.75f);
+    t.put_hero(-2.5f, 30, 9);
+    t.tick();
+    EXPECT_LT(b.position()[0], -1.45f - 0.05f);  // aside, not ahead
+    EXPECT_EQ(b.word_f32(kBotSide), 1.0f);
+    t.tick(180);
+    EXPECT_GT(b.position()[2], 3.0f);  // past the wall
+    EXPECT_LT(horizontal_distance(b.position(), t.world.position), 0.55f * 3 + 0.8f + 0.5f);
 }
 
 }  // namespace
