@@ -138,7 +138,6 @@ void add_demo_shaft(DemoExtraLevel& level) {
     level.shared_model(kMungoModelId, "C:\\pel\\chars\\Mungo.mb.ps2.gde", demo_mungo_model());
     level.shared_model(kMungoBankId, "C:\\pel\\chars\\Mungo.mb.anim", demo_mungo_bank());
     level.shared_model(kPieceModelId, "lvl3_slab.mb.gde");
-    level.level_model(kPieceModelId, "lvl3_slab.mb.gde");  // the lifts are mechanisms too
     level.shared_model(kBombModelId, "pod_bomb.mb.gde");
     level.shared_model(kFluidModelId, "lvl3_fluid.mb.gde");
     level.shared_model(kSlabColId, "C:\\pel\\objects\\lvl3_slab.col", slab_col());
