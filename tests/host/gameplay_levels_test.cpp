@@ -27,6 +27,10 @@ struct LevelScript {
 constexpr LevelScript kScripts[] = {
     {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4",
      "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30"},
+    // Played as Gorbu: three robots lined up follow him to a button that sinks and
+    // counts, then back to the flinger, which he steps into and out of again.
+    {"level02", "/WAD/02.WAD", "-6,-4;7.4,0",
+     "idle:5,gorbu:1,bots:3,idle:30,go:0,idle:25,go:1,interact,idle:5,interact,idle:5"},
     // Played as Gorbu from the start (with the start movie): both growth pads offer
     // "Grow", the second starts its movie and the travel; then past the crane as Vandrel.
     {"level04", "/WAD/04.WAD", "4,-14;8,-14;0,20", "idle:10,go:0,go:1,interact,idle:10,jump,idle:20,gorbu:0,go:2,idle:10"},
