@@ -31,6 +31,10 @@ constexpr LevelScript kScripts[] = {
     // counts, then back to the flinger, which he steps into and out of again.
     {"level02", "/WAD/02.WAD", "-6,-4;7.4,0",
      "idle:5,gorbu:1,bots:3,idle:30,go:0,idle:25,go:1,interact,idle:5,interact,idle:5"},
+    // Opens the arena door, walks past the grind-rail lock and onto the belt, then sends
+    // the shaft platform down and caps the boss's health.
+    {"level03", "/WAD/03.WAD", "0,5;-5,20;6,-10",
+     "idle:10,go:0,idle:20,go:1,interact,idle:10,go:2,idle:60,shaft:2,idle:10,foe:5,idle:10"},
     // Played as Gorbu from the start (with the start movie): both growth pads offer
     // "Grow", the second starts its movie and the travel; then past the crane as Vandrel.
     {"level04", "/WAD/04.WAD", "4,-14;8,-14;0,20", "idle:10,go:0,go:1,interact,idle:10,jump,idle:20,gorbu:0,go:2,idle:10"},
