@@ -23,6 +23,7 @@ constexpr std::uint32_t kPieceModelId = demo_extra_asset_id(kLevel, 0x802);
 constexpr std::uint32_t kSlabColId = demo_extra_asset_id(kLevel, 0x803);
 constexpr std::uint32_t kBombModelId = demo_extra_asset_id(kLevel, 0x804);
 constexpr std::uint32_t kFluidModelId = demo_extra_asset_id(kLevel, 0x805);
+constexpr std::uint32_t kLiftModelId = demo_extra_asset_id(kLevel, 0x806);
 
 // World positions of the boss's bones at rest; the hand is bone id 31.
 struct BossBone {
@@ -141,6 +142,9 @@ void add_demo_shaft(DemoExtraLevel& level) {
     level.shared_model(kBombModelId, "pod_bomb.mb.gde");
     level.shared_model(kFluidModelId, "lvl3_fluid.mb.gde");
     level.shared_model(kSlabColId, "C:\\pel\\objects\\lvl3_slab.col", slab_col());
+    // The lifts are mechanisms too, whose rigid models come from the level archive.
+    level.shared_model(kLiftModelId, "lvl3_lift.mb.gde");
+    level.level_model(kLiftModelId, "lvl3_lift.mb.gde");
 
     auto declare = [&](const char* name, const char* declaration) {
         if (!level.record(name)) level.declare(name, declaration);
@@ -168,9 +172,9 @@ void add_demo_shaft(DemoExtraLevel& level) {
     std::vector<std::pair<const char*, std::uint32_t>> variants;
     auto use = [&](const char* cls, const BogVariant& v) { variants.emplace_back(cls, variant_for(level, cls, v)); };
     use("Mungo", {kMungoModelId, kMungoBankId, 0, 0});
-    for (const char* cls : {"Lvl3Door", "MungoArenaPiece", "Lvl3Platform", "Lvl3Elevator", "Lvl3StaticPlatform",
-                            "Lvl3ShaftBridge"})
+    for (const char* cls : {"Lvl3Door", "MungoArenaPiece", "Lvl3Platform", "Lvl3StaticPlatform", "Lvl3ShaftBridge"})
         use(cls, piece);
+    use("Lvl3Elevator", {kLiftModelId, 0, kSlabColId, 0});
     use("PODBomb", {kBombModelId, 0, 0, 0});
     use("Lvl3DeadlyFluid", {kFluidModelId, 0, 0, 0});
     use("EnemyWave", {});
