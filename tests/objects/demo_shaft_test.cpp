@@ -164,3 +164,27 @@ TEST(DemoLevel3Shaft, TheShaftRunsFromTopToBottomAndTheClimbBackUp) {
 
 }  // namespace
 }  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// The hero under the world tick on the descending platform: he stands on its
+// collision and rides it down to the first stop.
+TEST(DemoLevel3Shaft, TheHeroStandsOnThePlatformUnderTheWorldTick) {
+    OnLevel3 d;
+    d.world.position = {au::kDemoShaftAt[0], au::kDemoShaftAt[1] + 0.05f, au::kDemoShaftAt[2]};
+    d.world.previous_position = d.world.position;
+    LevelObject& shaft = d.first("Lvl3Platform");
+    for (int i = 0; i < 150; ++i) {
+        d.world.audio_events.clear();
+        d.world.tick(PadEdges{}, 0.0f, 1.0f / 30.0f, true);
+        d.objects.update(d.world, 1.0f / 30.0f);
+        d.world.collision.add_prop_triangles(d.objects.colliders);
+    }
+    EXPECT_EQ(shaft.state, 3);  // at the first stop, its crawler alive
+    EXPECT_NEAR(d.world.position[1], shaft.matrix[13], 0.3f);
+    EXPECT_EQ(d.world.health, d.world.max_health);
+}
+
+}  // namespace
+}  // namespace pel::test
