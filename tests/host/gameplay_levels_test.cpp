@@ -97,5 +97,40 @@ TEST(GameplayLevels, ScriptsPrintTheExpectedLines) {
     }
 }
 
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The diagnostic dumps of the status block: the clip dumps after the first command
+// only, the hero-debug lines after every command.
+TEST(GameplayLevels, DiagnosticDumpsOfTheStatusBlock) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const authoring::DemoDisc demo = authoring::build_demo_disc();
+    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
+    const std::string disc = (dir / "demo.iso").string();
+    std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
+                                                static_cast<std::streamsize>(iso.size()));
+    test::ScopedEnv debug("PEL_HERO_DEBUG", "");
+    test::ScopedEnv clips("PEL_CLIPS", "1");
+    test::ScopedEnv enemy_clips("PEL_ENEMY_CLIPS", "1");
+    test::ScopedEnv object_clips("PEL_OBJECT_CLIPS", "Hookshot");
+    const test::RunResult r =
+        test::run_host({"pel_pc", disc, "--level", "/WAD/01.WAD", "--gameplay-script", "idle,idle:2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(count_of(r.out, "\nClip 0 (0x0): "), 1u) << r.out;
+    EXPECT_EQ(count_of(r.out, "\nEnemyModel "), 4u) << r.out;  // one per enemy type
+    EXPECT_EQ(count_of(r.out, "\nObjectModel Hookshot@"), 1u) << r.out;
+    EXPECT_EQ(count_of(r.out, "\n  power class 3fdd057b: "), 2u) << r.out;
+    EXPECT_EQ(platform::environment_variable("PEL_CLIPS"), "0");
+    EXPECT_EQ(platform::environment_variable("PEL_ENEMY_CLIPS"), "0");
+    EXPECT_FALSE(platform::environment_variable("PEL_OBJECT_CLIPS").has_value());
+    // The dumps come after the first command's lines and before the second's.
+    EXPECT_LT(r.out.find("\nidle: position="), r.out.find("\nClip 0 (0x0): "));
+    EXPECT_LT(r.out.find("\nClip 0 (0x0): "), r.out.find("\nidle:2: position="));
+}
+
 }  // namespace
 }  // namespace pel
