@@ -4,7 +4,6 @@
 
 #include "authoring/demo_extra_level.h"
 #include "authoring/demo_shaft.h"
-#include "formats/name_hash.h"
 
 namespace pel::authoring {
 namespace {
@@ -189,8 +188,9 @@ void add_platforms(DemoExtraLevel& level, std::uint32_t cube) {
     place3(level, "Lvl3SinkingPlatform", kDemo3SinkingPlatform);
     place3(level, "Lvl3SinkingPlatform", {kDemo3SinkingPlatform[0], kDemo3SinkingPlatform[1], kDemo3SinkingPlatform[2] - 4});
 
-    // The crank is the mechanism set's; its placement here carries no model.
-    level.bog.classes.push_back({kBoltCrankClass, 0, 0, {}, {}});
+    // The crank is the mechanism set's, found by its class id; its rigid model is in the level's archive.
+    level.level_model(cube, "l03_prop.mb.gde");
+    level.bog.classes.push_back({kBoltCrankClass, 0, 0, {{cube, 0, 0, 0}}, {}});
     level.bog.classes.back().instances.push_back({translation_matrix(20, 0, 8), 0, {}});
     const DemoPlacement crank{level.bog.classes.size() - 1, 0};
     const DemoPlacement cranker = level.place_at("Lvl3BoltCranker", 21, 0, 8);
@@ -217,23 +217,6 @@ void add_platforms(DemoExtraLevel& level, std::uint32_t cube) {
     level.link(showcase, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("breakTrigger", l.area(crack)); });
 }
 
-// The mechanism set takes the lifts' rigid models from the level's own archive.
-void copy_lift_models(DemoExtraLevel& level) {
-    for (const BogClassDef& cls : level.bog.classes) {
-        if (cls.class_id != hash_name("Lvl3Elevator")) continue;
-        for (const BogVariant& v : cls.variants) {
-            if (v.model_id == 0 || v.anim_id != 0) continue;
-            bool copied = false;
-            for (const LevelAsset& m : level.level_models) copied = copied || m.id == v.model_id;
-            for (const LevelAsset& m : level.shared_models)
-                if (!copied && m.id == v.model_id) {
-                    level.level_models.push_back(m);
-                    copied = true;
-                }
-        }
-    }
-}
-
 }  // namespace
 
 void add_demo_level03(DemoDisc& disc) {
@@ -249,7 +232,6 @@ void add_demo_level03(DemoDisc& disc) {
     add_room(level);
     add_platforms(level, cube);
     add_demo_shaft(level);  // the shaft and its boss
-    copy_lift_models(level);
     add_demo_extra_level(disc, std::move(level));
 }
 

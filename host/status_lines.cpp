@@ -9,6 +9,7 @@
 #include "formats/disc_text.h"
 #include "level_loop/level_loop.h"
 #include "levels/object_catalog.h"
+#include "objects/handlers/grindrail.h"
 #include "platform/environment.h"
 #include "world/enemy_type.h"
 #include "world/player_assets.h"
@@ -239,7 +240,7 @@ void grind_lines(const StatusLineContext& ctx) {
     for (const LevelObject& o : ctx.level_loop.objects.objects) {
         if (o.respawnable) continue;
         if (is(o, "GrindrailLock")) {
-            appendf(locks, " %x:%u,locked=%d,tries=%d", o.uid, state(o), i32(o, 8), i32(o, 9));
+            appendf(locks, " %x:%u,locked=%d,tries=%d", o.uid, state(o), i32(o, kLockLocked), i32(o, kLockTries));
         } else if (is(o, "GrindrailGate")) {
             appendf(gates, " %x:%u", o.uid, state(o));
         } else if (is(o, "GrindrailSwitch")) {
