@@ -26,13 +26,23 @@ std::uint32_t read_u32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
+// The image each input is written to, removed when the fuzzer exits.
+struct ScratchImage {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("pel_fuzz_level_play_" + std::to_string(pel::platform::process_id()) + ".iso"))
+                           .string();
+    ~ScratchImage() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const pel::authoring::DemoDisc demo = pel::authoring::build_demo_disc();
-    static const std::string image = (std::filesystem::temp_directory_path() /
-                                      ("pel_fuzz_level_play_" + std::to_string(pel::platform::process_id()) + ".iso"))
-                                         .string();
+    static const ScratchImage scratch;
+    const std::string& image = scratch.path;
     if (size < 52) return 0;
     std::array<std::uint32_t, 12> words{};
     for (std::size_t i = 0; i < 12; ++i) words[i] = read_u32(data + 4 * i);

@@ -21,7 +21,6 @@ constexpr std::uint32_t kCrouch = 0x200;
 constexpr std::uint32_t kFire = 0x2000;
 constexpr std::uint32_t kWrench = 0x8000;
 constexpr std::uint64_t kCaptureCap = 57'600'000;  // ten minutes of 48 kHz stereo
-constexpr std::size_t kTickSamples = 3200;         // 1/30 s of 48 kHz stereo
 constexpr float kTickStep = 1.0f / 30.0f;
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {

@@ -66,11 +66,13 @@ struct GameplayScriptContext {
     std::function<void(const std::string& token)> status_lines;
 };
 
+inline constexpr std::size_t kGameplayTickSamples = 3200;  // 1/30 s of 48 kHz stereo
+
 // What a script keeps from tick to tick.
 struct GameplayTickState {
     MenuPad menu_pad;
     std::vector<std::int16_t> capture;  // interleaved stereo, 48 kHz
-    std::vector<std::int16_t> tick_sound = std::vector<std::int16_t>(3200);
+    std::vector<std::int16_t> tick_sound = std::vector<std::int16_t>(kGameplayTickSamples);
     bool yaw_saved = false;  // the grind's camera-yaw hold
     float saved_yaw = 0.0f;
     bool mix = true;  // false: the tick's sound is neither mixed nor captured
