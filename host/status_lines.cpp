@@ -10,6 +10,7 @@
 #include "level_loop/level_loop.h"
 #include "levels/object_catalog.h"
 #include "objects/handlers/grindrail.h"
+#include "objects/handlers/level03.h"
 #include "platform/environment.h"
 #include "world/enemy_type.h"
 #include "world/player_assets.h"
@@ -306,7 +307,7 @@ void crane_mungo_belt_lines(const StatusLineContext& ctx) {
         for (std::uint32_t uid : belt.members) {
             const LevelObject* o = world.find_object_any(uid);
             if (!o) continue;
-            appendf(items, " %d@%.1f%s", i32(*o, 8), position(*o)[2],
+            appendf(items, " %d@%.1f%s", i32(*o, kItemState), position(*o)[2],
                     o->model < 0 ? "(no model)" : o->visible ? "" : "(hidden)");
         }
         std::printf("Belt: %x state=%u run=%.2f items=[%s ]\n", belt.uid, state(belt), f32(belt, 0), items.c_str());
