@@ -59,8 +59,8 @@ DemoPlacement add_lock(DemoExtraLevel& level, std::uint32_t cube) {
     place3(level, "GrindrailBomb", kDemo3RailBomb);
     const std::size_t prompt = level.area(kDemo3LockPrompt);
     const std::size_t end = level.area(kDemo3RideEnd);
-    const std::size_t main_rail = level.path("dozar_rail_main", {{-15, 3, 10}, {-15, 3, 28}});
-    const std::size_t side_rail = level.path("dozar_rail_side", {{-12, 3, 10}, {-12, 3, 28}});
+    const std::size_t main_rail = level.path("dozar_rail_main", {{-15, 3, 10}, {-15, 3, 40}});
+    const std::size_t side_rail = level.path("dozar_rail_side", {{-12, 3, 10}, {-12, 3, 40}});
     level.link(lock, [=](DemoProperties& p, const DemoExtraLayout& l) {
         p.u32("promptArea", l.area(prompt));
         p.u32("endArea", l.area(end));

@@ -11,11 +11,11 @@ struct DemoDisc;
 // Where the pieces stand, for tests that walk the hero to them (boxes are centre, half size).
 inline constexpr std::array<float, 6> kDemo3LockPrompt = {-5, 1, 20, 1.5f, 1.5f, 1.5f};
 inline constexpr std::array<float, 3> kDemo3RideStart = {-15, 3, 11};
-inline constexpr std::array<float, 6> kDemo3RideEnd = {-15, 3, 26.5f, 1.5f, 1.5f, 1.5f};
+inline constexpr std::array<float, 6> kDemo3RideEnd = {-15, 3, 38.5f, 1.5f, 1.5f, 1.5f};
 inline constexpr std::array<float, 3> kDemo3OneWaySwitch = {-15, 3, 14};
 inline constexpr std::array<float, 3> kDemo3ToggleSwitch = {-15, 3, 16};
-inline constexpr std::array<float, 3> kDemo3RailGate = {-15, 3, 20};
-inline constexpr std::array<float, 3> kDemo3RailBomb = {-15, 3, 23};
+inline constexpr std::array<float, 3> kDemo3RailGate = {-15, 3, 32};  // past the ride's first 60 safe ticks
+inline constexpr std::array<float, 3> kDemo3RailBomb = {-15, 3, 35};
 inline constexpr std::array<float, 6> kDemo3ArenaActivate = {0, 1, 5, 2, 1.5f, 2};
 inline constexpr std::array<float, 6> kDemo3ArenaExit = {0, 1, 18, 2, 1.5f, 2};
 inline constexpr std::array<float, 3> kDemo3FrontDoor = {0, 0, 8};

@@ -15,7 +15,6 @@ constexpr std::uint32_t kSoundLoad = 0x99c473cau;
 constexpr std::uint32_t kSoundFling = 0x5871a775u;
 constexpr std::uint32_t kSoundStepOut = 0x150a68d2u;
 
-constexpr std::uint32_t kActionButton = 0x1000u;
 constexpr std::uint32_t kLoadButtons = 0x6000u;  // jump or fire
 
 constexpr std::uint8_t kIdle = 0;

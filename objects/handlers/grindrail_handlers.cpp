@@ -38,9 +38,9 @@ void push_marker(ObjectWorld& w, const Float3& at, float size, std::uint32_t col
 
 // ceil(max_health x fraction), kept inside the u32 range for any fraction from the disc.
 std::uint32_t fraction_damage(std::uint32_t max_health, float fraction) {
-    const double d = std::ceil(static_cast<double>(max_health) * static_cast<double>(fraction));
-    if (!(d > 0.0)) return 0;
-    if (d >= 4294967295.0) return 0xFFFFFFFFu;
+    const float d = std::ceil(static_cast<float>(max_health) * fraction);  // in float: 10 x 0.2f is 2
+    if (!(d > 0.0f)) return 0;
+    if (d >= 4294967040.0f) return 0xFFFFFFFFu;
     return static_cast<std::uint32_t>(d);
 }
 

@@ -160,3 +160,35 @@ TEST(DemoLevel3, TheMagneticRoomKillsOnlyAHeroWhoCameThroughItsDoorway) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pel;
+namespace au = pel::authoring;
+
+// The ride under the World's own tick: the rail carries the hero past the bomb into the end area.
+TEST(DemoLevel3, TheRailCarriesTheHeroThroughTheLockToItsEnd) {
+    OnLevel3 l;
+    l.world.collision.build_from_terrain(l.demo.disc.level.world_col);
+    l.tick();
+    LevelObject& lock = l.nth("GrindrailLock");
+    lock.words[kLockBlocked] = 0;  // as after the arena
+    l.world.weapon_owned[kZezozuDuzSlot] = 1;
+    l.put_hero_in(au::kDemo3LockPrompt);
+    l.tick();
+    l.objects.action_pressed = 1;
+    l.tick(21);
+    ASSERT_EQ(lock.state, 2);
+    int ticks = 0;
+    for (; ticks < 300 && lock.state != 0; ++ticks) {
+        l.world.audio_events.clear();
+        l.world.tick({}, 0.0f, 1.0f / 30.0f, true);
+        l.objects.update(l.world, 1.0f / 30.0f);
+    }
+    EXPECT_LT(ticks, 300);
+    EXPECT_EQ(lock.word_i32(kLockLocked), 0);  // completed
+    EXPECT_EQ(l.world.health, 10u - 5u - 2u);  // the closed gate (half) and the bomb (a fifth)
+    EXPECT_NEAR(l.world.position[2], au::kDemo3LockPrompt[2], 0.5f);  // back at the entrance
+}
+
+}  // namespace

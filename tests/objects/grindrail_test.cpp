@@ -349,7 +349,7 @@ TEST(GrindrailLock, DamageFractionsFromTheDiscStayInRange) {
     const struct {
         float frac;
         std::uint32_t health_after;
-    } cases[] = {{std::nanf(""), 10}, {-0.5f, 10}, {1e30f, 0}, {std::numeric_limits<float>::infinity(), 0}, {0.05f, 9}};
+    } cases[] = {{std::nanf(""), 10}, {-0.5f, 10}, {1e30f, 0}, {std::numeric_limits<float>::infinity(), 0}, {0.05f, 9}, {0.2f, 8}};  // 10 x 0.2f is 2 in float
     for (const auto& c : cases) {
         LockLevel l;
         l.set(l.controller, "bombDamageFrac", c.frac);
