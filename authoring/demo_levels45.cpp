@@ -188,7 +188,8 @@ void add_demo_level05(DemoDisc& disc) {
         // The bush turns a quarter from its soil: this soil makes it face the garden (-z).
         const float yaw = i == 2 ? -kHalfPi : 0.0f;
         const DemoPlacement soil = level.place("Electrosoil", scale_yaw_translate(1, 1, 1, yaw, o[0], o[1], o[2]));
-        const std::size_t bound = level.area({o[0], 1, o[2], kDemo5SoilBound, 1, kDemo5SoilBound});
+        // Centred on the floor: the gadget's marker may land a hair below it.
+        const std::size_t bound = level.area({o[0], 0, o[2], kDemo5SoilBound, 1, kDemo5SoilBound});
         level.link(soil, [=](DemoProperties& p, const DemoExtraLayout& l) {
             p.u32("bound", l.area(bound));
             if (i == 1) {

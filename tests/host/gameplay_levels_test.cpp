@@ -39,9 +39,10 @@ constexpr LevelScript kScripts[] = {
     // "Grow", the second starts its movie and the travel; then past the crane as Vandrel.
     {"level04", "/WAD/04.WAD", "4,-14;8,-14;0,20", "idle:10,go:0,go:1,interact,idle:10,jump,idle:20,gorbu:0,go:2,idle:10"},
     // Picks up the sprout gadget, wakes a sprout with its spray, leads it to the garden
-    // and sprays a soil, then walks to the point portal.
+    // and sprays a soil, where it plants a cannon, then walks onto the point portal,
+    // which carries him to its exit.
     {"level05", "/WAD/05.WAD", "0,6;0,9;0,19;10,-10",
-     "idle:5,go:0,idle:10,equip:15,go:1,turn:0,fire:30,idle:30,go:2,turn:0,fire:30,idle:60,go:3,idle:10"},
+     "idle:5,go:0,idle:10,equip:15,go:1,turn:0,fire:30,idle:30,go:2,turn:0,fire:30,idle:60,go:3,idle:70"},
 };
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -249,6 +249,22 @@ TEST(DemoLevel05, TheGardenGivesTheGadgetAndEachSproutGrowsItsPlant) {
     EXPECT_EQ(d.objects.explosions, explosions + 1);
 }
 
+// The hero stands a hair above the floor, and the marker's ground hit can land a hair
+// below it: each soil's bound still holds the marker.
+TEST(DemoLevel05, ASoilSprayedFromTheFloorTakesTheMarker) {
+    Level45 d("/WAD/05.WAD");
+    d.tick();
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Float3 o = f3(au::kDemo5Soils[i]);
+        d.put_hero({o[0], 0.001f, o[2] - 3});
+        d.world.aim_sprout(false);
+        d.tick();
+        d.world.sprout_marker_visible = 0;
+        EXPECT_EQ(d.nth("Electrosoil", i).state, 2);
+    }
+}
+
 TEST(DemoLevel05, TheHeroClimbsTheGrownLadderRungByRung) {
     Level45 d("/WAD/05.WAD");
     d.world.level = &d.disc.level;
