@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "objects/handlers/grindrail.h"
-#include "tests/objects/built_level.h"
+#include "tests/objects/synthetic_level.h"
 
 namespace {
 
@@ -18,49 +18,50 @@ constexpr const char* kNotice =
 // A lock at the origin's prompt area leading to a network of two rails along z at x = 100
 // and 102, with two switches of one gate, a gate and a bomb on the main rail. A first,
 // far controller has other damage fractions.
-struct LockLevel : BuiltLevel {
+struct LockLevel : SyntheticLevel {
     std::uint32_t lock, far_controller, controller, marker, one_way, toggle, gate, bomb, stray_bomb;
     std::uint32_t prompt_area, end_area;
 
-    LockLevel() {
-        declare("GrindrailLock", "TriggerLink promptArea; TriggerLink endArea; MobyLink matrixMoby;");
-        declare("GrindrailController",
+    LockLevel() : SyntheticLevel(3) {
+        world.grounded = 1;
+        declare_text("GrindrailLock", "TriggerLink promptArea; TriggerLink endArea; MobyLink matrixMoby;");
+        declare_text("GrindrailController",
                 "CurveLink path; f32 grindrailSp; f32 bombDamageFrac; f32 gateDamageFrac; u32 pad[2]; CurveLink rails[19];");
-        declare("GrindrailSwitch", "MobyLink gate; int gateMember; u8 toggleOnOff;");
-        declare("GrindrailGate", "");
-        declare("GrindrailBomb", "");
-        declare("matrixMoby", "");
-        prompt_area = area({0, 0, 0}, {2, 2, 2});
-        end_area = area({100, 0, 38}, {2, 2, 2});
-        lock = place("GrindrailLock", {1, 0, 1});
+        declare_text("GrindrailSwitch", "MobyLink gate; int gateMember; u8 toggleOnOff;");
+        declare_text("GrindrailGate", "");
+        declare_text("GrindrailBomb", "");
+        declare_text("matrixMoby", "");
+        prompt_area = add_area({0, 0, 0}, {2, 2, 2});
+        end_area = add_area({100, 0, 38}, {2, 2, 2});
+        lock = place_at("GrindrailLock", {1, 0, 1});
         set(lock, "promptArea", prompt_area);
         set(lock, "endArea", end_area);
-        far_controller = place("GrindrailController", {-50, 0, -50});
-        set(far_controller, "path", path({{-50, 0, -50}, {-50, 0, -40}}));
+        far_controller = place_at("GrindrailController", {-50, 0, -50});
+        set(far_controller, "path", add_path({{-50, 0, -50}, {-50, 0, -40}}));
         set(far_controller, "grindrailSp", 0.5f);
         set(far_controller, "bombDamageFrac", 0.9f);
         set(far_controller, "gateDamageFrac", 0.9f);
-        controller = place("GrindrailController", {100, 0, 1});
-        set(controller, "path", path({{100, 0, 0}, {100, 0, 40}}));
+        controller = place_at("GrindrailController", {100, 0, 1});
+        set(controller, "path", add_path({{100, 0, 0}, {100, 0, 40}}));
         set(controller, "grindrailSp", 0.3f);
         set(controller, "bombDamageFrac", 0.25f);
         set(controller, "gateDamageFrac", 0.5f);
-        set(controller, "rails", path({{102, 0, 0}, {102, 0, 40}}), 0);
+        set(controller, "rails", add_path({{102, 0, 0}, {102, 0, 40}}), 0);
         set(controller, "rails", 0xdeadu, 1);  // names no path
-        set(controller, "rails", path({{104, 0, 0}}), 2);  // one point: not a rail
-        marker = place("matrixMoby", {100, 0, 1});
+        set(controller, "rails", add_path({{104, 0, 0}}), 2);  // one point: not a rail
+        marker = place_at("matrixMoby", {100, 0, 1});
         set(lock, "matrixMoby", marker);
-        gate = place("GrindrailGate", {100, 0, 20});
-        one_way = place("GrindrailSwitch", {100, 0, 10});
+        gate = place_at("GrindrailGate", {100, 0, 20});
+        one_way = place_at("GrindrailSwitch", {100, 0, 10});
         set(one_way, "gate", gate);
         set(one_way, "gateMember", 32);  // bit 0
-        toggle = place("GrindrailSwitch", {100, 0, 12});
+        toggle = place_at("GrindrailSwitch", {100, 0, 12});
         set(toggle, "gate", gate);
         set(toggle, "gateMember", 3);
         set(toggle, "toggleOnOff", std::uint8_t{1});
-        bomb = place("GrindrailBomb", {100, 0, 15});
-        stray_bomb = place("GrindrailBomb", {200, 0, 0});
-        start();
+        bomb = place_at("GrindrailBomb", {100, 0, 15});
+        stray_bomb = place_at("GrindrailBomb", {200, 0, 0});
+        populate();
     }
 
     LevelObject& L() { return object(lock); }
@@ -304,7 +305,7 @@ TEST(GrindrailLock, BombsSpareAHeroBetweenRailsOrRecentlyHit) {
 TEST(GrindrailLock, WithoutMarkerOrRailTheLockReturnsToIdle) {
     LockLevel l;
     l.set(l.lock, "matrixMoby", 0x7777u);
-    l.start();
+    l.populate();
     l.enter();
     EXPECT_EQ(l.L().state, 0);
     EXPECT_NE(l.world.move_state, kMoveGrind);
@@ -353,7 +354,7 @@ TEST(GrindrailLock, DamageFractionsFromTheDiscStayInRange) {
     for (const auto& c : cases) {
         LockLevel l;
         l.set(l.controller, "bombDamageFrac", c.frac);
-        l.start();
+        l.populate();
         l.enter();
         ASSERT_EQ(l.L().state, 2);
         l.vulnerable();

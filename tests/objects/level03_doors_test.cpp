@@ -6,7 +6,7 @@
 #include "objects/handlers/grindrail.h"
 #include "objects/handlers/level03.h"
 #include "objects/handlers/level03_common.h"
-#include "tests/objects/built_level.h"
+#include "tests/objects/synthetic_level.h"
 
 namespace {
 
@@ -18,14 +18,15 @@ constexpr const char* kDoorDecl =
     " MobyLink controller;";
 
 // A door from (0, 0, 10) up to (0, 3, 10) in one second, opened from an area at (0, 0, 5).
-struct DoorLevel : BuiltLevel {
+struct DoorLevel : SyntheticLevel {
     std::uint32_t door = 0, area_id = 0;
-    DoorLevel(std::uint8_t start_state = 0, std::vector<std::array<float, 3>> points = {{0, 0, 10}, {0, 3, 10}}) {
-        declare("Lvl3Door", kDoorDecl);
-        declare("GrindrailLock", "");
-        area_id = area({0, 0, 5}, {2, 2, 2});
-        door = place("Lvl3Door", {0, 0, 10}, std::uint32_t{start_state} << 8);
-        set(door, "path", path(points));
+    DoorLevel(std::uint8_t start_state = 0, std::vector<std::array<float, 3>> points = {{0, 0, 10}, {0, 3, 10}}) : SyntheticLevel(3) {
+        world.grounded = 1;
+        declare_text("Lvl3Door", kDoorDecl);
+        declare_text("GrindrailLock", "");
+        area_id = add_area({0, 0, 5}, {2, 2, 2});
+        door = place_variant("Lvl3Door", {0, 0, 10}, std::uint32_t{start_state} << 8);
+        set(door, "path", add_path(points));
         set(door, "moveTime", 1.0f);
         set(door, "activate", area_id);
         put_hero({20, 0, 0});
@@ -36,7 +37,7 @@ struct DoorLevel : BuiltLevel {
 
 TEST(Lvl3Door, OpensInItsAreaClosesWhenLeftAndTurnsBackMidway) {
     DoorLevel l;
-    l.start();
+    l.populate();
     l.tick();
     EXPECT_EQ(l.D().state, 0);
     l.put_hero({0, 0, 5});
@@ -69,7 +70,7 @@ TEST(Lvl3Door, OpensInItsAreaClosesWhenLeftAndTurnsBackMidway) {
 TEST(Lvl3Door, WithoutATwoPointPathItNeverMoves) {
     for (const auto& points : std::vector<std::vector<std::array<float, 3>>>{{{0, 0, 10}}, {{0, 0, 10}, {0, 3, 10}, {0, 6, 10}}}) {
         DoorLevel l(0, points);
-        l.start();
+        l.populate();
         l.put_hero({0, 0, 5});
         l.tick(40);
         EXPECT_EQ(l.D().state, kLvl3DoorInert);
@@ -86,7 +87,7 @@ TEST(Lvl3Door, AHeldOpenDoorClosesOnceThenLocksUntilItsKeyIsGone) {
     l.set(l.door, "lockWhenClosed", std::uint8_t{1});
     l.set(l.door, "noLockMoby", 0x9000u);
     l.add_enemy(0x9000, {30, 0, 30});
-    l.start();
+    l.populate();
     l.tick();
     EXPECT_FLOAT_EQ(l.y(), 3.0f);  // starts at B
     l.put_hero({0, 0, 5});
@@ -108,9 +109,9 @@ TEST(Lvl3Door, AHeldOpenDoorClosesOnceThenLocksUntilItsKeyIsGone) {
 
 TEST(Lvl3Door, WaitsForItsDozarUredAndForItsController) {
     DoorLevel l;
-    const std::uint32_t lock = l.place("GrindrailLock", {50, 0, 50});
+    const std::uint32_t lock = l.place_at("GrindrailLock", {50, 0, 50});
     l.set(l.door, "grindLock", lock);
-    l.start();
+    l.populate();
     l.tick();
     l.object(lock).words[kLockLocked] = 1;
     l.put_hero({0, 0, 5});
@@ -123,7 +124,7 @@ TEST(Lvl3Door, WaitsForItsDozarUredAndForItsController) {
     DoorLevel c(4);
     c.set(c.door, "controller", 0x9000u);
     c.add_enemy(0x9000, {30, 0, 30});
-    c.start();
+    c.populate();
     c.tick(5);
     EXPECT_EQ(c.D().state, 4);
     c.world.enemies[0].state = EnemyState::dead;
@@ -132,29 +133,30 @@ TEST(Lvl3Door, WaitsForItsDozarUredAndForItsController) {
 }
 
 // The arena controller: four waves, each enemy placed 2.5 s after the last.
-struct ArenaLevel : BuiltLevel {
+struct ArenaLevel : SyntheticLevel {
     std::uint32_t hooks, front, back, lock, activate, door_trigger;
     std::vector<std::vector<std::uint32_t>> waves{std::vector<std::uint32_t>(6), std::vector<std::uint32_t>(2),
                                                   std::vector<std::uint32_t>(6), std::vector<std::uint32_t>(3)};
-    ArenaLevel(bool inert_back_door = false) {
-        declare("Lvl3Hooks",
+    ArenaLevel(bool inert_back_door = false) : SyntheticLevel(3) {
+        world.grounded = 1;
+        declare_text("Lvl3Hooks",
                 "TriggerLink activate; MobyLink frontDoor; MobyLink backDoor; TriggerLink doorTrigger; MobyLink grindLock;"
                 " MobyLink wave1[6]; MobyLink wave2[2]; MobyLink wave3[6]; MobyLink wave4[3];");
-        declare("Lvl3Door", kDoorDecl);
-        declare("GrindrailLock", "");
-        activate = area({0, 0, 0}, {2, 2, 2});
-        door_trigger = area({0, 0, 40}, {2, 2, 2});
-        hooks = place("Lvl3Hooks", {1, 0, 1});
-        front = place("Lvl3Door", {0, 0, 10});
-        set(front, "path", path({{0, 0, 10}, {0, 3, 10}}));
+        declare_text("Lvl3Door", kDoorDecl);
+        declare_text("GrindrailLock", "");
+        activate = add_area({0, 0, 0}, {2, 2, 2});
+        door_trigger = add_area({0, 0, 40}, {2, 2, 2});
+        hooks = place_at("Lvl3Hooks", {1, 0, 1});
+        front = place_at("Lvl3Door", {0, 0, 10});
+        set(front, "path", add_path({{0, 0, 10}, {0, 3, 10}}));
         set(front, "moveTime", 1.0f);
-        back = place("Lvl3Door", {0, 0, 30});
+        back = place_at("Lvl3Door", {0, 0, 30});
         if (inert_back_door)
-            set(back, "path", path({{0, 0, 30}}));
+            set(back, "path", add_path({{0, 0, 30}}));
         else
-            set(back, "path", path({{0, 0, 30}, {0, 3, 30}}));
+            set(back, "path", add_path({{0, 0, 30}, {0, 3, 30}}));
         set(back, "moveTime", 1.0f);
-        lock = place("GrindrailLock", {5, 0, 5});
+        lock = place_at("GrindrailLock", {5, 0, 5});
         set(hooks, "activate", activate);
         set(hooks, "frontDoor", front);
         set(hooks, "backDoor", back);
@@ -170,7 +172,7 @@ struct ArenaLevel : BuiltLevel {
                 add_enemy(uid, {60, 0, 60});
                 uid += 0x10;
             }
-        start();
+        populate();
         put_hero({20, 0, 20});
         tick();
     }
@@ -245,18 +247,19 @@ TEST(Lvl3Hooks, AnInertDoorIsNotMovedToTheOrigin) {
 }
 
 // Hut doors: a kind-1 door slides down 1.6 for an enemy in its trigger.
-struct HutLevel : BuiltLevel {
+struct HutLevel : SyntheticLevel {
     std::uint32_t door, trigger, player_trigger;
-    explicit HutLevel(std::uint32_t kind) {
-        declare("HutDoor", "MobyLink openers[10]; TriggerLink trigger; TriggerLink playerTrigger;");
-        trigger = area({0, 0, 0}, {2, 2, 2});
-        player_trigger = area({10, 0, 0}, {2, 2, 2});
-        door = place("HutDoor", {0, 5, 0}, kind);
+    explicit HutLevel(std::uint32_t kind) : SyntheticLevel(3) {
+        world.grounded = 1;
+        declare_text("HutDoor", "MobyLink openers[10]; TriggerLink trigger; TriggerLink playerTrigger;");
+        trigger = add_area({0, 0, 0}, {2, 2, 2});
+        player_trigger = add_area({10, 0, 0}, {2, 2, 2});
+        door = place_variant("HutDoor", {0, 5, 0}, kind);
         set(door, "openers", 0x9000u, 3);
         set(door, "trigger", trigger);
         set(door, "playerTrigger", player_trigger);
         add_enemy(0x9000, {30, 0, 30});
-        start();
+        populate();
         put_hero({50, 0, 50});
         tick();
     }
@@ -317,7 +320,7 @@ TEST(Lvl3Door, AMoveTimeThatIsNoNumberStillGivesAFiniteRate) {
     for (const float t : {std::nanf(""), -1.0f, 0.0f}) {
         DoorLevel l;
         l.set(l.door, "moveTime", t);
-        l.start();
+        l.populate();
         l.put_hero({0, 0, 5});
         l.tick(5);
         EXPECT_TRUE(std::isfinite(l.y())) << t;

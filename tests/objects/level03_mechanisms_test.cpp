@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/handlers/level03.h"
-#include "tests/objects/built_level.h"
+#include "tests/objects/synthetic_level.h"
 
 namespace {
 
@@ -12,19 +12,20 @@ using namespace pel::test;
 
 constexpr std::uint32_t kBolt = 0x7000;
 
-struct CrankLevel : BuiltLevel {
+struct CrankLevel : SyntheticLevel {
     std::uint32_t cranker, sink, hook;
-    explicit CrankLevel(bool with_first_platform = true) {
-        declare("Lvl3BoltCranker", "MobyLink bolt; MobyLink platforms[10];");
-        declare("Lvl3SinkingPlatform", "");
-        declare("Hookshot", "f32 range; f32 ropeLength; u8 swing;");
-        cranker = place("Lvl3BoltCranker", {1, 0, 1});
-        sink = place("Lvl3SinkingPlatform", {0, -3, 5});
-        hook = place("Hookshot", {0, -1, 8});
+    explicit CrankLevel(bool with_first_platform = true) : SyntheticLevel(3) {
+        world.grounded = 1;
+        declare_text("Lvl3BoltCranker", "MobyLink bolt; MobyLink platforms[10];");
+        declare_text("Lvl3SinkingPlatform", "");
+        declare_text("Hookshot", "f32 range; f32 ropeLength; u8 swing;");
+        cranker = place_at("Lvl3BoltCranker", {1, 0, 1});
+        sink = place_at("Lvl3SinkingPlatform", {0, -3, 5});
+        hook = place_at("Hookshot", {0, -1, 8});
         set(cranker, "bolt", kBolt);
         set(cranker, "platforms", with_first_platform ? sink : 0u, 0);
         set(cranker, "platforms", hook, 1);
-        start();
+        populate();
         put_hero({50, 0, 50});
         tick();
     }
@@ -82,9 +83,10 @@ TEST(Lvl3BoltCranker, WithoutPlatformZeroNothingMoves) {
 }
 
 TEST(Lvl3SinkingPlatform, SinksWithTheHeroWaitsBelowAndRisesBack) {
-    BuiltLevel l;
-    const std::uint32_t p = l.place("Lvl3SinkingPlatform", {0, 5, 0});
-    l.start();
+    SyntheticLevel l(3);
+    l.world.grounded = 1;
+    const std::uint32_t p = l.place_at("Lvl3SinkingPlatform", {0, 5, 0});
+    l.populate();
     l.object(p).visible = 1;
     l.put_hero({0, 5.1f, 0});
     l.tick();
@@ -113,33 +115,34 @@ TEST(Lvl3SinkingPlatform, SinksWithTheHeroWaitsBelowAndRisesBack) {
 }
 
 // A belt along z from 0 to 4 at 2 units per second, pausing every unit for 0.5 s.
-struct BeltLevel : BuiltLevel {
+struct BeltLevel : SyntheticLevel {
     std::uint32_t belt, hack, update_area, stop_area;
     std::vector<std::uint32_t> items;
-    BeltLevel() {
-        declare("ConveyerJunkController",
+    BeltLevel() : SyntheticLevel(3) {
+        world.grounded = 1;
+        declare_text("ConveyerJunkController",
                 "MobyLink movePlayerHack; TriggerLink updateArea; TriggerLink stopArea; TriggerLink destroyArea;"
                 " f32 conveyerSpeed; CurveLink junkPath; f32 distBetweenPause; f32 pauseTime;");
-        declare("ConveyerItem", "MobyLink pConveyer; u8 treadOnMe;");
-        declare("MovePlayerHack", "TriggerLink area; f32 speed;");
-        update_area = area({0, 0, 0}, {20, 20, 20});
-        stop_area = area({10, 0, 10}, {1, 1, 1});
-        belt = place("ConveyerJunkController", {1, 0, 1});
-        hack = place("MovePlayerHack", {2, 0, 2});
+        declare_text("ConveyerItem", "MobyLink pConveyer; u8 treadOnMe;");
+        declare_text("MovePlayerHack", "TriggerLink area; f32 speed;");
+        update_area = add_area({0, 0, 0}, {20, 20, 20});
+        stop_area = add_area({10, 0, 10}, {1, 1, 1});
+        belt = place_at("ConveyerJunkController", {1, 0, 1});
+        hack = place_at("MovePlayerHack", {2, 0, 2});
         set(belt, "movePlayerHack", hack);
         set(belt, "updateArea", update_area);
         set(belt, "stopArea", stop_area);
-        set(belt, "destroyArea", area({0, -3, 4}, {1, 1, 1}));
+        set(belt, "destroyArea", add_area({0, -3, 4}, {1, 1, 1}));
         set(belt, "conveyerSpeed", 2.0f);
-        set(belt, "junkPath", path({{0, 0, 0}, {0, 0, 4}}));
+        set(belt, "junkPath", add_path({{0, 0, 0}, {0, 0, 4}}));
         set(belt, "distBetweenPause", 1.0f);
         set(belt, "pauseTime", 0.5f);
         for (int i = 0; i < 14; ++i) {
-            items.push_back(place("ConveyerItem", {-5, 0, float(i)}));
+            items.push_back(place_at("ConveyerItem", {-5, 0, float(i)}));
             set(items.back(), "pConveyer", belt);
             set(items.back(), "treadOnMe", std::uint8_t(i % 2));
         }
-        start();
+        populate();
         Enemy& junk = add_enemy(0x9000, {3, 0, 3});
         junk.junk = 1;
         junk.junk_controller = belt;
@@ -223,16 +226,17 @@ TEST(ConveyerJunkController, ItemsFallOffTheEndAndAreReused) {
 }
 
 TEST(Lvl3MagnaRoom, ItsDeathTriggerCountsOnlyInsideTheRoomAfterADoorway) {
-    BuiltLevel l;
-    l.declare("Lvl3MagnaRoom", "MobyLink deathTrigger; TriggerLink doorway1; TriggerLink doorway2; TriggerLink updateArea;");
-    l.declare("DeathTrigger", "f32 minYHeight;");
-    const std::uint32_t room = l.place("Lvl3MagnaRoom", {1, 0, 1});
-    const std::uint32_t trigger = l.place("DeathTrigger", {2, 0, 2});
+    SyntheticLevel l(3);
+    l.world.grounded = 1;
+    l.declare_text("Lvl3MagnaRoom", "MobyLink deathTrigger; TriggerLink doorway1; TriggerLink doorway2; TriggerLink updateArea;");
+    l.declare_text("DeathTrigger", "f32 minYHeight;");
+    const std::uint32_t room = l.place_at("Lvl3MagnaRoom", {1, 0, 1});
+    const std::uint32_t trigger = l.place_at("DeathTrigger", {2, 0, 2});
     l.set(trigger, "minYHeight", 100.0f);  // kills wherever it is not suppressed
     l.set(room, "deathTrigger", trigger);
-    l.set(room, "doorway2", l.area({0, 0, 0}, {1, 2, 1}));
-    l.set(room, "updateArea", l.area({0, 0, 5}, {3, 3, 6}));
-    l.start();
+    l.set(room, "doorway2", l.add_area({0, 0, 0}, {1, 2, 1}));
+    l.set(room, "updateArea", l.add_area({0, 0, 5}, {3, 3, 6}));
+    l.populate();
     l.put_hero({0, 0, 8});  // inside, but not through a doorway
     l.tick(5);
     EXPECT_EQ(l.world.health, 10u);
@@ -251,11 +255,12 @@ TEST(Lvl3MagnaRoom, ItsDeathTriggerCountsOnlyInsideTheRoomAfterADoorway) {
 }
 
 TEST(Lvl3DeadlyFluid, KillsAHeroInItsAreaBelowItsSurface) {
-    BuiltLevel l;
-    l.declare("Lvl3DeadlyFluid", "TriggerLink activeArea;");
-    const std::uint32_t fluid = l.place("Lvl3DeadlyFluid", {0, 2, 0});
-    l.set(fluid, "activeArea", l.area({0, 0, 0}, {5, 5, 5}));
-    l.start();
+    SyntheticLevel l(3);
+    l.world.grounded = 1;
+    l.declare_text("Lvl3DeadlyFluid", "TriggerLink activeArea;");
+    const std::uint32_t fluid = l.place_at("Lvl3DeadlyFluid", {0, 2, 0});
+    l.set(fluid, "activeArea", l.add_area({0, 0, 0}, {5, 5, 5}));
+    l.populate();
     l.put_hero({0, 2.5f, 0});
     l.tick();
     EXPECT_EQ(l.world.health, 10u);
@@ -273,21 +278,22 @@ TEST(Lvl3DeadlyFluid, KillsAHeroInItsAreaBelowItsSurface) {
 
 TEST(Lvl3Showcase, HoldsItsEnemyUntilBrokenByTheHeroOrItsWave) {
     for (const bool by_wave : {false, true}) {
-        BuiltLevel l;
-        l.declare("Lvl3Showcase", "TriggerLink breakTrigger; MobyLink enemyWave;");
-        l.declare("CagedBot", "MobyLink cage;");
-        l.declare("WaveRecord", "MobyLink destroyedMoby;");
-        const std::uint32_t showcase = l.place("Lvl3Showcase", {0, 0, 5});
-        const std::uint32_t bot = l.place("CagedBot", {0, 0, 5});
-        const std::uint32_t guard = l.place("CagedBot", {9, 0, 9});
-        const std::uint32_t wave = l.place("WaveRecord", {3, 0, 3});
+        SyntheticLevel l(3);
+        l.world.grounded = 1;
+        l.declare_text("Lvl3Showcase", "TriggerLink breakTrigger; MobyLink enemyWave;");
+        l.declare_text("CagedBot", "MobyLink cage;");
+        l.declare_text("WaveRecord", "MobyLink destroyedMoby;");
+        const std::uint32_t showcase = l.place_at("Lvl3Showcase", {0, 0, 5});
+        const std::uint32_t bot = l.place_at("CagedBot", {0, 0, 5});
+        const std::uint32_t guard = l.place_at("CagedBot", {9, 0, 9});
+        const std::uint32_t wave = l.place_at("WaveRecord", {3, 0, 3});
         l.set(bot, "cage", showcase);
         l.set(wave, "destroyedMoby", guard);
-        l.set(showcase, "breakTrigger", l.area({0, 0, 0}, {1, 1, 1}));
+        l.set(showcase, "breakTrigger", l.add_area({0, 0, 0}, {1, 1, 1}));
         l.set(showcase, "enemyWave", wave);
         l.add_enemy(bot, {0, 0, 5});
         l.add_enemy(guard, {9, 0, 9});
-        l.start();
+        l.populate();
         l.put_hero({20, 0, 0});
         l.tick(3);
         EXPECT_EQ(l.world.enemies[0].held_back, 1);

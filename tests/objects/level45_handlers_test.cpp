@@ -16,6 +16,7 @@ struct Level4 : SyntheticLevel {
     Float3 pad_at{-10, 0, 10};
 
     Level4() : SyntheticLevel(4) {
+        add_floor();
         declare("Level04StartMoby", {{"gorbuPlayer", 1}});
         declare("GiantGorbuGrowthPad", {{"growMovie", 1}, {"giantGorbuLevel", 1}, {"spare", 1}, {"usable", 1}});
         marker = place("GorbuMarker", at(marker_at, 1.0f));
@@ -100,7 +101,7 @@ TEST(GiantGorbuGrowthPad, AMovieIndexPastZGivesNoMovieButStillTravels) {
     for (std::uint32_t letter : {25u, 26u, 200u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(letter);
         Level4 g;
-        g.placements[3].values[0].second = letter;
+        g.placements[3].values[0].words[0] = letter;
         g.populate();
         g.tick();
         g.objects.movie_request.clear();
@@ -117,6 +118,7 @@ struct Crane : SyntheticLevel {
     Float3 origin{0, 5, 0};
 
     Crane() : SyntheticLevel(4) {
+        add_floor();
         declare("Level04Crane", {{"shipArea", 1}, {"arenaArea", 1}});
         ship_area = add_area({-40, 0, 0}, {3, 3, 3});
         arena_area = add_area({40, 0, 0}, {3, 3, 3});
@@ -218,6 +220,7 @@ TEST(Level04Crane, SetYawKeepsTheSpawnScaleAndPosition) {
 struct Level5 : SyntheticLevel {
     std::uint32_t to_point, to_level, hidden, target, hook;
     Level5() : SyntheticLevel(5) {
+        add_floor();
         declare("Lvl05Portal", {{"levelChanger", 1}, {"newPos", 1}, {"respawner", 1}});
         target = place_at("PortalExit", {30, 1, 0});
         hook = place_at("Hookshot", {0, 5, 20});

@@ -2,7 +2,7 @@
 
 #include "objects/handlers/level03_common.h"
 #include "objects/handlers/level03_shaft.h"
-#include "tests/objects/level_fixture.h"
+#include "tests/objects/synthetic_level.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using namespace pel::test;
 
 constexpr float kDt = 1.0f / 30.0f;
 
-void declare_shaft_classes(LevelFixture& f) {
+void declare_shaft_classes(SyntheticLevel& f) {
     f.declare("Lvl3Platform", {{"platforms", 20},
                                {"fluidMoby"},
                                {"bridge"},
@@ -47,7 +47,7 @@ void press_action(ObjectWorld& w) {
 
 // Ticks until the condition holds; false after the limit.
 template <typename F>
-bool tick_until(LevelFixture& f, F done, int limit = 3000) {
+bool tick_until(SyntheticLevel& f, F done, int limit = 3000) {
     for (int i = 0; i < limit; ++i) {
         if (done()) return true;
         f.tick();
@@ -58,7 +58,7 @@ bool tick_until(LevelFixture& f, F done, int limit = 3000) {
 // The whole shaft: a platform at the top with its enemies, bombs, fluid, lifts
 // and bridge, and a hero who rides it down, jumps off before the crash, works
 // the console and climbs out.
-struct Shaft : LevelFixture {
+struct Shaft : SyntheticLevel {
     std::uint32_t shaft = 0, fluid = 0, bridge = 0, start_area = 0, console_area = 0;
     std::uint32_t lift0 = 0, lift1 = 0, caller1 = 0;
     std::vector<std::uint32_t> bombs, statics;
@@ -68,22 +68,22 @@ struct Shaft : LevelFixture {
         declare_shaft_classes(*this);
         start_area = add_area({2, 0, 2}, {3, 3, 3});
         console_area = add_area({20, -90, 0}, {2, 2, 2});
-        for (int i = 0; i < 4; ++i) bombs.push_back(place("PODBomb", {6.0f + i, 10.0f, 2.0f}));
+        for (int i = 0; i < 4; ++i) bombs.push_back(place_at("PODBomb", {6.0f + i, 10.0f, 2.0f}));
         for (std::uint32_t& e : enemies) e = next_uid, next_uid += 0x40;
-        fluid = place("Fluid", {0.5f, -120.0f, 0.5f});
-        bridge = place("Bridge", {0.5f, 3.0f, 20.0f});
+        fluid = place_at("Fluid", {0.5f, -120.0f, 0.5f});
+        bridge = place_at("Bridge", {0.5f, 3.0f, 20.0f});
         const std::uint32_t path1 = add_path({{30, -60, 0}, {30, -40, 0}});
-        lift0 = place("Lvl3Elevator", {36.9f, -89.2269f, -9.4f}, {{"radius", {f32_bits(2)}}, {"moveTime", {f32_bits(1)}}});
-        lift1 = place("Lvl3Elevator", {30, -60, 0}, {{"path", {path1}}, {"radius", {f32_bits(2)}}});
+        lift0 = place_at("Lvl3Elevator", {36.9f, -89.2269f, -9.4f}, {{"radius", {SyntheticLevel::f32(2)}}, {"moveTime", {SyntheticLevel::f32(1)}}});
+        lift1 = place_at("Lvl3Elevator", {30, -60, 0}, {{"path", {path1}}, {"radius", {SyntheticLevel::f32(2)}}});
         std::vector<std::uint32_t> list(20, 0);
         list[0] = lift0;
         list[1] = lift1;
         for (int i = 4; i < 20; ++i) {
-            statics.push_back(place("Lvl3StaticPlatform", {40.0f + 3.0f * i, -70.0f, 0.0f}));
+            statics.push_back(place_at("Lvl3StaticPlatform", {40.0f + 3.0f * i, -70.0f, 0.0f}));
             list[static_cast<std::size_t>(i)] = statics.back();
         }
         caller1 = list[12];
-        shaft = place("Lvl3Platform", {2, 0, 2},
+        shaft = place_at("Lvl3Platform", {2, 0, 2},
                       {{"platforms", list},
                        {"fluidMoby", {fluid}},
                        {"bridge", {bridge}},
@@ -95,7 +95,7 @@ struct Shaft : LevelFixture {
                        {"stop3Waves", {enemies[3], enemies[4]}},
                        {"stop4Waves", {enemies[5], enemies[6]}}});
         for (std::uint32_t e : enemies) add_enemy(e, {-30, 0, -30});
-        start(shaft_tables());
+        populate(shaft_tables());
     }
     LevelObject& platform() { return object(shaft); }
     float y() { return platform().matrix[13]; }
@@ -103,7 +103,7 @@ struct Shaft : LevelFixture {
 
 TEST(ShaftPlatform, RidesDownPastItsStopsAndBombsAndCrashesBelowTheHeroWhoJumpedOff) {
     Shaft s;
-    s.put_hero(2, 0, 2);
+    s.put_hero({2, 0, 2});
     s.tick();
     EXPECT_EQ(s.platform().state, 1);
     EXPECT_EQ(s.object(s.lift1).visible, 0);
@@ -167,7 +167,7 @@ TEST(ShaftPlatform, RidesDownPastItsStopsAndBombsAndCrashesBelowTheHeroWhoJumped
     s.tick();
     EXPECT_NEAR(s.y(), before - 12.0f * kDt, 1e-4f);
     ASSERT_TRUE(tick_until(s, [&] { return s.world.position[1] < -84.0f; }));
-    s.put_hero(20, -85, 0);
+    s.put_hero({20, -85, 0});
     ASSERT_TRUE(tick_until(s, [&] { return s.platform().state == 6; }));
     ASSERT_TRUE(tick_until(s, [&] { return s.platform().word_f32(kShaftAux) == 1.0f; }));
     EXPECT_LE(s.y(), -109.0f);
@@ -184,7 +184,7 @@ TEST(ShaftPlatform, RidesDownPastItsStopsAndBombsAndCrashesBelowTheHeroWhoJumped
 
 TEST(ShaftPlatform, KillsAHeroWhoRidesTheCrashBelowMinus92) {
     Shaft s;
-    s.put_hero(2, 0, 2);
+    s.put_hero({2, 0, 2});
     s.tick(2);
     for (std::uint32_t e : s.enemies) kill(s.world, e);
     for (std::uint32_t b : s.bombs) s.object(b).handler = nullptr;  // bombs that never run hold nothing up
@@ -203,10 +203,10 @@ TEST(ShaftPlatform, ConsoleFloodAndClimbWithRisingLiftsAndTheTopBridge) {
     s.tick();
     LevelObject& p = s.platform();
     p.state = 7;
-    s.put_hero(0, -90, 0);
+    s.put_hero({0, -90, 0});
     s.tick();
     EXPECT_TRUE(s.objects.prompt.empty());
-    s.put_hero(20, -90, 0);
+    s.put_hero({20, -90, 0});
     s.tick();
     EXPECT_EQ(s.objects.prompt, "Activate console");
     EXPECT_EQ(p.state, 7);
@@ -230,7 +230,7 @@ TEST(ShaftPlatform, ConsoleFloodAndClimbWithRisingLiftsAndTheTopBridge) {
 
     // The fluid eases toward 3 units per second while the hero's ground is far above it.
     s.world.grounded = 1;
-    s.put_hero(100, -60, 100);
+    s.put_hero({100, -60, 100});
     s.tick(90);
     float y0 = s.object(s.fluid).matrix[13];
     s.tick();
@@ -244,13 +244,13 @@ TEST(ShaftPlatform, ConsoleFloodAndClimbWithRisingLiftsAndTheTopBridge) {
     s.world.move_state = kMoveIdle;
 
     // Within 3 of the fluid it slows toward 0.3 per second.
-    s.put_hero(100, s.object(s.fluid).matrix[13] + 2.0f, 100);
+    s.put_hero({100, s.object(s.fluid).matrix[13] + 2.0f, 100});
     s.tick(150);
     EXPECT_NEAR(p.word_f32(kShaftFluidSpeed), 0.01f, 0.002f);
 
     // Standing on the caller brings lift 1 up out of the fluid to its lower end.
     const LevelObject& caller = s.object(s.caller1);
-    s.put_hero(caller.matrix[12], caller.matrix[13], caller.matrix[14]);
+    s.put_hero({caller.matrix[12], caller.matrix[13], caller.matrix[14]});
     s.tick();
     LevelObject& lift1 = s.object(s.lift1);
     EXPECT_EQ(lift1.state, 1);
@@ -260,12 +260,12 @@ TEST(ShaftPlatform, ConsoleFloodAndClimbWithRisingLiftsAndTheTopBridge) {
     EXPECT_FLOAT_EQ(lift1.matrix[13], -60.0f);
 
     // The fluid never passes 10.
-    s.put_hero(100, 200, 100);
+    s.put_hero({100, 200, 100});
     s.tick(2000);
     EXPECT_FLOAT_EQ(s.object(s.fluid).matrix[13], 10.0f);
 
     // At the top near the shaft the bridge rises from below the fluid to 10.8 in a second.
-    s.put_hero(3, 11, 3);
+    s.put_hero({3, 11, 3});
     s.tick();
     LevelObject& bridge = s.object(s.bridge);
     EXPECT_EQ(bridge.visible, 1);
@@ -293,13 +293,13 @@ TEST(ShaftPlatform, AWaveThatCanNoLongerBeBeatenDoesNotHoldTheStop) {
         {"a live member", 2, 1, false, true},
     };
     for (const Case& c : cases) {
-        LevelFixture f;
+        SyntheticLevel f;
         declare_shaft_classes(f);
         const std::uint32_t area = f.add_area({2, 0, 2}, {3, 3, 3});
-        const std::uint32_t wave = f.place("EnemyWave", {5, 5, 5});
+        const std::uint32_t wave = f.place_at("EnemyWave", {5, 5, 5});
         const std::uint32_t shaft =
-            f.place("Lvl3Platform", {2, 0, 2}, {{"startTrigger", {area}}, {"stop1Waves", {wave}}});
-        f.start(shaft_tables());
+            f.place_at("Lvl3Platform", {2, 0, 2}, {{"startTrigger", {area}}, {"stop1Waves", {wave}}});
+        f.populate(shaft_tables());
         LevelObject& w = f.object(wave);
         for (int i = 0; i < c.members; ++i) {
             Enemy& e = f.add_enemy(0x5000u + static_cast<std::uint32_t>(i), {9, 0, 9});
@@ -307,7 +307,7 @@ TEST(ShaftPlatform, AWaveThatCanNoLongerBeBeatenDoesNotHoldTheStop) {
             e.inactive = c.inactive ? 1 : 0;
             w.members.push_back(e.uid);
         }
-        f.put_hero(2, 0, 2);
+        f.put_hero({2, 0, 2});
         ASSERT_TRUE(tick_until(f, [&] { return f.object(shaft).state == 3; })) << c.what;
         f.tick(5);
         EXPECT_EQ(f.object(shaft).state == 3, c.holds) << c.what;
@@ -317,12 +317,12 @@ TEST(ShaftPlatform, AWaveThatCanNoLongerBeBeatenDoesNotHoldTheStop) {
 
 TEST(PodBomb, DropsHopsThreeTimesTowardTheHeroAndExplodesForOnePointWithinTwo) {
     for (const float hero_x : {0.0f, 0.5f, 3.0f}) {
-        LevelFixture f;
+        SyntheticLevel f;
         declare_shaft_classes(f);
-        const std::uint32_t platform = f.place("Lvl3StaticPlatform", {1, -20, 1});
-        const std::uint32_t bomb_uid = f.place("PODBomb", {1, -10, 7});
-        f.start(shaft_tables());
-        f.put_hero(1, -20, 1);
+        const std::uint32_t platform = f.place_at("Lvl3StaticPlatform", {1, -20, 1});
+        const std::uint32_t bomb_uid = f.place_at("PODBomb", {1, -10, 7});
+        f.populate(shaft_tables());
+        f.put_hero({1, -20, 1});
         f.tick();
         LevelObject& bomb = f.object(bomb_uid);
         EXPECT_EQ(bomb.solid, 0);
@@ -347,7 +347,7 @@ TEST(PodBomb, DropsHopsThreeTimesTowardTheHeroAndExplodesForOnePointWithinTwo) {
         EXPECT_EQ(lows, 2);
         EXPECT_NEAR(bomb.matrix[14], 1.0f, 0.02f);
         EXPECT_EQ(bomb.state, 3);
-        f.put_hero(1 + hero_x, -20, 1);
+        f.put_hero({1 + hero_x, -20, 1});
         f.tick(29);
         EXPECT_EQ(bomb.state, 3);
         EXPECT_FLOAT_EQ(bomb.matrix[13], -19.75f);
@@ -363,16 +363,16 @@ TEST(PodBomb, DropsHopsThreeTimesTowardTheHeroAndExplodesForOnePointWithinTwo) {
 
 TEST(ShaftLift, CarriesTheHeroToTheOtherEndAndWaitsForHimToStepOff) {
     for (const bool one_way : {false, true}) {
-        LevelFixture f;
+        SyntheticLevel f;
         declare_shaft_classes(f);
         const std::uint32_t path = f.add_path({{5, 10, 5}, {5, 0, 5}});  // upper point first
-        const std::uint32_t uid = f.place("Lvl3Elevator", {5, 3, 5},
+        const std::uint32_t uid = f.place_at("Lvl3Elevator", {5, 3, 5},
                                           {{"path", {path}},
-                                           {"radius", {f32_bits(0.5f)}},  // raised to 1
-                                           {"moveTime", {f32_bits(1.0f)}},
+                                           {"radius", {SyntheticLevel::f32(0.5f)}},  // raised to 1
+                                           {"moveTime", {SyntheticLevel::f32(1.0f)}},
                                            {"oneWay", {one_way ? 1u : 0u}}});
-        f.start(shaft_tables());
-        f.put_hero(50, 0, 50);
+        f.populate(shaft_tables());
+        f.put_hero({50, 0, 50});
         f.tick();
         LevelObject& lift = f.object(uid);
         EXPECT_EQ(lift.state, 0);
@@ -382,7 +382,7 @@ TEST(ShaftLift, CarriesTheHeroToTheOtherEndAndWaitsForHimToStepOff) {
         EXPECT_EQ(lift.state, 0);  // idle until the shaft activates it
 
         lift.state = 2;
-        f.put_hero(5.9f, 0, 5);
+        f.put_hero({5.9f, 0, 5});
         f.tick();
         EXPECT_EQ(lift.state, 3);
         f.tick(29);
@@ -393,7 +393,7 @@ TEST(ShaftLift, CarriesTheHeroToTheOtherEndAndWaitsForHimToStepOff) {
         f.tick(20);
         EXPECT_EQ(lift.state, 2);  // he has not stepped off
         // Off it and below: a two-way lift comes down to him; a one-way lift stays up.
-        f.put_hero(20, 0, 20);
+        f.put_hero({20, 0, 20});
         f.tick(40);
         EXPECT_FLOAT_EQ(lift.matrix[13], one_way ? 10.0f : 0.0f) << one_way;
     }

@@ -3,7 +3,7 @@
 #include "objects/handlers/level03_common.h"
 #include "objects/handlers/level03_shaft.h"
 #include "objects/handlers/mungo.h"
-#include "tests/objects/level_fixture.h"
+#include "tests/objects/synthetic_level.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ ObjectModel boss_model(std::size_t clips, float length, bool bones = true, std::
     return m;
 }
 
-struct Arena : LevelFixture {
+struct Arena : SyntheticLevel {
     std::uint32_t boss = 0, door = 0, back_door = 0, start_bridge = 0, end_bridge = 0, armor = 0, replay = 0;
     std::uint32_t trigger = 0;
 
@@ -53,13 +53,13 @@ struct Arena : LevelFixture {
         declare("Lvl3Door", {});
         declare("ArenaPiece", {});
         trigger = add_area({0.5f, 16.2f, 3.3f}, {1.0f, 2.0f, 1.0f});
-        door = place("Lvl3Door", {-5, 16, -20});
-        back_door = place("Lvl3Door", {-5, 16, 20});
-        start_bridge = place("ArenaPiece", {0, 15, -15});
-        end_bridge = place("ArenaPiece", {0, 15, 15});
-        armor = place("ArenaPiece", {4, 15, 4});
-        replay = place("ArenaPiece", {-4, 15, 4});
-        boss = place("Mungo", {0.5f, 10.0f, 0.5f},
+        door = place_at("Lvl3Door", {-5, 16, -20});
+        back_door = place_at("Lvl3Door", {-5, 16, 20});
+        start_bridge = place_at("ArenaPiece", {0, 15, -15});
+        end_bridge = place_at("ArenaPiece", {0, 15, 15});
+        armor = place_at("ArenaPiece", {4, 15, 4});
+        replay = place_at("ArenaPiece", {-4, 15, 4});
+        boss = place_at("Mungo", {0.5f, 10.0f, 0.5f},
                      {{"enterTrigger", {trigger}},
                       {"door", {door}},
                       {"backDoor", {back_door}},
@@ -67,10 +67,10 @@ struct Arena : LevelFixture {
                       {"endBridge", {end_bridge}},
                       {"armor", {armor}},
                       {"replayArmor", {replay}}},
-                     kBossModel, kBossBank);
+                     static_cast<std::int32_t>(catalog.models.size()));
         catalog.models.push_back(std::move(model));
-        start({level03_shaft_class_handlers()});
-        put_hero(30, 16.2f, 30);
+        populate({level03_shaft_class_handlers()});
+        put_hero({30, 16.2f, 30});
     }
     LevelObject& mungo() { return object(boss); }
     float health() { return mungo().word_f32(kMungoHealth); }
@@ -93,7 +93,7 @@ struct Arena : LevelFixture {
         return mungo().state == state;
     }
     // The hero 2.8 ahead of the boss (+z), inside the entry trigger.
-    void hero_in_front() { put_hero(0.5f, 16.2f, 3.3f); }
+    void hero_in_front() { put_hero({0.5f, 16.2f, 3.3f}); }
 };
 
 TEST(MungoFight, FromTheHeroEnteringToTheBossDyingAndTheArenaRising) {
@@ -224,10 +224,10 @@ TEST(MungoFight, PushesTheHeroOutTo275AndSideStepsOnlyOntoFloor) {
     Arena a;
     a.tick();
     // Pushed out during its wait too, but not from 4 above.
-    a.put_hero(0.5f, 16.2f, 1.5f);
+    a.put_hero({0.5f, 16.2f, 1.5f});
     a.tick();
     EXPECT_NEAR(a.world.position[2] - 0.5f, 2.75f, 1e-4f);
-    a.put_hero(0.5f, 20.3f, 1.5f);
+    a.put_hero({0.5f, 20.3f, 1.5f});
     a.tick();
     EXPECT_FLOAT_EQ(a.world.position[2], 1.5f);
 
@@ -235,7 +235,7 @@ TEST(MungoFight, PushesTheHeroOutTo275AndSideStepsOnlyOntoFloor) {
         Arena s;
         if (floor) s.add_floor(16.2f);
         s.tick();
-        s.put_hero(0.5f, 16.2f, 5.5f);
+        s.put_hero({0.5f, 16.2f, 5.5f});
         LevelObject& b = s.mungo();
         Mungo::set_phase(b, 8);
         b.set_word_f32(kMungoRepos, 6.5f);
@@ -298,7 +298,7 @@ TEST(MungoFight, ShortOrMissingClipsAndBonesStillGiveAWholeFight) {
 }
 
 TEST(MungoParts, HandPointTurningAndSweepDamage) {
-    LevelFixture f;
+    SyntheticLevel f;
     f.catalog.models.push_back(boss_model(1, 1.0f));
     f.catalog.models.push_back(boss_model(1, 1.0f, true, 9));
     f.catalog.models.push_back(boss_model(1, 1.0f, false));
@@ -375,7 +375,7 @@ TEST(MungoParts, TurnsTheShorterWayAtItsRate) {
         a.tick();
         LevelObject& b = a.mungo();
         set_yaw_keep_scale(b, c.from);
-        a.put_hero(b.matrix[12] + 20.0f * std::sin(c.target_yaw), 40.0f, b.matrix[14] + 20.0f * std::cos(c.target_yaw));
+        a.put_hero({b.matrix[12] + 20.0f * std::sin(c.target_yaw), 40.0f, b.matrix[14] + 20.0f * std::cos(c.target_yaw)});
         Mungo::set_phase(b, 7);  // walking toward him turns at 4 rad/s
         a.tick();
         const float yaw = std::atan2(b.matrix[8], b.matrix[10]);
@@ -393,7 +393,7 @@ using namespace pel::test;
 TEST(MungoParts, TracesTheHandWhileSweepingWhenAskedTo) {
     Arena a;
     a.tick();
-    a.put_hero(0.5f, 30.0f, 3.3f);  // out of reach, so the trace runs every tick of the window
+    a.put_hero({0.5f, 30.0f, 3.3f});  // out of reach, so the trace runs every tick of the window
     Mungo::set_phase(a.mungo(), 9);
     ::unsetenv("PEL_BOSS_DEBUG");
     testing::internal::CaptureStdout();

@@ -8,7 +8,7 @@ namespace {
 using namespace pel;
 using namespace pel::test;
 
-using Props = std::vector<std::pair<std::string, std::uint32_t>>;
+using Props = std::vector<SyntheticLevel::Value>;
 
 std::vector<std::pair<std::string, float>> sprout_clips() {
     return {{"DEATH", 0.5f}, {"IDLE", 1.0f},  {"IDlE_EXT", 0.5f}, {"IDlE_EX2", 0.5f},
@@ -54,6 +54,7 @@ struct Garden : SyntheticLevel {
 
     explicit Garden(const char* plant = "LadderSprout", bool with_templates = true, Props sprout_props = {})
         : SyntheticLevel(1) {
+        add_floor();
         declare("Sprout", {{"path", 1}, {"endPathSoil", 1}, {"followArea", 1}, {"setTargetArea", 1}});
         declare("Electrosoil", {{"bound", 1}, {"throwSpeedXZ", 1}, {"throwSpeedY", 1}, {"target", 2}, {"angle", 1}});
         sprout_model = add_model(sprout_clips());
@@ -573,6 +574,7 @@ TEST(ExplodeBerry, OffACliffItBurstsTwentyBelowItsStart) {
 
 TEST(GrowcasterPickup, EnteringItsTriggerGivesTheGadgetOnce) {
     SyntheticLevel g(1);
+    g.add_floor();
     g.declare("GrowcasterPickup", {{"trigger", 1}});
     const std::uint32_t area = g.add_area({5, 0, 5}, {1, 2, 1});
     const std::uint32_t pickup = g.place_at("GrowcasterPickup", {5, 0, 5}, {{"trigger", area}}, g.add_model({}));
@@ -595,6 +597,7 @@ TEST(GrowcasterPickup, EnteringItsTriggerGivesTheGadgetOnce) {
 
 TEST(GrowcasterPickup, ALevelEnteredWithTheGadgetRemovesItAtOnce) {
     SyntheticLevel g(1);
+    g.add_floor();
     const std::uint32_t pickup = g.place_at("GrowcasterPickup", {5, 0, 5}, {}, g.add_model({}));
     g.populate();
     g.world.weapon_owned[kGadgetSlot] = 1;
@@ -605,6 +608,7 @@ TEST(GrowcasterPickup, ALevelEnteredWithTheGadgetRemovesItAtOnce) {
 
 TEST(SproutMoveToward, StepsOverTheGroundAndStopsShortOfTheTarget) {
     SyntheticLevel g(1);
+    g.add_floor();
     LevelObject o;
     o.matrix = SyntheticLevel::at({0, 0.5f, 0});
     EXPECT_FALSE(sprout_move_toward(o, g.world, {0, 0, 10}, 6.0f, 0.5f, 1.0f));

@@ -1,12 +1,17 @@
 #pragma once
-// A level built in memory: classes with named 4-byte properties, placements,
-// box areas, paths, animated models with named clips and a flat floor at y 0,
-// populated with the gathered handler tables of its level number.
+// A level built in memory: classes with named properties, placements, box
+// areas, paths, animated models with named clips, enemies and a flat floor,
+// populated with the gathered handler tables of its level number (or the
+// given tables).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,14 +24,36 @@
 namespace pel::test {
 
 struct SyntheticLevel {
+    // A property of `count` elements of `element_size` bytes (1 for bytes).
+    struct Prop {
+        std::string name;
+        std::uint32_t count = 1;
+        std::uint32_t element_size = 4;
+    };
+    // A property value: name (with [i] for the first element) and the element words.
+    struct Value {
+        std::string key;
+        std::vector<std::uint32_t> words;
+        template <typename W, typename = std::enable_if_t<std::is_integral_v<W>>>
+        Value(std::string k, W word) : key(std::move(k)), words{static_cast<std::uint32_t>(word)} {}
+        Value(std::string k, std::initializer_list<std::uint32_t> w) : key(std::move(k)), words(w) {}
+        Value(std::string k, std::vector<std::uint32_t> w) : key(std::move(k)), words(std::move(w)) {}
+    };
     struct Placement {
         std::string class_name;
         Mat4 matrix;
         std::int32_t model;
         std::uint32_t type_word;
         std::uint32_t collision_id;
-        std::vector<std::pair<std::string, std::uint32_t>> values;  // property name (with [i]) and bits
+        std::vector<Value> values;
         std::uint32_t uid;
+        std::uint32_t variant = 0;
+    };
+    // A class declared from its declaration text.
+    struct ParsedClass {
+        std::vector<ClassProperty> properties;
+        std::uint32_t size = 0;
+        std::uint32_t kind = 0;
     };
 
     LevelData level;
@@ -35,22 +62,41 @@ struct SyntheticLevel {
     ObjectWorld objects;
     WeaponTables weapons;
     std::vector<std::string> class_order;
-    std::map<std::string, std::vector<std::pair<std::string, std::uint32_t>>> declared;  // name, count
+    std::map<std::string, std::vector<Prop>> declared;
+    std::map<std::string, ParsedClass> parsed;
+    std::vector<std::uint32_t> excluded;  // uids population leaves to the enemies
     std::vector<Placement> placements;
     std::uint32_t next_uid = 0x100;
     std::uint32_t next_id = 0x9000;
 
-    explicit SyntheticLevel(std::uint32_t level_number) {
+    explicit SyntheticLevel(std::uint32_t level_number = 0) {
         catalog.level_number = level_number;
-        const float lo[3] = {-200, -1, -200}, hi[3] = {200, 0, 200};
-        world.collision.build_from_terrain(make_box_collision(lo, hi));
         weapons.defs.resize(kWeaponSlots);
         world.weapon_tables = &weapons;
     }
 
-    // Declares the class's properties (4 bytes per element), in layout order.
-    void declare(const std::string& cls, std::vector<std::pair<std::string, std::uint32_t>> props) {
+    // A flat floor, 1 thick, with its top at y.
+    void add_floor(float y = 0.0f, float half = 200.0f) {
+        const float lo[3] = {-half, y - 1.0f, -half}, hi[3] = {half, y, half};
+        world.collision.build_from_terrain(make_box_collision(lo, hi));
+    }
+
+    // Declares the class's properties in layout order; the class is in the
+    // level even without placements.
+    void declare(const std::string& cls, std::vector<Prop> props) {
         declared[cls] = std::move(props);
+        add_class(cls);
+    }
+    // Declares the class from its declaration text, of the class kind.
+    void declare_text(const std::string& cls, const char* declaration, std::uint32_t kind = 0) {
+        ParsedClass& c = parsed[cls];
+        c.properties.clear();
+        c.kind = kind;
+        parse_class_declaration(declaration, std::strlen(declaration), c.properties, c.size);
+        add_class(cls);
+    }
+    void add_class(const std::string& cls) {
+        if (std::find(class_order.begin(), class_order.end(), cls) == class_order.end()) class_order.push_back(cls);
     }
 
     // An animated model with the clips (name, seconds) and the bounds.
@@ -84,16 +130,35 @@ struct SyntheticLevel {
     }
 
     std::uint32_t place(const std::string& cls, const Mat4& matrix,
-                        std::vector<std::pair<std::string, std::uint32_t>> values = {}, std::int32_t model = -1,
+                        std::vector<Value> values = {}, std::int32_t model = -1,
                         std::uint32_t type_word = 0, std::uint32_t collision_id = 0) {
-        if (std::find(class_order.begin(), class_order.end(), cls) == class_order.end()) class_order.push_back(cls);
+        add_class(cls);
         placements.push_back({cls, matrix, model, type_word, collision_id, std::move(values), next_uid});
         next_uid += 0x40;
         return placements.back().uid;
     }
-    std::uint32_t place_at(const std::string& cls, Float3 p, std::vector<std::pair<std::string, std::uint32_t>> values = {},
+    std::uint32_t place_at(const std::string& cls, Float3 p, std::vector<Value> values = {},
                            std::int32_t model = -1, std::uint32_t type_word = 0) {
         return place(cls, at(p), std::move(values), model, type_word);
+    }
+    std::uint32_t place_variant(const std::string& cls, Float3 p, std::uint32_t variant) {
+        const std::uint32_t uid = place_at(cls, p);
+        placements.back().variant = variant;
+        return uid;
+    }
+
+    // Sets element `index` of the placement's property (takes effect at populate).
+    template <typename T>
+    void set(std::uint32_t uid, const char* property, T value, std::uint32_t index = 0) {
+        static_assert(sizeof(T) <= 4);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(T));
+        for (Placement& pl : placements)
+            if (pl.uid == uid) {
+                pl.values.emplace_back(std::string(property) + "[" + std::to_string(index) + "]", bits);
+                return;
+            }
+        ADD_FAILURE() << "no placement " << uid;
     }
 
     static Mat4 at(Float3 p, float yaw = 0.0f) {
@@ -122,28 +187,38 @@ struct SyntheticLevel {
         return id;
     }
 
-    // Builds the classes, records and instances and populates the objects.
-    void populate() {
+    // Builds the classes, records and instances and populates the objects
+    // (with the given tables in place of the gathered ones when not empty).
+    void populate(const std::vector<HandlerTable>& tables = {}) {
         LevelContent& c = level.content;
+        c.classes.clear();
+        c.instances.clear();
+        catalog.class_records.clear();
         for (const std::string& cls : class_order) {
             ClassRecord rec;
             rec.class_id = hash_name(cls.c_str());
             rec.name = cls;
             std::uint32_t offset = 0;
-            for (auto& [name, count] : declared[cls]) {
+            const auto text = parsed.find(cls);
+            if (text != parsed.end()) {
+                rec.properties = text->second.properties;
+                offset = text->second.size;
+            }
+            for (const Prop& prop : declared[cls]) {
                 ClassProperty p;
-                p.type = "int";
-                p.name = name;
+                p.type = prop.element_size == 1 ? "byte" : "int";
+                p.name = prop.name;
                 p.offset = offset;
-                p.element_size = 4;
-                p.count = count;
+                p.element_size = prop.element_size;
+                p.count = prop.count;
                 rec.properties.push_back(p);
-                offset += 4 * count;
+                offset += (prop.element_size * prop.count + 3u) & ~3u;
             }
             rec.instance_size = offset;
             LevelClass lc;
             lc.class_id = rec.class_id;
             lc.name = cls;
+            if (text != parsed.end()) lc.class_word = text->second.kind << 24;
             lc.first_instance = static_cast<std::uint32_t>(c.instances.size());
             for (const Placement& pl : placements) {
                 if (pl.class_name != cls) continue;
@@ -153,12 +228,14 @@ struct SyntheticLevel {
                 inst.uid = pl.uid;
                 inst.type_word = pl.type_word;
                 inst.collision_id = pl.collision_id;
+                inst.variant = pl.variant;
                 if (pl.model >= 0) {
                     inst.model_id = catalog.models[static_cast<std::size_t>(pl.model)].model_id;
                     inst.anim_id = catalog.models[static_cast<std::size_t>(pl.model)].anim_id;
                 }
                 inst.properties.assign(std::max<std::uint32_t>(offset, 16), 0);
-                for (auto& [key, bits] : pl.values) {
+                for (const Value& v : pl.values) {
+                    const std::string& key = v.key;
                     std::string name = key;
                     std::uint32_t index = 0;
                     if (const auto b = key.find('['); b != std::string::npos) {
@@ -170,7 +247,14 @@ struct SyntheticLevel {
                         ADD_FAILURE() << cls << " declares no " << name;
                         continue;
                     }
-                    std::memcpy(inst.properties.data() + p->offset + 4 * index, &bits, 4);
+                    for (std::size_t i = 0; i < v.words.size(); ++i) {
+                        const std::size_t at = p->offset + (index + i) * p->element_size;
+                        if (index + i >= p->count || at + p->element_size > inst.properties.size()) {
+                            ADD_FAILURE() << cls << "." << key << " has no element " << index + i;
+                            break;
+                        }
+                        std::memcpy(inst.properties.data() + at, &v.words[i], std::min<std::size_t>(p->element_size, 4));
+                    }
                 }
                 c.instances.push_back(std::move(inst));
                 ++lc.instance_count;
@@ -178,7 +262,10 @@ struct SyntheticLevel {
             c.classes.push_back(lc);
             catalog.class_records.push_back(std::move(rec));
         }
-        objects.populate(level, catalog, {});
+        if (tables.empty())
+            objects.populate(level, catalog, excluded);
+        else
+            objects.populate(level, catalog, excluded, tables);
     }
 
     static std::uint32_t f32(float v) {
@@ -195,7 +282,18 @@ struct SyntheticLevel {
         }
         return *o;
     }
+    Enemy& add_enemy(std::uint32_t uid, Float3 position) {
+        Enemy e;
+        e.uid = uid;
+        e.health = 3.0f;
+        e.position = e.previous_position = e.home = position;
+        e.alert_radius = 0.0f;
+        world.enemies.push_back(e);
+        excluded.push_back(uid);
+        return world.enemies.back();
+    }
     void put_hero(Float3 p) { world.position = p; }
+    void press_action() { objects.action_pressed = 1; }
     void spray(Float3 p) {
         world.sprout_marker = p;
         world.sprout_marker_visible = 1;
@@ -209,7 +307,7 @@ struct SyntheticLevel {
     }
     bool heard(std::uint32_t id) const {
         for (const AudioEvent& e : world.audio_events)
-            if (e.sound_id == id) return true;
+            if (e.sound_id == id && e.release == 0) return true;
         return false;
     }
 };
