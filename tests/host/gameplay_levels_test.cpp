@@ -7,8 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "authoring/demo_disc.h"
-#include "authoring/iso_writer.h"
+#include "demo_disc_file.h"
 #include "host_test_support.h"
 #include "run_host.h"
 
@@ -72,11 +71,7 @@ std::string line_diff(const std::string& expected, const std::string& actual) {
 TEST(GameplayLevels, ScriptsPrintTheExpectedLines) {
     test::TempFolder dir;
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-    const authoring::DemoDisc demo = authoring::build_demo_disc();
-    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
-    const std::string disc = (dir / "demo.iso").string();
-    std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
-                                                static_cast<std::streamsize>(iso.size()));
+    const std::string disc = test::write_demo_disc(dir);
     const std::filesystem::path kept = PEL_GAMEPLAY_OUT;
     std::filesystem::remove_all(kept);
     std::filesystem::create_directories(kept);
@@ -109,11 +104,7 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 TEST(GameplayLevels, DiagnosticDumpsOfTheStatusBlock) {
     test::TempFolder dir;
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-    const authoring::DemoDisc demo = authoring::build_demo_disc();
-    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
-    const std::string disc = (dir / "demo.iso").string();
-    std::ofstream(disc, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
-                                                static_cast<std::streamsize>(iso.size()));
+    const std::string disc = test::write_demo_disc(dir);
     test::ScopedEnv debug("PEL_HERO_DEBUG", "");
     test::ScopedEnv clips("PEL_CLIPS", "1");
     test::ScopedEnv enemy_clips("PEL_ENEMY_CLIPS", "1");
