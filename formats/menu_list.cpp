@@ -1,6 +1,6 @@
 #include "formats/menu_list.h"
 
-#include "formats/pad_state.h"
+#include "input/pad_state.h"
 
 namespace pel {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "formats/menu_pad.h"
+#include "input/menu_pad.h"
 #include "formats/text_number.h"
 #include "host/menu_script.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "formats/menu_pad.h"
-#include "formats/pad_state.h"
+#include "input/menu_pad.h"
+#include "input/pad_state.h"
 #include "level_loop/level_loop.h"
 #include "world/world.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "formats/menu_pad.h"
+#include "input/menu_pad.h"
 #include "host/borrowed_options.h"
 #include "host/hero_import_settings.h"
 #include "host/play_style_settings.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formats/loc_data.h"
-#include "formats/menu_pad.h"
-#include "formats/pad_edges.h"
+#include "input/menu_pad.h"
+#include "input/pad_edges.h"
 #include "mechanisms/mechanism_set.h"
 #include "objects/object_world.h"
 

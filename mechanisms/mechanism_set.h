@@ -12,7 +12,7 @@
 #include "formats/gde_model.h"
 #include "formats/gim.h"
 #include "formats/iso_image.h"
-#include "formats/pad_edges.h"
+#include "input/pad_edges.h"
 #include "formats/pose.h"
 #include "formats/skinned_gde.h"
 #include "levels/archive_cache.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "formats/pad_edges.h"
+#include "input/pad_edges.h"
 #include "levels/level_data.h"
 #include "levels/object_catalog.h"
 #include "objects/hero_trail.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "formats/pad_state.h"
+#include "input/pad_state.h"
 
 namespace pel {
 

@@ -6,7 +6,7 @@
 
 #include "formats/armor_table.h"
 #include "formats/hud_assets.h"
-#include "formats/pad_state.h"
+#include "input/pad_state.h"
 #include "formats/weapon_tables.h"
 #include "world/world.h"
 

@@ -9,7 +9,7 @@
 #include "formats/anim_bank.h"
 #include "formats/audio_event.h"
 #include "formats/bog_lights.h"
-#include "formats/pad_edges.h"
+#include "input/pad_edges.h"
 #include "formats/pose.h"
 #include "formats/pose_math.h"
 #include "world/armor_state.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/pad_state.h"
+#include "input/pad_state.h"
 #include "ui/frontend.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "formats/menu_pad.h"
+#include "input/menu_pad.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formats/pad_edges.h"
+#include "input/pad_edges.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "formats/pad_state.h"
+#include "input/pad_state.h"
 #include "platform/game_controller.h"
 
 namespace pel {

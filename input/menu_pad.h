@@ -3,7 +3,7 @@
 // auto-repeat of a held up or down.
 #include <cstdint>
 
-#include "formats/pad_edges.h"
+#include "input/pad_edges.h"
 
 namespace pel {
 

@@ -2,7 +2,7 @@
 // Per-tick view of the pad: axes behind a dead zone, button edges and stick directions.
 #include <cstdint>
 
-#include "formats/pad_state.h"
+#include "input/pad_state.h"
 
 namespace pel {
 

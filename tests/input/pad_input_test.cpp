@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/pad_input.h"
+#include "input/pad_input.h"
 
 namespace pel {
 namespace {

@@ -1,4 +1,4 @@
-#include "formats/menu_pad.h"
+#include "input/menu_pad.h"
 
 namespace pel {
 

@@ -1,4 +1,4 @@
-#include "host/pad_input.h"
+#include "input/pad_input.h"
 
 namespace pel {
 namespace {

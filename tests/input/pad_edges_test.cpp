@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/pad_edges.h"
+#include "input/pad_edges.h"
 
 namespace {
 
