@@ -165,6 +165,50 @@ TEST_F(RecorderTest, CpuPathSizes) {
     }
 }
 
+// The first decoded picture as R, G, B bytes.
+std::vector<std::uint8_t> decoded_rgb(const fs::path& file) {
+    const std::string raw =
+        test::run_command("ffmpeg -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    return {raw.begin(), raw.end()};
+}
+
+TEST_F(RecorderTest, ColoursComeThroughEveryPath) {
+    if (!test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg absent";
+    const std::uint8_t rgb[3] = {200, 60, 20};
+    std::vector<std::uint8_t> rgba(64 * 48 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = rgb[0], rgba[i + 1] = rgb[1], rgba[i + 2] = rgb[2], rgba[i + 3] = 7;
+    }
+    // The same colour in BT.709 with the 16-235 range, as the frame grabber makes it.
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    std::vector<std::uint8_t> nv12(64 * 72, static_cast<std::uint8_t>(std::lround(16 + 219 * y)));
+    for (std::size_t i = 64 * 48; i < nv12.size(); i += 2) {
+        nv12[i] = static_cast<std::uint8_t>(std::lround(128 + 224 * (b - y) / 1.8556));
+        nv12[i + 1] = static_cast<std::uint8_t>(std::lround(128 + 224 * (r - y) / 1.5748));
+    }
+    for (int path = 0; path < 3; ++path) {  // unscaled, scaled, NV12
+        const fs::path file = dir / ("colour" + std::to_string(path) + ".mp4");
+        VideoRecorder rec;
+        std::string error;
+        const CaptureSettings s = settings_at(30, path == 1 ? 32 : 0, 3);
+        ASSERT_TRUE(path == 2 ? rec.start_gpu(file, s, 64, 48, false, &error)
+                              : rec.start_cpu(file, s, 64, 48, false, &error))
+            << error;
+        for (int i = 0; i < 3; ++i) {
+            if (path == 2) {
+                rec.push_nv12_frame(nv12.data(), 64, i / 30.0);
+            } else {
+                rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
+            }
+        }
+        EXPECT_EQ(rec.stop().error, "");
+        const auto out = decoded_rgb(file);
+        ASSERT_EQ(out.size(), path == 1 ? 42u * 32 * 3 : 64u * 48 * 3) << path;
+        for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], rgb[i % 3], 4) << path << " at " << i;
+    }
+}
+
 TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     VideoRecorder rec;
     std::string error;
