@@ -184,12 +184,13 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
     return true;
 }
 
+// A picture of the other path's layout would be read with the wrong size: ignored.
 void VideoRecorder::push_rgba_frame(const std::uint8_t* rgba, std::uint32_t row_pitch, double seconds) {
-    push_frame(rgba, row_pitch, seconds);
+    if (!impl_->gpu_path) push_frame(rgba, row_pitch, seconds);
 }
 
 void VideoRecorder::push_nv12_frame(const std::uint8_t* nv12, std::uint32_t row_pitch, double seconds) {
-    push_frame(nv12, row_pitch, seconds);
+    if (impl_->gpu_path) push_frame(nv12, row_pitch, seconds);
 }
 
 void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitch, double seconds) {
@@ -198,7 +199,8 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
     std::int64_t index = 0;
     if (m.last_queued_index >= 0) {
         const double periods = std::nearbyint(m.fps * seconds);  // ties to even
-        if (periods > 0.0) index = periods < 9.0e18 ? static_cast<std::int64_t>(periods) : INT64_MAX;
+        constexpr double kLast = 4.0e18;  // leaves room for the index after it
+        if (periods > 0.0) index = static_cast<std::int64_t>(std::min(periods, kLast));
     }
     if (index <= m.last_queued_index) return;
 

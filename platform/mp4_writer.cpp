@@ -239,7 +239,8 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
         r = m.open_audio();
         if (r < 0) return r;
     }
-    r = avio_open(&m.muxer->pb, path.c_str(), AVIO_FLAG_WRITE);
+    // The file protocol named outright, so that a name with a colon is not taken for another protocol.
+    r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);
     if (r < 0) return r;
     // Each packet reaches the file at once, so a fragment written is on disk.
     m.muxer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
