@@ -43,7 +43,7 @@ bool copy_movie(const IsoImage& iso, const std::string& path, const std::string&
 
 }  // namespace
 
-double movie_duration(const MovieInfo& info) {
+double movie_seconds(const MovieInfo& info) {
     if (info.fps_numerator == 0) return 0.0;
     return static_cast<double>(info.frames) * info.fps_denominator / info.fps_numerator;
 }
@@ -130,7 +130,7 @@ bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments, const st
 }
 
 bool Movie::Impl::read_audio_pipe(int output, qvx::AudioSample& track) {
-    const double bound = (movie_duration(info) + 2.0) * 192000.0;
+    const double bound = (movie_seconds(info) + 2.0) * 192000.0;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> chunk(kMoviePipeChunk);
     for (;;) {

@@ -31,7 +31,7 @@ struct MovieFrame {
 };
 
 // Seconds of the movie: frames x denominator / numerator; 0 when the numerator is 0.
-double movie_duration(const MovieInfo& info);
+double movie_seconds(const MovieInfo& info);
 
 // The arguments of ffmpeg's two passes over `input` (everything after the program).
 std::vector<std::string> movie_audio_arguments(const std::string& input);
