@@ -15,6 +15,7 @@
 #include "host/pause_options.h"
 #include "host/imgui_draw_data.h"
 #include "host/level_travel.h"
+#include "host/movie_playback.h"
 #include "host/pause_results.h"
 #include "host/tick_routing.h"
 #include "host/window_loop.h"
@@ -81,7 +82,7 @@ void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for
 void WindowRunner::Loop::setup() {
     const OptionValues& o = ctx.options;
     // 1. Movie preview.
-    if (!o.movie.empty()) fail("--movie needs the movie player, which this build does not have yet");
+    if (!o.movie.empty()) start_preview_movie(*this);
 
     // 2. The window, with a 1280 x 720 client area until the first frame fits it.
     platform::GlWindowOptions window_options;
@@ -238,7 +239,7 @@ void WindowRunner::Loop::new_game_loading() {
         ctx.level_path = path;
         level_loaded_camera(0.0f);
         ctx.level_ticks = 0;
-        // The opening cutscene: its place is here, with the movie player.
+        start_movie(*this, kOpeningMoviePath);
     }
     restart_frame_time();
     elapsed_ns = 0;
@@ -265,7 +266,8 @@ void WindowRunner::Loop::tick() {
     r.gameplay_script = has_gameplay_script();
     r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     r.world_input = foreground;
-    // Photo mode's leave request and the movie's skip: their places are in the routing.
+    // Photo mode's leave request: its place is in the routing.
+    r.skip_movie = [this] { finish_movie(*this, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
     const TickRoute route = route_tick(r, tick_edges);
     if (route != TickRoute::gameplay && route != TickRoute::none) return;
@@ -475,8 +477,8 @@ void WindowRunner::Loop::render_scene() {
 }
 
 void WindowRunner::Loop::count_frame() {
-    // 28. Every frame counts; a playing movie's frames count once it has started.
-    if (movie_playing && !movie_started) return;
+    // 28. While a movie plays, its frames count once it has started (and reached a --movie-frame).
+    if (!movie_frame_counts(*this)) return;
     ++frames_presented;
     const OptionValues& o = ctx.options;
     if (o.frames != 0 && frames_presented == o.frames && !o.capture.empty() &&
@@ -528,18 +530,14 @@ void WindowRunner::Loop::frame(bool pacing) {
     const std::uint32_t ticks = clock.advance(elapsed_ns);
     // 13. Ticks.
     for (std::uint32_t i = 0; i < ticks; ++i) tick();
-    // 14. A movie the level loop asked for: its place is here, with the movie player.
-    if (!movie_playing && !ctx.level_loop.pending_movie.empty()) {
-        travel_level = ctx.level_loop.movie_value > 0 ? static_cast<std::uint32_t>(ctx.level_loop.movie_value) : 0;
-        const std::string path = std::move(ctx.level_loop.pending_movie);
-        ctx.level_loop.pending_movie.clear();
-        std::fprintf(stderr, "Movie unavailable: %s\n", ("No movie player in this build for " + path).c_str());
-    }
+    // 14. A movie the level loop asked for.
+    start_level_loop_movie(*this);
     // 15. Audio pause.
     const bool audible = (movie_playing || (on_gameplay_screen() && !panel_open())) && (foreground || hidden()) &&
                          !inspector_open;
     ctx.audio.set_paused(!audible);
-    // 16. Movie playback: its place is here.
+    // 16. Movie playback.
+    play_movie_frame(*this);
     // 17. Level travel.
     level_travel();
     // 18. Screen change.
@@ -559,7 +557,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     if (!renderer.upload_actors(ctx.actor_list, &ctx.error)) fail(ctx.error);
     // 25. The scene.
     render_scene();
-    // 26. The movie overlay: its place is here.
+    // 26. The movie overlay.
+    draw_movie_overlay(*this);
     // 27. Dear ImGui over the frame.
     ImGui::Render();
     rescale_draw_data(ImGui::GetDrawData(), renderer.width(), renderer.height());
