@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "formats/disc_text.h"
@@ -19,6 +20,7 @@
 #include "host/startup.h"
 #include "host/status_lines.h"
 #include "host/usage.h"
+#include "pilot/pilot.h"
 #include "ui/frontend.h"
 
 namespace pel {
@@ -151,6 +153,9 @@ int run(const std::vector<std::string>& args) {
     if (options.inspect) return 0;
 
     // The window run: its window, renderer and main-loop state come here.
+    // The auto-pilot plays it; a plan the pilot refuses ends the run.
+    std::unique_ptr<Pilot> pilot;
+    if (options.pilot) pilot = std::make_unique<Pilot>(*options.pilot);
     LevelSceneUpload scene_upload{level_list, disc.level, player, render_content, pause_menu};
     PauseApplyContext pause_apply{pause_menu,
                                   settings.play_style,
@@ -173,6 +178,7 @@ int run(const std::vector<std::string>& args) {
     if (pending_pause_result == kPauseExtrasChanged) apply_pause_extras(pause_apply);
     else if (pending_pause_result == kPauseSkinChosen) apply_skin_choice(pause_apply);
     (void)actor_list;
+    (void)pilot;
     (void)level_ticks;
     (void)saved_pause_options;
     return 0;
