@@ -106,6 +106,7 @@ struct Pilot {
     std::vector<std::uint32_t> route_parent;
     std::vector<std::pair<float, std::uint32_t>> route_heap;
     std::vector<std::uint32_t> grid_queue;
+    std::uint32_t route_pops = 0;  // heap entries taken by the last search
 
     // Parses the plan; throws std::runtime_error with the plan message, or the float
     // conversion's std::invalid_argument / std::out_of_range.

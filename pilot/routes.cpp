@@ -40,7 +40,9 @@ bool Pilot::find_route(const Float3& from, const Float3& to) {
     route_heap.clear();
     route_cost[*start] = 0.0f;
     route_heap.push_back({pilot_math::distance(position_of(nodes[*start]), goal_point), *start});
-    for (std::uint32_t pops = 0; !route_heap.empty() && pops < kPilotMaxRoutePops; ++pops) {
+    route_pops = 0;
+    while (!route_heap.empty() && route_pops < kPilotMaxRoutePops) {
+        ++route_pops;
         std::pop_heap(route_heap.begin(), route_heap.end(), heap_after);
         const std::uint32_t e = route_heap.back().second;
         route_heap.pop_back();

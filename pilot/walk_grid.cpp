@@ -26,8 +26,12 @@ std::uint64_t key_of(std::int64_t cx, std::int64_t cz) {
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(cz));
 }
 
+bool has_link(const PilotNode& from, std::uint32_t to) {
+    return std::find(from.links.begin(), from.links.end(), to) != from.links.end();
+}
+
 void link(PilotNode& from, std::uint32_t to) {
-    if (std::find(from.links.begin(), from.links.end(), to) == from.links.end()) from.links.push_back(to);
+    if (!has_link(from, to)) from.links.push_back(to);
 }
 
 }  // namespace
@@ -71,6 +75,16 @@ void Pilot::build_grid(const World& world) {
             const float g = hit.point[1] + kGroundLift;
             const float step = g - y;
             if (step > 0.55f || step < -1.5f) continue;
+            // A node that is already there and already linked as this step would link it
+            // needs no clearance casts: they could change nothing.
+            const auto cell = cells.find(pilot_cell_key(hit.point[0], hit.point[2]));
+            if (cell != cells.end()) {
+                const auto same = std::find_if(cell->second.begin(), cell->second.end(),
+                                               [&](std::uint32_t i) { return std::fabs(nodes[i].y - g) < 0.5f; });
+                if (same != cell->second.end() &&
+                    (*same == n || (has_link(nodes[n], *same) && (step <= -0.55f || has_link(nodes[*same], n)))))
+                    continue;
+            }
             bool blocked = false;
             for (const float h : {0.75f, 1.1f}) {
                 const RayHit c = mesh.sphere_cast({nx, y + h, nz}, {hit.point[0], g + h, hit.point[2]}, 0.3f);
