@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 
 #include "formats/disc_text.h"
@@ -20,7 +19,7 @@
 #include "host/startup.h"
 #include "host/status_lines.h"
 #include "host/usage.h"
-#include "pilot/pilot.h"
+#include "host/window_run.h"
 #include "ui/frontend.h"
 
 namespace pel {
@@ -121,7 +120,6 @@ int run(const std::vector<std::string>& args) {
         run_flow_script(options.flow_script, flow);
         if (options.frames == 0) return 0;
     }
-    (void)pause_opened_by_script;
 
     // The world step of the scripts and the window loop; true when a borrowed hero took the input.
     // Borrowed heroes, packs and cameras never become ready here, so the world gets the tick's edges.
@@ -153,9 +151,6 @@ int run(const std::vector<std::string>& args) {
     if (options.inspect) return 0;
 
     // The window run: its window, renderer and main-loop state come here.
-    // The auto-pilot plays it; a plan the pilot refuses ends the run.
-    std::unique_ptr<Pilot> pilot;
-    if (options.pilot) pilot = std::make_unique<Pilot>(*options.pilot);
     LevelSceneUpload scene_upload{level_list, disc.level, player, render_content, pause_menu};
     PauseApplyContext pause_apply{pause_menu,
                                   settings.play_style,
@@ -174,14 +169,13 @@ int run(const std::vector<std::string>& args) {
     pause_apply.hidden = options.hidden;
     pause_apply.reupload_level_scene = [&] { reupload_level_scene(scene_upload); };
     pause_apply.sync_pause_extras = sync_extras;
-    // A result the flow script left is carried out once, before the first frame.
-    if (pending_pause_result == kPauseExtrasChanged) apply_pause_extras(pause_apply);
-    else if (pending_pause_result == kPauseSkinChosen) apply_skin_choice(pause_apply);
-    (void)actor_list;
-    (void)pilot;
-    (void)level_ticks;
-    (void)saved_pause_options;
-    return 0;
+    WindowRunContext window{options,         settings,       disc,          level_list,     actor_list,
+                            world,           player,         hud,           audio,          level_loop,
+                            pause_menu,      saved_pause_options,           pause_path,     render_content,
+                            screens,         frontend,       level_load,    level_path,     level_ticks,
+                            pending_pause_result,            pause_apply,   scene_upload,   gnv_camera,
+                            error};
+    return run_window(window);
 }
 
 int host_main(int argc, char** argv) {
