@@ -1,11 +1,13 @@
 // The auto-pilot: the walk grid built at its cap, the worst route search, and one frame's
 // think over a 40-second combat on demo level 01 (mean and worst, the grid-building frame
-// apart, with the heap allocations per frame once the buffers have their size).
+// apart, with the heap allocations per frame once the buffers have their size; wall-clock
+// and processor time).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <exception>
 
 #include "alloc_count.h"
@@ -69,7 +71,7 @@ BENCHMARK_CAPTURE(BM_PilotWorstRoute, two_decks, true)->Unit(benchmark::kMillise
 // One iteration is the whole combat; the counters are per frame in microseconds.
 void BM_PilotThinkCombat(benchmark::State& state) {
     constexpr int kFrames = 40 * 30;
-    double total = 0, worst = 0, grid_frame = 0;
+    double total = 0, worst = 0, grid_frame = 0, cpu_total = 0, cpu_worst = 0;
     std::uint64_t allocations = 0, frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -85,13 +87,17 @@ void BM_PilotThinkCombat(benchmark::State& state) {
         for (int f = 0; f < kFrames; ++f) {
             const std::uint64_t before = bench_allocations();
             const auto t0 = std::chrono::steady_clock::now();
+            const std::clock_t c0 = std::clock();
             const PadState pad = p.think(s.world, s.camera_yaw, 1.0f / 30.0f);
+            const double cpu_us = static_cast<double>(std::clock() - c0) * 1e6 / CLOCKS_PER_SEC;
             const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             if (f == 0) {
                 grid_frame = us;
             } else {
                 total += us;
                 worst = std::max(worst, us);
+                cpu_total += cpu_us;
+                cpu_worst = std::max(cpu_worst, cpu_us);
                 ++frames;
                 if (f >= 60) allocations += bench_allocations() - before;  // the first two seconds size the buffers
             }
@@ -102,6 +108,9 @@ void BM_PilotThinkCombat(benchmark::State& state) {
     state.counters["grid_frame_us"] = grid_frame;
     state.counters["mean_us"] = total / static_cast<double>(frames);
     state.counters["max_us"] = worst;
+    // Processor time, which a busy machine's preemption does not inflate.
+    state.counters["cpu_mean_us"] = cpu_total / static_cast<double>(frames);
+    state.counters["cpu_max_us"] = cpu_worst;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
 }
 BENCHMARK(BM_PilotThinkCombat)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -38,6 +38,8 @@ void PilotTimers::age(float dt) {
 }
 
 Pilot::Pilot(std::string_view plan) {
+    blocked_nodes.entries.reserve(64);
+    enemy_blacklist.entries.reserve(64);
     std::size_t start = 0;
     while (start <= plan.size()) {
         std::size_t end = plan.find(',', start);

@@ -52,6 +52,8 @@ void Pilot::build_grid(const World& world) {
     grid_built = true;
     nodes.clear();
     cells.clear();
+    nodes.reserve(kPilotMaxNodes + 8);
+    cells.reserve(kPilotMaxNodes + 8);
     const CollisionMesh& mesh = world.collision;
     const float hx = world.position[0], hy = world.position[1], hz = world.position[2];
     const RayHit ground = mesh.ray_cast({hx, hy + 1.0f, hz}, {hx, hy - 2.0f, hz});
@@ -102,6 +104,12 @@ void Pilot::build_grid(const World& world) {
         }
     }
     grid_node_count = nodes.size();
+    // The route buffers take the grid's size now rather than during play.
+    route_cost.reserve(nodes.size());
+    route_parent.reserve(nodes.size());
+    route_points.reserve(nodes.size());
+    route_nodes.reserve(nodes.size());
+    route_heap.reserve(2 * nodes.size());
 }
 
 std::optional<std::uint32_t> Pilot::nearest_node(const Float3& p, float radius) const {
