@@ -13,6 +13,7 @@
 #include "host/window_run.h"
 #include "input/menu_pad.h"
 #include "input/pad_input.h"
+#include "pilot/pilot.h"
 #include "platform/gl_window.h"
 #include "render/renderer.h"
 
@@ -69,6 +70,7 @@ struct WindowLoop {
     std::string executable_updated;
     std::string executable_folder;
     std::string inspector_selection;
+    std::unique_ptr<Pilot> pilot;  // with --pilot
 
     // Per-frame values shared between the steps.
     bool foreground = false;

@@ -17,6 +17,7 @@
 #include "host/level_travel.h"
 #include "host/movie_playback.h"
 #include "host/pause_results.h"
+#include "host/pilot_pad.h"
 #include "host/tick_routing.h"
 #include "host/window_loop.h"
 #include "input/keyboard_pad.h"
@@ -139,7 +140,7 @@ void WindowRunner::Loop::setup() {
     if (!o.record.empty()) fail("--record needs the capture controller, which this build does not have yet");
 
     // 14. Pilot.
-    if (!o.pilot.empty()) fail("--pilot needs the auto-pilot, which this build does not have yet");
+    if (o.pilot) pilot = std::make_unique<Pilot>(*o.pilot);
 
     // 15. Clock, tick edges and camera.
     clock = SimClock(30);
@@ -216,7 +217,17 @@ void WindowRunner::Loop::read_input() {
         key_repeat = KeyRepeat{};
         keyboard_pad.esc_latch = 0;
     }
-    // 8. Pilot: its place is here.
+    // 8. Pilot.
+    if (pilot) {
+        PilotPadFrame p;
+        p.movie_playing = movie_playing;
+        p.gameplay_screen = on_gameplay_screen();
+        p.hero_placed = hero_placed();
+        p.photo_active = false;
+        p.panel_open = panel_open();
+        p.frames_presented = frames_presented;
+        apply_pilot_pad(*pilot, p, ctx.world, camera.yaw, dt, frame_pad);
+    }
 
     // 9. Which device is in use, for the button hints.
     const PadState& x = xinput.pad;
@@ -265,7 +276,7 @@ void WindowRunner::Loop::tick() {
     r.free_camera = free_camera;
     r.gameplay_script = has_gameplay_script();
     r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    r.world_input = foreground;
+    r.world_input = foreground || pilot != nullptr;
     // Photo mode's leave request: its place is in the routing.
     r.skip_movie = [this] { finish_movie(*this, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
@@ -355,7 +366,7 @@ void WindowRunner::Loop::place_camera() {
             in.movie_playing = movie_playing;
             in.window_in_front = foreground;
             in.panel_open = panel_open();
-            in.pilot = false;
+            in.pilot = pilot != nullptr;
             in.mouse_right_down = io.MouseDown[1];
             in.ui_wants_mouse = io.WantCaptureMouse;
             in.mouse_dx = io.MouseDelta.x;
@@ -575,7 +586,8 @@ void WindowRunner::Loop::frame(bool pacing) {
 }
 
 int WindowRunner::Loop::shutdown() {
-    // The pilot's and the recording's lines: their place is here.
+    if (pilot) std::fputs(pilot->report_line().c_str(), stdout);
+    // The recording's lines: their place is here.
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
     std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "
