@@ -124,14 +124,20 @@ struct HudFrames {
         return nullptr;
     }
 
-    // Bounding box of every vertex of a colour on the foreground list; false when there is none.
+    // Bounding box of the untextured vertices of a colour (ImGui's white texel;
+    // the test atlas has texture 0); false when there is none.
     static bool colour_box(std::uint32_t colour, ImVec2& min, ImVec2& max) {
         min = ImVec2(1e9f, 1e9f), max = ImVec2(-1e9f, -1e9f);
-        for (const ImDrawVert& v : drawn().VtxBuffer)
-            if (v.col == colour) {
+        const ImDrawList& l = drawn();
+        for (const ImDrawCmd& cmd : l.CmdBuffer) {
+            if (cmd.TextureId != nullptr) continue;
+            for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                const ImDrawVert& v = l.VtxBuffer[cmd.VtxOffset + l.IdxBuffer[cmd.IdxOffset + i]];
+                if (v.col != colour) continue;
                 min.x = std::min(min.x, v.pos.x), min.y = std::min(min.y, v.pos.y);
                 max.x = std::max(max.x, v.pos.x), max.y = std::max(max.y, v.pos.y);
             }
+        }
         return min.x <= max.x;
     }
 };
