@@ -82,8 +82,12 @@ struct ImGuiFrames {
                 const unsigned c = quads[q].glyph->Codepoint;
                 if (c < 0x80) {
                     out += static_cast<char>(c);
-                } else {  // the font's Latin-1 glyphs, in UTF-8
+                } else if (c < 0x800) {
                     out += static_cast<char>(0xC0 | (c >> 6));
+                    out += static_cast<char>(0x80 | (c & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | (c >> 12));
+                    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
                     out += static_cast<char>(0x80 | (c & 0x3F));
                 }
             }
