@@ -46,13 +46,17 @@ struct ImGuiFrames {
         EXPECT_TRUE(ImGui::GetDrawData()->Valid);
         return drawn_text();
     }
+    struct DrawnLine {
+        std::string text;
+        ImVec2 at;  // top left of its first glyph
+    };
     // The frame's text read back from its glyph quads: one line per draw list
     // and baseline, a space wherever the pen skipped a space's advance.
-    static std::string drawn_text() {
+    static std::vector<DrawnLine> drawn_lines() {
         const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
         const float space = font->FindGlyph(' ')->AdvanceX;
-        struct Quad { float top, pen; const ImFontGlyph* glyph; float scale; };
-        std::string out;
+        struct Quad { float top, pen; const ImFontGlyph* glyph; float scale; ImVec2 at; };
+        std::vector<DrawnLine> out;
         const ImDrawData* data = ImGui::GetDrawData();
         for (int l = 0; l < data->CmdListsCount; ++l) {
             const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
@@ -63,7 +67,7 @@ struct ImGuiFrames {
                         v[i + 2].uv.y != g.V1 || v[i + 1].uv.x != g.U1 || v[i + 1].uv.y != g.V0)
                         continue;
                     const float scale = (v[i + 1].pos.x - v[i].pos.x) / (g.X1 - g.X0);
-                    quads.push_back({v[i].pos.y - g.Y0 * scale, v[i].pos.x - g.X0 * scale, &g, scale});
+                    quads.push_back({v[i].pos.y - g.Y0 * scale, v[i].pos.x - g.X0 * scale, &g, scale, v[i].pos});
                     i += 3;
                     break;
                 }
@@ -75,25 +79,39 @@ struct ImGuiFrames {
                 if (q > 0 && std::abs(quads[q].top - quads[q - 1].top) <= 0.5f) {
                     const float expected = quads[q - 1].pen + quads[q - 1].glyph->AdvanceX * quads[q - 1].scale;
                     const long gaps = std::lround((quads[q].pen - expected) / (space * quads[q].scale));
-                    if (gaps > 0) out.append(static_cast<std::size_t>(gaps), ' ');
-                } else if (q > 0) {
-                    out += '\n';
+                    if (gaps > 0) out.back().text.append(static_cast<std::size_t>(gaps), ' ');
+                } else {
+                    out.push_back({"", quads[q].at});
                 }
+                std::string& line = out.back().text;
                 const unsigned c = quads[q].glyph->Codepoint;
                 if (c < 0x80) {
-                    out += static_cast<char>(c);
+                    line += static_cast<char>(c);
                 } else if (c < 0x800) {
-                    out += static_cast<char>(0xC0 | (c >> 6));
-                    out += static_cast<char>(0x80 | (c & 0x3F));
+                    line += static_cast<char>(0xC0 | (c >> 6));
+                    line += static_cast<char>(0x80 | (c & 0x3F));
                 } else {
-                    out += static_cast<char>(0xE0 | (c >> 12));
-                    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (c & 0x3F));
+                    line += static_cast<char>(0xE0 | (c >> 12));
+                    line += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                    line += static_cast<char>(0x80 | (c & 0x3F));
                 }
             }
-            out += '\n';
         }
         return out;
+    }
+    static std::string drawn_text() {
+        std::string out;
+        for (const DrawnLine& line : drawn_lines()) out += line.text + '\n';
+        return out;
+    }
+    // A point inside the first glyph of the first line holding the text; false when none does.
+    static bool text_at(const std::string& text, ImVec2& at) {
+        for (const DrawnLine& line : drawn_lines())
+            if (line.text.find(text) != std::string::npos) {
+                at = ImVec2(line.at.x + 2.0f, line.at.y + 2.0f);
+                return true;
+            }
+        return false;
     }
     // Window of the name drawn in the last frame; null when it was not.
     static ImGuiWindow* shown_window(const char* name) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/pause_menu.h"
+#include "ui/texture_id.h"
 
 namespace pel {
 namespace {
@@ -16,8 +17,6 @@ constexpr float kTextScale = 0.75f;
 constexpr float kTextRise = 3.4f;  // glyph tops of scaled text lie this far above the pen, times k
 // Triangles per reservation, so that a large shape can move to a new vertex offset.
 constexpr std::size_t kTrianglesPerChunk = 1024;
-
-ImTextureID texture_id(std::uint32_t name) { return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name)); }
 
 HudCanvas make_canvas(const HudAssets& hud, const HudLayout* layout, float height, float shift, bool centre_y) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -95,7 +94,7 @@ float HudCanvas::text_width(std::string_view text, float k) const {
 }
 
 void HudCanvas::draw_glyphs(std::string_view text, float x, float y_top, float k, std::uint32_t colour) const {
-    list->PushTextureID(texture_id(hud.typeface_texture));
+    list->PushTextureID(imgui_texture(hud.typeface_texture));
     float pen = x;
     for (const char ch : text) {
         const auto c = static_cast<std::uint8_t>(ch);
@@ -182,7 +181,7 @@ bool HudCanvas::has_icon(std::uint32_t icon) const {
 
 void HudCanvas::draw_texture(std::uint32_t icon, float cx, float cy, float width, float height) const {
     if (!has_icon(icon)) return;
-    list->AddImage(texture_id(hud.icon_textures[icon - 1]),
+    list->AddImage(imgui_texture(hud.icon_textures[icon - 1]),
                    ImVec2(offset_x + (cx - width / 2.0f) * scale, offset_y + (cy - height / 2.0f) * scale),
                    ImVec2(offset_x + (cx + width / 2.0f) * scale, offset_y + (cy + height / 2.0f) * scale));
 }
