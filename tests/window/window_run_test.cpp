@@ -91,12 +91,12 @@ TEST_F(WindowRun, TitleScreenShowsTheTwoHalvesOfTheBackgroundDimmed) {
         return Rgb{int(std::lround(c[0] * (255 - 0x46) / 255.0)), int(std::lround(c[1] * (255 - 0x46) / 255.0)),
                    int(std::lround(c[2] * (255 - 0x46) / 255.0))};
     };
-    for (std::uint32_t x : {0u, 200u, 339u})
-        for (std::uint32_t y : {0u, 180u, 359u})
-            EXPECT_LE(distance(frame.at(x, y), dimmed(authoring::kDemoTitleLeft)), 6) << x << ", " << y;
-    for (std::uint32_t x : {343u, 500u, 639u})
-        for (std::uint32_t y : {0u, 180u, 359u})
-            EXPECT_LE(distance(frame.at(x, y), dimmed(authoring::kDemoTitleRight)), 6) << x << ", " << y;
+    // The front end's window covers x 40 to 550 from y 64 (0.18 of the height) down.
+    struct Point { std::uint32_t x, y; };
+    for (const Point p : {Point{0, 0}, Point{20, 180}, Point{20, 359}, Point{200, 30}, Point{339, 0}})
+        EXPECT_LE(distance(frame.at(p.x, p.y), dimmed(authoring::kDemoTitleLeft)), 6) << p.x << ", " << p.y;
+    for (const Point p : {Point{343, 0}, Point{500, 40}, Point{600, 180}, Point{639, 359}})
+        EXPECT_LE(distance(frame.at(p.x, p.y), dimmed(authoring::kDemoTitleRight)), 6) << p.x << ", " << p.y;
     // An existing capture path is refused at the end of the run.
     const test::RunResult again = run({"--frames", "2", "--hidden", "--capture", bmp});
     EXPECT_EQ(again.code, 1);
