@@ -16,6 +16,7 @@
 #include "host/pause_options.h"
 #include "host/imgui_draw_data.h"
 #include "host/level_travel.h"
+#include "host/options_window.h"
 #include "host/pause_results.h"
 #include "host/tick_routing.h"
 #include "host/window_textures.h"
@@ -414,7 +415,13 @@ void Loop::user_interface() {
         draw_pause_menu(ctx.pause_menu, ctx.world, ctx.frontend.text, ctx.hud, pad_in_use);
     }
     if (hero_placed() && on_gameplay_screen() && !movie_playing) ctx.level_loop.draw_panels(ctx.world, pad_in_use);
-    // The options window and the level status overlay: their place is here.
+    // The level status overlay and the options window.
+    if (options_open) {
+        draw_level_status(*this);
+        draw_options_window(*this, camera, [this](std::string* e) {
+            return renderer.upload_level(ctx.level_list, ctx.render_content, e);
+        });
+    }
 }
 
 void Loop::display_audit() {

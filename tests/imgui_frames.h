@@ -48,7 +48,8 @@ struct ImGuiFrames {
     }
     struct DrawnLine {
         std::string text;
-        ImVec2 at;  // top left of its first glyph
+        ImVec2 at;              // top left of its first glyph
+        std::vector<float> xs;  // left edge of each byte's glyph (a space: where the pen was)
     };
     // The frame's text read back from its glyph quads: one line per draw list
     // and baseline, a space wherever the pen skipped a space's advance.
@@ -79,9 +80,12 @@ struct ImGuiFrames {
                 if (q > 0 && std::abs(quads[q].top - quads[q - 1].top) <= 0.5f) {
                     const float expected = quads[q - 1].pen + quads[q - 1].glyph->AdvanceX * quads[q - 1].scale;
                     const long gaps = std::lround((quads[q].pen - expected) / (space * quads[q].scale));
-                    if (gaps > 0) out.back().text.append(static_cast<std::size_t>(gaps), ' ');
+                    if (gaps > 0) {
+                        out.back().text.append(static_cast<std::size_t>(gaps), ' ');
+                        out.back().xs.resize(out.back().text.size(), expected);
+                    }
                 } else {
-                    out.push_back({"", quads[q].at});
+                    out.push_back({"", quads[q].at, {}});
                 }
                 std::string& line = out.back().text;
                 const unsigned c = quads[q].glyph->Codepoint;
@@ -95,6 +99,7 @@ struct ImGuiFrames {
                     line += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
                     line += static_cast<char>(0x80 | (c & 0x3F));
                 }
+                out.back().xs.resize(line.size(), quads[q].at.x);
             }
         }
         return out;
@@ -104,14 +109,29 @@ struct ImGuiFrames {
         for (const DrawnLine& line : drawn_lines()) out += line.text + '\n';
         return out;
     }
-    // A point inside the first glyph of the first line holding the text; false when none does.
+    // A point inside the first glyph of the text where a line first holds it; false when none does.
     static bool text_at(const std::string& text, ImVec2& at) {
-        for (const DrawnLine& line : drawn_lines())
-            if (line.text.find(text) != std::string::npos) {
-                at = ImVec2(line.at.x + 2.0f, line.at.y + 2.0f);
-                return true;
-            }
+        for (const DrawnLine& line : drawn_lines()) {
+            const std::size_t found = line.text.find(text);
+            if (found == std::string::npos) continue;
+            at = ImVec2(line.xs[found] + 2.0f, line.at.y + 2.0f);
+            return true;
+        }
         return false;
+    }
+    // A mouse click where the text was drawn, over the frames it takes; false when the text is not drawn.
+    bool click(const std::string& text, const std::function<void()>& draw) {
+        frame(draw);
+        ImVec2 at;
+        if (!text_at(text, at)) return false;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frame(draw);
+        io.MouseDown[0] = true;
+        frame(draw);
+        io.MouseDown[0] = false;
+        frame(draw);
+        return true;
     }
     // Window of the name drawn in the last frame; null when it was not.
     static ImGuiWindow* shown_window(const char* name) {

@@ -53,17 +53,9 @@ struct FrontendScene {
     }
     // A click where the text is drawn; false when it is not.
     bool click(const std::string& label) {
-        draw();
-        ImVec2 at;
-        if (!ImGuiFrames::text_at(label, at)) return false;
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
-        draw();
-        io.MouseDown[0] = true;
-        draw();
-        io.MouseDown[0] = false;
-        draw();
-        return true;
+        const auto once = [&] { draw_frontend(frontend, text, renderer, applied, edit, settings, false, message); };
+        imgui.frame(once);  // an auto-sized window takes its size from the frame before
+        return imgui.click(label, once);
     }
 };
 
@@ -137,7 +129,7 @@ TEST(FrontendDraw, GraphicsCombosApplyFailureAndBack) {
     EXPECT_NE(shown.find("Resolution"), std::string::npos);
 
     ASSERT_TRUE(s.click("1600 x 900"));  // opens the combo
-    shown = ImGuiFrames::drawn_text();
+    shown = s.draw();
     for (const char* choice : {"1280 x 720", "1920 x 1080", "2560 x 1440", "3840 x 2160"})
         EXPECT_TRUE(has_line(shown, choice)) << choice << "\n" << shown;
     const ImU32 header = ImGui::GetColorU32(ImGuiCol_Header);
@@ -152,6 +144,7 @@ TEST(FrontendDraw, GraphicsCombosApplyFailureAndBack) {
     EXPECT_EQ(s.edit.width, 2560u);
     EXPECT_EQ(s.edit.height, 1440u);
     ASSERT_TRUE(s.click("2560 x 1440"));  // the preview opens it again, with the choice marked
+    s.draw();
     EXPECT_TRUE(highlighted());
     ASSERT_TRUE(s.click("2560 x 1440"));  // and closes it
 

@@ -1,37 +1,12 @@
 // The level inspector's load: the running level stays whole when the next one fails.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "authoring/demo_disc.h"
-#include "authoring/iso_writer.h"
 #include "host/level_inspector.h"
-#include "tests/host/host_test_support.h"
+#include "tests/host/demo_disc_file.h"
 #include "tools/level_session.h"
 
 namespace pel::test {
 namespace {
-
-// The demo disc with a copy of level 02 that the level loop cannot number and a
-// copy of level 03 whose payload is damaged.
-std::string write_inspector_disc(const TempFolder& dir) {
-    authoring::DemoDisc demo = authoring::build_demo_disc();
-    std::vector<std::uint8_t> unnumbered, damaged;
-    for (const authoring::IsoFile& f : demo.files) {
-        if (f.path == "/WAD/02.WAD") unnumbered = f.data;
-        if (f.path == "/WAD/03.WAD") damaged = f.data;
-    }
-    EXPECT_FALSE(unnumbered.empty());
-    EXPECT_GT(damaged.size(), 4096u);
-    damaged[damaged.size() / 2] ^= 0x5A;
-    demo.files.push_back({"/WAD/XX.WAD", unnumbered});
-    demo.files.push_back({"/WAD/98.WAD", damaged});
-    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
-    const std::filesystem::path path = dir / "inspect.iso";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
-                                                static_cast<std::streamsize>(iso.size()));
-    return path.string();
-}
 
 // What a player would see of the running level.
 struct Seen {
