@@ -42,8 +42,13 @@ constexpr float kTickSeconds = 1.0f / 30.0f;
 // Angle difference wrapped into [-pi, pi].
 float wrap_angle(float a) { return std::remainder(a, 6.28318530717958647692f); }
 
-struct Loop : WindowLoop {
+}  // namespace
+
+struct WindowRunner::Loop : WindowLoop {
     explicit Loop(WindowRunContext& c) : WindowLoop(c) {}
+
+    Matrix4 last_view_projection{};
+    FrameParams last_params;
 
     SceneCamera camera;
     FollowCamera follow;
@@ -57,7 +62,7 @@ struct Loop : WindowLoop {
 
     // ---- set-up ------------------------------------------------------------------------------------------
     void setup();
-    void frame();
+    void frame(bool pacing);
     void tick();
     int shutdown();
 
@@ -77,9 +82,9 @@ struct Loop : WindowLoop {
     void level_loaded_camera(float extra_yaw);
 };
 
-void Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, ctx.world, extra_yaw); }
+void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, ctx.world, extra_yaw); }
 
-void Loop::setup() {
+void WindowRunner::Loop::setup() {
     const OptionValues& o = ctx.options;
     // 1. Movie preview.
     if (!o.movie.empty()) fail("--movie needs the movie player, which this build does not have yet");
@@ -178,7 +183,7 @@ void Loop::setup() {
         fail("--photo needs photo mode, which this build does not have yet");
 }
 
-void Loop::start_ui_frame() {
+void WindowRunner::Loop::start_ui_frame() {
     platform::imgui_backend_new_frame();
     int client_width = 0, client_height = 0;
     platform::window_client_size(window, client_width, client_height);
@@ -190,7 +195,7 @@ void Loop::start_ui_frame() {
     ImGui::NewFrame();
 }
 
-void Loop::read_input() {
+void WindowRunner::Loop::read_input() {
     // 7. XInput, then the keyboard while the window is in front.
     frame_pad = xinput.pad;
     previous_keys = keys;
@@ -226,7 +231,7 @@ void Loop::read_input() {
     if (key_pressed(platform::Key::f1)) options_open = !options_open;
 }
 
-void Loop::new_game_loading() {
+void WindowRunner::Loop::new_game_loading() {
     // 11. The front end asked for New Game.
     if (ctx.screens.screen != FrontendScreen::loading || movie_playing) return;
     const std::string& path = ctx.frontend.new_game_level;
@@ -244,7 +249,7 @@ void Loop::new_game_loading() {
     reset_menu_input();
 }
 
-void Loop::carry_out_pause_result(PauseResult result) {
+void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
     ctx.pause_apply.camera_yaw = camera.yaw;
     ctx.pause_apply.camera_pitch = camera.pitch;
     PauseResultContext pause{ctx.screens, ctx.pause_menu, display(), ctx.settings.display_path, ctx.pause_apply,
@@ -252,7 +257,7 @@ void Loop::carry_out_pause_result(PauseResult result) {
     pel::carry_out_pause_result(pause, result);
 }
 
-void Loop::tick() {
+void WindowRunner::Loop::tick() {
     tick_edges = menu_pad.take();
     last_tick_edges = tick_edges;
     TickRouting r{ctx.screens, ctx.pause_menu, ctx.level_loop, ctx.world, ctx.frontend.text, key_repeat, input_hold};
@@ -279,7 +284,7 @@ void Loop::tick() {
     ctx.audio.events(ctx.world.audio_events);
 }
 
-void Loop::level_travel() {
+void WindowRunner::Loop::level_travel() {
     LevelLoop& loop = ctx.level_loop;
     if (!movie_playing && !loop.pending_travel.empty()) {
         pending_travel = std::move(loop.pending_travel);
@@ -303,7 +308,7 @@ void Loop::level_travel() {
     input_hold = true;
 }
 
-void Loop::screen_changed(FrontendScreen before) {
+void WindowRunner::Loop::screen_changed(FrontendScreen before) {
     if (ctx.screens.screen == before) return;
     key_repeat = KeyRepeat{};
     if (ctx.screens.screen == FrontendScreen::display) {
@@ -312,7 +317,7 @@ void Loop::screen_changed(FrontendScreen before) {
     }
 }
 
-void Loop::place_camera() {
+void WindowRunner::Loop::place_camera() {
     // Photo mode's camera: its place is here.
     CameraChoiceInput choice;
     choice.free_camera = free_camera;
@@ -369,7 +374,7 @@ void Loop::place_camera() {
     }
 }
 
-void Loop::user_interface() {
+void WindowRunner::Loop::user_interface() {
     // 1. Title background.
     if (!ctx.screens.in_gameplay()) draw_title_background(title_textures);
     // 2. Entering the pause screen.
@@ -424,7 +429,7 @@ void Loop::user_interface() {
     }
 }
 
-void Loop::display_audit() {
+void WindowRunner::Loop::display_audit() {
     if (!ctx.options.display_cycle) return;
     const std::uint32_t f = frames_presented;
     if (f != 20 && f != 40 && f != 60 && f != 80) return;
@@ -436,7 +441,7 @@ void Loop::display_audit() {
     std::printf("Display audit: frame %u -> %ux%u @ %u\n", f, d.width, d.height, d.fps);
 }
 
-void Loop::fill_scene() {
+void WindowRunner::Loop::fill_scene() {
     DrawList& list = ctx.actor_list;
     list.reset();
     if (!(hero_placed() && ctx.screens.in_gameplay())) return;
@@ -452,7 +457,7 @@ void Loop::fill_scene() {
         if (c.texture >= 0) c.texture += level_textures;
 }
 
-void Loop::render_scene() {
+void WindowRunner::Loop::render_scene() {
     const bool gameplay_view = on_gameplay_screen() && !movie_playing && !panel_open();
     if (gameplay_view) {
         const double f = has_gameplay_script() ? 0.0 : fraction;
@@ -473,10 +478,12 @@ void Loop::render_scene() {
     const Matrix4 view_projection = target_differs ? camera.view_projection(target_width, target_height)
                                                    : camera.view_projection(render_width, render_height);
     if (!renderer.render_frame(view_projection, params, &ctx.error)) fail(ctx.error);
+    last_view_projection = view_projection;
+    last_params = params;
     // A photo's capture: its place is here.
 }
 
-void Loop::count_frame() {
+void WindowRunner::Loop::count_frame() {
     // 28. Every frame counts; a playing movie's frames count once it has started.
     if (movie_playing && !movie_started) return;
     ++frames_presented;
@@ -486,8 +493,7 @@ void Loop::count_frame() {
         fail(ctx.error);
 }
 
-void Loop::pace(Clock::time_point frame_start) {
-    if (ctx.options.frames != 0 && frames_presented >= ctx.options.frames) running = false;
+void WindowRunner::Loop::pace(Clock::time_point frame_start) {
     if (!running) return;
     if (platform::window_is_minimized(window)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -497,7 +503,7 @@ void Loop::pace(Clock::time_point frame_start) {
     std::this_thread::sleep_until(frame_start + std::chrono::nanoseconds(1'000'000'000 / cap));
 }
 
-void Loop::frame() {
+void WindowRunner::Loop::frame(bool pacing) {
     // 1. Messages.
     if (platform::pump_window_events(window)) {
         running = false;
@@ -572,10 +578,11 @@ void Loop::frame() {
     // 30. Present.
     if (!renderer.present(display().vsync, &ctx.error)) fail(ctx.error);
     // 31. Bound and pacing.
-    pace(now);
+    if (ctx.options.frames != 0 && frames_presented >= ctx.options.frames) running = false;
+    if (pacing) pace(now);
 }
 
-int Loop::shutdown() {
+int WindowRunner::Loop::shutdown() {
     // The pilot's and the recording's lines: their place is here.
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
@@ -587,16 +594,31 @@ int Loop::shutdown() {
     return errors != 0 ? 1 : 0;
 }
 
-}  // namespace
+WindowRunner::WindowRunner(WindowRunContext& ctx) : loop_(std::make_unique<Loop>(ctx)) {}
+
+WindowRunner::~WindowRunner() {
+    // Dear ImGui goes before the renderer's context.
+    platform::imgui_backend_shutdown();
+}
+
+void WindowRunner::setup() { loop_->setup(); }
+bool WindowRunner::running() const { return loop_->running; }
+void WindowRunner::frame(bool pacing) { loop_->frame(pacing); }
+
+void WindowRunner::render_again() {
+    Loop& l = *loop_;
+    if (!l.renderer.render_frame(l.last_view_projection, l.last_params, &l.ctx.error) ||
+        !l.renderer.present(l.display().vsync, &l.ctx.error))
+        fail(l.ctx.error);
+}
+
+int WindowRunner::shutdown() { return loop_->shutdown(); }
 
 int run_window(WindowRunContext& ctx) {
-    Loop loop(ctx);
-    struct ImGuiGuard {
-        ~ImGuiGuard() { platform::imgui_backend_shutdown(); }
-    } imgui_guard;
-    loop.setup();
-    while (loop.running) loop.frame();
-    return loop.shutdown();
+    WindowRunner runner(ctx);
+    runner.setup();
+    while (runner.running()) runner.frame();
+    return runner.shutdown();
 }
 
 }  // namespace pel

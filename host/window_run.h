@@ -3,6 +3,7 @@
 // through the main loop to the summary line and the exit code.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "audio/audio.h"
@@ -55,5 +56,28 @@ struct WindowRunContext {
 // until it ends and returns the exit code (1 when GL debug output recorded
 // errors). Failures are thrown as std::runtime_error with their text.
 int run_window(WindowRunContext& ctx);
+
+// The same run a frame at a time, for measuring it.
+class WindowRunner {
+public:
+    explicit WindowRunner(WindowRunContext& ctx);
+    ~WindowRunner();
+    WindowRunner(const WindowRunner&) = delete;
+    WindowRunner& operator=(const WindowRunner&) = delete;
+
+    void setup();
+    bool running() const;
+    // One frame; without pacing it does not sleep to the frame cap.
+    void frame(bool pacing = true);
+    // The last frame's scene drawn and presented again by the renderer alone.
+    void render_again();
+    // The summary line and the exit code.
+    int shutdown();
+
+    struct Loop;
+
+private:
+    std::unique_ptr<Loop> loop_;
+};
 
 }  // namespace pel
