@@ -39,10 +39,9 @@ int wait_child(const ChildProcess& child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::optional<LocalTime> file_write_time(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    const time_t seconds = info.st_mtime;
+namespace {
+
+std::optional<LocalTime> local_time_of(time_t seconds) {
     struct tm local {};
     if (::localtime_r(&seconds, &local) == nullptr) return std::nullopt;
     LocalTime t;
@@ -54,5 +53,15 @@ std::optional<LocalTime> file_write_time(const std::string& path) {
     t.second = static_cast<std::uint32_t>(local.tm_sec);
     return t;
 }
+
+}  // namespace
+
+std::optional<LocalTime> file_write_time(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return local_time_of(info.st_mtime);
+}
+
+LocalTime local_time_now() { return local_time_of(::time(nullptr)).value_or(LocalTime{}); }
 
 }  // namespace pel::platform
