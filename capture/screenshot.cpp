@@ -3,8 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
-#include <cstdio>
-
+#include "capture/capture_error.h"
 #include "capture/frame_grabber.h"
 
 namespace pel {
@@ -13,11 +12,7 @@ namespace {
 constexpr std::uint32_t kFailure = 0x80004005u;  // a failure without a GL error code
 
 bool fail(std::string* error, const char* step, std::uint32_t code) {
-    if (error != nullptr) {
-        char text[128];
-        std::snprintf(text, sizeof text, "%s failed (0x%08x)", step, code);
-        *error = text;
-    }
+    if (error != nullptr) *error = hresult_message(step, code);
     return false;
 }
 

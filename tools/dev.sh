@@ -11,6 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           xorriso genisoimage clang libclang-rt-14-dev python3
           libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+          libswscale-dev libx264-dev
           ffmpeg sox imagemagick libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth)
 
 install_packages() {
