@@ -9,6 +9,7 @@
 #include <string>
 
 #include "capture/frame_grabber.h"
+#include "capture/recorder_sink.h"
 #include "capture/video_recorder.h"
 #include "platform/gl_window.h"
 #include "platform/process.h"
@@ -19,20 +20,6 @@ namespace {
 
 using namespace pel;
 using Clock = std::chrono::steady_clock;
-
-struct RecorderSink : FrameSink {
-    VideoRecorder* recorder = nullptr;
-    std::uint32_t width = 0, height = 0;
-    bool uses_gpu_path() const override { return recorder->uses_gpu_path(); }
-    std::uint32_t input_width() const override { return width; }
-    std::uint32_t input_height() const override { return height; }
-    void push_rgba_frame(const std::uint8_t* p, std::uint32_t pitch, double t) override {
-        recorder->push_rgba_frame(p, pitch, t);
-    }
-    void push_nv12_frame(const std::uint8_t* p, std::uint32_t pitch, double t) override {
-        recorder->push_nv12_frame(p, pitch, t);
-    }
-};
 
 void record_demo(benchmark::State& state, bool gpu) {
     LevelContent content;

@@ -11,6 +11,7 @@
 
 #include "capture/capture_settings.h"
 #include "capture/frame_grabber.h"
+#include "capture/recorder_sink.h"
 #include "capture/video_recorder.h"
 
 namespace pel {
@@ -53,20 +54,6 @@ public:
     const std::string& status() const { return status_; }
 
 private:
-    struct Sink : FrameSink {
-        VideoRecorder* recorder = nullptr;
-        std::uint32_t width = 0, height = 0;
-        bool uses_gpu_path() const override { return recorder->uses_gpu_path(); }
-        std::uint32_t input_width() const override { return width; }
-        std::uint32_t input_height() const override { return height; }
-        void push_rgba_frame(const std::uint8_t* rgba, std::uint32_t pitch, double seconds) override {
-            recorder->push_rgba_frame(rgba, pitch, seconds);
-        }
-        void push_nv12_frame(const std::uint8_t* nv12, std::uint32_t pitch, double seconds) override {
-            recorder->push_nv12_frame(nv12, pitch, seconds);
-        }
-    };
-
     void take_screenshot(std::uint32_t back_buffer);
     void start_recording(const platform::GlContext* context, std::uint32_t back_buffer);
     void draw_contents();
@@ -78,7 +65,7 @@ private:
     std::filesystem::path settings_path_;
     CaptureSettings settings_;
     VideoRecorder recorder_;
-    Sink sink_;
+    RecorderSink sink_;
     FrameGrabber grabber_;  // released before the recorder
     const platform::GlWindow* window_ = nullptr;
     std::string base_title_;
