@@ -5,12 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "authoring/demo_level.h"
 #include "authoring/demo_steps.h"
-#include "formats/col.h"
 #include "world/collision_mesh.h"
 #include "world/collision_primitives.h"
 #include "world/vector_math.h"
+#include "tests/world/demo_terrain.h"
 
 namespace pel {
 namespace {
@@ -22,12 +21,8 @@ struct DemoTerrain : ::testing::Test {
     CollisionMesh mesh;
 
     void SetUp() override {
-        const auto sections = authoring::demo_level_sections();
-        const auto& col = sections[2].at(0).data;
-        ColModel model;
         std::string error;
-        ASSERT_TRUE(read_col({col.data(), col.size()}, model, &error)) << error;
-        mesh.build_from_terrain(model);
+        ASSERT_TRUE(test::load_demo_terrain(mesh, error)) << error;
         ASSERT_EQ(mesh.static_count, 44u);  // with the movement course and the ceiling
     }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The keyboard and mouse added to the frame's pad word, so that a keyboard
+// player produces the same PadState as a pad.
+#include <cstdint>
+
+#include "input/pad_state.h"
+#include "platform/keyboard.h"
+
+namespace pel {
+
+using platform::Key;
+using platform::KeyboardState;
+
+// The frame's situation, which decides the keys that count.
+struct KeyboardPadContext {
+    bool window_in_front = false;    // the game window has the keyboard focus
+    bool gameplay_screen = false;    // the front end shows the level (its gameplay screen)
+    bool movie_playing = false;
+    bool interaction_offered = false;  // vendor or mechanism in reach, crank in use, or help desk open
+    bool photo_mode = false;
+    bool free_camera = false;          // the options window's free camera is on
+    bool ui_wants_keyboard = false;    // Dear ImGui captures the keyboard
+    bool ui_wants_mouse = false;       // Dear ImGui captures the mouse
+};
+
+// keys: the window's key state this frame (platform::read_keyboard).
+bool key_down(const KeyboardState& keys, Key key);
+
+// ORs mask into the pad word's buttons when the key is down.
+void add_key_bits(PadState& pad, const KeyboardState& keys, Key key, std::uint32_t mask);
+
+// The keyboard of one run: the Esc latch lives across frames.
+struct KeyboardPad {
+    // The button Esc produces while it is held, decided when it went down; 0 while Esc is up.
+    std::uint32_t esc_latch = 0;
+
+    // Once per frame, after the pad was read: pad starts as the XInput pad word,
+    // keys is this frame's key state, context the frame's situation. With the
+    // window in the background nothing is added and the Esc latch is cleared.
+    void add_to_pad(PadState& pad, const KeyboardState& keys, const KeyboardPadContext& context);
+};
+
+}  // namespace pel

@@ -1,0 +1,154 @@
+// The keys that count on each screen, with a movie, under ImGui and the free
+// camera, and in the background; the Esc latch across screens.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "input/keyboard_pad.h"
+
+namespace pel {
+namespace {
+
+KeyboardState held(std::initializer_list<Key> keys) {
+    KeyboardState s;
+    for (Key k : keys) s.set(k, true);
+    return s;
+}
+
+KeyboardPadContext gameplay() {
+    KeyboardPadContext c;
+    c.window_in_front = true;
+    c.gameplay_screen = true;
+    return c;
+}
+
+KeyboardPadContext menu() {
+    KeyboardPadContext c;
+    c.window_in_front = true;
+    return c;
+}
+
+KeyboardPadContext with(KeyboardPadContext c, bool KeyboardPadContext::*flag) {
+    c.*flag = true;
+    return c;
+}
+
+struct KeyCase {
+    std::string name;
+    KeyboardPadContext context;
+    KeyboardState keys;
+    std::uint32_t buttons;
+    std::uint8_t left_x = kPadStickCentre;
+    std::uint8_t left_y = kPadStickCentre;
+};
+
+TEST(KeyboardPad, KeyTables) {
+    using K = KeyboardPadContext;
+    const KeyboardState all_action = held({Key::space, Key::e, Key::f, Key::b, Key::left_shift, Key::left_ctrl, Key::c,
+                                           Key::z, Key::g, Key::tab, Key::mouse_left});
+    const KeyCase cases[] = {
+        // Menus: only Up, Down, Enter and Esc.
+        {"menu arrows and enter", menu(), held({Key::up, Key::down, Key::enter}), kPadUp | kPadDown | kPadA},
+        {"menu esc is back", menu(), held({Key::escape}), kPadB},
+        {"menu ignores space, left, right, H", menu(), held({Key::space, Key::left, Key::right, Key::h}), 0},
+        {"menu ignores WASD and actions", menu(), held({Key::w, Key::d, Key::e, Key::tab}), 0},
+        // Movie: Space and Enter accept, Esc keeps its screen meaning, nothing else.
+        {"movie space and enter", with(menu(), &K::movie_playing), held({Key::space, Key::enter}), kPadA},
+        {"movie esc in gameplay is start", with(gameplay(), &K::movie_playing), held({Key::escape}), kPadStart},
+        {"movie esc on a menu is back", with(menu(), &K::movie_playing), held({Key::escape}), kPadB},
+        {"movie blocks gameplay keys", with(gameplay(), &K::movie_playing),
+         held({Key::h, Key::left, Key::w, Key::e, Key::mouse_left}), 0},
+        // Gameplay.
+        {"gameplay esc is start", gameplay(), held({Key::escape}), kPadStart},
+        {"gameplay H, left, right", gameplay(), held({Key::h, Key::left, Key::right}), kPadBack | kPadLeft | kPadRight},
+        {"R without an interaction", gameplay(), held({Key::r}), 0},
+        {"R with an interaction", with(gameplay(), &K::interaction_offered), held({Key::r}), kPadY},
+        {"action keys", gameplay(), all_action,
+         kPadA | kPadB | kPadX | kPadL3 | kPadR1 | kPadR2 | kPadL2 | kPadThrow | kPadY},
+        {"G alone is strafe and wrench", gameplay(), held({Key::g}), kPadL2 | kPadX},
+        {"C crouches like left shift", gameplay(), held({Key::c}), kPadR1},
+        {"A steers left", gameplay(), held({Key::a}), 0, 0},
+        {"D steers right", gameplay(), held({Key::d}), 0, 255},
+        {"A and D: D wins", gameplay(), held({Key::a, Key::d}), 0, 255},
+        {"W forward", gameplay(), held({Key::w}), 0, kPadStickCentre, 0},
+        {"W and S: S wins", gameplay(), held({Key::w, Key::s}), 0, kPadStickCentre, 255},
+        {"left mouse fires", gameplay(), held({Key::mouse_left}), kPadB},
+        {"left mouse over ImGui", with(gameplay(), &K::ui_wants_mouse), held({Key::mouse_left}), 0},
+        // ImGui keyboard capture, the free camera and photo mode keep H, R, Left, Right.
+        {"ImGui typing", with(with(gameplay(), &K::ui_wants_keyboard), &K::interaction_offered),
+         held({Key::w, Key::a, Key::space, Key::e, Key::h, Key::r, Key::left, Key::right, Key::mouse_left}),
+         kPadBack | kPadY | kPadLeft | kPadRight},
+        {"free camera", with(gameplay(), &K::free_camera), held({Key::w, Key::d, Key::space, Key::e, Key::q, Key::left}),
+         kPadLeft},
+        {"photo mode", with(gameplay(), &K::photo_mode), held({Key::s, Key::tab, Key::h, Key::up}), kPadBack | kPadUp},
+        {"up in gameplay", with(gameplay(), &K::free_camera), held({Key::up, Key::enter}), kPadUp | kPadA},
+        // Background: nothing at all.
+        {"background gameplay", KeyboardPadContext{.gameplay_screen = true},
+         held({Key::escape, Key::up, Key::enter, Key::w, Key::d, Key::space, Key::mouse_left}), 0},
+        {"background menu", KeyboardPadContext{}, held({Key::escape, Key::down}), 0},
+    };
+    for (const KeyCase& c : cases) {
+        KeyboardPad keyboard;
+        PadState pad;
+        keyboard.add_to_pad(pad, c.keys, c.context);
+        EXPECT_EQ(pad.buttons, c.buttons) << c.name;
+        EXPECT_EQ(pad.left_x, c.left_x) << c.name;
+        EXPECT_EQ(pad.left_y, c.left_y) << c.name;
+        EXPECT_EQ(pad.right_x, kPadStickCentre) << c.name;
+        EXPECT_EQ(pad.right_y, kPadStickCentre) << c.name;
+    }
+}
+
+TEST(KeyboardPad, KeysAddToThePadWord) {
+    KeyboardPad keyboard;
+    PadState pad;
+    pad.buttons = kPadL1;
+    pad.left_x = 40;
+    pad.left_y = 200;
+    pad.right_x = 10;
+    keyboard.add_to_pad(pad, held({Key::w, Key::enter}), gameplay());
+    EXPECT_EQ(pad.buttons, kPadL1 | kPadA);
+    EXPECT_EQ(pad.left_x, 40);  // no A or D: the pad's stick stays
+    EXPECT_EQ(pad.left_y, 0);
+    EXPECT_EQ(pad.right_x, 10);
+}
+
+TEST(KeyboardPad, EscKeepsTheMeaningItHadWhenPressed) {
+    KeyboardPad keyboard;
+    const KeyboardState esc = held({Key::escape});
+    PadState pad;
+    keyboard.add_to_pad(pad, esc, gameplay());
+    EXPECT_EQ(pad.buttons, kPadStart);
+    // The game paused: the pause menu is not the gameplay screen, Esc is still held.
+    for (int frame = 0; frame < 3; ++frame) {
+        pad = {};
+        keyboard.add_to_pad(pad, esc, menu());
+        EXPECT_EQ(pad.buttons, kPadStart) << frame;
+    }
+    pad = {};
+    keyboard.add_to_pad(pad, {}, menu());
+    EXPECT_EQ(pad.buttons, 0u);
+    EXPECT_EQ(keyboard.esc_latch, 0u);
+    pad = {};
+    keyboard.add_to_pad(pad, esc, menu());  // a new press in the menu goes back
+    EXPECT_EQ(pad.buttons, kPadB);
+}
+
+TEST(KeyboardPad, LosingTheFocusDropsTheEscLatch) {
+    KeyboardPad keyboard;
+    PadState pad;
+    keyboard.add_to_pad(pad, held({Key::escape}), menu());
+    EXPECT_EQ(keyboard.esc_latch, kPadB);
+    pad = {};
+    keyboard.add_to_pad(pad, held({Key::escape}), KeyboardPadContext{.gameplay_screen = true});
+    EXPECT_EQ(pad.buttons, 0u);
+    EXPECT_EQ(keyboard.esc_latch, 0u);
+    // Back in front on the gameplay screen with Esc down: a fresh press, not the menu's back.
+    pad = {};
+    keyboard.add_to_pad(pad, held({Key::escape}), gameplay());
+    EXPECT_EQ(pad.buttons, kPadStart);
+}
+
+}  // namespace
+}  // namespace pel
