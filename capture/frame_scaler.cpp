@@ -66,52 +66,72 @@ FlatTable flatten(const ResampleTable& table, std::uint32_t size, std::uint32_t 
     return flat;
 }
 
+// One source row through the horizontal table: four channels per output pixel
+// (alpha along for the ride) in 8.8 fixed point. The sums of 8-bit channels times
+// weights summing to 65536 stay below 2^24, so the results fit 16 bits.
+template <std::uint32_t Taps>
+void horizontal_row(const std::uint8_t* row, const FlatTable& h, std::uint32_t taps, std::uint32_t width,
+                    std::uint16_t* out) {
+    const std::uint32_t n = Taps ? Taps : taps;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = row + static_cast<std::size_t>(h.first[x]) * 4;
+        const std::uint32_t* w = h.weights.data() + static_cast<std::size_t>(x) * n;
+        std::uint32_t acc[4] = {0, 0, 0, 0};
+        for (std::uint32_t k = 0; k < n; ++k) {
+            for (int c = 0; c < 4; ++c) acc[c] += w[k] * p[4 * k + c];
+        }
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<std::uint16_t>(acc[c] >> 8);
+    }
+}
+
 }  // namespace
 
 void convert_frame_cpu(const std::uint8_t* rgba, std::uint32_t source_width, std::uint32_t source_height,
                        const ResampleTable& horizontal, const ResampleTable& vertical, std::uint32_t output_width,
-                       std::uint32_t output_height, std::uint8_t* output, std::vector<std::uint32_t>* intermediate) {
+                       std::uint32_t output_height, std::uint8_t* output, ScalerBuffers* buffers) {
     const FlatTable h = flatten(horizontal, output_width, source_width);
     const FlatTable v = flatten(vertical, output_height, source_height);
-    std::vector<std::uint32_t> local;
-    std::vector<std::uint32_t>& mid = intermediate ? *intermediate : local;
-    const std::size_t mid_row = static_cast<std::size_t>(output_width) * 3;
-    mid.resize(mid_row * source_height);
+    const std::size_t row_values = static_cast<std::size_t>(output_width) * 4;
+    // The horizontal pass keeps the source rows the current output row needs, in
+    // a ring of v.taps rows; the vertical windows only move forward.
+    const std::size_t ring_rows = std::max<std::uint32_t>(v.taps, 1);
+    ScalerBuffers local;
+    ScalerBuffers& b = buffers ? *buffers : local;
+    b.rows.resize(ring_rows * row_values);
+    b.sums.resize(row_values);
+    std::uint16_t* ring = b.rows.data();
+    std::uint32_t* sums = b.sums.data();
+    std::vector<std::int64_t> ring_row(ring_rows, -1);
 
-    // Sums of 8-bit channels times weights summing to 65536 stay below 2^24, and
-    // the vertical sums of those (shifted by 8) below 2^32: 32 bits suffice.
-    for (std::uint32_t y = 0; y < source_height; ++y) {
-        const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * source_width * 4;
-        std::uint32_t* out = mid.data() + y * mid_row;
-        for (std::uint32_t x = 0; x < output_width; ++x) {
-            const std::uint8_t* p = row + static_cast<std::size_t>(h.first[x]) * 4;
-            const std::uint32_t* w = h.weights.data() + static_cast<std::size_t>(x) * h.taps;
-            std::uint32_t r = 0, g = 0, b = 0;
-            for (std::uint32_t k = 0; k < h.taps; ++k, p += 4) {
-                r += w[k] * p[0];
-                g += w[k] * p[1];
-                b += w[k] * p[2];
+    auto source_row = [&](std::uint32_t r) -> const std::uint16_t* {
+        std::uint16_t* slot = ring + (r % ring_rows) * row_values;
+        if (ring_row[r % ring_rows] != r) {
+            const std::uint8_t* row = rgba + static_cast<std::size_t>(r) * source_width * 4;
+            switch (h.taps) {
+                case 1: horizontal_row<1>(row, h, 1, output_width, slot); break;
+                case 2: horizontal_row<2>(row, h, 2, output_width, slot); break;
+                case 3: horizontal_row<3>(row, h, 3, output_width, slot); break;
+                default: horizontal_row<0>(row, h, h.taps, output_width, slot); break;
             }
-            out[3 * x] = r >> 8;
-            out[3 * x + 1] = g >> 8;
-            out[3 * x + 2] = b >> 8;
+            ring_row[r % ring_rows] = r;
         }
-    }
+        return slot;
+    };
 
-    std::vector<std::uint32_t> sums(mid_row);
     for (std::uint32_t y = 0; y < output_height; ++y) {
-        std::fill(sums.begin(), sums.end(), 8388608u);
+        // 16-bit values times weights summing to 65536, plus the rounding half, stay below 2^32.
+        std::fill(sums, sums + row_values, 8388608u);
         for (std::uint32_t k = 0; k < v.taps; ++k) {
             const std::uint32_t w = v.weights[static_cast<std::size_t>(y) * v.taps + k];
             if (w == 0) continue;
-            const std::uint32_t* in = mid.data() + (v.first[y] + k) * mid_row;
-            for (std::size_t i = 0; i < mid_row; ++i) sums[i] += w * in[i];
+            const std::uint16_t* in = source_row(v.first[y] + k);
+            for (std::size_t i = 0; i < row_values; ++i) sums[i] += w * in[i];
         }
         std::uint8_t* out = output + static_cast<std::size_t>(y) * output_width * 4;
         for (std::uint32_t x = 0; x < output_width; ++x) {
-            out[4 * x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[3 * x + 2] >> 24, 255));
-            out[4 * x + 1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[3 * x + 1] >> 24, 255));
-            out[4 * x + 2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[3 * x] >> 24, 255));
+            out[4 * x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[4 * x + 2] >> 24, 255));
+            out[4 * x + 1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[4 * x + 1] >> 24, 255));
+            out[4 * x + 2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[4 * x] >> 24, 255));
             out[4 * x + 3] = 255;
         }
     }

@@ -15,13 +15,18 @@ struct ResampleTable {
 
 ResampleTable build_resample_table(std::uint32_t source_size, std::uint32_t output_size);
 
+// Work space of convert_frame_cpu, kept between frames to save allocations.
+struct ScalerBuffers {
+    std::vector<std::uint16_t> rows;  // horizontally scaled source rows
+    std::vector<std::uint32_t> sums;  // one output row's sums
+};
+
 // Scales packed RGBA rows into output_width x output_height pixels stored as
 // B, G, R, 255. `output` holds output_width * output_height * 4 bytes; the
-// tables are built for these sizes. `intermediate`, when given, is the
-// horizontal pass's buffer, kept between frames.
+// tables are built for these sizes.
 void convert_frame_cpu(const std::uint8_t* rgba, std::uint32_t source_width, std::uint32_t source_height,
                        const ResampleTable& horizontal, const ResampleTable& vertical, std::uint32_t output_width,
                        std::uint32_t output_height, std::uint8_t* output,
-                       std::vector<std::uint32_t>* intermediate = nullptr);
+                       ScalerBuffers* buffers = nullptr);
 
 }  // namespace pel

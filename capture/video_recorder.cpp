@@ -79,7 +79,7 @@ struct VideoRecorder::Impl {
     platform::Mp4Writer writer;
     std::optional<RecorderFrame> held;
     std::vector<std::uint8_t> bgrx;
-    std::vector<std::uint32_t> scale_buffer;
+    ScalerBuffers scale_buffers;
 
     // Puts an emptied item's buffer back for reuse; queue_mutex held.
     void recycle(EncoderItem& item) {
@@ -184,12 +184,13 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
     return true;
 }
 
+// A picture of the other path's layout would be read with the wrong size: ignored.
 void VideoRecorder::push_rgba_frame(const std::uint8_t* rgba, std::uint32_t row_pitch, double seconds) {
-    push_frame(rgba, row_pitch, seconds);
+    if (!impl_->gpu_path) push_frame(rgba, row_pitch, seconds);
 }
 
 void VideoRecorder::push_nv12_frame(const std::uint8_t* nv12, std::uint32_t row_pitch, double seconds) {
-    push_frame(nv12, row_pitch, seconds);
+    if (impl_->gpu_path) push_frame(nv12, row_pitch, seconds);
 }
 
 void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitch, double seconds) {
@@ -198,7 +199,8 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
     std::int64_t index = 0;
     if (m.last_queued_index >= 0) {
         const double periods = std::nearbyint(m.fps * seconds);  // ties to even
-        if (periods > 0.0) index = periods < 9.0e18 ? static_cast<std::int64_t>(periods) : INT64_MAX;
+        constexpr double kLast = 4.0e18;  // leaves room for the index after it
+        if (periods > 0.0) index = static_cast<std::int64_t>(std::min(periods, kLast));
     }
     if (index <= m.last_queued_index) return;
 
@@ -221,8 +223,12 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
         }
     }
     frame.bytes.resize(row_bytes * rows);
-    for (std::size_t y = 0; y < rows; ++y) {
-        std::memcpy(frame.bytes.data() + y * row_bytes, bytes + y * row_pitch, row_bytes);
+    if (row_pitch == row_bytes) {
+        std::memcpy(frame.bytes.data(), bytes, row_bytes * rows);
+    } else {
+        for (std::size_t y = 0; y < rows; ++y) {
+            std::memcpy(frame.bytes.data() + y * row_bytes, bytes + y * row_pitch, row_bytes);
+        }
     }
 
     std::unique_lock lock(m.queue_mutex);
@@ -347,7 +353,10 @@ int VideoRecorder::open_sink_writer(const std::filesystem::path& path) {
     format.height = m.output_height;
     format.fps = m.fps;
     format.bitrate = recording_bitrate(m.output_width, m.output_height, m.fps, m.settings.quality);
-    format.nv12 = m.gpu_path;
+    // Unscaled RGBA frames go to the converter as they are; it ignores the alpha.
+    format.pixels = m.gpu_path ? platform::Mp4Pixels::nv12
+                    : m.horizontal ? platform::Mp4Pixels::bgrx
+                                   : platform::Mp4Pixels::rgbx;
     format.audio = m.audio;
     return impl_->writer.open(path, format);
 }
@@ -355,27 +364,17 @@ int VideoRecorder::open_sink_writer(const std::filesystem::path& path) {
 int VideoRecorder::write_video_sample(RecorderFrame& frame, std::int64_t next_index) {
     Impl& m = *impl_;
     const std::uint8_t* pixels = frame.bytes.data();
-    if (!m.gpu_path) {
+    std::size_t pitch = m.gpu_path ? m.output_width : static_cast<std::size_t>(m.input_width) * 4;
+    if (!m.gpu_path && m.horizontal && m.vertical) {
         m.bgrx.resize(static_cast<std::size_t>(m.output_width) * m.output_height * 4);
-        if (m.horizontal && m.vertical) {
-            convert_frame_cpu(frame.bytes.data(), m.input_width, m.input_height, *m.horizontal, *m.vertical,
-                              m.output_width, m.output_height, m.bgrx.data(), &m.scale_buffer);
-        } else {
-            // Same size: an odd last column or row is left out.
-            for (std::uint32_t y = 0; y < m.output_height; ++y) {
-                const std::uint8_t* in = frame.bytes.data() + static_cast<std::size_t>(y) * m.input_width * 4;
-                std::uint8_t* out = m.bgrx.data() + static_cast<std::size_t>(y) * m.output_width * 4;
-                for (std::uint32_t x = 0; x < m.output_width; ++x, in += 4, out += 4) {
-                    out[0] = in[2];
-                    out[1] = in[1];
-                    out[2] = in[0];
-                    out[3] = 255;
-                }
-            }
-        }
+        convert_frame_cpu(frame.bytes.data(), m.input_width, m.input_height, *m.horizontal, *m.vertical,
+                          m.output_width, m.output_height, m.bgrx.data(), &m.scale_buffers);
         pixels = m.bgrx.data();
+        pitch = static_cast<std::size_t>(m.output_width) * 4;
     }
-    const int r = m.writer.write_video(pixels, frame.index, next_index - frame.index);
+    // Unscaled, the converter reads the output size from the input rows: an odd
+    // last column or row is left out.
+    const int r = m.writer.write_video(pixels, pitch, frame.index, next_index - frame.index);
     if (r >= 0) {
         std::lock_guard lock(m.stats_mutex);
         m.frames += static_cast<std::uint64_t>(next_index - frame.index);

@@ -25,11 +25,11 @@
 namespace pel {
 
 int run(const std::vector<std::string>& args) {
-    if (args.size() < 2) {
+    if (args.size() < 2 || is_help_request(args[1])) {
         const std::string_view usage = usage_text();
         std::fwrite(usage.data(), 1, usage.size(), stdout);
         std::fputc('\n', stdout);
-        return 2;
+        return args.size() < 2 ? 2 : 0;
     }
 
     // Settings files first; the command line is applied on top of them.

@@ -88,7 +88,8 @@ struct Mp4Writer::Impl {
         c->time_base = AVRational{1, static_cast<int>(format.fps)};
         c->framerate = AVRational{static_cast<int>(format.fps), 1};
         c->sample_aspect_ratio = AVRational{1, 1};
-        c->pix_fmt = format.nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+        const bool nv12 = format.pixels == Mp4Pixels::nv12;
+        c->pix_fmt = nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
         c->bit_rate = format.bitrate;
         c->gop_size = static_cast<int>(format.fps);  // a key frame, and so a fragment, each second
         c->max_b_frames = 0;  // decode order is display order: each sample lasts until the next
@@ -117,9 +118,10 @@ struct Mp4Writer::Impl {
         picture->height = c->height;
         r = av_frame_get_buffer(picture.get(), 0);
         if (r < 0) return r;
-        if (!format.nv12) {
-            to_yuv.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_BGR0, c->width, c->height, AV_PIX_FMT_YUV420P,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!nv12) {
+            const AVPixelFormat rgb = format.pixels == Mp4Pixels::rgbx ? AV_PIX_FMT_RGB0 : AV_PIX_FMT_BGR0;
+            to_yuv.reset(sws_getContext(c->width, c->height, rgb, c->width, c->height, AV_PIX_FMT_YUV420P,
+                                        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
             if (!to_yuv) return AVERROR(EINVAL);
             // Full-range RGB to BT.709 limited-range YUV.
             sws_setColorspaceDetails(to_yuv.get(), sws_getCoefficients(SWS_CS_ITU709), 1,
@@ -237,7 +239,8 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
         r = m.open_audio();
         if (r < 0) return r;
     }
-    r = avio_open(&m.muxer->pb, path.c_str(), AVIO_FLAG_WRITE);
+    // The file protocol named outright, so that a name with a colon is not taken for another protocol.
+    r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);
     if (r < 0) return r;
     // Each packet reaches the file at once, so a fragment written is on disk.
     m.muxer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
@@ -250,7 +253,8 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
     return 0;
 }
 
-int Mp4Writer::write_video(const std::uint8_t* pixels, std::int64_t index, std::int64_t periods) {
+int Mp4Writer::write_video(const std::uint8_t* pixels, std::size_t row_pitch, std::int64_t index,
+                           std::int64_t periods) {
     Impl& m = *impl_;
     if (!m.header_written) return AVERROR(EINVAL);
     AVFrame* f = m.picture.get();
@@ -258,13 +262,15 @@ int Mp4Writer::write_video(const std::uint8_t* pixels, std::int64_t index, std::
     if (r < 0) return r;
     const int w = static_cast<int>(m.format.width);
     const int h = static_cast<int>(m.format.height);
-    if (m.format.nv12) {
-        const std::uint8_t* planes[4] = {pixels, pixels + static_cast<std::size_t>(w) * h, nullptr, nullptr};
-        const int pitches[4] = {w, w, 0, 0};
+    if (row_pitch > INT32_MAX) return AVERROR(EINVAL);
+    const int pitch = static_cast<int>(row_pitch);
+    if (m.format.pixels == Mp4Pixels::nv12) {
+        const std::uint8_t* planes[4] = {pixels, pixels + row_pitch * static_cast<std::size_t>(h), nullptr, nullptr};
+        const int pitches[4] = {pitch, pitch, 0, 0};
         av_image_copy(f->data, f->linesize, planes, pitches, AV_PIX_FMT_NV12, w, h);
     } else {
         const std::uint8_t* planes[1] = {pixels};
-        const int pitches[1] = {w * 4};
+        const int pitches[1] = {pitch};
         sws_scale(m.to_yuv.get(), planes, pitches, 0, h, f->data, f->linesize);
     }
     f->pts = index;

@@ -9,12 +9,18 @@
 
 namespace pel::platform {
 
+enum class Mp4Pixels {
+    nv12,  // a luma plane, then interleaved U, V at half height (BT.709, 16-235)
+    bgrx,  // bytes B, G, R, unused
+    rgbx,  // bytes R, G, B, unused
+};
+
 struct Mp4Format {
     std::uint32_t width = 0;   // even
     std::uint32_t height = 0;  // even
     std::uint32_t fps = 60;
     std::int64_t bitrate = 0;  // bits per second
-    bool nv12 = false;         // frames are NV12 (BT.709, 16-235); otherwise B, G, R, X rows
+    Mp4Pixels pixels = Mp4Pixels::bgrx;
     bool audio = false;        // an AAC stream fed 48 kHz interleaved stereo 16-bit samples
 };
 
@@ -27,9 +33,9 @@ public:
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
     int open(const std::filesystem::path& path, const Mp4Format& format);
-    // A picture shown from frame `index` for `periods` frame periods. NV12 rows
-    // are width bytes apart, B, G, R, X rows width x 4 bytes.
-    int write_video(const std::uint8_t* pixels, std::int64_t index, std::int64_t periods);
+    // A picture of width x height shown from frame `index` for `periods` frame
+    // periods; its rows are `row_pitch` bytes apart (NV12: both planes').
+    int write_video(const std::uint8_t* pixels, std::size_t row_pitch, std::int64_t index, std::int64_t periods);
     // Stereo frames continuing the audio track.
     int write_audio(const std::int16_t* samples, std::size_t frames);
     // Flushes the encoders, writes the file's end and closes it (also after an error).

@@ -95,6 +95,8 @@ TEST_F(RecorderTest, StreamsAreHighProfileH264AndStereoAac) {
         } else {
             EXPECT_TRUE(a.empty());
         }
+        // The finished file decodes without a complaint.
+        EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + file.string() + "' -f null - 2>&1"), "");
     }
 }
 
@@ -102,7 +104,9 @@ TEST_F(RecorderTest, StreamsAreHighProfileH264AndStereoAac) {
 // next one, and the last until the stream's end.
 std::vector<long> video_indices(const fs::path& file, double fps) {
     std::vector<long> out;
-    for (const auto& line : test::probe(file.string(), "packet=pts_time", "v")) out.push_back(std::lround(number(line) * fps));
+    for (const auto& line : test::probe(file.string(), "packet=pts_time", "v")) {
+        out.push_back(std::lround(number(line) * fps));
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -165,6 +169,58 @@ TEST_F(RecorderTest, CpuPathSizes) {
     }
 }
 
+// The first decoded picture as R, G, B bytes.
+std::vector<std::uint8_t> decoded_rgb(const fs::path& file) {
+    const std::string raw =
+        test::run_command("ffmpeg -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    return {raw.begin(), raw.end()};
+}
+
+TEST_F(RecorderTest, ColoursComeThroughEveryPath) {
+    if (!test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg absent";
+    const std::uint8_t rgb[3] = {200, 60, 20};
+    // Rows with padding after them, which must not reach the picture.
+    constexpr std::size_t kRgbaPitch = 64 * 4 + 12, kNv12Pitch = 80;
+    std::vector<std::uint8_t> rgba(kRgbaPitch * 48, 0xff);
+    for (std::size_t y = 0; y < 48; ++y) {
+        for (std::size_t x = 0; x < 64; ++x) {
+            std::uint8_t* p = &rgba[y * kRgbaPitch + 4 * x];
+            p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 7;
+        }
+    }
+    // The same colour in BT.709 with the 16-235 range, as the frame grabber makes it.
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    std::vector<std::uint8_t> nv12(kNv12Pitch * 72, 0);
+    for (std::size_t row = 0; row < 72; ++row) {
+        for (std::size_t x = 0; x < 64; ++x) {
+            const double u = 128 + 224 * (b - y) / 1.8556, v = 128 + 224 * (r - y) / 1.5748;
+            const double value = row < 48 ? 16 + 219 * y : x % 2 == 0 ? u : v;
+            nv12[row * kNv12Pitch + x] = static_cast<std::uint8_t>(std::lround(value));
+        }
+    }
+    for (int path = 0; path < 3; ++path) {  // unscaled, scaled, NV12
+        const fs::path file = dir / ("colour" + std::to_string(path) + ".mp4");
+        VideoRecorder rec;
+        std::string error;
+        const CaptureSettings s = settings_at(30, path == 1 ? 32 : 0, 3);
+        ASSERT_TRUE(path == 2 ? rec.start_gpu(file, s, 64, 48, false, &error)
+                              : rec.start_cpu(file, s, 64, 48, false, &error))
+            << error;
+        for (int i = 0; i < 3; ++i) {
+            if (path == 2) {
+                rec.push_nv12_frame(nv12.data(), kNv12Pitch, i / 30.0);
+            } else {
+                rec.push_rgba_frame(rgba.data(), kRgbaPitch, i / 30.0);
+            }
+        }
+        EXPECT_EQ(rec.stop().error, "");
+        const auto out = decoded_rgb(file);
+        ASSERT_EQ(out.size(), path == 1 ? 42u * 32 * 3 : 64u * 48 * 3) << path;
+        for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], rgb[i % 3], 4) << path << " at " << i;
+    }
+}
+
 TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     VideoRecorder rec;
     std::string error;
@@ -178,15 +234,19 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     EXPECT_TRUE(rec.uses_gpu_path());
     EXPECT_FALSE(rec.is_recording());
 
-    ASSERT_TRUE(rec.start_gpu(dir / "sub" / "deeper" / "a.mp4", settings_at(30), 17, 33, false, &error)) << error;
+    const fs::path nested = dir / "sub" / "deeper" / "a.mp4";
+    ASSERT_TRUE(rec.start_gpu(nested, settings_at(30), 17, 33, false, &error)) << error;
     EXPECT_TRUE(rec.uses_gpu_path());
     EXPECT_FALSE(rec.start_cpu(dir / "b.mp4", settings_at(30), 64, 64, false, &error));
     EXPECT_EQ(error, "Already recording");
     EXPECT_TRUE(rec.is_recording());
-    std::vector<std::uint8_t> nv12(16 * 48 + 7, 128);
+    std::vector<std::uint8_t> nv12(16 * 48, 128);
     rec.push_nv12_frame(nv12.data(), 16, 0.0);
-    EXPECT_EQ(rec.stop().error, "");
-    EXPECT_EQ(test::probe((dir / "sub" / "deeper" / "a.mp4").string(), "stream=width,height", "v"),
+    rec.push_rgba_frame(nv12.data(), 16, 0.5);  // not this path's layout: ignored
+    const RecorderStatus st = rec.stop();
+    EXPECT_EQ(st.error, "");
+    EXPECT_EQ(st.frames, 1u);
+    EXPECT_EQ(test::probe(nested.string(), "stream=width,height", "v"),
               (std::vector<std::string>{"width=16", "height=32"}));
 
     // A file that cannot be created: the step, the code and the library's words.
