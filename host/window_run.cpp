@@ -140,8 +140,11 @@ void WindowRunner::Loop::setup() {
         executable_folder = std::filesystem::path(exe).parent_path().string();
     }
 
-    // 11-13. Capture.
-    if (!o.record.empty()) fail("--record needs the capture controller, which this build does not have yet");
+    // 11-13. Capture: the settings file is read before a --record without --frames is refused.
+    capture = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix,
+                                                  capture_settings_path(o, executable_folder));
+    set_up_capture(*capture, o, &window);
+    capture_audio = std::make_unique<CaptureAudioSink>(ctx.audio, capture->recorder());
 
     // 14. Pilot.
     if (o.pilot) pilot = std::make_unique<Pilot>(*o.pilot);
@@ -539,7 +542,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     }
     // 5. Dear ImGui's frame.
     start_ui_frame();
-    // 6. The capture window and a recording's start: their place is here.
+    // 6. The capture window, its hotkeys and the --record start.
+    capture_frame_begin(*capture, ctx.options, frames_presented, audio_started);
     // 7-10. Input.
     read_input();
     // 11. New Game.
@@ -584,7 +588,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     platform::imgui_backend_render();
     // 28. Frame count and a bounded run's capture.
     count_frame();
-    // 29. The capture controller's frame: its place is here.
+    // 29. Screenshots and the recording's frame, from the finished back buffer.
+    capture_frame_end(*capture, renderer);
     // 30. Present.
     if (!renderer.present(display().vsync, &ctx.error)) fail(ctx.error);
     // 31. Bound and pacing.
@@ -594,7 +599,7 @@ void WindowRunner::Loop::frame(bool pacing) {
 
 int WindowRunner::Loop::shutdown() {
     if (pilot) std::fputs(pilot->report_line().c_str(), stdout);
-    // The recording's lines: their place is here.
+    finish_capture(*capture, renderer);
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
     std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "
