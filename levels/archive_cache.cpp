@@ -1,5 +1,7 @@
 #include "levels/archive_cache.h"
 
+#include <functional>
+
 namespace pel {
 
 std::string in_archive(const std::string& path) { return " (in " + path + ")"; }
@@ -59,7 +61,8 @@ std::string ArchiveCache::archive_holding(const std::uint8_t* p) const {
     for (const auto& [key, entry] : entries_) {
         if (!entry.payload || entry.payload->bytes.empty()) continue;
         const std::uint8_t* begin = entry.payload->bytes.data();
-        if (p >= begin && p < begin + entry.payload->bytes.size()) return entry.payload->path;
+        const std::less<const std::uint8_t*> below;  // a total order, also for pointers into other buffers
+        if (!below(p, begin) && below(p, begin + entry.payload->bytes.size())) return entry.payload->path;
     }
     return {};
 }
