@@ -66,6 +66,7 @@ DemoDisc build_demo_disc() {
     add_demo_level03(disc);
     add_demo_level04(disc);
     add_demo_level05(disc);
+    add_demo_further_level_sounds(disc);
     disc.finish();
     return disc;
 }
