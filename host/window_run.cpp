@@ -16,8 +16,10 @@
 #include "host/pause_options.h"
 #include "host/imgui_draw_data.h"
 #include "host/level_travel.h"
+#include "host/movie_playback.h"
 #include "host/options_window.h"
 #include "host/pause_results.h"
+#include "host/pilot_pad.h"
 #include "host/tick_routing.h"
 #include "host/window_textures.h"
 #include "host/window_loop.h"
@@ -87,7 +89,7 @@ void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for
 void WindowRunner::Loop::setup() {
     const OptionValues& o = ctx.options;
     // 1. Movie preview.
-    if (!o.movie.empty()) fail("--movie needs the movie player, which this build does not have yet");
+    if (!o.movie.empty()) start_preview_movie(*this);
 
     // 2. The window, with a 1280 x 720 client area until the first frame fits it.
     platform::GlWindowOptions window_options;
@@ -138,11 +140,14 @@ void WindowRunner::Loop::setup() {
         executable_folder = std::filesystem::path(exe).parent_path().string();
     }
 
-    // 11-13. Capture.
-    if (!o.record.empty()) fail("--record needs the capture controller, which this build does not have yet");
+    // 11-13. Capture: the settings file is read before a --record without --frames is refused.
+    capture = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix,
+                                                  capture_settings_path(o, executable_folder));
+    set_up_capture(*capture, o, &window);
+    capture_audio = std::make_unique<CaptureAudioSink>(ctx.audio, capture->recorder());
 
     // 14. Pilot.
-    if (!o.pilot.empty()) fail("--pilot needs the auto-pilot, which this build does not have yet");
+    if (o.pilot) pilot = std::make_unique<Pilot>(*o.pilot);
 
     // 15. Clock, tick edges and camera.
     clock = SimClock(30);
@@ -219,7 +224,17 @@ void WindowRunner::Loop::read_input() {
         key_repeat = KeyRepeat{};
         keyboard_pad.esc_latch = 0;
     }
-    // 8. Pilot: its place is here.
+    // 8. Pilot.
+    if (pilot) {
+        PilotPadFrame p;
+        p.movie_playing = movie_playing;
+        p.gameplay_screen = on_gameplay_screen();
+        p.hero_placed = hero_placed();
+        p.photo_active = false;
+        p.panel_open = panel_open();
+        p.frames_presented = frames_presented;
+        apply_pilot_pad(*pilot, p, ctx.world, camera.yaw, dt, frame_pad);
+    }
 
     // 9. Which device is in use, for the button hints.
     const PadState& x = xinput.pad;
@@ -242,7 +257,7 @@ void WindowRunner::Loop::new_game_loading() {
         ctx.level_path = path;
         level_loaded_camera(0.0f);
         ctx.level_ticks = 0;
-        // The opening cutscene: its place is here, with the movie player.
+        start_movie(*this, kOpeningMoviePath);
     }
     restart_frame_time();
     elapsed_ns = 0;
@@ -268,8 +283,9 @@ void WindowRunner::Loop::tick() {
     r.free_camera = free_camera;
     r.gameplay_script = has_gameplay_script();
     r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    r.world_input = foreground;
-    // Photo mode's leave request and the movie's skip: their places are in the routing.
+    r.world_input = foreground || pilot != nullptr;
+    // Photo mode's leave request: its place is in the routing.
+    r.skip_movie = [this] { finish_movie(*this, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
     const TickRoute route = route_tick(r, tick_edges);
     if (route != TickRoute::gameplay && route != TickRoute::none) return;
@@ -357,7 +373,7 @@ void WindowRunner::Loop::place_camera() {
             in.movie_playing = movie_playing;
             in.window_in_front = foreground;
             in.panel_open = panel_open();
-            in.pilot = false;
+            in.pilot = pilot != nullptr;
             in.mouse_right_down = io.MouseDown[1];
             in.ui_wants_mouse = io.WantCaptureMouse;
             in.mouse_dx = io.MouseDelta.x;
@@ -484,8 +500,8 @@ void WindowRunner::Loop::render_scene() {
 }
 
 void WindowRunner::Loop::count_frame() {
-    // 28. Every frame counts; a playing movie's frames count once it has started.
-    if (movie_playing && !movie_started) return;
+    // 28. While a movie plays, its frames count once it has started (and reached a --movie-frame).
+    if (!movie_frame_counts(*this)) return;
     ++frames_presented;
     const OptionValues& o = ctx.options;
     if (o.frames != 0 && frames_presented == o.frames && !o.capture.empty() &&
@@ -526,7 +542,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     }
     // 5. Dear ImGui's frame.
     start_ui_frame();
-    // 6. The capture window and a recording's start: their place is here.
+    // 6. The capture window, its hotkeys and the --record start.
+    capture_frame_begin(*capture, ctx.options, frames_presented, audio_started);
     // 7-10. Input.
     read_input();
     // 11. New Game.
@@ -537,18 +554,14 @@ void WindowRunner::Loop::frame(bool pacing) {
     const std::uint32_t ticks = clock.advance(elapsed_ns);
     // 13. Ticks.
     for (std::uint32_t i = 0; i < ticks; ++i) tick();
-    // 14. A movie the level loop asked for: its place is here, with the movie player.
-    if (!movie_playing && !ctx.level_loop.pending_movie.empty()) {
-        travel_level = ctx.level_loop.movie_value > 0 ? static_cast<std::uint32_t>(ctx.level_loop.movie_value) : 0;
-        const std::string path = std::move(ctx.level_loop.pending_movie);
-        ctx.level_loop.pending_movie.clear();
-        std::fprintf(stderr, "Movie unavailable: %s\n", ("No movie player in this build for " + path).c_str());
-    }
+    // 14. A movie the level loop asked for.
+    start_level_loop_movie(*this);
     // 15. Audio pause.
     const bool audible = (movie_playing || (on_gameplay_screen() && !panel_open())) && (foreground || hidden()) &&
                          !inspector_open;
     ctx.audio.set_paused(!audible);
-    // 16. Movie playback: its place is here.
+    // 16. Movie playback.
+    play_movie_frame(*this);
     // 17. Level travel.
     level_travel();
     // 18. Screen change.
@@ -566,7 +579,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     if (!renderer.upload_actors(ctx.actor_list, &ctx.error)) fail(ctx.error);
     // 25. The scene.
     render_scene();
-    // 26. The movie overlay: its place is here.
+    // 26. The movie overlay.
+    draw_movie_overlay(*this);
     // 27. Dear ImGui over the frame.
     ImGui::Render();
     rescale_draw_data(ImGui::GetDrawData(), renderer.width(), renderer.height());
@@ -574,7 +588,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     platform::imgui_backend_render();
     // 28. Frame count and a bounded run's capture.
     count_frame();
-    // 29. The capture controller's frame: its place is here.
+    // 29. Screenshots and the recording's frame, from the finished back buffer.
+    capture_frame_end(*capture, renderer);
     // 30. Present.
     if (!renderer.present(display().vsync, &ctx.error)) fail(ctx.error);
     // 31. Bound and pacing.
@@ -583,7 +598,8 @@ void WindowRunner::Loop::frame(bool pacing) {
 }
 
 int WindowRunner::Loop::shutdown() {
-    // The pilot's and the recording's lines: their place is here.
+    if (pilot) std::fputs(pilot->report_line().c_str(), stdout);
+    finish_capture(*capture, renderer);
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
     std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "

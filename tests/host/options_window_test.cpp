@@ -37,6 +37,7 @@ struct OptionsScene {
     std::optional<WindowRunContext> ctx;
     std::optional<WindowLoop> loop;
     SceneCamera camera;
+    Movie movie;
     ImGuiFrames imgui{1280, 1400};
     bool upload_ok = true;
 
@@ -51,7 +52,7 @@ struct OptionsScene {
                                               settings.hero_import_path});
         scene_upload.emplace(LevelSceneUpload{s.level_list, s.disc.level, s.player, s.render_content, s.pause_menu});
         ctx.emplace(WindowRunContext{options, settings, s.disc, s.level_list, actor_list, s.world, s.player, s.hud,
-                                     s.audio, s.level_loop, s.pause_menu, saved_pause, pause_path, s.render_content,
+                                     s.audio, movie, s.level_loop, s.pause_menu, saved_pause, pause_path, s.render_content,
                                      screens, s.frontend, *s.load_context, level_path, level_ticks, kPauseNothing,
                                      *pause_apply, *scene_upload, gnv_camera, s.error});
         loop.emplace(*ctx);
