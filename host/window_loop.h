@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_controller.h"
+#include "host/capture_places.h"
 #include "host/display_settings.h"
 #include "host/sim_clock.h"
 #include "host/window_run.h"
@@ -27,6 +29,9 @@ struct WindowLoop {
     WindowRunContext& ctx;
     platform::GlWindow window;
     Renderer renderer;
+    // Made at set-up, gone before the renderer; the audio sink goes first.
+    std::unique_ptr<CaptureController> capture;
+    std::unique_ptr<CaptureAudioSink> capture_audio;
     SimClock clock{30};
 
     bool running = true;
