@@ -153,10 +153,11 @@ TEST_F(MovieWindowRun, NewGamePlaysTheOpeningMovie) {
 }
 
 TEST_F(MovieWindowRun, ALevelLoopMovieSendsTheRunToItsLevel) {
-    // The hero stands in the first level's movie trigger, which names level 3. The
-    // window is shown so that the world ticks (it has the focus under the test display).
-    const test::RunResult r = run({"--level", "/WAD/01.WAD", "--player-position", "-6,0,-4", "--movie-skip-after",
-                                   "0.1", "--frames", "40", "--mute", "--width", "320", "--height", "240"});
+    // The hero stands in the first level's movie trigger, which names level 3. An idle
+    // pilot is the player of the hidden run, so that the world ticks.
+    const test::RunResult r = run({"--level", "/WAD/01.WAD", "--player-position", "-6,0,-4", "--pilot", "idle:60",
+                                   "--movie-skip-after", "0.1", "--frames", "40", "--hidden", "--width", "320",
+                                   "--height", "240"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::size_t movie = r.out.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n");
     ASSERT_NE(movie, std::string::npos) << r.out;
