@@ -22,6 +22,7 @@ struct HiddenRun {
     HostSettings settings;
     OptionValues options;
     DrawList actor_list;
+    Movie movie;
     PauseOptions saved_pause_options;
     std::filesystem::path pause_path = "bench_pause_options.ini";
     std::optional<Frontend> screens;
@@ -56,7 +57,7 @@ struct HiddenRun {
             scene_upload.emplace(LevelSceneUpload{s.level_list, s.disc.level, s.player, s.render_content, s.pause_menu});
             context.emplace(WindowRunContext{options,     settings,    s.disc,          s.level_list,
                                              actor_list,  s.world,     s.player,        s.hud,
-                                             s.audio,     s.level_loop, s.pause_menu,   saved_pause_options,
+                                             s.audio,     movie,       s.level_loop, s.pause_menu,   saved_pause_options,
                                              pause_path,  s.render_content, *screens,   s.frontend,
                                              *s.load_context, level_path, level_ticks,  kPauseNothing,
                                              *pause_apply, *scene_upload, gnv_camera,   s.error});

@@ -15,6 +15,7 @@
 #include "host/window_run.h"
 #include "input/menu_pad.h"
 #include "input/pad_input.h"
+#include "pilot/pilot.h"
 #include "platform/gl_window.h"
 #include "render/renderer.h"
 
@@ -63,6 +64,7 @@ struct WindowLoop {
     bool movie_started = false;
     double movie_clock = 0.0;
     std::uint32_t movie_texture = 0;
+    GimImage movie_frame;  // the last frame taken, before its upload
     std::uint32_t travel_level = 0;
     std::string pending_travel;
     std::string status_text;
@@ -73,6 +75,7 @@ struct WindowLoop {
     std::string executable_updated;
     std::string executable_folder;
     std::string inspector_selection;
+    std::unique_ptr<Pilot> pilot;  // with --pilot
 
     // Per-frame values shared between the steps.
     bool foreground = false;

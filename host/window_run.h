@@ -14,6 +14,7 @@
 #include "host/pause_apply.h"
 #include "host/startup.h"
 #include "level_loop/level_loop.h"
+#include "movie/movie.h"
 #include "levels/game_disc.h"
 #include "scene/draw_list.h"
 #include "ui/frontend.h"
@@ -35,6 +36,7 @@ struct WindowRunContext {
     PlayerAssets& player;
     HudAssets& hud;
     Audio& audio;
+    Movie& movie;
     LevelLoop& level_loop;
     PauseMenu& pause_menu;
     PauseOptions& saved_pause_options;
