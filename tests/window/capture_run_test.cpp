@@ -2,6 +2,7 @@
 // recording's exit line, and the options that change the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -111,6 +112,36 @@ TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
 
     // The overrides are for the run only: the settings file keeps its values.
     EXPECT_FALSE(fs::exists(dir_ / "capture.ini"));
+}
+
+// One pixel of a picture file, as ImageMagick reads it.
+std::string pixel_at(const fs::path& picture, int x, int y) {
+    return test::run_command("convert '" + picture.string() + "' -crop 1x1+" + std::to_string(x) + "+" +
+                             std::to_string(y) + " -depth 8 rgb:-");
+}
+
+// Every channel below the limit: the options window's opaque dark background is below
+// 50, the status overlay's (alpha 0.75) below 90, the lit floor is not.
+bool dark(const std::string& rgb, int limit = 50) {
+    return rgb.size() == 3 &&
+           std::all_of(rgb.begin(), rgb.end(), [limit](char c) { return static_cast<unsigned char>(c) < limit; });
+}
+
+TEST_F(RecordingRun, TheOptionsWindowIsHiddenWhileRecordingButNotTheStatusOverlay) {
+    test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+    std::vector<std::string> plain = {"pel_pc", disc_, "--level", "/WAD/01.WAD", "--hidden", "--width", "640",
+                                      "--height", "360", "--frames", "20", "--show-options", "--capture",
+                                      (dir_ / "plain.bmp").string()};
+    ASSERT_EQ(test::run_host(plain).code, 0);
+    ASSERT_EQ(record(dir_ / "hidden.mp4", {"--frames", "20", "--show-options", "--capture", (dir_ / "rec.bmp").string()})
+                  .code,
+              0);
+    // The options window covers the right of the frame from (200, 24) on; the status
+    // overlay sits at the bottom left from (20, 210).
+    EXPECT_TRUE(dark(pixel_at(dir_ / "plain.bmp", 600, 300)));
+    EXPECT_FALSE(dark(pixel_at(dir_ / "rec.bmp", 600, 300)));
+    EXPECT_EQ(pixel_at(dir_ / "rec.bmp", 24, 300), pixel_at(dir_ / "plain.bmp", 24, 300));
+    EXPECT_TRUE(dark(pixel_at(dir_ / "rec.bmp", 24, 300), 90));
 }
 
 TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {
