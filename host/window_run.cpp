@@ -436,12 +436,13 @@ void WindowRunner::Loop::user_interface() {
         draw_pause_menu(ctx.pause_menu, ctx.world, ctx.frontend.text, ctx.hud, pad_in_use);
     }
     if (hero_placed() && on_gameplay_screen() && !movie_playing) ctx.level_loop.draw_panels(ctx.world, pad_in_use);
-    // The level status overlay and the options window.
+    // The level status overlay and the options window; a recording may hide the window.
     if (options_open) {
         draw_level_status(*this);
-        draw_options_window(*this, camera, [this](std::string* e) {
-            return renderer.upload_level(ctx.level_list, ctx.render_content, e);
-        });
+        if (!capture->overlays_hidden())
+            draw_options_window(*this, camera, [this](std::string* e) {
+                return renderer.upload_level(ctx.level_list, ctx.render_content, e);
+            });
     }
 }
 

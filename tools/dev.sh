@@ -94,13 +94,13 @@ case "$cmd" in
     build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --waypoints "4,4.6;6,1.8;8,-4" \
         --gameplay-script "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30" \
         --audio-capture out/demo.wav "${@:2}"
-    # A bounded hidden window run on the same level: ten seconds at 30 frames a second
-    # recorded with the game's sound to out/demo.mp4; its last frame goes to out/demo.bmp
-    # and, as PNG, to out/demo.png.
+    # The auto-pilot plays the same level in a hidden window for ten seconds at 30 frames a
+    # second, recorded with the game's sound to out/demo.mp4; its last frame goes to
+    # out/demo.bmp and, as PNG, to out/demo.png.
     rm -f out/demo.bmp out/demo.png out/demo.mp4
     SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} tools/with_display.sh build/release/host/pel_pc out/demo.iso \
         --level /WAD/01.WAD --frames 300 --fps 30 --width 1280 --height 720 --hidden --capture out/demo.bmp \
-        --record out/demo.mp4 --record-fps 30 --capture-settings out/demo.capture.ini
+        --pilot combat:40 --record out/demo.mp4 --record-fps 30 --capture-settings out/demo.capture.ini
     convert out/demo.bmp out/demo.png
     ;;
   play)

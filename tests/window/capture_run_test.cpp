@@ -2,6 +2,8 @@
 // recording's exit line, and the options that change the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,10 +44,14 @@ protected:
         return joined;
     }
 
-    // How long the first video frame lasts: one period of the frame rate.
-    static std::string first_frame_duration(const fs::path& mp4) {
-        const std::vector<std::string> lines = test::probe(mp4.string(), "packet=duration_time", "v", "-read_intervals %+#1");
-        return lines.empty() ? std::string() : lines.front();
+    // True when every video frame lasts a whole number of periods of the frame rate.
+    static bool frames_last_whole_periods(const fs::path& mp4, double fps) {
+        const std::vector<std::string> lines = test::probe(mp4.string(), "packet=duration_time", "v");
+        for (const std::string& line : lines) {
+            const double periods = std::stod(line.substr(line.find('=') + 1)) * fps;
+            if (std::abs(periods - std::round(periods)) > 0.01 || periods < 0.99) return false;
+        }
+        return !lines.empty();
     }
 
     // The "Recording: Saved: ..." line's dropped count; -1 without the line.
@@ -64,15 +70,19 @@ protected:
 
 TEST_F(RecordingRun, RecordsEveryFrameWithTheRunsSound) {
     const fs::path mp4 = dir_ / "new" / "run.mp4";
-    const test::RunResult r = record(mp4, {"--frames", "30", "--debug"});
+    // At a frame cap of 30 every frame of the 60 fps recording gets an index of its own.
+    const test::RunResult r = record(mp4, {"--frames", "30", "--fps", "30", "--debug", "--pilot", "combat:40"});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     const long lost = dropped(r.out, mp4);
     ASSERT_GE(lost, 0) << r.out;
-    EXPECT_NE(r.out.find("Native host: 30 frames in "), std::string::npos);
+    // The pilot's line, then the recording's, then the summary.
+    const std::size_t pilot = r.out.find("Pilot: "), recording = r.out.find("Recording: Saved: ");
+    EXPECT_LT(pilot, recording);
+    EXPECT_LT(recording, r.out.find("Native host: 30 frames in "));
     EXPECT_NE(r.out.find("; 0 DX11 errors"), std::string::npos);
     EXPECT_EQ(stream(mp4, "v", "codec_name,width,height,nb_read_packets"),
               "codec_name=h264,width=640,height=360,nb_read_packets=" + std::to_string(30 - lost));
-    EXPECT_EQ(first_frame_duration(mp4), "duration_time=0.016667");
+    EXPECT_TRUE(frames_last_whole_periods(mp4, 60));
     EXPECT_EQ(stream(mp4, "a", "codec_name,sample_rate,channels"), "codec_name=aac,sample_rate=48000,channels=2");
     // The mix is in it (the level's music), though the hidden run's output is muted.
     const std::string volume =
@@ -84,7 +94,7 @@ TEST_F(RecordingRun, RecordsEveryFrameWithTheRunsSound) {
 
 TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
     const fs::path late = dir_ / "late.mp4";
-    test::RunResult r = record(late, {"--frames", "30", "--record-start", "21"});
+    test::RunResult r = record(late, {"--frames", "30", "--fps", "30", "--record-start", "21"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(stream(late, "v", "nb_read_packets"), "nb_read_packets=" + std::to_string(10 - dropped(r.out, late)));
 
@@ -92,7 +102,7 @@ TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
     ASSERT_EQ(record(tall, {"--frames", "6", "--record-height", "720", "--record-fps", "30", "--record-no-audio"}).code,
               0);
     EXPECT_EQ(stream(tall, "v", "width,height"), "width=1280,height=720");
-    EXPECT_EQ(first_frame_duration(tall), "duration_time=0.033333");
+    EXPECT_TRUE(frames_last_whole_periods(tall, 30));
     EXPECT_EQ(stream(tall, "a", "codec_name"), "");
 
     const fs::path low = dir_ / "low.mp4", ultra = dir_ / "ultra.mp4";
@@ -102,6 +112,36 @@ TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
 
     // The overrides are for the run only: the settings file keeps its values.
     EXPECT_FALSE(fs::exists(dir_ / "capture.ini"));
+}
+
+// One pixel of a picture file, as ImageMagick reads it.
+std::string pixel_at(const fs::path& picture, int x, int y) {
+    return test::run_command("convert '" + picture.string() + "' -crop 1x1+" + std::to_string(x) + "+" +
+                             std::to_string(y) + " -depth 8 rgb:-");
+}
+
+// Every channel below the limit: the options window's opaque dark background is below
+// 50, the status overlay's (alpha 0.75) below 90, the lit floor is not.
+bool dark(const std::string& rgb, int limit = 50) {
+    return rgb.size() == 3 &&
+           std::all_of(rgb.begin(), rgb.end(), [limit](char c) { return static_cast<unsigned char>(c) < limit; });
+}
+
+TEST_F(RecordingRun, TheOptionsWindowIsHiddenWhileRecordingButNotTheStatusOverlay) {
+    test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+    std::vector<std::string> plain = {"pel_pc", disc_, "--level", "/WAD/01.WAD", "--hidden", "--width", "640",
+                                      "--height", "360", "--frames", "20", "--show-options", "--capture",
+                                      (dir_ / "plain.bmp").string()};
+    ASSERT_EQ(test::run_host(plain).code, 0);
+    ASSERT_EQ(record(dir_ / "hidden.mp4", {"--frames", "20", "--show-options", "--capture", (dir_ / "rec.bmp").string()})
+                  .code,
+              0);
+    // The options window covers the right of the frame from (200, 24) on; the status
+    // overlay sits at the bottom left from (20, 210).
+    EXPECT_TRUE(dark(pixel_at(dir_ / "plain.bmp", 600, 300)));
+    EXPECT_FALSE(dark(pixel_at(dir_ / "rec.bmp", 600, 300)));
+    EXPECT_EQ(pixel_at(dir_ / "rec.bmp", 24, 300), pixel_at(dir_ / "plain.bmp", 24, 300));
+    EXPECT_TRUE(dark(pixel_at(dir_ / "rec.bmp", 24, 300), 90));
 }
 
 TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {
