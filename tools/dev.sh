@@ -69,11 +69,12 @@ case "$cmd" in
     configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
     (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900)
     compare_gameplay_outputs
-    # The audio engine's output thread under ThreadSanitizer.
+    # The audio engine's output thread and photo mode's catalogue scan under ThreadSanitizer.
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null
-    cmake --build build/tsan -j "$jobs" --target pel_audio_tests
+    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_photo_ui_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_audio_tests
+    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_photo_ui_tests
     run_fuzzers
     ;;
   demo)

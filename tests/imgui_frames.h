@@ -1,0 +1,108 @@
+#pragma once
+// A Dear ImGui context without a window: frames drawn and their text read back.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pel::test {
+
+inline constexpr float kWidth = 1280.0f, kHeight = 720.0f;
+
+// One ImGui context with a built font and no settings file.
+struct ImGuiFrames {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiFrames() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(kWidth, kHeight);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~ImGuiFrames() { ImGui::DestroyContext(context); }
+    ImGuiFrames(const ImGuiFrames&) = delete;
+    ImGuiFrames& operator=(const ImGuiFrames&) = delete;
+
+    // One frame; returns the texts it showed, one per line.
+    std::string frame(const std::function<void()>& draw) {
+        ImGui::NewFrame();
+        draw();
+        EXPECT_EQ(GImGui->CurrentWindowStack.Size, 1);  // every Begin has its End
+        ImGui::Render();
+        EXPECT_TRUE(ImGui::GetDrawData()->Valid);
+        return drawn_text();
+    }
+    // The frame's text read back from its glyph quads: one line per draw list
+    // and baseline, a space wherever the pen skipped a space's advance.
+    static std::string drawn_text() {
+        const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+        const float space = font->FindGlyph(' ')->AdvanceX;
+        struct Quad { float top, pen; const ImFontGlyph* glyph; float scale; };
+        std::string out;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
+            std::vector<Quad> quads;
+            for (int i = 0; i + 3 < v.Size; ++i) {
+                for (const ImFontGlyph& g : font->Glyphs) {
+                    if (!g.Visible || v[i].uv.x != g.U0 || v[i].uv.y != g.V0 || v[i + 2].uv.x != g.U1 ||
+                        v[i + 2].uv.y != g.V1 || v[i + 1].uv.x != g.U1 || v[i + 1].uv.y != g.V0)
+                        continue;
+                    const float scale = (v[i + 1].pos.x - v[i].pos.x) / (g.X1 - g.X0);
+                    quads.push_back({v[i].pos.y - g.Y0 * scale, v[i].pos.x - g.X0 * scale, &g, scale});
+                    i += 3;
+                    break;
+                }
+            }
+            std::stable_sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) {
+                return a.top < b.top - 0.5f || (std::abs(a.top - b.top) <= 0.5f && a.pen < b.pen);
+            });
+            for (std::size_t q = 0; q < quads.size(); ++q) {
+                if (q > 0 && std::abs(quads[q].top - quads[q - 1].top) <= 0.5f) {
+                    const float expected = quads[q - 1].pen + quads[q - 1].glyph->AdvanceX * quads[q - 1].scale;
+                    const long gaps = std::lround((quads[q].pen - expected) / (space * quads[q].scale));
+                    if (gaps > 0) out.append(static_cast<std::size_t>(gaps), ' ');
+                } else if (q > 0) {
+                    out += '\n';
+                }
+                const unsigned c = quads[q].glyph->Codepoint;
+                if (c < 0x80) {
+                    out += static_cast<char>(c);
+                } else {  // the font's Latin-1 glyphs, in UTF-8
+                    out += static_cast<char>(0xC0 | (c >> 6));
+                    out += static_cast<char>(0x80 | (c & 0x3F));
+                }
+            }
+            out += '\n';
+        }
+        return out;
+    }
+    // Window of the name drawn in the last frame; null when it was not.
+    static ImGuiWindow* shown_window(const char* name) {
+        ImGuiWindow* w = ImGui::FindWindowByName(name);
+        return w && w->WasActive ? w : nullptr;
+    }
+};
+
+inline bool has_line(const std::string& shown, const std::string& line) {
+    std::size_t start = 0;
+    while (start <= shown.size()) {
+        std::size_t end = shown.find('\n', start);
+        if (end == std::string::npos) end = shown.size();
+        std::string l = shown.substr(start, end - start);
+        while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+        std::size_t first = l.find_first_not_of(' ');
+        if (first != std::string::npos && l.substr(first) == line) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace pel::test
