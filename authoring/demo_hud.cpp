@@ -168,6 +168,17 @@ std::array<std::uint8_t, 1024> demo_font_metrics() {
     return m;
 }
 
+namespace {
+
+std::vector<std::uint8_t> solid_rgba(std::size_t pixels, const std::array<std::uint8_t, 4>& colour) {
+    std::vector<std::uint8_t> out(pixels * 4);
+    for (std::size_t p = 0; p < pixels; ++p)
+        for (int c = 0; c < 4; ++c) out[4 * p + c] = colour[c];
+    return out;
+}
+
+}  // namespace
+
 FrontendModule demo_frontend() {
     FrontendModule m;
     // New Game, Continue (a save), Multiplayer, Options.
@@ -183,6 +194,9 @@ FrontendModule demo_frontend() {
     }
     m.pictures.push_back({rgba_gim(64, 16, logo), "title_logo.gim"});
     m.pictures.push_back({rgba_gim(8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0x80)), ""});
+    // The title background's two halves, each one solid colour.
+    m.pictures.push_back({rgba_gim(16, 8, solid_rgba(16 * 8, kDemoTitleLeft)), "title_l_hiresfrontend.gim"});
+    m.pictures.push_back({rgba_gim(16, 8, solid_rgba(16 * 8, kDemoTitleRight)), "title_r_hiresfrontend.gim"});
     return m;
 }
 

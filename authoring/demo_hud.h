@@ -20,6 +20,9 @@ inline constexpr std::int32_t kDemoHudAmmoValue = 40;
 inline constexpr std::uint32_t kDemoHudWeaponIconValue = 94;
 inline constexpr std::uint64_t kDemoPauseMenuRunsAt = 0x1B0000;  // inside "/LVL/LEVEL_01.REL"
 inline constexpr const char* kDemoMoviePath = "/VID/L01/01A.BIK";
+// The title background's left and right halves (RGBA).
+inline constexpr std::array<std::uint8_t, 4> kDemoTitleLeft = {200, 60, 20, 255};
+inline constexpr std::array<std::uint8_t, 4> kDemoTitleRight = {20, 90, 220, 255};
 
 Hw3dLayout demo_hud_layout();
 std::vector<std::vector<std::uint8_t>> demo_hud_icons();  // GIMs with magenta corners

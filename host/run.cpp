@@ -19,6 +19,7 @@
 #include "host/startup.h"
 #include "host/status_lines.h"
 #include "host/usage.h"
+#include "host/window_run.h"
 #include "ui/frontend.h"
 
 namespace pel {
@@ -119,7 +120,6 @@ int run(const std::vector<std::string>& args) {
         run_flow_script(options.flow_script, flow);
         if (options.frames == 0) return 0;
     }
-    (void)pause_opened_by_script;
 
     // The world step of the scripts and the window loop; true when a borrowed hero took the input.
     // Borrowed heroes, packs and cameras never become ready here, so the world gets the tick's edges.
@@ -169,13 +169,13 @@ int run(const std::vector<std::string>& args) {
     pause_apply.hidden = options.hidden;
     pause_apply.reupload_level_scene = [&] { reupload_level_scene(scene_upload); };
     pause_apply.sync_pause_extras = sync_extras;
-    // A result the flow script left is carried out once, before the first frame.
-    if (pending_pause_result == kPauseExtrasChanged) apply_pause_extras(pause_apply);
-    else if (pending_pause_result == kPauseSkinChosen) apply_skin_choice(pause_apply);
-    (void)actor_list;
-    (void)level_ticks;
-    (void)saved_pause_options;
-    return 0;
+    WindowRunContext window{options,         settings,       disc,          level_list,     actor_list,
+                            world,           player,         hud,           audio,          level_loop,
+                            pause_menu,      saved_pause_options,           pause_path,     render_content,
+                            screens,         frontend,       level_load,    level_path,     level_ticks,
+                            pending_pause_result,            pause_apply,   scene_upload,   gnv_camera,
+                            error};
+    return run_window(window);
 }
 
 int host_main(int argc, char** argv) {

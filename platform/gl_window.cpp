@@ -11,6 +11,11 @@ void set_error(std::string* error, const char* step) {
     if (error != nullptr) *error = std::string(step) + ": " + SDL_GetError();
 }
 
+// SDL's own words only: the caller names the step.
+void set_reason(std::string* error) {
+    if (error != nullptr) *error = SDL_GetError();
+}
+
 }  // namespace
 
 GlWindow::GlWindow(GlWindow&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
@@ -28,7 +33,7 @@ GlWindow::~GlWindow() { close_gl_window(*this); }
 bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* error) {
     close_gl_window(out);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        set_error(error, "Cannot start the video system");
+        set_reason(error);
         return false;
     }
     Uint32 flags = SDL_WINDOW_OPENGL;
@@ -37,7 +42,7 @@ bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* 
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           options.width, options.height, flags);
     if (window == nullptr) {
-        set_error(error, "Cannot create the window");
+        set_reason(error);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }

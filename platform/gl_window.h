@@ -25,7 +25,7 @@ struct GlWindowOptions {
     bool resizable = true;
 };
 
-// Opens the window; false with SDL's message on failure.
+// Opens the window; false with SDL's reason on failure (the caller names the step).
 bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* error);
 void close_gl_window(GlWindow& window);
 

@@ -824,6 +824,13 @@ bool Renderer::render_frame(const Matrix4& view_projection, const FrameParams& f
     return true;
 }
 
+void Renderer::bind_frame_target() {
+    Impl& r = *impl;
+    if (r.frame.id == 0) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, r.frame.id);
+    glViewport(0, 0, GLsizei(r.width), GLsizei(r.height));
+}
+
 bool Renderer::present(bool vsync, std::string* error) {
     Impl& r = *impl;
     if (r.context.handle == nullptr) return fail_step(error, "Present native frame", kFailedCall);

@@ -48,6 +48,8 @@ struct Renderer {
     std::uint32_t upload_movie_frame(const GimImage& picture, std::string* error);
 
     bool render_frame(const Matrix4& view_projection, const FrameParams& frame, std::string* error);
+    // Binds the frame's target at its full size, for drawing over the scene.
+    void bind_frame_target();
     bool present(bool vsync, std::string* error);
     // Writes the frame as a 32-bit top-down BMP; refuses an existing path.
     // Throws std::filesystem::filesystem_error when the path cannot be checked.

@@ -2,7 +2,9 @@
 # Set-up, build and run helper.
 #   tools/dev.sh test   install what is needed, build both configurations, run every test
 #   tools/dev.sh demo   install, build, write the demo disc and play the demo level with a gameplay script
-#   tools/dev.sh soak   install, build and run 100,000 ticks of random pads on each demo level
+#   tools/dev.sh soak   install, build and run 100,000 ticks of random pads on each demo level,
+#                       then a 20,000-frame hidden window run on level 01
+#   tools/dev.sh play   install, build, write the demo disc and open the game's window on it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           xorriso genisoimage clang libclang-rt-14-dev python3
           libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-          ffmpeg sox imagemagick libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth)
+          ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth)
 
 install_packages() {
     local missing=()
@@ -88,6 +90,21 @@ case "$cmd" in
     build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --waypoints "4,4.6;6,1.8;8,-4" \
         --gameplay-script "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30" \
         --audio-capture out/demo.wav "${@:2}"
+    # A bounded hidden window run on the same level; its last frame goes to out/demo.bmp.
+    rm -f out/demo.bmp
+    tools/with_display.sh build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --frames 90 --hidden \
+        --capture out/demo.bmp
+    ;;
+  play)
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "tools/dev.sh play needs a display: DISPLAY is not set" >&2
+        exit 1
+    fi
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    mkdir -p out
+    build/release/tools/pel_mkdisc out/demo.iso
+    exec build/release/host/pel_pc out/demo.iso "${@:2}"
     ;;
   soak)
     install_packages
@@ -95,6 +112,12 @@ case "$cmd" in
     mkdir -p out
     build/release/tools/pel_mkdisc out/demo.iso
     build/release/tools/pel_soak out/demo.iso "${@:2}"
+    # The window run: peak memory after 100 frames and after 20,000, and the GL error count.
+    for frames in 100 20000; do
+        tools/with_display.sh /usr/bin/time -f "Window run of $frames frames: peak memory %M KiB" \
+            build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --frames "$frames" --hidden --debug \
+            --width 640 --height 360 --fps 240 | grep "^Native host:"
+    done
     ;;
-  *) echo "usage: tools/dev.sh test|demo|soak" >&2; exit 2 ;;
+  *) echo "usage: tools/dev.sh test|demo|soak|play" >&2; exit 2 ;;
 esac

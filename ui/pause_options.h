@@ -19,6 +19,8 @@ struct PauseOptions {
     bool reserved = false;  // never read or written
     bool quick_select_pause = true;
     bool invert_flight = false;
+
+    friend bool operator==(const PauseOptions&, const PauseOptions&) = default;
 };
 
 }  // namespace pel

@@ -44,9 +44,14 @@ TEST(DemoHud, FrontEndMenusAndMovieReadBack) {
 
     std::vector<pel::NamedImage> pictures;
     ASSERT_TRUE(pel::read_frontend_images(frontend, pictures, &err)) << err;
-    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[0].name, "title_logo.gim");
     EXPECT_EQ(pictures[0].image.width, 64u);
+    // The title background's halves, found by their names.
+    EXPECT_EQ(pictures[2].name, "title_l_hiresfrontend.gim");
+    EXPECT_EQ(pictures[3].name, "title_r_hiresfrontend.gim");
+    EXPECT_EQ(std::vector<std::uint8_t>(pictures[3].image.rgba.begin(), pictures[3].image.rgba.begin() + 4),
+              std::vector<std::uint8_t>(pel::authoring::kDemoTitleRight.begin(), pel::authoring::kDemoTitleRight.end()));
 
     const auto w3d = iso.read_file("/HUD/MAINHUD.W3D");
     pel::HudLayout layout;

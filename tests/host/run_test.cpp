@@ -85,7 +85,7 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
     const Result inspect = run_host({"pel_pc", write_demo_disc(dir), "--inspect"});
     EXPECT_EQ(inspect.code, 0) << inspect.err;
     EXPECT_EQ(inspect.out.rfind("Retail HUD: 20 screens, 1324 elements, 96 icons; weapon icon 94, ammo 40\n"
-                                "Frontend data: 2 embedded images; original code is never executed\n  ",
+                                "Frontend data: 4 embedded images; original code is never executed\n  ",
                                 0),
               0u)
         << inspect.out;

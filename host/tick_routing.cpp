@@ -1,0 +1,51 @@
+#include "host/tick_routing.h"
+
+namespace pel {
+namespace {
+
+constexpr std::uint32_t kStart = 0x0008;
+constexpr std::uint32_t kBack = 0x2000;
+
+}  // namespace
+
+TickRoute route_tick(TickRouting& r, const PadEdges& edges) {
+    if (r.photo_active) {
+        if ((edges.pressed & kStart) != 0 && r.leave_photo) r.leave_photo();
+        return TickRoute::photo;
+    }
+    if (r.movie_playing) {
+        if ((edges.pressed & kMovieSkipButtons) != 0 && r.skip_movie) r.skip_movie();
+        return TickRoute::movie;
+    }
+    if (r.input_hold) {
+        if (edges.pad.buttons == 0) r.input_hold = false;
+        return TickRoute::held;
+    }
+    Frontend& screens = r.screens;
+    const auto on_gameplay = [&] { return screens.screen == FrontendScreen::level_bootstrap; };
+    if (on_gameplay() && !r.inspector_open && r.hero_placed && !r.free_camera && !r.gameplay_script &&
+        !r.level_loop.handle_input(edges, r.world))
+        return TickRoute::level_loop;
+
+    const bool was_gameplay = on_gameplay();
+    std::uint32_t buttons = r.key_repeat.apply(edges);
+    if (screens.screen == FrontendScreen::display) buttons &= kBack;
+    if (r.ui_popup_open) buttons = 0;
+    if (!r.inspector_open) {
+        if (screens.screen == FrontendScreen::pause) {
+            const PauseResult result = r.pause_menu.handle_input(buttons, r.world, r.text);
+            if (r.pause_result) r.pause_result(result);
+        } else {
+            screens.handle_input(was_gameplay ? buttons & kStart : buttons);
+        }
+    }
+    if (!was_gameplay) {
+        if (on_gameplay()) r.input_hold = true;
+        return TickRoute::menu;
+    }
+    if (!on_gameplay() || r.gameplay_script) return TickRoute::menu;
+    if (!r.hero_placed || r.free_camera || r.inspector_open || !r.world_input) return TickRoute::none;
+    return TickRoute::gameplay;
+}
+
+}  // namespace pel

@@ -1,0 +1,98 @@
+#pragma once
+// The state of the window run's main loop, shared by its steps (movie
+// playback, photo mode, capture, the options window and the pilot take it by
+// reference).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/display_settings.h"
+#include "host/sim_clock.h"
+#include "host/window_run.h"
+#include "input/menu_pad.h"
+#include "input/pad_input.h"
+#include "platform/gl_window.h"
+#include "render/renderer.h"
+
+namespace pel {
+
+struct WindowLoop {
+    using Clock = std::chrono::steady_clock;
+
+    explicit WindowLoop(WindowRunContext& c) : ctx(c) {}
+
+    WindowRunContext& ctx;
+    platform::GlWindow window;
+    Renderer renderer;
+    SimClock clock{30};
+
+    bool running = true;
+    bool audio_started = false;
+    std::uint32_t frames_presented = 0;
+    Clock::time_point time_origin{};
+    Clock::time_point frame_reference{};
+    std::int64_t elapsed_ns = 0;  // this frame's, as given to the clock
+    float dt = 0.0f;
+    float present_fps = 0.0f;
+    std::uint32_t fitted_width = 0;
+    std::uint32_t fitted_height = 0;
+    std::int32_t volume_music_cache = -1;
+    std::int32_t volume_effects_cache = -1;
+    float music_volume = 0.0f;
+    float effects_volume = 0.0f;
+    std::uint32_t esc_latch = 0;
+    bool pad_in_use = false;
+    bool options_open = false;
+    bool free_camera = false;
+    bool inspector_open = false;
+    bool sky = true;
+    bool ocean = true;
+    bool was_paused = false;
+    float level_time = 0.0f;
+    bool input_hold = false;
+    MenuPad menu_pad;
+    KeyRepeat key_repeat;
+    bool movie_playing = false;
+    bool movie_started = false;
+    double movie_clock = 0.0;
+    std::uint32_t movie_texture = 0;
+    std::uint32_t travel_level = 0;
+    std::string pending_travel;
+    std::string status_text;
+    DisplaySettings display_edit;
+    std::vector<std::uint32_t> title_textures;
+    std::uint32_t render_width = 0;
+    std::uint32_t render_height = 0;
+    std::string executable_updated;
+    std::string executable_folder;
+    std::string inspector_selection;
+
+    // Per-frame values shared between the steps.
+    bool foreground = false;
+    XInputReading xinput;
+    PadState frame_pad;
+    PadEdges last_tick_edges;
+    double fraction = 1.0;
+    bool underwater = false;
+    bool ui_shown = true;
+    FrontendScreen screen_at_ticks = FrontendScreen::title;
+
+    // The requested display settings of the run.
+    DisplaySettings& display() { return ctx.settings.display; }
+    bool hero_placed() const { return ctx.level_load.hero_placed; }
+    bool panel_open() const { return ctx.level_loop.panel != kPanelNone; }
+    bool on_gameplay_screen() const { return ctx.screens.screen == FrontendScreen::level_bootstrap; }
+    bool has_gameplay_script() const { return !ctx.options.gameplay_script.empty(); }
+    bool hidden() const { return ctx.options.hidden; }
+    // The current time becomes the frame reference: the time since is not simulated.
+    void restart_frame_time() { frame_reference = Clock::now(); }
+    // Menu input starts afresh.
+    void reset_menu_input() {
+        menu_pad.reset();
+        key_repeat = KeyRepeat{};
+    }
+};
+
+}  // namespace pel

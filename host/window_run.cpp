@@ -1,0 +1,595 @@
+#include "host/window_run.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "camera/gameplay_camera.h"
+#include "camera/scene_camera.h"
+#include "host/fit_window.h"
+#include "host/gameplay_script.h"
+#include "host/pause_options.h"
+#include "host/imgui_draw_data.h"
+#include "host/level_travel.h"
+#include "host/pause_results.h"
+#include "host/tick_routing.h"
+#include "host/window_loop.h"
+#include "input/keyboard_pad.h"
+#include "platform/imgui_backend.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/window_events.h"
+
+namespace pel {
+namespace {
+
+constexpr const char* kWindowTitle = "Pellamore - Native engine development";
+constexpr float kTickSeconds = 1.0f / 30.0f;
+
+[[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
+
+// Angle difference wrapped into [-pi, pi].
+float wrap_angle(float a) { return std::remainder(a, 6.28318530717958647692f); }
+
+struct Loop : WindowLoop {
+    explicit Loop(WindowRunContext& c) : WindowLoop(c) {}
+
+    SceneCamera camera;
+    FollowCamera follow;
+    KeyboardPad keyboard_pad;
+    platform::KeyboardState keys;
+    platform::KeyboardState previous_keys;
+    PadEdges tick_edges;
+    bool strafe = true;  // the world's strafe switch: the play style's and the pause options' together
+
+    bool key_pressed(platform::Key key) const { return keys.down(key) && !previous_keys.down(key); }
+
+    // ---- set-up ------------------------------------------------------------------------------------------
+    void setup();
+    void frame();
+    void tick();
+    int shutdown();
+
+    void start_ui_frame();
+    void read_input();
+    void new_game_loading();
+    void carry_out_pause_result(PauseResult result);
+    void level_travel();
+    void screen_changed(FrontendScreen before);
+    void place_camera();
+    void user_interface();
+    void display_audit();
+    void fill_scene();
+    void render_scene();
+    void count_frame();
+    void pace(Clock::time_point frame_start);
+    void title_background();
+    void level_loaded_camera(float extra_yaw);
+};
+
+void Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, ctx.world, extra_yaw); }
+
+void Loop::setup() {
+    const OptionValues& o = ctx.options;
+    // 1. Movie preview.
+    if (!o.movie.empty()) fail("--movie needs the movie player, which this build does not have yet");
+
+    // 2. The window, with a 1280 x 720 client area until the first frame fits it.
+    platform::GlWindowOptions window_options;
+    window_options.title = kWindowTitle;
+    window_options.width = 1280;
+    window_options.height = 720;
+    window_options.hidden = true;  // shown at step 9 unless the run is hidden
+    std::string reason;
+    if (!platform::open_gl_window(window_options, window, &reason)) fail("Create native window failed (" + reason + ")");
+
+    // 3. Renderer.
+    if (!renderer.init(window, display().width, display().height, o.debug, &ctx.error)) fail(ctx.error);
+
+    // 4. HUD textures.
+    // (the HUD's typeface and icons are uploaded where the HUD is drawn)
+
+    // 5. Audio output.
+    if (!o.hidden || !o.record.empty()) audio_started = ctx.audio.start(&ctx.error);
+    ctx.audio.mute.store(o.mute || o.hidden);
+    if (!audio_started && !o.mute && !o.hidden) std::fprintf(stderr, "%s\n", ctx.error.c_str());
+
+    // 6. The level loaded before the window run.
+    if (!ctx.level_path.empty() && !renderer.upload_level(ctx.level_list, ctx.render_content, &ctx.error))
+        fail(ctx.error);
+
+    // 7. Title pictures.
+    for (const NamedImage& image : ctx.frontend.images) {
+        if (image.name.find("hiresfrontend.gim") == std::string::npos) continue;
+        const std::uint32_t texture = renderer.upload_image(image.image, &ctx.error);
+        if (texture == 0) fail(ctx.error);
+        title_textures.push_back(texture);
+    }
+
+    // 8. Dear ImGui on the window and the renderer's context.
+    if (!platform::imgui_backend_init(window, *renderer.context(), &ctx.error)) fail(ctx.error);
+
+    // 9. Shown unless hidden.
+    if (!o.hidden) platform::show_window(window);
+
+    // 10. When the executable was last written.
+    executable_updated = std::string(__DATE__) + " " + __TIME__;
+    const std::string exe = platform::executable_path();
+    if (!exe.empty()) {
+        if (const auto t = platform::file_write_time(exe)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t->year, t->month, t->day, t->hour,
+                          t->minute, t->second);
+            executable_updated = text;
+        }
+        executable_folder = std::filesystem::path(exe).parent_path().string();
+    }
+
+    // 11-13. Capture.
+    if (!o.record.empty()) fail("--record needs the capture controller, which this build does not have yet");
+
+    // 14. Pilot.
+    if (!o.pilot.empty()) fail("--pilot needs the auto-pilot, which this build does not have yet");
+
+    // 15. Clock, tick edges and camera.
+    clock = SimClock(30);
+    tick_edges = PadEdges{};
+    strafe = ctx.settings.play_style.strafe && ctx.pause_menu.options.strafe;
+    camera = SceneCamera{};
+    if (!ctx.level_path.empty()) level_loaded_camera(o.camera_yaw);
+
+    // 16. The rest of the loop state.
+    time_origin = Clock::now();
+    frame_reference = time_origin;
+    display_edit = display();
+    sky = ocean = true;
+    options_open = o.show_options;
+    free_camera = false;
+    level_time = static_cast<float>(static_cast<double>(ctx.level_ticks) / 30.0);
+    inspector_selection = !ctx.level_path.empty() ? ctx.level_path : ctx.frontend.new_game_level;
+    status_text.clear();
+    music_volume = static_cast<float>(ctx.pause_menu.options.music) / 10.0f;
+    effects_volume = static_cast<float>(ctx.pause_menu.options.effects) / 10.0f;
+    menu_pad.reset();
+    key_repeat = KeyRepeat{};
+    input_hold = false;
+
+    // 17. A result the flow script left.
+    ctx.pause_apply.camera_yaw = camera.yaw;
+    ctx.pause_apply.camera_pitch = camera.pitch;
+    ctx.scene_upload.renderer = &renderer;
+    ctx.scene_upload.frame_reference = &frame_reference;
+    ctx.scene_upload.menu_pad = &menu_pad;
+    ctx.scene_upload.key_repeat = &key_repeat;
+    ctx.scene_upload.input_hold = &input_hold;
+    if (ctx.pending_pause_result == kPauseExtrasChanged) apply_pause_extras(ctx.pause_apply);
+    else if (ctx.pending_pause_result == kPauseSkinChosen) apply_skin_choice(ctx.pause_apply);
+
+    // 18. Photo staging.
+    if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty())
+        fail("--photo needs photo mode, which this build does not have yet");
+}
+
+void Loop::start_ui_frame() {
+    platform::imgui_backend_new_frame();
+    int client_width = 0, client_height = 0;
+    platform::window_client_size(window, client_width, client_height);
+    ImGuiIO& io = ImGui::GetIO();
+    if (hidden() || client_width < 1 || client_height < 1)
+        io.DisplaySize = ImVec2(static_cast<float>(display().width), static_cast<float>(display().height));
+    render_width = hidden() || client_width <= 0 ? display().width : static_cast<std::uint32_t>(client_width);
+    render_height = hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
+    ImGui::NewFrame();
+}
+
+void Loop::read_input() {
+    // 7. XInput, then the keyboard while the window is in front.
+    frame_pad = xinput.pad;
+    previous_keys = keys;
+    keys = platform::read_keyboard(window);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (foreground) {
+        const MechanismSet& m = ctx.level_loop.mechanisms;
+        KeyboardPadContext k;
+        k.window_in_front = true;
+        k.gameplay_screen = on_gameplay_screen();
+        k.movie_playing = movie_playing;
+        k.interaction_offered = ctx.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
+                                m.crank_in_use >= 0 || ctx.level_loop.panel == kPanelHelp;
+        k.photo_mode = false;
+        k.free_camera = free_camera;
+        k.ui_wants_keyboard = io.WantCaptureKeyboard;
+        k.ui_wants_mouse = io.WantCaptureMouse;
+        keyboard_pad.add_to_pad(frame_pad, keys, k);
+    } else {
+        menu_pad.reset();
+        key_repeat = KeyRepeat{};
+        keyboard_pad.esc_latch = 0;
+    }
+    // 8. Pilot: its place is here.
+
+    // 9. Which device is in use, for the button hints.
+    const PadState& x = xinput.pad;
+    const auto outside = [](std::uint8_t v) { return v < 0x40 || v > 0xBF; };
+    if (x.buttons != 0 || outside(x.left_x) || outside(x.left_y) || outside(x.right_x) || outside(x.right_y)) pad_in_use = true;
+    if (io.MouseClicked[0] || frame_pad.buttons != x.buttons) pad_in_use = false;
+
+    // 10. F1: the options window (photo mode's window while photo mode is active).
+    if (key_pressed(platform::Key::f1)) options_open = !options_open;
+}
+
+void Loop::new_game_loading() {
+    // 11. The front end asked for New Game.
+    if (ctx.screens.screen != FrontendScreen::loading || movie_playing) return;
+    const std::string& path = ctx.frontend.new_game_level;
+    bool ok = load_level_and_report(ctx.level_load, path);
+    if (ok && !renderer.upload_level(ctx.level_list, ctx.render_content, &ctx.error)) ok = false;
+    ctx.screens.finish_loading(ok, ctx.error);
+    if (ok) {
+        ctx.level_path = path;
+        level_loaded_camera(0.0f);
+        ctx.level_ticks = 0;
+        // The opening cutscene: its place is here, with the movie player.
+    }
+    restart_frame_time();
+    elapsed_ns = 0;
+    reset_menu_input();
+}
+
+void Loop::carry_out_pause_result(PauseResult result) {
+    ctx.pause_apply.camera_yaw = camera.yaw;
+    ctx.pause_apply.camera_pitch = camera.pitch;
+    PauseResultContext pause{ctx.screens, ctx.pause_menu, display(), ctx.settings.display_path, ctx.pause_apply,
+                             [this](std::uint32_t w, std::uint32_t h, std::string* e) { return renderer.resize(w, h, e); }};
+    pel::carry_out_pause_result(pause, result);
+}
+
+void Loop::tick() {
+    tick_edges = menu_pad.take();
+    last_tick_edges = tick_edges;
+    TickRouting r{ctx.screens, ctx.pause_menu, ctx.level_loop, ctx.world, ctx.frontend.text, key_repeat, input_hold};
+    r.photo_active = false;
+    r.movie_playing = movie_playing;
+    r.inspector_open = inspector_open;
+    r.hero_placed = hero_placed();
+    r.free_camera = free_camera;
+    r.gameplay_script = has_gameplay_script();
+    r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    r.world_input = foreground;
+    // Photo mode's leave request and the movie's skip: their places are in the routing.
+    r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
+    const TickRoute route = route_tick(r, tick_edges);
+    if (route != TickRoute::gameplay && route != TickRoute::none) return;
+    ++ctx.level_ticks;
+    if (route != TickRoute::gameplay) return;
+    const bool borrowed = tick_world(ctx.world, strafe, tick_edges, camera.yaw);
+    ctx.level_loop.update(ctx.world, kTickSeconds);
+    ObjectWorld& objects = ctx.level_loop.objects;
+    if (objects.camera_turn != 0) camera.yaw += 0.25f * wrap_angle(objects.camera_turn_yaw - camera.yaw);
+    ctx.world.update_borrowed_packs(borrowed ? PadEdges{} : tick_edges, kTickSeconds);
+    // The borrowed camera's update hook does nothing in this build.
+    ctx.audio.events(ctx.world.audio_events);
+}
+
+void Loop::level_travel() {
+    LevelLoop& loop = ctx.level_loop;
+    if (!movie_playing && !loop.pending_travel.empty()) {
+        pending_travel = std::move(loop.pending_travel);
+        loop.pending_travel.clear();
+    }
+    if ((travel_level == 0 && pending_travel.empty()) || movie_playing) return;
+    if (pending_travel.empty()) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/WAD/%02u.WAD", travel_level);
+        pending_travel = path;
+    }
+    const std::string path = std::move(pending_travel);
+    pending_travel.clear();
+    LevelTravelContext travel{ctx.level_load, ctx.level_path, ctx.level_ticks, [this](std::string* e) {
+                                  return renderer.upload_level(ctx.level_list, ctx.render_content, e);
+                              }};
+    travel_to_level(travel, path);
+    travel_level = 0;
+    restart_frame_time();
+    reset_menu_input();
+    input_hold = true;
+}
+
+void Loop::screen_changed(FrontendScreen before) {
+    if (ctx.screens.screen == before) return;
+    key_repeat = KeyRepeat{};
+    if (ctx.screens.screen == FrontendScreen::display) {
+        display_edit = display();
+        status_text.clear();
+    }
+}
+
+void Loop::place_camera() {
+    // Photo mode's camera: its place is here.
+    CameraChoiceInput choice;
+    choice.free_camera = free_camera;
+    choice.gameplay_screen = on_gameplay_screen();
+    choice.movie_playing = movie_playing;
+    choice.inspector_open = inspector_open;
+    choice.window_in_front = foreground;
+    choice.hero_placed = hero_placed();
+    choice.in_gameplay = ctx.screens.in_gameplay();
+    choice.borrowed_camera = ctx.settings.play_style.gnv_camera;
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (choose_camera(choice)) {
+        case CameraMode::free_fly: {
+            FreeFlyInput fly;
+            fly.mouse_dx = io.MouseDelta.x;
+            fly.mouse_dy = io.MouseDelta.y;
+            fly.keys = keys;
+            camera.free_fly(dt, last_tick_edges, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
+            break;
+        }
+        case CameraMode::borrowed: {
+            if (!ctx.gnv_camera.active) ctx.gnv_camera.reset(ctx.world, camera.yaw, camera.pitch);
+            const GnvCameraPose pose = ctx.gnv_camera.pose(static_cast<float>(fraction));
+            camera.x = pose.position[0];
+            camera.y = pose.position[1];
+            camera.z = pose.position[2];
+            camera.yaw = pose.yaw;
+            camera.pitch = pose.pitch;
+            camera.fov = pose.fov;
+            break;
+        }
+        case CameraMode::follow: {
+            FollowCameraInput in;
+            in.fraction = static_cast<float>(fraction);
+            in.dt = dt;
+            in.gameplay_screen = on_gameplay_screen();
+            in.movie_playing = movie_playing;
+            in.window_in_front = foreground;
+            in.panel_open = panel_open();
+            in.pilot = false;
+            in.mouse_right_down = io.MouseDown[1];
+            in.ui_wants_mouse = io.WantCaptureMouse;
+            in.mouse_dx = io.MouseDelta.x;
+            in.mouse_dy = io.MouseDelta.y;
+            in.pad_connected = xinput.connected;
+            in.right_x = last_tick_edges.right_x;
+            in.right_y = last_tick_edges.right_y;
+            in.invert_x = ctx.pause_menu.options.invert_x;
+            in.invert_y = ctx.pause_menu.options.invert_y;
+            follow.place(camera, ctx.world, in);
+            break;
+        }
+        case CameraMode::unchanged: break;
+    }
+}
+
+void Loop::title_background() {
+    if (ctx.screens.in_gameplay()) return;
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    if (title_textures.size() == 2) {
+        const float split = size.x * 0.5333333f;
+        list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(title_textures[0])), ImVec2(0, 0),
+                       ImVec2(split, size.y), ImVec2(0, 0), ImVec2(1, 1));
+        list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(title_textures[1])),
+                       ImVec2(split, 0), ImVec2(size.x, size.y), ImVec2(0, 0), ImVec2(0.875f, 1));
+    }
+    list->AddRectFilled(ImVec2(0, 0), size, IM_COL32(0, 0, 0, 0x46));
+}
+
+void Loop::user_interface() {
+    // 1. Title background.
+    title_background();
+    // 2. Entering the pause screen.
+    const bool paused = ctx.screens.screen == FrontendScreen::pause;
+    if (paused != was_paused) {
+        was_paused = paused;
+        if (paused) {
+            ctx.pause_menu.reset();
+            const DisplaySettings& d = display();
+            ctx.pause_menu.graphics = {d.width, d.height, d.fps, d.vsync};
+            if (ctx.pause_apply.sync_pause_extras) ctx.pause_apply.sync_pause_extras();
+        }
+    }
+    // 3. Pause options saved when they change.
+    if (!(ctx.pause_menu.options == ctx.saved_pause_options)) {
+        ctx.saved_pause_options = ctx.pause_menu.options;
+        if (!hidden()) write_pause_options(ctx.pause_path, ctx.pause_menu.options);
+    }
+    // 4. Volumes.
+    const PauseOptions& po = ctx.pause_menu.options;
+    if (po.music != volume_music_cache || po.effects != volume_effects_cache) {
+        volume_music_cache = po.music;
+        volume_effects_cache = po.effects;
+        music_volume = static_cast<float>(po.music) / 10.0f;
+        effects_volume = static_cast<float>(po.effects) / 10.0f;
+        ctx.audio.set_volumes(music_volume, effects_volume);
+    }
+    // 5. Strafe.
+    strafe = ctx.settings.play_style.strafe && po.strafe;
+    // 6-7. The front end's screens: their drawing's place is here.
+    // 8. HUD, pause menu and the level loop's panels.
+    if (hero_placed() && on_gameplay_screen() && !movie_playing) ctx.level_loop.draw_panels(ctx.world, pad_in_use);
+    // The options window and the level status overlay: their place is here.
+}
+
+void Loop::display_audit() {
+    if (!ctx.options.display_cycle) return;
+    const std::uint32_t f = frames_presented;
+    if (f != 20 && f != 40 && f != 60 && f != 80) return;
+    DisplaySettings& d = display();
+    d.width = f == 40 ? 3840 : 1920;
+    d.height = f == 40 ? 2160 : 1080;
+    d.fps = f == 60 ? 60 : 120;
+    if (!renderer.resize(d.width, d.height, &ctx.error)) fail(ctx.error);
+    std::printf("Display audit: frame %u -> %ux%u @ %u\n", f, d.width, d.height, d.fps);
+}
+
+void Loop::fill_scene() {
+    DrawList& list = ctx.actor_list;
+    list.reset();
+    if (!(hero_placed() && ctx.screens.in_gameplay())) return;
+    const float alpha = static_cast<float>(fraction);
+    const Float3 eye{camera.x, camera.y, camera.z};
+    ctx.world.draw_actors(ctx.player, alpha, list, true, true);
+    ctx.level_loop.draw(ctx.player.actors, alpha, list);
+    ctx.level_loop.objects.draw(ctx.player, alpha, eye, list);
+    ctx.world.draw_effects(ctx.player, alpha, eye, list, true);
+    // Photo mode's staged characters: their place is here.
+    const auto level_textures = static_cast<std::int32_t>(ctx.disc.level.content.textures.size());
+    for (DrawCommand& c : list.commands)
+        if (c.texture >= 0) c.texture += level_textures;
+}
+
+void Loop::render_scene() {
+    const bool gameplay_view = on_gameplay_screen() && !movie_playing && !panel_open();
+    if (gameplay_view) {
+        const double f = has_gameplay_script() ? 0.0 : fraction;
+        level_time = static_cast<float>((static_cast<double>(ctx.level_ticks) + f) / 30.0);
+    }
+    FrameParams params;
+    params.eye = {camera.x, camera.y, camera.z};
+    params.focus = hero_placed() ? ctx.world.hero_render_position(static_cast<float>(fraction)) : params.eye;
+    params.time = level_time;
+    params.draw_sky = sky ? 1 : 0;
+    params.draw_water = ocean ? 1 : 0;
+    underwater = hero_placed() && ctx.screens.in_gameplay() && !movie_playing &&
+                 ctx.world.is_below_water_surface(params.eye, underwater);
+    params.underwater = underwater ? 1 : 0;
+    params.presentation = ctx.settings.play_style.presentation;
+    const std::uint32_t target_width = display().width, target_height = display().height;
+    const bool target_differs = target_width != render_width || target_height != render_height;
+    const Matrix4 view_projection = target_differs ? camera.view_projection(target_width, target_height)
+                                                   : camera.view_projection(render_width, render_height);
+    if (!renderer.render_frame(view_projection, params, &ctx.error)) fail(ctx.error);
+    // A photo's capture: its place is here.
+}
+
+void Loop::count_frame() {
+    // 28. Every frame counts; a playing movie's frames count once it has started.
+    if (movie_playing && !movie_started) return;
+    ++frames_presented;
+    const OptionValues& o = ctx.options;
+    if (o.frames != 0 && frames_presented == o.frames && !o.capture.empty() &&
+        !renderer.capture_bmp(o.capture.string(), &ctx.error))
+        fail(ctx.error);
+}
+
+void Loop::pace(Clock::time_point frame_start) {
+    if (ctx.options.frames != 0 && frames_presented >= ctx.options.frames) running = false;
+    if (!running) return;
+    if (platform::window_is_minimized(window)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
+    const std::uint32_t cap = std::max<std::uint32_t>(display().fps, 1);
+    std::this_thread::sleep_until(frame_start + std::chrono::nanoseconds(1'000'000'000 / cap));
+}
+
+void Loop::frame() {
+    // 1. Messages.
+    if (platform::pump_window_events(window)) {
+        running = false;
+        return;
+    }
+    // 2. Time.
+    const Clock::time_point now = Clock::now();
+    elapsed_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - frame_reference).count();
+    frame_reference = now;
+    dt = std::min(static_cast<float>(static_cast<double>(elapsed_ns) / 1e9), 0.1f);
+    if (dt > 0.0f) present_fps = 0.05f / dt + 0.95f * present_fps;
+    // 3. XInput, only while the window is in front.
+    foreground = platform::window_is_foreground(window);
+    xinput = read_xinput_pad(foreground);
+    // 4. Fit the window to the requested size.
+    if (display().width != fitted_width || display().height != fitted_height) {
+        fitted_width = display().width;
+        fitted_height = display().height;
+        fit_window(window, fitted_width, fitted_height);
+    }
+    // 5. Dear ImGui's frame.
+    start_ui_frame();
+    // 6. The capture window and a recording's start: their place is here.
+    // 7-10. Input.
+    read_input();
+    // 11. New Game.
+    new_game_loading();
+    // 12. Menu input and the clock.
+    menu_pad.feed(frame_pad);
+    const FrontendScreen before = ctx.screens.screen;
+    const std::uint32_t ticks = clock.advance(elapsed_ns);
+    // 13. Ticks.
+    for (std::uint32_t i = 0; i < ticks; ++i) tick();
+    // 14. A movie the level loop asked for: its place is here, with the movie player.
+    if (!movie_playing && !ctx.level_loop.pending_movie.empty()) {
+        travel_level = ctx.level_loop.movie_value > 0 ? static_cast<std::uint32_t>(ctx.level_loop.movie_value) : 0;
+        const std::string path = std::move(ctx.level_loop.pending_movie);
+        ctx.level_loop.pending_movie.clear();
+        std::fprintf(stderr, "Movie unavailable: %s\n", ("No movie player in this build for " + path).c_str());
+    }
+    // 15. Audio pause.
+    const bool audible = (movie_playing || (on_gameplay_screen() && !panel_open())) && (foreground || hidden()) &&
+                         !inspector_open;
+    ctx.audio.set_paused(!audible);
+    // 16. Movie playback: its place is here.
+    // 17. Level travel.
+    level_travel();
+    // 18. Screen change.
+    screen_changed(before);
+    // 19. Interpolation fraction.
+    fraction = !has_gameplay_script() && on_gameplay_screen() && !movie_playing && !panel_open() ? clock.fraction() : 1.0;
+    // 20. Camera.
+    place_camera();
+    // 21. User interface.
+    const FrontendScreen before_ui = ctx.screens.screen;
+    user_interface();
+    screen_changed(before_ui);
+    // 22. Display audit.
+    display_audit();
+    // 23-24. The actors.
+    fill_scene();
+    if (!renderer.upload_actors(ctx.actor_list, &ctx.error)) fail(ctx.error);
+    // 25. The scene.
+    render_scene();
+    // 26. The movie overlay: its place is here.
+    // 27. Dear ImGui over the frame.
+    ImGui::Render();
+    rescale_draw_data(ImGui::GetDrawData(), renderer.width(), renderer.height());
+    renderer.bind_frame_target();
+    platform::imgui_backend_render();
+    // 28. Frame count and a bounded run's capture.
+    count_frame();
+    // 29. The capture controller's frame: its place is here.
+    // 30. Present.
+    if (!renderer.present(display().vsync, &ctx.error)) fail(ctx.error);
+    // 31. Bound and pacing.
+    pace(now);
+}
+
+int Loop::shutdown() {
+    // The pilot's and the recording's lines: their place is here.
+    const std::size_t errors = renderer.debug_error_count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
+    std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "
+                "errors\n",
+                frames_presented, seconds, static_cast<unsigned long long>(clock.total_ticks),
+                static_cast<unsigned long long>(clock.discarded), errors);
+    platform::imgui_backend_shutdown();
+    return errors != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int run_window(WindowRunContext& ctx) {
+    Loop loop(ctx);
+    struct ImGuiGuard {
+        ~ImGuiGuard() { platform::imgui_backend_shutdown(); }
+    } imgui_guard;
+    loop.setup();
+    while (loop.running) loop.frame();
+    return loop.shutdown();
+}
+
+}  // namespace pel

@@ -1,0 +1,59 @@
+#pragma once
+// The window run: the game in one window on the 30 Hz clock, from its set-up
+// through the main loop to the summary line and the exit code.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "audio/audio.h"
+#include "formats/hud_assets.h"
+#include "host/borrowed_options.h"
+#include "host/command_line.h"
+#include "host/level_load.h"
+#include "host/pause_apply.h"
+#include "host/startup.h"
+#include "level_loop/level_loop.h"
+#include "levels/game_disc.h"
+#include "scene/draw_list.h"
+#include "ui/frontend.h"
+#include "ui/pause_menu.h"
+#include "ui/pause_options.h"
+#include "world/player_assets.h"
+#include "world/world.h"
+
+namespace pel {
+
+// The long-lived locals of `run` that the window run reads and changes.
+struct WindowRunContext {
+    const OptionValues& options;
+    HostSettings& settings;
+    GameDisc& disc;
+    DrawList& level_list;
+    DrawList& actor_list;
+    World& world;
+    PlayerAssets& player;
+    HudAssets& hud;
+    Audio& audio;
+    LevelLoop& level_loop;
+    PauseMenu& pause_menu;
+    PauseOptions& saved_pause_options;
+    const std::filesystem::path& pause_path;
+    LevelContent& render_content;
+    Frontend& screens;
+    FrontendData& frontend;
+    LevelLoadContext& level_load;
+    std::string& level_path;
+    std::uint64_t& level_ticks;
+    PauseResult pending_pause_result;
+    PauseApplyContext& pause_apply;
+    LevelSceneUpload& scene_upload;
+    GnvCamera& gnv_camera;
+    std::string& error;
+};
+
+// Sets up the window, renderer, audio output and Dear ImGui, runs the main loop
+// until it ends and returns the exit code (1 when GL debug output recorded
+// errors). Failures are thrown as std::runtime_error with their text.
+int run_window(WindowRunContext& ctx);
+
+}  // namespace pel

@@ -1,0 +1,261 @@
+// Steps of the window run that need no window: fitting the window, mapping
+// Dear ImGui's draw data onto the frame, the tick routing with its input hold,
+// the pause-menu results and level travel.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "demo_disc_file.h"
+#include "host/fit_window.h"
+#include "host/imgui_draw_data.h"
+#include "host/level_travel.h"
+#include "host/pause_results.h"
+#include "host/tick_routing.h"
+#include "tools/level_session.h"
+
+namespace pel {
+namespace {
+
+TEST(FitWindow, ScalesDownToTheWorkAreaAndCentres) {
+    struct Row {
+        std::uint32_t width, height;
+        int work_w, work_h, frame_w, frame_h;
+        WindowPlacement want;
+    };
+    const Row rows[] = {
+        // Fits as it is: centred, no scaling.
+        {1280, 720, 1920, 1040, 16, 39, {312, 140, 1280, 720}},
+        // 3840 x 2160 on 1920 x 1040 with a frame: height decides, (1040 - 39) / 2160;
+        // 3840 x 0.46343 = 1779.56 rounds up.
+        {3840, 2160, 1920, 1040, 16, 39, {62, 0, 1780, 1001}},
+        // Width decides: (1000 - 0) / 3000; 1000 x 333.33 rounds to 333.
+        {3000, 1000, 1000, 1000, 0, 0, {0, 333, 1000, 333}},
+        // Rounding half away from zero: 3 x 0.5 = 1.5 -> 2.
+        {3, 2, 100, 1, 0, 0, {48, 0, 2, 1}},
+    };
+    for (const Row& r : rows) {
+        const WindowPlacement p = fit_window_placement(r.width, r.height, 0, 0, r.work_w, r.work_h, r.frame_w, r.frame_h);
+        SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
+        EXPECT_EQ(p.client_width, r.want.client_width);
+        EXPECT_EQ(p.client_height, r.want.client_height);
+        EXPECT_EQ(p.x, (r.work_w - (r.frame_w + p.client_width)) / 2);
+        EXPECT_EQ(p.y, (r.work_h - (r.frame_h + p.client_height)) / 2);
+    }
+    // A work area smaller than the frame still leaves one pixel of client area, offset by the work origin.
+    const WindowPlacement tiny = fit_window_placement(640, 480, 100, 50, 10, 10, 20, 20);
+    EXPECT_EQ(tiny.client_width, 1);
+    EXPECT_EQ(tiny.client_height, 1);
+    EXPECT_EQ(tiny.x, 100 + (10 - 21) / 2);
+    EXPECT_EQ(tiny.y, 50 + (10 - 21) / 2);
+}
+
+TEST(RescaleDrawData, MapsWindowCoordinatesOntoTheFrame) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(960, 540);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ImGui::NewFrame();
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(96, 54), ImVec2(480, 270), IM_COL32_WHITE);
+    ImGui::Render();
+    ImDrawData* data = ImGui::GetDrawData();
+    rescale_draw_data(data, 1920, 1080);
+    EXPECT_EQ(data->DisplaySize.x, 1920.0f);
+    EXPECT_EQ(data->DisplaySize.y, 1080.0f);
+    float min_x = 1e9f, max_y = 0;
+    for (int n = 0; n < data->CmdListsCount; ++n)
+        for (const ImDrawVert& v : data->CmdLists[n]->VtxBuffer) {
+            min_x = std::min(min_x, v.pos.x);
+            max_y = std::max(max_y, v.pos.y);
+        }
+    EXPECT_NEAR(min_x, 192.0f, 1.0f);
+    EXPECT_NEAR(max_y, 540.0f, 1.0f);
+    for (int n = 0; n < data->CmdListsCount; ++n)
+        for (const ImDrawCmd& c : data->CmdLists[n]->CmdBuffer) {
+            EXPECT_EQ(c.ClipRect.z, 1920.0f);
+            EXPECT_EQ(c.ClipRect.w, 1080.0f);
+        }
+    // Nothing happens to draw data without a display size.
+    data->DisplaySize = ImVec2(0, 0);
+    rescale_draw_data(data, 640, 480);
+    EXPECT_EQ(data->DisplaySize.x, 0.0f);
+    ImGui::DestroyContext();
+}
+
+// The demo disc's level 01 loaded as the driver loads it.
+struct DemoLevel : ::testing::Test {
+    test::TempFolder dir;
+    tools::LevelSession s;
+
+    void SetUp() override {
+        s.open(test::write_demo_disc(dir));
+        testing::internal::CaptureStdout();
+        const bool ok = s.load("/WAD/01.WAD");
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << s.error;
+    }
+};
+
+PadEdges edges_of(std::uint32_t held, std::uint32_t pressed) {
+    PadEdges e;
+    e.pad.buttons = held;
+    e.pressed = pressed;
+    return e;
+}
+
+TEST_F(DemoLevel, LeavingAMenuWithAButtonHeldHoldsGameplayInput) {
+    Frontend screens(s.frontend.title_menu);
+    screens.enter_gameplay();
+    screens.screen = FrontendScreen::pause;
+    KeyRepeat repeat;
+    bool hold = false;
+    TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat, hold};
+    r.hero_placed = true;
+    r.world_input = true;
+    PauseResult seen = kPauseNothing;
+    r.pause_result = [&](PauseResult result) {
+        seen = result;
+        if (result == kPauseResume) screens.activate_row(0);
+    };
+    // Start resumes from the pause menu: the tick ends in the menu and the hold begins.
+    EXPECT_EQ(route_tick(r, edges_of(0x8, 0x8)), TickRoute::menu);
+    EXPECT_EQ(seen, kPauseResume);
+    EXPECT_EQ(screens.screen, FrontendScreen::level_bootstrap);
+    EXPECT_TRUE(hold);
+    // Held, the world sees nothing; released, the hold ends in that tick; then gameplay.
+    EXPECT_EQ(route_tick(r, edges_of(0x8, 0)), TickRoute::held);
+    EXPECT_EQ(route_tick(r, edges_of(0x4000 | 0x8, 0x4000)), TickRoute::held);
+    EXPECT_TRUE(hold);
+    EXPECT_EQ(route_tick(r, edges_of(0, 0)), TickRoute::held);
+    EXPECT_FALSE(hold);
+    EXPECT_EQ(route_tick(r, edges_of(0x4000, 0x4000)), TickRoute::gameplay);
+
+    // A movie takes the tick and is skipped by start, back or accept only.
+    int skips = 0;
+    r.movie_playing = true;
+    r.skip_movie = [&] { ++skips; };
+    for (std::uint32_t b : {0x10u, 0x8u, 0x2000u, 0x4000u}) EXPECT_EQ(route_tick(r, edges_of(b, b)), TickRoute::movie);
+    EXPECT_EQ(skips, 3);
+    r.movie_playing = false;
+    // With the window in the background, the level ticks but the world does not.
+    r.world_input = false;
+    EXPECT_EQ(route_tick(r, edges_of(0, 0)), TickRoute::none);
+    // A gameplay script keeps the world out of the window loop.
+    r.world_input = true;
+    r.gameplay_script = true;
+    EXPECT_EQ(route_tick(r, edges_of(0, 0)), TickRoute::menu);
+}
+
+TEST_F(DemoLevel, GraphicsScreenPassesOnlyBack) {
+    Frontend screens(s.frontend.title_menu);
+    screens.screen = FrontendScreen::display;
+    screens.parent = FrontendScreen::title;
+    const std::uint32_t row = screens.row;
+    KeyRepeat repeat;
+    bool hold = false;
+    TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat, hold};
+    EXPECT_EQ(route_tick(r, edges_of(0x40, 0x40)), TickRoute::menu);
+    EXPECT_EQ(screens.row, row);
+    EXPECT_EQ(screens.screen, FrontendScreen::display);
+    route_tick(r, edges_of(0x2000, 0x2000));
+    EXPECT_NE(screens.screen, FrontendScreen::display);
+}
+
+TEST_F(DemoLevel, PauseResultsActOnTheFrontEndRendererAndSettings) {
+    Frontend screens(s.frontend.title_menu);
+    screens.enter_gameplay();
+    DisplaySettings display;
+    const std::filesystem::path display_path = dir / "display.ini";
+    PlayStyleSettings in_file = s.play_style;
+    GnvCamera gnv;
+    bool placed = true, all_weapons = false, all_armor = false;
+    const std::filesystem::path play_path = dir / "play-style.ini", import_path = dir / "vandrel.ini";
+    PauseApplyContext apply{s.pause_menu, s.play_style, in_file,     s.hero_import, s.player,    s.world,
+                            s.disc,       s.borrowed,   gnv,         placed,        all_weapons, all_armor,
+                            play_path,    import_path};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizes;
+    bool resize_ok = true;
+    PauseResultContext ctx{screens, s.pause_menu, display, display_path, apply,
+                           [&](std::uint32_t w, std::uint32_t h, std::string* e) {
+                               resizes.emplace_back(w, h);
+                               if (!resize_ok) *e = "Render dimensions are outside 320x200 to 7680x4320";
+                               return resize_ok;
+                           }};
+
+    screens.screen = FrontendScreen::pause;
+    carry_out_pause_result(ctx, kPauseResume);
+    EXPECT_EQ(screens.screen, FrontendScreen::level_bootstrap);
+    screens.screen = FrontendScreen::pause;
+    carry_out_pause_result(ctx, kPauseQuitToTitle);
+    EXPECT_EQ(screens.screen, FrontendScreen::title);
+
+    s.pause_menu.graphics = {1280, 720, 144, true};
+    carry_out_pause_result(ctx, kPauseApplyGraphics);
+    ASSERT_EQ(resizes.size(), 1u);
+    EXPECT_EQ(resizes[0], std::make_pair(1280u, 720u));
+    EXPECT_EQ((DisplaySettings{1280, 720, 144, true}), display);
+    EXPECT_EQ(s.pause_menu.message, "Graphics settings saved.");
+    EXPECT_EQ(read_display_settings(display_path), display);
+    // A failed resize keeps the settings and the file, and shows the renderer's message.
+    resize_ok = false;
+    s.pause_menu.graphics = {1920, 1080, 60, false};
+    carry_out_pause_result(ctx, kPauseApplyGraphics);
+    EXPECT_EQ((DisplaySettings{1280, 720, 144, true}), display);
+    EXPECT_EQ(s.pause_menu.message, "Render dimensions are outside 320x200 to 7680x4320");
+
+    // The extras page: all weapons switched on reaches the run's flag.
+    s.pause_menu.all_weapons_given = true;
+    carry_out_pause_result(ctx, kPauseExtrasChanged);
+    EXPECT_TRUE(all_weapons);
+    // The skin page: a borrowed hero is refused with its message.
+    s.pause_menu.requested_skin = 8;
+    testing::internal::CaptureStderr();
+    carry_out_pause_result(ctx, kPauseSkinChosen);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.pause_menu.message, kBorrowedHeroNeedsDisc);
+}
+
+TEST_F(DemoLevel, TravelKeepsBoltsAndCapsAmmunition) {
+    ASSERT_FALSE(s.level_loop.destinations.empty());
+    const auto to = std::find_if(s.level_loop.destinations.begin(), s.level_loop.destinations.end(),
+                                 [](const Destination& d) { return d.path == "/WAD/02.WAD"; });
+    ASSERT_NE(to, s.level_loop.destinations.end());
+    const std::string path = to->path;
+    s.world.bolts = 1234;
+    s.world.ammo = 100000;
+    std::string level_path = "/WAD/01.WAD";
+    std::uint64_t ticks = 77;
+    int uploads = 0;
+    LevelTravelContext travel{*s.load_context, level_path, ticks, [&](std::string*) {
+                                  ++uploads;
+                                  return true;
+                              }};
+    testing::internal::CaptureStdout();
+    travel_to_level(travel, path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nLevel transition: /WAD/02.WAD\n"), std::string::npos) << out;
+    EXPECT_EQ(level_path, "/WAD/02.WAD");
+    EXPECT_EQ(ticks, 0u);
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(s.world.bolts, 1234u);
+    EXPECT_EQ(s.world.ammo, s.world.ammo_capacity);
+    EXPECT_LT(s.world.ammo, 100000u);
+
+    // Less than the new maximum is kept as it was.
+    s.world.ammo = 3;
+    testing::internal::CaptureStdout();
+    travel_to_level(travel, "/WAD/01.WAD");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s.world.ammo, std::min(3u, s.world.ammo_capacity));
+
+    // A failed load throws its message; the run's level path stays.
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(travel_to_level(travel, "/WAD/77.WAD"), std::runtime_error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(level_path, "/WAD/01.WAD");
+}
+
+}  // namespace
+}  // namespace pel

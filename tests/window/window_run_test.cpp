@@ -1,0 +1,206 @@
+// Bounded hidden window runs of the demo disc: what they print, the frame they
+// save and how they end.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../host/demo_disc_file.h"
+#include "../host/host_test_support.h"
+#include "../host/run_host.h"
+#include "authoring/demo_hud.h"
+
+namespace pel {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// A 32-bit top-down BMP as the renderer writes it.
+struct Bmp {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> bgra;
+
+    Rgb at(std::uint32_t x, std::uint32_t y) const {
+        const std::uint8_t* p = &bgra[(std::size_t(y) * width + x) * 4];
+        return {p[2], p[1], p[0]};
+    }
+};
+
+Bmp read_bmp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bmp b;
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return b;
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(file[at]) | std::uint32_t(file[at + 1]) << 8 | std::uint32_t(file[at + 2]) << 16 |
+               std::uint32_t(file[at + 3]) << 24;
+    };
+    b.width = u32(18);
+    b.height = std::uint32_t(-std::int32_t(u32(22)));
+    const std::size_t offset = u32(10);
+    if (file.size() < offset + std::size_t(b.width) * b.height * 4) return Bmp{};
+    b.bgra.assign(file.begin() + std::ptrdiff_t(offset), file.end());
+    return b;
+}
+
+int distance(const Rgb& a, const Rgb& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// The renderer's clear colour (0.025, 0.035, 0.06).
+constexpr Rgb kClear = {6, 9, 15};
+
+struct WindowRun : ::testing::Test {
+    test::TempFolder dir;
+    std::string disc;
+    void SetUp() override { disc = test::write_demo_disc(dir); }
+
+    test::RunResult run(std::vector<std::string> extra) {
+        test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+        std::vector<std::string> args = {"pel_pc", disc};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return test::run_host(args);
+    }
+};
+
+std::string summary_of(const std::string& out) {
+    const std::size_t at = out.find("Native host: ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST_F(WindowRun, TitleScreenShowsTheTwoHalvesOfTheBackgroundDimmed) {
+    const std::string bmp = (dir / "title.bmp").string();
+    const test::RunResult r =
+        run({"--frames", "4", "--hidden", "--debug", "--capture", bmp, "--width", "640", "--height", "360"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string summary = summary_of(r.out);
+    EXPECT_EQ(summary.rfind("Native host: 4 frames in ", 0), 0u) << r.out;
+    EXPECT_NE(summary.find(" simulation-clock ticks, "), std::string::npos);
+    EXPECT_EQ(summary.substr(summary.size() - 15), "; 0 DX11 errors") << summary;
+    const Bmp frame = read_bmp(bmp);
+    ASSERT_EQ(frame.width, 640u);
+    ASSERT_EQ(frame.height, 360u);
+    // The left picture fills 8/15 of the width (341.3 pixels), the right one the rest;
+    // black at alpha 0x46 covers both.
+    const auto dimmed = [](const std::array<std::uint8_t, 4>& c) {
+        return Rgb{int(std::lround(c[0] * (255 - 0x46) / 255.0)), int(std::lround(c[1] * (255 - 0x46) / 255.0)),
+                   int(std::lround(c[2] * (255 - 0x46) / 255.0))};
+    };
+    for (std::uint32_t x : {0u, 200u, 339u})
+        for (std::uint32_t y : {0u, 180u, 359u})
+            EXPECT_LE(distance(frame.at(x, y), dimmed(authoring::kDemoTitleLeft)), 6) << x << ", " << y;
+    for (std::uint32_t x : {343u, 500u, 639u})
+        for (std::uint32_t y : {0u, 180u, 359u})
+            EXPECT_LE(distance(frame.at(x, y), dimmed(authoring::kDemoTitleRight)), 6) << x << ", " << y;
+    // An existing capture path is refused at the end of the run.
+    const test::RunResult again = run({"--frames", "2", "--hidden", "--capture", bmp});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.err, "Native engine: Capture file already exists\n");
+}
+
+TEST_F(WindowRun, LevelSeenFromTheFollowCamera) {
+    const auto frame_of = [&](const std::string& name, std::vector<std::string> extra) {
+        const std::string bmp = (dir / name).string();
+        std::vector<std::string> args = {"--level", "/WAD/01.WAD", "--frames", "6", "--hidden", "--debug",
+                                         "--capture", bmp, "--width", "640", "--height", "360"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const test::RunResult r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(summary_of(r.out).rfind("Native host: 6 frames in ", 0), 0u) << r.out;
+        return read_bmp(bmp);
+    };
+    const Bmp behind = frame_of("behind.bmp", {});
+    ASSERT_EQ(behind.width, 640u);
+    ASSERT_EQ(behind.height, 360u);
+    // The camera looks at the hero's render position raised by 0.8 from 4.5 units
+    // behind him, so the middle of the frame shows the hero, with the floor on both
+    // sides of him and below, and the sky shell above the horizon of the 14 degree
+    // downward look.
+    const Rgb centre = behind.at(320, 180);
+    EXPECT_GT(distance(centre, behind.at(200, 180)), 60);
+    EXPECT_GT(distance(centre, behind.at(440, 180)), 60);
+    for (std::uint32_t x : {20u, 320u, 620u}) {
+        EXPECT_GT(distance(behind.at(x, 355), kClear), 30) << x;  // floor
+        EXPECT_GT(distance(behind.at(x, 2), kClear), 30) << x;    // sky shell or walls, never the clear colour
+    }
+    // Turned by --camera-yaw the camera circles the hero: he stays in the middle,
+    // the level around him changes.
+    const Bmp front = frame_of("front.bmp", {"--camera-yaw", "180"});
+    ASSERT_EQ(front.width, 640u);
+    EXPECT_GT(distance(front.at(320, 180), front.at(200, 180)), 60);
+    int changed = 0;
+    for (std::uint32_t y = 0; y < 360; y += 20)
+        for (std::uint32_t x = 0; x < 640; x += 20) changed += distance(front.at(x, y), behind.at(x, y)) > 30;
+    EXPECT_GT(changed, 100);
+}
+
+TEST_F(WindowRun, DisplayAuditResizesFourTimesAndEndsAtFullHd) {
+    const std::string bmp = (dir / "audit.bmp").string();
+    const test::RunResult r = run({"--display-cycle", "--frames", "100", "--hidden", "--debug", "--capture", bmp,
+                                   "--width", "640", "--height", "360", "--fps", "240"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const char* lines[] = {"Display audit: frame 20 -> 1920x1080 @ 120\n", "Display audit: frame 40 -> 3840x2160 @ 120\n",
+                           "Display audit: frame 60 -> 1920x1080 @ 60\n", "Display audit: frame 80 -> 1920x1080 @ 120\n"};
+    std::size_t at = 0;
+    for (const char* line : lines) {
+        const std::size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << r.out;
+        at = found;
+    }
+    EXPECT_EQ(summary_of(r.out).rfind("Native host: 100 frames in ", 0), 0u);
+    const Bmp frame = read_bmp(bmp);
+    EXPECT_EQ(frame.width, 1920u);
+    EXPECT_EQ(frame.height, 1080u);
+
+    const test::RunResult short_run = run({"--display-cycle", "--frames", "99", "--hidden"});
+    EXPECT_EQ(short_run.code, 1);
+    EXPECT_EQ(short_run.err, "Native engine: Display audit needs --frames at least 100\n");
+}
+
+TEST_F(WindowRun, ScriptsHandOverToTheWindowRunOnlyWithFrames) {
+    // A flow script that starts New Game and loads level 01, then 5 frames on the gameplay screen.
+    const test::RunResult flow = run({"--flow-script", "accept,accept,load", "--frames", "5", "--hidden"});
+    ASSERT_EQ(flow.code, 0) << flow.err;
+    EXPECT_NE(flow.out.find("load: screen=level_bootstrap"), std::string::npos) << flow.out;
+    EXPECT_EQ(summary_of(flow.out).rfind("Native host: 5 frames in ", 0), 0u) << flow.out;
+    const test::RunResult flow_only = run({"--flow-script", "accept,accept,load", "--frames", "0", "--hidden"});
+    EXPECT_EQ(flow_only.code, 0);
+    EXPECT_EQ(summary_of(flow_only.out), "");
+
+    // A gameplay script, then the window run from where the script left the hero.
+    const std::string bmp = (dir / "after_script.bmp").string();
+    const test::RunResult play = run({"--level", "/WAD/01.WAD", "--gameplay-script", "idle:3", "--frames", "3",
+                                      "--hidden", "--capture", bmp, "--width", "640", "--height", "360"});
+    ASSERT_EQ(play.code, 0) << play.err;
+    EXPECT_EQ(summary_of(play.out).rfind("Native host: 3 frames in ", 0), 0u) << play.out;
+    EXPECT_EQ(read_bmp(bmp).width, 640u);
+    const test::RunResult script_only = run({"--level", "/WAD/01.WAD", "--gameplay-script", "idle:3"});
+    EXPECT_EQ(script_only.code, 0);
+    EXPECT_EQ(summary_of(script_only.out), "");
+}
+
+TEST_F(WindowRun, ExitCodes) {
+    EXPECT_EQ(run({"--frames", "2", "--hidden"}).code, 0);
+    // No display: the window cannot be created, with SDL's reason after the message.
+    {
+        test::ScopedEnv no_display("DISPLAY", std::nullopt);
+        test::ScopedEnv no_driver("SDL_VIDEODRIVER", "x11");
+        const test::RunResult r = run({"--frames", "2", "--hidden"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("Native engine: Create native window failed (", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - 2), ")\n") << r.err;
+    }
+    const test::RunResult usage = test::run_host({"pel_pc"});
+    EXPECT_EQ(usage.code, 2);
+    const test::RunResult capture = run({"--capture", (dir / "x.bmp").string()});
+    EXPECT_EQ(capture.code, 1);
+    EXPECT_EQ(capture.err, "Native engine: A capture needs a bounded --frames run\n");
+}
+
+}  // namespace
+}  // namespace pel
