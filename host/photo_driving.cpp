@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <imgui.h>
+
+#include "input/pad_edges.h"
+
 namespace pel {
 
 void stage_photo_mode(PhotoUi& photo, const GameDisc& disc, const PlayerAssets& player, const World& world,
@@ -83,6 +87,121 @@ std::filesystem::path photo_file_path(const std::filesystem::path& shot, std::ui
 std::uint64_t photo_clock_now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+void PhotoDriving::throw_error(const std::string& text) { throw std::runtime_error(text); }
+
+void PhotoDriving::stage(WindowLoop& loop, SceneCamera& camera) {
+    WindowRunContext& ctx = loop.ctx;
+    stage_photo_mode(photo, ctx.disc, ctx.player, ctx.world, loop.hero_placed(), camera, ctx.options);
+    shot = ctx.options.photo_shot;
+}
+
+bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now,
+                        const platform::KeyboardState& before, bool popup_open) {
+    using platform::Key;
+    const auto pressed = [&](Key k) { return now.down(k) && !before.down(k); };
+    WindowRunContext& ctx = loop.ctx;
+    bool f1_taken = false;
+    if (photo.active) {
+        if (pressed(Key::f1)) {
+            photo.ui_visible = !photo.ui_visible;
+            f1_taken = true;
+        }
+        if (pressed(Key::f2)) photo.leave_requested = true;
+        if (pressed(Key::f12)) photo.photo_requested = true;
+        if (photo.leave_requested || (pressed(Key::escape) && !popup_open)) leave(loop, camera);
+    } else if (pressed(Key::f2) && loop.hero_placed() && ctx.screens.in_gameplay() &&
+               ctx.screens.screen != FrontendScreen::pause && !loop.movie_playing && !loop.inspector_open &&
+               !loop.panel_open()) {
+        photo.enter_requested = true;
+    }
+    if (!photo.active && photo.enter_requested) {
+        photo.list_archives(ctx.disc.image, ctx.player);
+        photo.enter(camera, ctx.world, static_cast<float>(loop.clock.fraction()));
+        // The renderer's copy may have lost the staged characters' textures since the last visit.
+        photo.textures_changed = true;
+        loop.reset_menu_input();
+        loop.elapsed_ns = 0;
+    }
+    return f1_taken;
+}
+
+void PhotoDriving::leave(WindowLoop& loop, SceneCamera& camera) {
+    camera = photo.saved_camera;
+    photo.leave_requested = false;
+    photo.active = false;
+    // With the borrowed camera on, its reset hook would run here; it does nothing in this build.
+    loop.reset_menu_input();
+    loop.input_hold = true;
+    loop.elapsed_ns = 0;
+}
+
+bool PhotoDriving::camera_step(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& keys) {
+    if (!photo.active) return false;
+    WindowRunContext& ctx = loop.ctx;
+    if (!loop.hidden()) photo.scan(ctx.disc_path);
+    photo.scene.animate(loop.foreground || loop.hidden() ? loop.dt : 0.0f);
+    if (loop.foreground) {
+        const ImGuiIO& io = ImGui::GetIO();
+        // Every held button of the pad counts as pressed.
+        const PadEdges pad = make_pad_edges(PadEdges{}, loop.xinput.pad);
+        FreeFlyInput fly;
+        fly.mouse_dx = io.MouseDelta.x;
+        fly.mouse_dy = io.MouseDelta.y;
+        fly.keys = keys;
+        camera.free_fly(loop.dt, pad, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
+    }
+    photo.draw(camera, ctx.disc.image, ctx.player, ctx.world);
+    return true;
+}
+
+void PhotoDriving::add_scene(WindowLoop& loop, DrawList& list) {
+    if (!photo.active) return;
+    photo.scene.draw(loop.ctx.player, list, static_cast<std::int32_t>(loop.ctx.player.textures.size()));
+}
+
+void PhotoDriving::upload_textures(WindowLoop& loop) {
+    if (!photo.textures_changed) return;
+    WindowRunContext& ctx = loop.ctx;
+    std::vector<NamedImage>& textures = ctx.render_content.textures;
+    textures = ctx.disc.level.content.textures;
+    textures.insert(textures.end(), ctx.player.textures.begin(), ctx.player.textures.end());
+    photo.scene.append_textures(textures);
+    std::string error;
+    if (!loop.renderer.upload_level(ctx.level_list, ctx.render_content, &error)) throw_error(error);
+    photo.textures_changed = false;
+    loop.restart_frame_time();
+}
+
+bool PhotoDriving::before_render(WindowLoop& loop, std::uint32_t& width, std::uint32_t& height) {
+    if (!photo.active || !photo.photo_requested) return false;
+    const DisplaySettings& d = loop.display();
+    target = photo_target_size(photo.render_size, d.width, d.height);
+    if (target.width == d.width && target.height == d.height) return false;
+    std::string error;
+    if (!loop.renderer.resize(target.width, target.height, &error)) throw_error(error);
+    resized = true;
+    width = target.width;
+    height = target.height;
+    return true;
+}
+
+bool PhotoDriving::capture(WindowLoop& loop) {
+    if (!photo.active || !photo.photo_requested) return false;
+    const bool given = !shot.empty();
+    const std::filesystem::path path = photo_file_path(shot, photo_clock_now());
+    std::string error;
+    if (loop.renderer.capture_bmp(path.string(), &error)) {
+        photo.message = "Saved " + path.string();
+        std::printf("Photo saved: %s (%u x %u)\n", path.string().c_str(), target.width, target.height);
+    } else {
+        photo.message = error;
+        if (given) throw_error(error);
+    }
+    shot.clear();
+    photo.photo_requested = false;
+    return true;
 }
 
 }  // namespace pel

@@ -1,0 +1,47 @@
+#pragma once
+// The 32-bit top-down BMP files the renderer writes, read back for pixel checks.
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace pel {
+
+using Rgb = std::array<int, 3>;
+
+// A 32-bit top-down BMP as the renderer writes it.
+struct Bmp {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> bgra;
+
+    Rgb at(std::uint32_t x, std::uint32_t y) const {
+        const std::uint8_t* p = &bgra[(std::size_t(y) * width + x) * 4];
+        return {p[2], p[1], p[0]};
+    }
+};
+
+inline Bmp read_bmp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bmp b;
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return b;
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(file[at]) | std::uint32_t(file[at + 1]) << 8 | std::uint32_t(file[at + 2]) << 16 |
+               std::uint32_t(file[at + 3]) << 24;
+    };
+    b.width = u32(18);
+    b.height = std::uint32_t(-std::int32_t(u32(22)));
+    const std::size_t offset = u32(10);
+    if (file.size() < offset + std::size_t(b.width) * b.height * 4) return Bmp{};
+    b.bgra.assign(file.begin() + std::ptrdiff_t(offset), file.end());
+    return b;
+}
+
+inline int distance(const Rgb& a, const Rgb& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+}  // namespace pel
