@@ -97,25 +97,39 @@ void PhotoDriving::stage(WindowLoop& loop, SceneCamera& camera) {
     shot = ctx.options.photo_shot;
 }
 
+PhotoKeyActions photo_key_actions(const PhotoKeyInput& in) {
+    PhotoKeyActions a;
+    if (in.active) {
+        a.toggle_window = in.f1;
+        a.request_leave = in.f2;
+        a.request_photo = in.f12;
+        a.leave_now = in.esc && !in.popup_open;
+    } else {
+        a.request_enter = in.f2 && in.may_enter;
+    }
+    return a;
+}
+
 bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now,
                         const platform::KeyboardState& before, bool popup_open) {
     using platform::Key;
     const auto pressed = [&](Key k) { return now.down(k) && !before.down(k); };
     WindowRunContext& ctx = loop.ctx;
-    bool f1_taken = false;
-    if (photo.active) {
-        if (pressed(Key::f1)) {
-            photo.ui_visible = !photo.ui_visible;
-            f1_taken = true;
-        }
-        if (pressed(Key::f2)) photo.leave_requested = true;
-        if (pressed(Key::f12)) photo.photo_requested = true;
-        if (photo.leave_requested || (pressed(Key::escape) && !popup_open)) leave(loop, camera);
-    } else if (pressed(Key::f2) && loop.hero_placed() && ctx.screens.in_gameplay() &&
-               ctx.screens.screen != FrontendScreen::pause && !loop.movie_playing && !loop.inspector_open &&
-               !loop.panel_open()) {
-        photo.enter_requested = true;
-    }
+    PhotoKeyInput in;
+    in.active = photo.active;
+    in.f1 = pressed(Key::f1);
+    in.f2 = pressed(Key::f2);
+    in.f12 = pressed(Key::f12);
+    in.esc = pressed(Key::escape);
+    in.popup_open = popup_open;
+    in.may_enter = loop.hero_placed() && ctx.screens.in_gameplay() && ctx.screens.screen != FrontendScreen::pause &&
+                   !loop.movie_playing && !loop.inspector_open && !loop.panel_open();
+    const PhotoKeyActions a = photo_key_actions(in);
+    if (a.toggle_window) photo.ui_visible = !photo.ui_visible;
+    if (a.request_leave) photo.leave_requested = true;
+    if (a.request_photo) photo.photo_requested = true;
+    if (a.request_enter) photo.enter_requested = true;
+    if (photo.active && (photo.leave_requested || a.leave_now)) leave(loop, camera);
     if (!photo.active && photo.enter_requested) {
         photo.list_archives(ctx.disc.image, ctx.player);
         photo.enter(camera, ctx.world, static_cast<float>(loop.clock.fraction()));
@@ -124,7 +138,7 @@ bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::K
         loop.reset_menu_input();
         loop.elapsed_ns = 0;
     }
-    return f1_taken;
+    return a.toggle_window;
 }
 
 void PhotoDriving::leave(WindowLoop& loop, SceneCamera& camera) {

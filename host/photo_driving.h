@@ -35,6 +35,22 @@ std::filesystem::path photo_file_path(const std::filesystem::path& shot, std::ui
 // The system time in 100 ns units since 1970-01-01 UTC.
 std::uint64_t photo_clock_now();
 
+// Frame step 10's keys in photo terms: what this frame's presses ask for.
+struct PhotoKeyInput {
+    bool active = false;        // photo mode is on
+    bool f1 = false, f2 = false, f12 = false, esc = false;  // pressed this frame
+    bool popup_open = false;    // a Dear ImGui popup is open
+    bool may_enter = false;     // hero placed, in gameplay off the pause screen, no movie, inspector and panels closed
+};
+struct PhotoKeyActions {
+    bool toggle_window = false;  // F1 taken by photo mode
+    bool request_leave = false;
+    bool leave_now = false;      // Esc
+    bool request_photo = false;
+    bool request_enter = false;
+};
+PhotoKeyActions photo_key_actions(const PhotoKeyInput& in);
+
 // Photo mode in the window run: the loop's steps call these at their places.
 struct PhotoDriving {
     explicit PhotoDriving(PhotoUi& p) : photo(p) {}

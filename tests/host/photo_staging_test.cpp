@@ -179,3 +179,50 @@ TEST(PhotoStaging, PhotoSizesAndFileNames) {
 
 }  // namespace
 }  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+TEST(PhotoKeys, WhatEachKeyAsksForInAndOutOfPhotoMode) {
+    struct Case {
+        const char* what;
+        PhotoKeyInput in;
+        PhotoKeyActions want;
+    };
+    auto keys = [](bool active, bool f1, bool f2, bool f12, bool esc, bool popup, bool may_enter) {
+        PhotoKeyInput in;
+        in.active = active;
+        in.f1 = f1;
+        in.f2 = f2;
+        in.f12 = f12;
+        in.esc = esc;
+        in.popup_open = popup;
+        in.may_enter = may_enter;
+        return in;
+    };
+    auto acts = [](bool window, bool leave, bool now, bool photo, bool enter) {
+        return PhotoKeyActions{window, leave, now, photo, enter};
+    };
+    const Case cases[] = {
+        {"F2 enters where it may", keys(false, false, true, false, false, false, true), acts(0, 0, 0, 0, 1)},
+        {"F2 with a panel, movie or pause menu", keys(false, false, true, false, false, false, false), acts(0, 0, 0, 0, 0)},
+        {"F1 outside is the options window's", keys(false, true, false, false, false, false, true), acts(0, 0, 0, 0, 0)},
+        {"F12 and Esc outside do nothing here", keys(false, false, false, true, true, false, true), acts(0, 0, 0, 0, 0)},
+        {"F1 toggles the window", keys(true, true, false, false, false, false, false), acts(1, 0, 0, 0, 0)},
+        {"F2 asks to leave", keys(true, false, true, false, false, false, true), acts(0, 1, 0, 0, 0)},
+        {"F12 asks for a photo", keys(true, false, false, true, false, false, false), acts(0, 0, 0, 1, 0)},
+        {"Esc leaves at once", keys(true, false, false, false, true, false, false), acts(0, 0, 1, 0, 0)},
+        {"Esc with a popup open stays", keys(true, false, false, false, true, true, false), acts(0, 0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const PhotoKeyActions a = photo_key_actions(c.in);
+        EXPECT_EQ(a.toggle_window, c.want.toggle_window) << c.what;
+        EXPECT_EQ(a.request_leave, c.want.request_leave) << c.what;
+        EXPECT_EQ(a.leave_now, c.want.leave_now) << c.what;
+        EXPECT_EQ(a.request_photo, c.want.request_photo) << c.what;
+        EXPECT_EQ(a.request_enter, c.want.request_enter) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace pel::test
