@@ -145,7 +145,7 @@ void PhotoDriving::leave(WindowLoop& loop, SceneCamera& camera) {
     camera = photo.saved_camera;
     photo.leave_requested = false;
     photo.active = false;
-    // With the borrowed camera on, its reset hook would run here; it does nothing in this build.
+    if (loop.ctx.settings.play_style.gnv_camera) loop.ctx.gnv_camera.reset(loop.ctx.world, camera.yaw, camera.pitch);
     loop.reset_menu_input();
     loop.input_hold = true;
     loop.elapsed_ns = 0;
