@@ -28,20 +28,7 @@ bool fail(std::string* error, const char* message) {
     return false;
 }
 
-}  // namespace
-
-bool write_capture_wav(const std::string& path, std::span<const std::int16_t> samples, std::string* error) {
-    constexpr const char* kNotNew = "Audio capture must be a new, bounded WAV";
-    // symlink_status: a dangling link is something at the path too.
-    if (std::filesystem::exists(std::filesystem::symlink_status(path))) return fail(error, kNotNew);
-    if (samples.size() > kMaxCaptureSamples) return fail(error, kNotNew);
-    const std::size_t n = samples.size() & ~std::size_t{1};  // whole stereo frames
-    const auto data_bytes = static_cast<std::uint32_t>(n * 2);
-
-    // "x": the file is created here or the open fails; nothing is replaced.
-    std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f) return fail(error, "Audio capture write failed");
-
+std::vector<unsigned char> wav_header(std::uint32_t data_bytes) {
     std::vector<unsigned char> bytes;
     bytes.reserve(44);
     put_text(bytes, "RIFF");
@@ -56,7 +43,45 @@ bool write_capture_wav(const std::string& path, std::span<const std::int16_t> sa
     put_u16(bytes, 16);
     put_text(bytes, "data");
     put_u32(bytes, data_bytes);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return bytes;
+}
+
+constexpr std::size_t kHeaderBytes = 44;
+
+// After a failed write: the file keeps the whole frames that reached it and a
+// header that says so. Rewriting the header takes no new space.
+void describe_written_frames(std::FILE* f, const std::string& path, std::uint64_t written) {
+    if (written < kHeaderBytes) return;  // not even the header: nothing to describe
+    const std::uint64_t data_bytes = (written - kHeaderBytes) & ~std::uint64_t{3};
+    const std::vector<unsigned char> header = wav_header(static_cast<std::uint32_t>(data_bytes));
+    if (std::fseek(f, 0, SEEK_SET) == 0) (void)std::fwrite(header.data(), 1, header.size(), f);
+    std::fflush(f);
+    std::error_code ec;
+    std::filesystem::resize_file(path, kHeaderBytes + data_bytes, ec);
+}
+
+}  // namespace
+
+bool capture_path_taken(const std::string& path) {
+    // symlink_status: a dangling link is something at the path too.
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+bool write_capture_wav(const std::string& path, std::span<const std::int16_t> samples, std::string* error) {
+    constexpr const char* kNotNew = "Audio capture must be a new, bounded WAV";
+    if (capture_path_taken(path)) return fail(error, kNotNew);
+    if (samples.size() > kMaxCaptureSamples) return fail(error, kNotNew);
+    const std::size_t n = samples.size() & ~std::size_t{1};  // whole stereo frames
+
+    // "x": the file is created here or the open fails; nothing is replaced.
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (!f) return fail(error, "Audio capture write failed");
+    // Unbuffered, so that each write's count is what reached the file.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+
+    std::vector<unsigned char> bytes = wav_header(static_cast<std::uint32_t>(n * 2));
+    std::uint64_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+    bool ok = written == bytes.size();
 
     constexpr std::size_t kChunk = 32768;
     bytes.resize(2 * kChunk);
@@ -67,8 +92,11 @@ bool write_capture_wav(const std::string& path, std::span<const std::int16_t> sa
             bytes[2 * k] = static_cast<unsigned char>(v);
             bytes[2 * k + 1] = static_cast<unsigned char>(v >> 8);
         }
-        ok = std::fwrite(bytes.data(), 1, 2 * count, f) == 2 * count;
+        const std::size_t put = std::fwrite(bytes.data(), 1, 2 * count, f);
+        written += put;
+        ok = put == 2 * count;
     }
+    if (!ok) describe_written_frames(f, path, written);
     if (std::fclose(f) != 0) ok = false;
     if (!ok) return fail(error, "Audio capture write failed");
     return true;

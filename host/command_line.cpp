@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "audio/capture_wav.h"
 #include "formats/text_number.h"
 #include "host/setting_text.h"
 #include "scene/presentation_settings.h"
@@ -316,8 +317,13 @@ void check_options(const HostSettings& settings, const OptionValues& options) {
 
 void check_audio_capture_path(const OptionValues& options) {
     if (options.audio_capture.empty()) return;
-    std::error_code ec;
-    const bool taken = std::filesystem::exists(options.audio_capture, ec) || ec;
+    const std::string path = options.audio_capture.string();
+    bool taken = false;
+    try {
+        taken = capture_path_taken(path);  // the rule the WAV writer applies at the end
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw std::runtime_error("Cannot check the audio capture path " + path + ": " + e.code().message());
+    }
     if (options.gameplay_script.empty() || taken) fail("Audio capture requires a gameplay script and a new WAV path");
 }
 

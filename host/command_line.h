@@ -94,7 +94,8 @@ void parse_options(const std::vector<std::string>& args, std::size_t first, Host
 void check_options(const HostSettings& settings, const OptionValues& options);
 
 // With an --audio-capture path: a gameplay script must be given and the path must
-// name nothing, which includes a path whose status cannot be read.
+// name nothing, not even a dangling link; a path whose status cannot be read is
+// refused with the system's reason.
 void check_audio_capture_path(const OptionValues& options);
 
 }  // namespace pel

@@ -68,7 +68,7 @@ void run_flow_script(const std::string& script, FlowScriptContext& ctx) {
     for (const std::string& token : split_script(script)) {
         if (token == "load") {
             if (ctx.screens.screen != FrontendScreen::loading)
-                throw std::runtime_error("load requires a pending New Game request");
+                throw script_refusal("load requires a pending New Game request", token);
             const bool ok = load_level_and_report(ctx.level_load, ctx.new_game_level);
             ctx.screens.finish_loading(ok, ctx.level_load.error);
             if (!ok) throw std::runtime_error(ctx.level_load.error);
@@ -80,13 +80,18 @@ void run_flow_script(const std::string& script, FlowScriptContext& ctx) {
         PadState sample = neutral_pad();
         std::uint64_t ticks = 1;
         if (token.rfind("wait:", 0) == 0) {
-            const std::uint32_t n = text_stoul(std::string_view(token).substr(5));
-            if (n < 1 || n > kMaxWaitTicks) throw std::runtime_error("Headless wait must be 1..100000 ticks");
+            std::uint32_t n = 0;
+            try {
+                n = text_stoul(std::string_view(token).substr(5));
+            } catch (const std::exception& e) {
+                throw script_refusal(e.what(), token);
+            }
+            if (n < 1 || n > kMaxWaitTicks) throw script_refusal("Headless wait must be 1..100000 ticks", token);
             ticks = n;
         } else {
             bool known = false;
             sample.buttons = button_of(token, known);
-            if (!known) throw std::runtime_error("Flow script supports up,down,accept,back,start,idle,load,wait:N");
+            if (!known) throw script_refusal("Flow script supports up,down,accept,back,start,idle,load,wait:N", token);
         }
         for (std::uint64_t i = 0; i < ticks; ++i) flow_tick(ctx, pad, repeat, sample);
         // Release the token's button before the next one.

@@ -11,6 +11,7 @@
 #include "audio/capture_wav.h"
 #include "formats/disc_text.h"
 #include "formats/text_number.h"
+#include "host/menu_script.h"
 #include "platform/environment.h"
 
 namespace pel {
@@ -105,9 +106,10 @@ void steer_toward(PadState& pad, float c, float dx, float dz) {
     pad.left_y = clamp_to_byte(128.0f - (std::cos(c) * dz + std::sin(c) * dx) * 127.0f);
 }
 
-GameplayCommand parse_gameplay_command(const std::string& token,
-                                       const std::vector<std::array<float, 2>>& waypoints,
-                                       const std::vector<std::array<float, 3>>& waypoints3) {
+namespace {
+
+GameplayCommand parse_command(const std::string& token, const std::vector<std::array<float, 2>>& waypoints,
+                              const std::vector<std::array<float, 3>>& waypoints3) {
     GameplayCommand cmd;
     const std::size_t colon = token.find(':');
     cmd.name = token.substr(0, colon);
@@ -164,6 +166,18 @@ GameplayCommand parse_gameplay_command(const std::string& token,
     }
     if (!build_pad(c, cmd.pad)) throw std::runtime_error("Unknown gameplay command");
     return cmd;
+}
+
+}  // namespace
+
+GameplayCommand parse_gameplay_command(const std::string& token,
+                                       const std::vector<std::array<float, 2>>& waypoints,
+                                       const std::vector<std::array<float, 3>>& waypoints3) {
+    try {
+        return parse_command(token, waypoints, waypoints3);
+    } catch (const std::exception& e) {
+        throw script_refusal(e.what(), token);
+    }
 }
 
 namespace {

@@ -35,7 +35,7 @@ struct GameplayCommand {
     PadState pad;
 };
 
-// Parses a token and builds its pad; throws with the run's refusal message.
+// Parses a token and builds its pad; throws with the run's refusal message and the token after it.
 GameplayCommand parse_gameplay_command(const std::string& token,
                                        const std::vector<std::array<float, 2>>& waypoints,
                                        const std::vector<std::array<float, 3>>& waypoints3);

@@ -26,6 +26,10 @@ std::vector<std::string> split_script(const std::string& script) {
     return tokens;
 }
 
+std::runtime_error script_refusal(const std::string& message, const std::string& token) {
+    return std::runtime_error(message + " (" + token + ")");
+}
+
 void run_menu_script(const std::string& script, MenuList& menu, const LocTable& text) {
     std::printf("Native retail title menu: %zu items; save availability is a fixture, no progress file is written\n",
                 menu.items.size());
@@ -35,7 +39,7 @@ void run_menu_script(const std::string& script, MenuList& menu, const LocTable& 
         if (token == "up") pad = 0x10;
         else if (token == "down") pad = 0x40;
         else if (token == "accept") pad = 0x4000;
-        else if (token != "idle") throw std::runtime_error("Menu script supports up,down,accept,idle");
+        else if (token != "idle") throw script_refusal("Menu script supports up,down,accept,idle", token);
         const std::uint32_t action = menu.handle_pad(pad);
         print_menu_trace(token.c_str(), menu, text, action);
     }

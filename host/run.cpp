@@ -25,11 +25,11 @@
 namespace pel {
 
 int run(const std::vector<std::string>& args) {
-    if (args.size() < 2) {
+    if (args.size() < 2 || is_help_request(args[1])) {
         const std::string_view usage = usage_text();
         std::fwrite(usage.data(), 1, usage.size(), stdout);
         std::fputc('\n', stdout);
-        return 2;
+        return args.size() < 2 ? 2 : 0;
     }
 
     // Settings files first; the command line is applied on top of them.
@@ -62,7 +62,7 @@ int run(const std::vector<std::string>& args) {
     HudAssets hud;
     hud.preview_screen = options.hud_screen;
     Audio audio;
-    // The movie player comes here once it exists.
+    Movie movie;
     LevelLoop level_loop;
 
     const std::filesystem::path pause_path = pause_options_path(settings.display_path);
@@ -172,7 +172,7 @@ int run(const std::vector<std::string>& args) {
     pause_apply.reupload_level_scene = [&] { reupload_level_scene(scene_upload); };
     pause_apply.sync_pause_extras = sync_extras;
     WindowRunContext window{options,         settings,       disc,          level_list,     actor_list,
-                            world,           player,         hud,           audio,          level_loop,
+                            world,           player,         hud,           audio,          movie,          level_loop,
                             pause_menu,      saved_pause_options,           pause_path,     render_content,
                             screens,         frontend,       level_load,    level_path,     level_ticks,
                             pending_pause_result,            pause_apply,   scene_upload,   gnv_camera,

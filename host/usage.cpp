@@ -19,4 +19,6 @@ std::string_view usage_text() {
            "  In game: F9 record, F11 capture settings, F12 screenshot";
 }
 
+bool is_help_request(std::string_view first_argument) { return first_argument == "--help" || first_argument == "-h"; }
+
 }  // namespace pel

@@ -58,6 +58,7 @@ struct WindowLoop {
     bool movie_started = false;
     double movie_clock = 0.0;
     std::uint32_t movie_texture = 0;
+    GimImage movie_frame;  // the last frame taken, before its upload
     std::uint32_t travel_level = 0;
     std::string pending_travel;
     std::string status_text;

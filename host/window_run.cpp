@@ -15,6 +15,7 @@
 #include "host/pause_options.h"
 #include "host/imgui_draw_data.h"
 #include "host/level_travel.h"
+#include "host/movie_playback.h"
 #include "host/pause_results.h"
 #include "host/photo_driving.h"
 #include "host/tick_routing.h"
@@ -36,8 +37,20 @@ constexpr float kTickSeconds = 1.0f / 30.0f;
 // Angle difference wrapped into [-pi, pi].
 float wrap_angle(float a) { return std::remainder(a, 6.28318530717958647692f); }
 
-struct Loop : WindowLoop {
-    explicit Loop(WindowRunContext& c) : WindowLoop(c), photo(*c.photo) {}
+}  // namespace
+
+struct WindowRunner::Loop : WindowLoop {
+    explicit Loop(WindowRunContext& c) : WindowLoop(c), photo(c.photo ? *c.photo : own_photo) {
+        if (!c.level_load.photo) c.level_load.photo = &photo.photo;
+    }
+    ~Loop() {
+        if (ctx.level_load.photo == &own_photo) ctx.level_load.photo = nullptr;
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    Matrix4 last_view_projection{};
+    FrameParams last_params;
 
     SceneCamera camera;
     FollowCamera follow;
@@ -46,13 +59,14 @@ struct Loop : WindowLoop {
     platform::KeyboardState previous_keys;
     PadEdges tick_edges;
     bool strafe = true;  // the world's strafe switch: the play style's and the pause options' together
+    PhotoUi own_photo;  // when the caller gives none
     PhotoDriving photo;
 
     bool key_pressed(platform::Key key) const { return keys.down(key) && !previous_keys.down(key); }
 
     // ---- set-up ------------------------------------------------------------------------------------------
     void setup();
-    void frame();
+    void frame(bool pacing);
     void tick();
     int shutdown();
 
@@ -73,12 +87,12 @@ struct Loop : WindowLoop {
     void level_loaded_camera(float extra_yaw);
 };
 
-void Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, ctx.world, extra_yaw); }
+void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, ctx.world, extra_yaw); }
 
-void Loop::setup() {
+void WindowRunner::Loop::setup() {
     const OptionValues& o = ctx.options;
     // 1. Movie preview.
-    if (!o.movie.empty()) fail("--movie needs the movie player, which this build does not have yet");
+    if (!o.movie.empty()) start_preview_movie(*this);
 
     // 2. The window, with a 1280 x 720 client area until the first frame fits it.
     platform::GlWindowOptions window_options;
@@ -175,7 +189,7 @@ void Loop::setup() {
     if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty()) photo.stage(*this, camera);
 }
 
-void Loop::start_ui_frame() {
+void WindowRunner::Loop::start_ui_frame() {
     platform::imgui_backend_new_frame();
     int client_width = 0, client_height = 0;
     platform::window_client_size(window, client_width, client_height);
@@ -187,7 +201,7 @@ void Loop::start_ui_frame() {
     ImGui::NewFrame();
 }
 
-void Loop::read_input() {
+void WindowRunner::Loop::read_input() {
     // 7. XInput, then the keyboard while the window is in front.
     frame_pad = xinput.pad;
     previous_keys = keys;
@@ -225,7 +239,7 @@ void Loop::read_input() {
         options_open = !options_open;
 }
 
-void Loop::new_game_loading() {
+void WindowRunner::Loop::new_game_loading() {
     // 11. The front end asked for New Game.
     if (ctx.screens.screen != FrontendScreen::loading || movie_playing) return;
     const std::string& path = ctx.frontend.new_game_level;
@@ -236,14 +250,14 @@ void Loop::new_game_loading() {
         ctx.level_path = path;
         level_loaded_camera(0.0f);
         ctx.level_ticks = 0;
-        // The opening cutscene: its place is here, with the movie player.
+        start_movie(*this, kOpeningMoviePath);
     }
     restart_frame_time();
     elapsed_ns = 0;
     reset_menu_input();
 }
 
-void Loop::carry_out_pause_result(PauseResult result) {
+void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
     ctx.pause_apply.camera_yaw = camera.yaw;
     ctx.pause_apply.camera_pitch = camera.pitch;
     PauseResultContext pause{ctx.screens, ctx.pause_menu, display(), ctx.settings.display_path, ctx.pause_apply,
@@ -251,7 +265,7 @@ void Loop::carry_out_pause_result(PauseResult result) {
     pel::carry_out_pause_result(pause, result);
 }
 
-void Loop::tick() {
+void WindowRunner::Loop::tick() {
     tick_edges = menu_pad.take();
     last_tick_edges = tick_edges;
     TickRouting r{ctx.screens, ctx.pause_menu, ctx.level_loop, ctx.world, ctx.frontend.text, key_repeat, input_hold};
@@ -264,7 +278,7 @@ void Loop::tick() {
     r.gameplay_script = has_gameplay_script();
     r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     r.world_input = foreground;
-    // The movie's skip: its place is in the routing.
+    r.skip_movie = [this] { finish_movie(*this, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
     const TickRoute route = route_tick(r, tick_edges);
     if (route != TickRoute::gameplay && route != TickRoute::none) return;
@@ -279,7 +293,7 @@ void Loop::tick() {
     ctx.audio.events(ctx.world.audio_events);
 }
 
-void Loop::level_travel() {
+void WindowRunner::Loop::level_travel() {
     LevelLoop& loop = ctx.level_loop;
     if (!movie_playing && !loop.pending_travel.empty()) {
         pending_travel = std::move(loop.pending_travel);
@@ -303,7 +317,7 @@ void Loop::level_travel() {
     input_hold = true;
 }
 
-void Loop::screen_changed(FrontendScreen before) {
+void WindowRunner::Loop::screen_changed(FrontendScreen before) {
     if (ctx.screens.screen == before) return;
     key_repeat = KeyRepeat{};
     if (ctx.screens.screen == FrontendScreen::display) {
@@ -312,7 +326,7 @@ void Loop::screen_changed(FrontendScreen before) {
     }
 }
 
-void Loop::place_camera() {
+void WindowRunner::Loop::place_camera() {
     if (photo.camera_step(*this, camera, keys)) return;
     CameraChoiceInput choice;
     choice.free_camera = free_camera;
@@ -369,7 +383,7 @@ void Loop::place_camera() {
     }
 }
 
-void Loop::title_background() {
+void WindowRunner::Loop::title_background() {
     if (ctx.screens.in_gameplay()) return;
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
@@ -383,7 +397,7 @@ void Loop::title_background() {
     list->AddRectFilled(ImVec2(0, 0), size, IM_COL32(0, 0, 0, 0x46));
 }
 
-void Loop::user_interface() {
+void WindowRunner::Loop::user_interface() {
     // 1. Title background.
     title_background();
     // 2. Entering the pause screen.
@@ -420,7 +434,7 @@ void Loop::user_interface() {
     // The options window and the level status overlay: their place is here.
 }
 
-void Loop::display_audit() {
+void WindowRunner::Loop::display_audit() {
     if (!ctx.options.display_cycle) return;
     const std::uint32_t f = frames_presented;
     if (f != 20 && f != 40 && f != 60 && f != 80) return;
@@ -432,7 +446,7 @@ void Loop::display_audit() {
     std::printf("Display audit: frame %u -> %ux%u @ %u\n", f, d.width, d.height, d.fps);
 }
 
-void Loop::fill_scene() {
+void WindowRunner::Loop::fill_scene() {
     DrawList& list = ctx.actor_list;
     list.reset();
     if (!(hero_placed() && ctx.screens.in_gameplay())) return;
@@ -448,7 +462,7 @@ void Loop::fill_scene() {
         if (c.texture >= 0) c.texture += level_textures;
 }
 
-void Loop::render_scene() {
+void WindowRunner::Loop::render_scene() {
     const bool gameplay_view = !photo.photo.active && on_gameplay_screen() && !movie_playing && !panel_open();
     if (gameplay_view) {
         const double f = has_gameplay_script() ? 0.0 : fraction;
@@ -472,15 +486,17 @@ void Loop::render_scene() {
                                     : target_differs ? camera.view_projection(target_width, target_height)
                                                      : camera.view_projection(render_width, render_height);
     if (!renderer.render_frame(view_projection, params, &ctx.error)) fail(ctx.error);
+    last_view_projection = view_projection;
+    last_params = params;
     photo.after_render(*this, [&] {
-        if (!renderer.render_frame(camera.view_projection(render_width, render_height), params, &ctx.error))
-            fail(ctx.error);
+        last_view_projection = camera.view_projection(render_width, render_height);
+        if (!renderer.render_frame(last_view_projection, params, &ctx.error)) fail(ctx.error);
     });
 }
 
-void Loop::count_frame() {
-    // 28. Every frame counts; a playing movie's frames count once it has started.
-    if (movie_playing && !movie_started) return;
+void WindowRunner::Loop::count_frame() {
+    // 28. While a movie plays, its frames count once it has started (and reached a --movie-frame).
+    if (!movie_frame_counts(*this)) return;
     ++frames_presented;
     const OptionValues& o = ctx.options;
     if (o.frames != 0 && frames_presented == o.frames && !o.capture.empty() &&
@@ -488,8 +504,7 @@ void Loop::count_frame() {
         fail(ctx.error);
 }
 
-void Loop::pace(Clock::time_point frame_start) {
-    if (ctx.options.frames != 0 && frames_presented >= ctx.options.frames) running = false;
+void WindowRunner::Loop::pace(Clock::time_point frame_start) {
     if (!running) return;
     if (platform::window_is_minimized(window)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -499,7 +514,7 @@ void Loop::pace(Clock::time_point frame_start) {
     std::this_thread::sleep_until(frame_start + std::chrono::nanoseconds(1'000'000'000 / cap));
 }
 
-void Loop::frame() {
+void WindowRunner::Loop::frame(bool pacing) {
     // 1. Messages.
     if (platform::pump_window_events(window)) {
         running = false;
@@ -533,18 +548,14 @@ void Loop::frame() {
     const std::uint32_t ticks = clock.advance(elapsed_ns);
     // 13. Ticks.
     for (std::uint32_t i = 0; i < ticks; ++i) tick();
-    // 14. A movie the level loop asked for: its place is here, with the movie player.
-    if (!movie_playing && !ctx.level_loop.pending_movie.empty()) {
-        travel_level = ctx.level_loop.movie_value > 0 ? static_cast<std::uint32_t>(ctx.level_loop.movie_value) : 0;
-        const std::string path = std::move(ctx.level_loop.pending_movie);
-        ctx.level_loop.pending_movie.clear();
-        std::fprintf(stderr, "Movie unavailable: %s\n", ("No movie player in this build for " + path).c_str());
-    }
+    // 14. A movie the level loop asked for.
+    start_level_loop_movie(*this);
     // 15. Audio pause.
     const bool audible = (movie_playing || (on_gameplay_screen() && !panel_open())) && (foreground || hidden()) &&
                          !inspector_open && !photo.photo.active;
     ctx.audio.set_paused(!audible);
-    // 16. Movie playback: its place is here.
+    // 16. Movie playback.
+    play_movie_frame(*this);
     // 17. Level travel.
     level_travel();
     // 18. Screen change.
@@ -566,7 +577,8 @@ void Loop::frame() {
     if (!renderer.upload_actors(ctx.actor_list, &ctx.error)) fail(ctx.error);
     // 25. The scene.
     render_scene();
-    // 26. The movie overlay: its place is here.
+    // 26. The movie overlay.
+    draw_movie_overlay(*this);
     // 27. Dear ImGui over the frame.
     ImGui::Render();
     rescale_draw_data(ImGui::GetDrawData(), renderer.width(), renderer.height());
@@ -578,10 +590,11 @@ void Loop::frame() {
     // 30. Present.
     if (!renderer.present(display().vsync, &ctx.error)) fail(ctx.error);
     // 31. Bound and pacing.
-    pace(now);
+    if (ctx.options.frames != 0 && frames_presented >= ctx.options.frames) running = false;
+    if (pacing) pace(now);
 }
 
-int Loop::shutdown() {
+int WindowRunner::Loop::shutdown() {
     // The pilot's and the recording's lines: their place is here.
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
@@ -593,16 +606,31 @@ int Loop::shutdown() {
     return errors != 0 ? 1 : 0;
 }
 
-}  // namespace
+WindowRunner::WindowRunner(WindowRunContext& ctx) : loop_(std::make_unique<Loop>(ctx)) {}
+
+WindowRunner::~WindowRunner() {
+    // Dear ImGui goes before the renderer's context.
+    platform::imgui_backend_shutdown();
+}
+
+void WindowRunner::setup() { loop_->setup(); }
+bool WindowRunner::running() const { return loop_->running; }
+void WindowRunner::frame(bool pacing) { loop_->frame(pacing); }
+
+void WindowRunner::render_again() {
+    Loop& l = *loop_;
+    if (!l.renderer.render_frame(l.last_view_projection, l.last_params, &l.ctx.error) ||
+        !l.renderer.present(l.display().vsync, &l.ctx.error))
+        fail(l.ctx.error);
+}
+
+int WindowRunner::shutdown() { return loop_->shutdown(); }
 
 int run_window(WindowRunContext& ctx) {
-    Loop loop(ctx);
-    struct ImGuiGuard {
-        ~ImGuiGuard() { platform::imgui_backend_shutdown(); }
-    } imgui_guard;
-    loop.setup();
-    while (loop.running) loop.frame();
-    return loop.shutdown();
+    WindowRunner runner(ctx);
+    runner.setup();
+    while (runner.running()) runner.frame();
+    return runner.shutdown();
 }
 
 }  // namespace pel

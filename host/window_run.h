@@ -3,6 +3,7 @@
 // through the main loop to the summary line and the exit code.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "audio/audio.h"
@@ -13,6 +14,7 @@
 #include "host/pause_apply.h"
 #include "host/startup.h"
 #include "level_loop/level_loop.h"
+#include "movie/movie.h"
 #include "levels/game_disc.h"
 #include "photo_ui/photo_ui.h"
 #include "scene/draw_list.h"
@@ -35,6 +37,7 @@ struct WindowRunContext {
     PlayerAssets& player;
     HudAssets& hud;
     Audio& audio;
+    Movie& movie;
     LevelLoop& level_loop;
     PauseMenu& pause_menu;
     PauseOptions& saved_pause_options;
@@ -58,5 +61,28 @@ struct WindowRunContext {
 // until it ends and returns the exit code (1 when GL debug output recorded
 // errors). Failures are thrown as std::runtime_error with their text.
 int run_window(WindowRunContext& ctx);
+
+// The same run a frame at a time, for measuring it.
+class WindowRunner {
+public:
+    explicit WindowRunner(WindowRunContext& ctx);
+    ~WindowRunner();
+    WindowRunner(const WindowRunner&) = delete;
+    WindowRunner& operator=(const WindowRunner&) = delete;
+
+    void setup();
+    bool running() const;
+    // One frame; without pacing it does not sleep to the frame cap.
+    void frame(bool pacing = true);
+    // The last frame's scene drawn and presented again by the renderer alone.
+    void render_again();
+    // The summary line and the exit code.
+    int shutdown();
+
+    struct Loop;
+
+private:
+    std::unique_ptr<Loop> loop_;
+};
 
 }  // namespace pel

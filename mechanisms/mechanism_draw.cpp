@@ -61,7 +61,8 @@ void MechanismSet::draw(float fraction, DrawList& list) const {
         const std::size_t c = m.anim_state < 0 ? 0 : std::min(static_cast<std::size_t>(m.anim_state), clip_count - 1);
         const float time = std::max(m.timer - (1.0f - a) / 30.0f, 0.0f);
         const bool loop = !(m.kind == kMechWalker && !walker_clip_loops(m.anim_state));
-        Pose blended;
+        // Kept between frames so that drawing allocates nothing once warm.
+        thread_local Pose blended;
         const Pose* drawn = nullptr;
         if (!m.pose.empty()) {
             blend_poses(m.previous_pose, m.pose, a, blended);

@@ -32,9 +32,15 @@ GlWindow::~GlWindow() { close_gl_window(*this); }
 
 bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* error) {
     close_gl_window(out);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        set_reason(error);
-        return false;
+    // The video system stays up once started: closing it unloads the display
+    // libraries, whose allocations are kept until exit.
+    static bool video_started = false;
+    if (!video_started) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            set_reason(error);
+            return false;
+        }
+        video_started = true;
     }
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -43,7 +49,6 @@ bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* 
                                           options.width, options.height, flags);
     if (window == nullptr) {
         set_reason(error);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     out.handle = window;
@@ -54,7 +59,6 @@ void close_gl_window(GlWindow& window) {
     if (window.handle == nullptr) return;
     SDL_DestroyWindow(static_cast<SDL_Window*>(window.handle));
     window.handle = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void gl_drawable_size(const GlWindow& window, int& width, int& height) {

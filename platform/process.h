@@ -34,6 +34,10 @@ void kill_child(const ChildProcess& child);
 // Waits for the child: its exit code, or -1 when a signal ended it.
 int wait_child(const ChildProcess& child);
 
+// Limits the size of every file this process writes: a write past `bytes` fails
+// (file too large) instead of ending the process. For a child stopped part-way.
+bool limit_file_size(std::uint64_t bytes);
+
 // Last write time of a file in local time; nullopt when its attributes cannot be read.
 std::optional<LocalTime> file_write_time(const std::string& path);
 

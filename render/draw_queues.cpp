@@ -24,18 +24,17 @@ void DrawQueues::push(const DrawCommand& command, const Matrix4& matrix, DrawSou
     float d2 = dx * dx + dy * dy + dz * dz;
     // A NaN would break the ordering of the sort; such an item draws first.
     if (std::isnan(d2)) d2 = std::numeric_limits<float>::infinity();
-    const DrawItem item{&command, matrix, source, d2};
-    if (command.sky != 0)
-        sky.push_back(item);
-    else if (command.alpha_blend != 0 || command.water != 0)
-        transparent.push_back(item);
-    else
-        opaque.push_back(item);
+    std::vector<DrawItem>& queue = command.sky != 0                                   ? sky
+                                   : command.alpha_blend != 0 || command.water != 0 ? transparent
+                                                                                    : opaque;
+    queue.push_back(DrawItem{&command, matrix, source, d2, static_cast<std::uint32_t>(queue.size())});
 }
 
 void DrawQueues::sort_transparent() {
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.distance2 > b.distance2; });
+    // Farthest first; equal distances keep their order. std::sort needs no buffer, unlike std::stable_sort.
+    std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.distance2 != b.distance2 ? a.distance2 > b.distance2 : a.order < b.order;
+    });
 }
 
 }  // namespace pel

@@ -15,6 +15,7 @@ struct DrawItem {
     Matrix4 matrix{};
     DrawSource source = DrawSource::level;
     float distance2 = 0;  // squared distance from the eye to the transformed centre
+    std::uint32_t order = 0;  // position in its queue when pushed; keeps the sort stable
 };
 
 struct DrawQueues {

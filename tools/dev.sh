@@ -13,6 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           xorriso genisoimage clang libclang-rt-14-dev python3
           libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+          libswscale-dev libx264-dev
           ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth)
 
 install_packages() {
@@ -71,11 +72,14 @@ case "$cmd" in
     configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
     (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900)
     compare_gameplay_outputs
-    # The audio engine's output thread and photo mode's catalogue scan under ThreadSanitizer.
+    # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
+    # encoder thread, the movie player's worker and photo mode's catalogue scan.
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null
-    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_photo_ui_tests
+    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests pel_movie_tests pel_photo_ui_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_audio_tests
+    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests
+    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_movie_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_photo_ui_tests
     run_fuzzers
     ;;

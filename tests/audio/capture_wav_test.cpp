@@ -11,6 +11,7 @@
 #include "audio/audio.h"
 #include "audio/capture_wav.h"
 #include "tests/audio/audio_test_util.h"
+#include "tests/command_output.h"
 #include "tests/formats/iso_test_util.h"
 
 namespace {
@@ -24,21 +25,6 @@ std::vector<std::uint8_t> file_bytes(const std::string& path) {
 
 std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 TEST(CaptureWav, WritesTheHeaderAndRefusesAnExistingFile) {
@@ -94,7 +80,7 @@ TEST(CaptureWav, NeverWritesHalfAFrame) {
 
 // A short capture of the mixer, read back by sox and ffprobe.
 TEST(CaptureWav, IndependentReadersSeeTheMixedSamples) {
-    if (!have("sox") || !have("ffprobe")) GTEST_SKIP() << "sox or ffprobe is absent";
+    if (!test::have_tool("sox") || !test::have_tool("ffprobe")) GTEST_SKIP() << "sox or ffprobe is absent";
     Audio audio;
     audio.library = test::library_of({{test::voice(test::mono({0, 9000, 18000, -7000, 30000, -30000, 12}), 1),
                                        test::voice(test::constant(700, -12000, 44100), 2, 1.0f, 45.0f)}});
@@ -120,14 +106,14 @@ TEST(CaptureWav, IndependentReadersSeeTheMixedSamples) {
     const std::string path = (tmp.path / "capture.wav").string();
     ASSERT_TRUE(write_capture_wav(path, capture));
 
-    EXPECT_EQ(run("sox --i -r '" + path + "'"), "48000\n");
-    EXPECT_EQ(run("sox --i -c '" + path + "'"), "2\n");
-    EXPECT_EQ(run("sox --i -s '" + path + "'"), "8000\n");  // frames
-    EXPECT_EQ(run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts "
+    EXPECT_EQ(test::run_command("sox --i -r '" + path + "'"), "48000\n");
+    EXPECT_EQ(test::run_command("sox --i -c '" + path + "'"), "2\n");
+    EXPECT_EQ(test::run_command("sox --i -s '" + path + "'"), "8000\n");  // frames
+    EXPECT_EQ(test::run_command("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts "
                   "-of default=noprint_wrappers=1 '" + path + "'"),
               "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\nduration_ts=8000\n");
 
-    const std::string raw = run("sox '" + path + "' -t raw -e signed-integer -b 16 -L -");
+    const std::string raw = test::run_command("sox '" + path + "' -t raw -e signed-integer -b 16 -L -");
     ASSERT_EQ(raw.size(), capture.size() * 2);
     std::vector<std::int16_t> decoded(capture.size());
     for (std::size_t k = 0; k < decoded.size(); ++k)

@@ -52,16 +52,16 @@ TEST(FlowScript, RefusalsEndTheRun) {
     const std::string disc = write_demo_disc(dir);
     struct Row { const char* script; const char* err; };
     const Row rows[] = {
-        {"load", "load requires a pending New Game request"},
-        {"accept,load", "load requires a pending New Game request"},
-        {"wait:0", "Headless wait must be 1..100000 ticks"},
-        {"wait:100001", "Headless wait must be 1..100000 ticks"},
-        {"wait:", "invalid stoul argument"},
-        {"wait:x", "invalid stoul argument"},
-        {"wait:4294967296", "stoul argument out of range"},
-        {"wait:4294967295", "Headless wait must be 1..100000 ticks"},
-        {"idle,,idle", "Flow script supports up,down,accept,back,start,idle,load,wait:N"},
-        {"jump", "Flow script supports up,down,accept,back,start,idle,load,wait:N"},
+        {"load", "load requires a pending New Game request (load)"},
+        {"accept,load", "load requires a pending New Game request (load)"},
+        {"wait:0", "Headless wait must be 1..100000 ticks (wait:0)"},
+        {"wait:100001", "Headless wait must be 1..100000 ticks (wait:100001)"},
+        {"wait:", "invalid stoul argument (wait:)"},
+        {"wait:x", "invalid stoul argument (wait:x)"},
+        {"wait:4294967296", "stoul argument out of range (wait:4294967296)"},
+        {"wait:4294967295", "Headless wait must be 1..100000 ticks (wait:4294967295)"},
+        {"idle,,idle", "Flow script supports up,down,accept,back,start,idle,load,wait:N ()"},
+        {"jump", "Flow script supports up,down,accept,back,start,idle,load,wait:N (jump)"},
     };
     for (const Row& row : rows) {
         const Result r = run_host({"pel_pc", disc, "--flow-script", row.script});

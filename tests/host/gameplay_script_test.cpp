@@ -36,7 +36,8 @@ TEST(GameplayScript, RefusalsCarryTheirMessages) {
         {"idle:x", "invalid stoul argument"},
         {"", "Unknown gameplay command"},
     };
-    for (const Row& r : rows) EXPECT_EQ(refusal(r.token), r.message) << r.token;
+    // The token follows the message, so that a long script shows which command was refused.
+    for (const Row& r : rows) EXPECT_EQ(refusal(r.token), std::string(r.message) + " (" + r.token + ")") << r.token;
     for (const char* ok : {"idle", "idle:10000", "hp:0", "clear:0", "go:1", "mgojump:0", "equip:99", "ydown:30"})
         EXPECT_EQ(refusal(ok), "") << ok;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -29,6 +31,13 @@ TEST(Run, UsageAndExitCodes) {
     EXPECT_EQ(usage.out.substr(0, 27), "pel_pc <Pellamore USA.iso> ");
     EXPECT_EQ(std::count(usage.out.begin(), usage.out.end(), '\n'), 12);
     EXPECT_NE(usage.out.find("\n   --record-height 720|1080|1440 --record-no-audio]"), std::string::npos);
+    // Asked for, the usage goes to standard output and the run succeeds.
+    for (const char* help : {"--help", "-h"}) {
+        const Result asked = run_host({"pel_pc", help});
+        EXPECT_EQ(asked.code, 0) << help;
+        EXPECT_EQ(asked.out, usage.out) << help;
+        EXPECT_EQ(asked.err, "") << help;
+    }
 
     struct Row { std::vector<std::string> args; int code; const char* err; };
     const Row rows[] = {
@@ -96,6 +105,9 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
         std::vector<std::string> extra;
         const char* err;  // null: any message
     };
+    // Refused at start-up, before the level and the script run.
+    const std::filesystem::path dangling = dir / "dangling.wav";
+    std::filesystem::create_symlink(dir / "nowhere.wav", dangling);
     const Row rows[] = {
         {"no boot executable", [](auto& d) { remove_file(d, "/ZORQ_512.01"); }, {},
          "Native engine: Initial native target is Pellamore PS2 USA (ZORQ-51201)\n"},
@@ -111,6 +123,8 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
          "Native engine: Disc image file is missing: /HUD/LOCALDAT.BIN\n"},
         {"audio capture without a script", {}, {"--audio-capture", (dir / "new.wav").string()},
          "Native engine: Audio capture requires a gameplay script and a new WAV path\n"},
+        {"audio capture to a dangling link", {}, {"--gameplay-script", "idle", "--audio-capture", dangling.string()},
+         "Native engine: Audio capture requires a gameplay script and a new WAV path\n"},
     };
     for (const Row& r : rows) {
         std::vector<std::string> args = {"pel_pc", write_demo_disc(dir, r.change), "--inspect"};
@@ -119,7 +133,47 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
         EXPECT_EQ(res.code, 1) << r.what;
         if (r.err) EXPECT_EQ(res.err, r.err) << r.what;
         else EXPECT_EQ(res.err.rfind("Native engine: ", 0), 0u) << r.what << res.err;
+        EXPECT_EQ(res.out.find("Native DATA: "), std::string::npos) << r.what;
     }
+}
+
+// The engine run as its own process with a file-size limit, as on a disk that fills:
+// the WAV left behind describes the frames it holds, and sox and ffprobe agree on them.
+TEST(Run, AudioCaptureOnAFullDiskLeavesAConsistentWav) {
+    if (std::system("command -v prlimit sox ffprobe > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit, sox or ffprobe absent";
+    test::TempFolder dir;
+    const std::string disc = write_demo_disc(dir);
+    const std::string wav = (dir / "full.wav").string();
+    const std::string limit = std::to_string(44 + 100000 + 2);  // room for the header and part of a frame
+    const std::string command = "trap '' XFSZ; LOCALAPPDATA='" + dir.path().string() + "' prlimit --fsize=" + limit +
+                                " '" PEL_PC_PATH "' '" + disc + "' --gameplay-script idle:60 --audio-capture '" + wav +
+                                "' > /dev/null 2> '" + (dir / "err.txt").string() + "'";
+    const int status = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_NE(status, 0);
+    const std::string err = test::read_text(dir / "err.txt");
+    EXPECT_NE(err.find("\nNative engine: Audio capture write failed\n"), std::string::npos) << err;
+    const std::string bytes = test::read_text(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    };
+    const std::uint32_t data = u32(40);
+    EXPECT_EQ(data, 100000u);  // the whole frames that fitted
+    EXPECT_EQ(u32(4), data + 36);
+    EXPECT_EQ(bytes.size(), 44u + data);
+    const auto output = [](const std::string& cmd) {
+        std::string out;
+        if (std::FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    };
+    EXPECT_EQ(output("sox --i -s '" + wav + "' 2>/dev/null"), std::to_string(data / 4) + "\n");
+    EXPECT_EQ(output("ffprobe -v error -show_entries stream=duration_ts -of default=noprint_wrappers=1 '" + wav + "'"),
+              "duration_ts=" + std::to_string(data / 4) + "\n");
 }
 
 TEST(Run, DiscTextReachesTheTerminalEscaped) {
@@ -166,7 +220,7 @@ TEST(Run, MenuScriptDrivesTheTitleMenu) {
     EXPECT_NE(saved.out.find("\ndown: selection=1 label=CONTINUE action=0\n"), std::string::npos) << saved.out;
     const Result empty_token = run_host({"pel_pc", disc, "--menu-script", "up,,down"});
     EXPECT_EQ(empty_token.code, 1);
-    EXPECT_EQ(empty_token.err, "Native engine: Menu script supports up,down,accept,idle\n");
+    EXPECT_EQ(empty_token.err, "Native engine: Menu script supports up,down,accept,idle ()\n");
     EXPECT_NE(empty_token.out.find("\nup: selection="), std::string::npos);
 }
 
@@ -284,12 +338,12 @@ TEST(Run, GameplayScriptPlaysTheLevelAndCapturesItsSound) {
 
     struct Row { std::vector<std::string> extra; const char* err; };
     const Row rows[] = {
-        {{"--gameplay-script", "idle:0"}, "Native engine: Gameplay command needs 1..10000 ticks\n"},
-        {{"--gameplay-script", "idle,moonwalk"}, "Native engine: Unknown gameplay command\n"},
+        {{"--gameplay-script", "idle:0"}, "Native engine: Gameplay command needs 1..10000 ticks (idle:0)\n"},
+        {{"--gameplay-script", "idle,moonwalk"}, "Native engine: Unknown gameplay command (moonwalk)\n"},
         {{"--gameplay-script", "go:2", "--waypoints", "1,2;3,4"},
-         "Native engine: Gameplay command names a waypoint that was not given\n"},
-        {{"--gameplay-script", "mgo:0"}, "Native engine: Gameplay command names a waypoint3 that was not given\n"},
-        {{"--gameplay-script", "idle:x"}, "Native engine: invalid stoul argument\n"},
+         "Native engine: Gameplay command names a waypoint that was not given (go:2)\n"},
+        {{"--gameplay-script", "mgo:0"}, "Native engine: Gameplay command names a waypoint3 that was not given (mgo:0)\n"},
+        {{"--gameplay-script", "idle:x"}, "Native engine: invalid stoul argument (idle:x)\n"},
     };
     // A level without walkable ground loads without a hero, which the script refuses.
     const std::string bare = write_demo_disc(dir, [](authoring::DemoDisc& demo) {

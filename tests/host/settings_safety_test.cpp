@@ -170,13 +170,16 @@ TEST(SettingsSafety, ControlCharactersNeverReachAFile) {
 TEST(SettingsSafety, AudioCapturePathThatCannotBeChecked) {
     TempFolder dir;
     test::write_text(dir / "taken.wav", "RIFF");
+    std::filesystem::create_symlink(dir / "nowhere.wav", dir / "dangling.wav");
     const std::string refused = "Audio capture requires a gameplay script and a new WAV path";
-    struct Row { std::filesystem::path path; bool script; bool accepted; };
+    const std::filesystem::path long_name = dir / (std::string(300, 'n') + ".wav");
+    struct Row { std::filesystem::path path; bool script; std::string error; };
     const Row rows[] = {
-        {dir / "new.wav", true, true},
-        {dir / "new.wav", false, false},
-        {dir / "taken.wav", true, false},
-        {dir / (std::string(300, 'n') + ".wav"), true, false},  // its status cannot be read
+        {dir / "new.wav", true, ""},
+        {dir / "new.wav", false, refused},
+        {dir / "taken.wav", true, refused},
+        {dir / "dangling.wav", true, refused},  // the WAV writer would refuse it too
+        {long_name, true, "Cannot check the audio capture path " + long_name.string() + ": File name too long"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path.string().substr(0, 80));
@@ -189,7 +192,7 @@ TEST(SettingsSafety, AudioCapturePathThatCannotBeChecked) {
         } catch (const std::exception& e) {
             error = e.what();
         }
-        EXPECT_EQ(error, r.accepted ? "" : refused);
+        EXPECT_EQ(error, r.error);
     }
 }
 

@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "../host/demo_disc_file.h"
-#include "../host/host_test_support.h"
-#include "../host/run_host.h"
 #include "authoring/demo_photo.h"
-#include "bmp_file.h"
 #include "host/photo_driving.h"
+#include "tests/window/window_test_support.h"
 
 namespace pel {
 namespace {
@@ -20,10 +18,8 @@ struct PhotoRun : ::testing::Test {
     void SetUp() override { disc = test::write_demo_disc(dir); }
 
     test::RunResult run(std::vector<std::string> extra) {
-        test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-        std::vector<std::string> args = {"pel_pc", disc, "--hidden", "--debug"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return test::run_host(args);
+        extra.insert(extra.begin(), {"--hidden", "--debug"});
+        return run_disc(dir, disc, extra);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -14,7 +15,7 @@
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
 #include "authoring/demo_hud.h"
-#include "bmp_file.h"
+#include "tests/window/window_test_support.h"
 
 namespace pel {
 namespace {
@@ -27,12 +28,7 @@ struct WindowRun : ::testing::Test {
     std::string disc;
     void SetUp() override { disc = test::write_demo_disc(dir); }
 
-    test::RunResult run(std::vector<std::string> extra) {
-        test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-        std::vector<std::string> args = {"pel_pc", disc};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return test::run_host(args);
-    }
+    test::RunResult run(const std::vector<std::string>& extra) { return run_disc(dir, disc, extra); }
 };
 
 std::string summary_of(const std::string& out) {
@@ -153,14 +149,21 @@ TEST_F(WindowRun, ScriptsHandOverToTheWindowRunOnlyWithFrames) {
 
 TEST_F(WindowRun, ExitCodes) {
     EXPECT_EQ(run({"--frames", "2", "--hidden"}).code, 0);
-    // No display: the window cannot be created, with SDL's reason after the message.
+    // No X display (and SDL held to X): the window cannot be created, with SDL's reason after the
+    // message. This process keeps its display connection, so the program runs on its own (SDL keeps
+    // what its failed start allocated, which the leak checker of a sanitizer build is not asked about).
     {
-        test::ScopedEnv no_display("DISPLAY", std::nullopt);
-        test::ScopedEnv no_driver("SDL_VIDEODRIVER", "x11");
-        const test::RunResult r = run({"--frames", "2", "--hidden"});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.rfind("Native engine: Create native window failed (", 0), 0u) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() - 2), ")\n") << r.err;
+        const std::filesystem::path err = dir / "no_display.err";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 "
+                                    "LOCALAPPDATA='" + dir.path().string() + "' '" + PEL_PC_PROGRAM + "' '" + disc +
+                                    "' --frames 2 --hidden > /dev/null 2> '" + err.string() + "'; echo $? > '" +
+                                    (dir / "no_display.code").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(test::read_text(dir / "no_display.code"), "1\n");
+        const std::string text = test::read_text(err);
+        EXPECT_EQ(text.rfind("Native engine: Create native window failed (", 0), 0u) << text;
+        EXPECT_GT(text.size(), 47u);
+        EXPECT_EQ(text.substr(text.size() - 2), ")\n") << text;
     }
     const test::RunResult usage = test::run_host({"pel_pc"});
     EXPECT_EQ(usage.code, 2);

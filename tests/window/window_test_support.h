@@ -1,12 +1,16 @@
 #pragma once
-// The 32-bit top-down BMP files the renderer writes, read back for pixel checks.
+// Window runs of the demo disc and the frames they save (32-bit top-down BMP files).
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
+
+#include "tests/host/host_test_support.h"
+#include "tests/host/run_host.h"
 
 namespace pel {
 
@@ -42,6 +46,15 @@ inline Bmp read_bmp(const std::filesystem::path& path) {
 
 inline int distance(const Rgb& a, const Rgb& b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// Runs the program on the disc with the options, its settings kept in the folder.
+inline test::RunResult run_disc(const test::TempFolder& dir, const std::string& disc,
+                                const std::vector<std::string>& options) {
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    std::vector<std::string> args = {"pel_pc", disc};
+    args.insert(args.end(), options.begin(), options.end());
+    return test::run_host(args);
 }
 
 }  // namespace pel

@@ -1,0 +1,396 @@
+#include "capture/video_recorder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "capture/capture_error.h"
+#include "capture/frame_scaler.h"
+#include "platform/mp4_writer.h"
+
+namespace pel {
+
+struct RecorderFrame {
+    std::vector<std::uint8_t> bytes;  // packed rows: RGBA of the input size, or NV12 of the output size
+    std::int64_t index = 0;
+};
+
+struct RecorderAudio {
+    std::vector<std::int16_t> samples;  // interleaved stereo, 48 kHz
+};
+
+namespace {
+
+using EncoderItem = std::variant<RecorderFrame, RecorderAudio>;
+
+// Buffers kept for reuse, so that pushing a frame does not allocate.
+constexpr std::size_t kSpareFrames = kRecorderQueueFrames + 2;
+constexpr std::size_t kSpareChunks = 64;
+
+std::string media_message(const std::string& step, int code) {
+    return hresult_message(step, static_cast<std::uint32_t>(code), platform::media_error_words(code));
+}
+
+std::uint32_t even(std::uint32_t v) { return v & ~1u; }
+
+}  // namespace
+
+struct VideoRecorder::Impl {
+    CaptureSettings settings;
+    std::uint32_t fps = 60;
+    std::uint32_t input_width = 0;
+    std::uint32_t input_height = 0;
+    std::uint32_t output_width = 0;
+    std::uint32_t output_height = 0;
+    std::atomic<bool> audio{false};  // read by the audio thread
+    bool gpu_path = false;
+    std::optional<ResampleTable> horizontal;
+    std::optional<ResampleTable> vertical;
+
+    mutable std::mutex queue_mutex;
+    std::condition_variable queue_condition;
+    std::deque<EncoderItem> queue;  // queue_mutex
+    std::uint64_t queued_frames = 0;  // queue_mutex
+    bool stop = false;                // queue_mutex
+    std::vector<std::vector<std::uint8_t>> spare_frames;  // queue_mutex
+    std::vector<std::vector<std::int16_t>> spare_chunks;  // queue_mutex
+
+    std::thread encoder;
+    std::atomic<bool> recording{false};
+    std::int64_t last_queued_index = -1;  // main thread
+
+    mutable std::mutex stats_mutex;
+    double seconds = 0.0;
+    std::uint64_t frames = 0;
+    std::uint64_t dropped = 0;
+    std::filesystem::path output_path;
+    std::string error;
+
+    // Encoder thread.
+    platform::Mp4Writer writer;
+    std::optional<RecorderFrame> held;
+    std::vector<std::uint8_t> bgrx;
+    ScalerBuffers scale_buffers;
+
+    // Puts an emptied item's buffer back for reuse; queue_mutex held.
+    void recycle(EncoderItem& item) {
+        if (auto* f = std::get_if<RecorderFrame>(&item)) {
+            if (spare_frames.size() < kSpareFrames && f->bytes.capacity() > 0) {
+                spare_frames.push_back(std::move(f->bytes));
+            }
+        } else if (auto* a = std::get_if<RecorderAudio>(&item)) {
+            if (spare_chunks.size() < kSpareChunks && a->samples.capacity() > 0) {
+                spare_chunks.push_back(std::move(a->samples));
+            }
+        }
+    }
+};
+
+std::int64_t recording_bitrate(std::uint32_t width, std::uint32_t height, std::uint32_t fps, std::uint32_t quality) {
+    const double factor = quality == 0 ? 0.045 : quality == 1 ? 0.075 : quality == 2 ? 0.11 : 0.18;
+    const double bits = static_cast<double>(height) * width * fps * factor;
+    return static_cast<std::int64_t>(std::clamp(bits, 1500000.0, 80000000.0));
+}
+
+VideoRecorder::VideoRecorder() : impl_(std::make_unique<Impl>()) {}
+
+VideoRecorder::~VideoRecorder() {
+    if (impl_->encoder.joinable()) stop();
+}
+
+bool VideoRecorder::start_cpu(const std::filesystem::path& path, const CaptureSettings& settings, std::uint32_t width,
+                              std::uint32_t height, bool audio, std::string* error) {
+    return start(path, settings, width, height, audio, false, error);
+}
+
+bool VideoRecorder::start_gpu(const std::filesystem::path& path, const CaptureSettings& settings, std::uint32_t width,
+                              std::uint32_t height, bool audio, std::string* error) {
+    return start(path, settings, even(width), even(height), audio, true, error);
+}
+
+bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettings& settings, std::uint32_t width,
+                          std::uint32_t height, bool audio, bool gpu_path, std::string* error) {
+    Impl& m = *impl_;
+    if (m.recording) {
+        if (error) *error = "Already recording";
+        return false;
+    }
+    m.gpu_path = gpu_path;
+    if (width < 16 || height < 16) {
+        if (error) *error = "The window is too small to record";
+        return false;
+    }
+    if (m.encoder.joinable()) m.encoder.join();
+    {
+        // The audio thread may still be pushing into the last recording's queue.
+        std::lock_guard lock(m.queue_mutex);
+        for (auto& item : m.queue) m.recycle(item);
+        m.queue.clear();
+        m.queued_frames = 0;
+        m.stop = false;
+    }
+    m.last_queued_index = -1;
+    m.horizontal.reset();
+    m.vertical.reset();
+    m.held.reset();
+    {
+        std::lock_guard lock(m.stats_mutex);
+        m.seconds = 0.0;
+        m.frames = 0;
+        m.dropped = 0;
+        m.output_path.clear();
+        m.error.clear();
+    }
+    m.settings = settings;
+    m.fps = settings.fps == 30 ? 30 : 60;
+    m.input_width = width;
+    m.input_height = height;
+    m.audio = audio;
+    if (!gpu_path && settings.height != 0 && settings.height < height) {
+        m.output_height = even(settings.height);
+        m.output_width = even(static_cast<std::uint32_t>(
+            std::round(static_cast<double>(width) * m.output_height / height)));
+        m.horizontal = build_resample_table(m.input_width, m.output_width);
+        m.vertical = build_resample_table(m.input_height, m.output_height);
+    } else {
+        m.output_width = even(width);
+        m.output_height = even(height);
+    }
+    std::error_code ignored;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    {
+        std::lock_guard lock(m.stats_mutex);
+        m.output_path = path;
+    }
+    std::promise<std::string> started;
+    std::future<std::string> result = started.get_future();
+    m.encoder = std::thread(&VideoRecorder::encoder_thread, this, path, std::move(started));
+    const std::string text = result.get();
+    if (!text.empty()) {
+        m.encoder.join();
+        if (error) *error = text;
+        return false;
+    }
+    m.recording = true;
+    return true;
+}
+
+// A picture of the other path's layout would be read with the wrong size: ignored.
+void VideoRecorder::push_rgba_frame(const std::uint8_t* rgba, std::uint32_t row_pitch, double seconds) {
+    if (!impl_->gpu_path) push_frame(rgba, row_pitch, seconds);
+}
+
+void VideoRecorder::push_nv12_frame(const std::uint8_t* nv12, std::uint32_t row_pitch, double seconds) {
+    if (impl_->gpu_path) push_frame(nv12, row_pitch, seconds);
+}
+
+void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitch, double seconds) {
+    Impl& m = *impl_;
+    if (!m.recording) return;
+    std::int64_t index = 0;
+    if (m.last_queued_index >= 0) {
+        const double periods = std::nearbyint(m.fps * seconds);  // ties to even
+        constexpr double kLast = 4.0e18;  // leaves room for the index after it
+        if (periods > 0.0) index = static_cast<std::int64_t>(std::min(periods, kLast));
+    }
+    if (index <= m.last_queued_index) return;
+
+    std::size_t row_bytes = 0;
+    std::size_t rows = 0;
+    if (m.gpu_path) {
+        row_bytes = m.output_width;
+        rows = m.output_height + m.output_height / 2;
+    } else {
+        row_bytes = static_cast<std::size_t>(m.input_width) * 4;
+        rows = m.input_height;
+    }
+    RecorderFrame frame;
+    frame.index = index;
+    {
+        std::lock_guard lock(m.queue_mutex);
+        if (!m.spare_frames.empty()) {
+            frame.bytes = std::move(m.spare_frames.back());
+            m.spare_frames.pop_back();
+        }
+    }
+    frame.bytes.resize(row_bytes * rows);
+    if (row_pitch == row_bytes) {
+        std::memcpy(frame.bytes.data(), bytes, row_bytes * rows);
+    } else {
+        for (std::size_t y = 0; y < rows; ++y) {
+            std::memcpy(frame.bytes.data() + y * row_bytes, bytes + y * row_pitch, row_bytes);
+        }
+    }
+
+    std::unique_lock lock(m.queue_mutex);
+    if (m.queued_frames < kRecorderQueueFrames) {
+        m.queue.emplace_back(std::move(frame));
+        ++m.queued_frames;
+        lock.unlock();
+        m.last_queued_index = index;
+        m.queue_condition.notify_one();
+    } else {
+        {
+            std::lock_guard stats(m.stats_mutex);
+            ++m.dropped;
+        }
+        if (m.spare_frames.size() < kSpareFrames) m.spare_frames.push_back(std::move(frame.bytes));
+    }
+}
+
+void VideoRecorder::push_audio(const std::int16_t* samples, std::size_t frames) {
+    Impl& m = *impl_;
+    if (!m.recording || !m.audio || frames == 0) return;
+    RecorderAudio chunk;
+    {
+        std::lock_guard lock(m.queue_mutex);
+        if (!m.spare_chunks.empty()) {
+            chunk.samples = std::move(m.spare_chunks.back());
+            m.spare_chunks.pop_back();
+        }
+    }
+    chunk.samples.assign(samples, samples + 2 * frames);
+    {
+        std::lock_guard lock(m.queue_mutex);
+        m.queue.emplace_back(std::move(chunk));
+    }
+    m.queue_condition.notify_one();
+}
+
+RecorderStatus VideoRecorder::status() const {
+    const Impl& m = *impl_;
+    std::lock_guard lock(m.stats_mutex);
+    return RecorderStatus{m.seconds, m.frames, m.dropped, m.output_path, m.error};
+}
+
+RecorderStatus VideoRecorder::stop() {
+    Impl& m = *impl_;
+    if (m.encoder.joinable()) {
+        m.recording = false;
+        {
+            std::lock_guard lock(m.queue_mutex);
+            m.stop = true;
+        }
+        m.queue_condition.notify_one();
+        m.encoder.join();
+        std::lock_guard lock(m.queue_mutex);
+        m.spare_frames.clear();
+        m.spare_chunks.clear();
+    }
+    return status();
+}
+
+bool VideoRecorder::is_recording() const { return impl_->recording; }
+
+bool VideoRecorder::uses_gpu_path() const { return impl_->gpu_path; }
+
+void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std::string> started) {
+    Impl& m = *impl_;
+    int r = open_sink_writer(path);
+    if (r < 0) {
+        m.writer.close();
+        started.set_value(media_message("Opening the H.264 recorder", r));
+        return;
+    }
+    started.set_value(std::string());
+    bool ok = true;
+    EncoderItem done;  // the last item written, its buffer to be reused
+    for (;;) {
+        EncoderItem item;
+        {
+            std::unique_lock lock(m.queue_mutex);
+            m.recycle(done);
+            m.queue_condition.wait(lock, [&m] { return m.stop || !m.queue.empty(); });
+            if (m.stop && m.queue.empty()) break;
+            item = std::move(m.queue.front());
+            m.queue.pop_front();
+            if (std::holds_alternative<RecorderFrame>(item)) --m.queued_frames;
+        }
+        done = RecorderAudio{};
+        if (!ok) {
+            done = std::move(item);
+            continue;
+        }
+        if (auto* chunk = std::get_if<RecorderAudio>(&item)) {
+            r = write_audio_sample(*chunk);
+            done = std::move(item);
+        } else {
+            RecorderFrame& frame = std::get<RecorderFrame>(item);
+            r = 0;
+            if (m.held) {
+                r = write_video_sample(*m.held, frame.index);
+                done = std::move(*m.held);
+            }
+            m.held = std::move(frame);
+        }
+        if (r < 0) {
+            set_error(media_message("Encoding the recording", r));
+            ok = false;
+        }
+    }
+    if (ok && m.held) {
+        r = write_video_sample(*m.held, m.held->index + 1);
+        if (r < 0) set_error(media_message("Encoding the last frame", r));
+    }
+    m.held.reset();
+    r = m.writer.finish();
+    if (r < 0) set_error(media_message("Finishing the MP4", r));
+}
+
+int VideoRecorder::open_sink_writer(const std::filesystem::path& path) {
+    const Impl& m = *impl_;
+    platform::Mp4Format format;
+    format.width = m.output_width;
+    format.height = m.output_height;
+    format.fps = m.fps;
+    format.bitrate = recording_bitrate(m.output_width, m.output_height, m.fps, m.settings.quality);
+    // Unscaled RGBA frames go to the converter as they are; it ignores the alpha.
+    format.pixels = m.gpu_path ? platform::Mp4Pixels::nv12
+                    : m.horizontal ? platform::Mp4Pixels::bgrx
+                                   : platform::Mp4Pixels::rgbx;
+    format.audio = m.audio;
+    return impl_->writer.open(path, format);
+}
+
+int VideoRecorder::write_video_sample(RecorderFrame& frame, std::int64_t next_index) {
+    Impl& m = *impl_;
+    const std::uint8_t* pixels = frame.bytes.data();
+    std::size_t pitch = m.gpu_path ? m.output_width : static_cast<std::size_t>(m.input_width) * 4;
+    if (!m.gpu_path && m.horizontal && m.vertical) {
+        m.bgrx.resize(static_cast<std::size_t>(m.output_width) * m.output_height * 4);
+        convert_frame_cpu(frame.bytes.data(), m.input_width, m.input_height, *m.horizontal, *m.vertical,
+                          m.output_width, m.output_height, m.bgrx.data(), &m.scale_buffers);
+        pixels = m.bgrx.data();
+        pitch = static_cast<std::size_t>(m.output_width) * 4;
+    }
+    // Unscaled, the converter reads the output size from the input rows: an odd
+    // last column or row is left out.
+    const int r = m.writer.write_video(pixels, pitch, frame.index, next_index - frame.index);
+    if (r >= 0) {
+        std::lock_guard lock(m.stats_mutex);
+        m.frames += static_cast<std::uint64_t>(next_index - frame.index);
+        m.seconds = static_cast<double>(next_index) / m.fps;
+    }
+    return r;
+}
+
+int VideoRecorder::write_audio_sample(const RecorderAudio& chunk) {
+    return impl_->writer.write_audio(chunk.samples.data(), chunk.samples.size() / 2);
+}
+
+void VideoRecorder::set_error(const std::string& text) {
+    Impl& m = *impl_;
+    std::lock_guard lock(m.stats_mutex);
+    if (m.error.empty()) m.error = text;
+}
+
+}  // namespace pel

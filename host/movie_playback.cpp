@@ -1,0 +1,139 @@
+#include "host/movie_playback.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "formats/disc_text.h"
+#include "host/window_loop.h"
+#include "movie/movie.h"
+
+namespace pel {
+
+bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
+    WindowRunContext& ctx = loop.ctx;
+    ctx.audio.play_stream(nullptr);
+    ctx.movie.close();
+    loop.movie_texture = 0;
+    loop.movie_started = false;
+    loop.movie_clock = 0.0;
+    loop.movie_playing = ctx.movie.open(ctx.disc.image, path, ctx.error);
+    if (loop.movie_playing) {
+        const MovieInfo info = ctx.movie.info();
+        std::printf("Movie: %s %ux%u, %.3f seconds\n", disc_text(path).c_str(), info.width, info.height,
+                    movie_seconds(info));
+    } else if (!quiet) {
+        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(ctx.error).c_str());
+    }
+    return loop.movie_playing;
+}
+
+void finish_movie(WindowLoop& loop, bool skipped) {
+    WindowRunContext& ctx = loop.ctx;
+    ctx.level_loop.mechanisms.after_movie();
+    std::printf("Movie %s at %.3f seconds; gameplay resumed\n", skipped ? "skipped" : "finished", loop.movie_clock);
+    ctx.audio.play_stream(nullptr);
+    ctx.movie.close();
+    loop.movie_playing = false;
+    loop.movie_started = false;
+    loop.reset_menu_input();
+    loop.input_hold = true;
+    loop.restart_frame_time();
+}
+
+void start_preview_movie(WindowLoop& loop) {
+    const OptionValues& o = loop.ctx.options;
+    // The error is thrown and so printed once, by the run's caller.
+    if (!start_movie(loop, o.movie, true)) throw std::runtime_error(loop.ctx.error);
+    const std::uint32_t frames = loop.ctx.movie.info().frames;
+    if (o.movie_frame < -1 || (o.movie_frame >= 0 && static_cast<std::uint32_t>(o.movie_frame) >= frames) ||
+        !std::isfinite(o.movie_skip_after))
+        throw std::runtime_error(kInvalidMoviePreview);
+}
+
+void start_level_loop_movie(WindowLoop& loop) {
+    LevelLoop& level_loop = loop.ctx.level_loop;
+    if (loop.movie_playing || level_loop.pending_movie.empty()) return;
+    loop.travel_level = level_loop.movie_value > 0 ? static_cast<std::uint32_t>(level_loop.movie_value) : 0;
+    const std::string path = std::move(level_loop.pending_movie);
+    level_loop.pending_movie.clear();
+    start_movie(loop, path);
+}
+
+void play_movie_frame(WindowLoop& loop) {
+    if (!loop.movie_playing) return;
+    WindowRunContext& ctx = loop.ctx;
+    const OptionValues& o = ctx.options;
+    if (loop.movie_started && (loop.foreground || loop.hidden()))
+        loop.movie_clock = loop.audio_started ? ctx.audio.stream_seconds() : loop.movie_clock + loop.dt;
+    const MovieInfo info = ctx.movie.info();
+    double time = loop.movie_clock;
+    if (o.movie_frame >= 0) {
+        // The middle of the frame, so that rounding never leaves it just short of due.
+        time = info.fps_numerator == 0
+                   ? 0.0
+                   : (o.movie_frame + 0.5) * info.fps_denominator / static_cast<double>(info.fps_numerator);
+    }
+
+    if (ctx.movie.advance_to(time, loop.movie_frame)) {
+        loop.movie_texture = loop.renderer.upload_movie_frame(loop.movie_frame, &ctx.error);
+        if (loop.movie_texture == 0) throw std::runtime_error(ctx.error);
+        if (!loop.movie_started) {
+            loop.movie_started = true;
+            ctx.audio.play_stream(ctx.movie.audio());
+        }
+    }
+
+    std::string failure = ctx.movie.error();
+    // A preview frame the decoder has ended without would be waited for for ever.
+    if (failure.empty() && o.movie_frame >= 0 && ctx.movie.drained() && ctx.movie.frame_index() < o.movie_frame)
+        failure = kInvalidMoviePreview;
+    if (!failure.empty()) {
+        finish_movie(loop, true);
+        if (!o.movie.empty()) throw std::runtime_error(failure);
+        loop.status_text = failure;
+        return;
+    }
+    if (!loop.movie_started || o.movie_frame >= 0) return;
+    if (loop.movie_clock >= movie_seconds(info))
+        finish_movie(loop, false);
+    else if (o.movie_skip_after >= 0.0 && loop.movie_clock >= o.movie_skip_after)
+        finish_movie(loop, true);
+}
+
+bool movie_frame_counts(const WindowLoop& loop) {
+    if (!loop.movie_playing) return true;
+    if (!loop.movie_started) return false;
+    const std::int32_t preview = loop.ctx.options.movie_frame;
+    return preview < 0 || loop.ctx.movie.frame_index() >= preview;
+}
+
+MovieRect movie_picture_rect(float display_width, float display_height) {
+    MovieRect r;
+    r.width = std::min(display_height * 4.0f / 3.0f, display_width);
+    r.height = r.width * 3.0f / 4.0f;
+    r.x = (display_width - r.width) / 2.0f;
+    r.y = (display_height - r.height) / 2.0f;
+    return r;
+}
+
+void draw_movie_overlay(const WindowLoop& loop) {
+    if (!loop.movie_playing) return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    const ImU32 white = IM_COL32(255, 255, 255, 255);
+    draw->AddRectFilled(ImVec2(0, 0), display, IM_COL32(0, 0, 0, 255));
+    if (loop.movie_texture != 0) {
+        const MovieRect r = movie_picture_rect(display.x, display.y);
+        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(loop.movie_texture)),
+                       ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height));
+    } else {
+        draw->AddText(ImVec2(30, 30), white, kMovieLoadingText);
+    }
+    draw->AddText(ImVec2(24, display.y - 30), white, kMovieSkipHint);
+}
+
+}  // namespace pel

@@ -1,0 +1,264 @@
+#include "movie/movie.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/child_process.h"
+
+namespace pel {
+
+namespace {
+
+constexpr std::uint32_t kCopyChunk = 1u << 20;
+
+std::vector<std::string> pass_arguments(const std::string& input, std::initializer_list<const char*> pass) {
+    std::vector<std::string> args = {"-nostdin", "-v", "error", "-threads", "2", "-i", input};
+    args.insert(args.end(), pass.begin(), pass.end());
+    args.emplace_back("pipe:1");
+    return args;
+}
+
+// Copies the disc file into the cache file, replacing what it held.
+bool copy_movie(const IsoImage& iso, const std::string& path, const std::string& cache) {
+    const IsoEntry* entry = iso.find(path);
+    if (entry == nullptr || entry->size == 0) return false;
+    std::ofstream out(cache, std::ios::binary | std::ios::trunc);
+    for (std::uint32_t offset = 0; out && offset < entry->size;) {
+        const std::uint32_t count = std::min(kCopyChunk, entry->size - offset);
+        const std::vector<std::uint8_t> bytes = iso.read_range(*entry, offset, count);
+        if (bytes.size() != count) return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+        offset += count;
+    }
+    out.close();
+    return !out.fail();
+}
+
+}  // namespace
+
+double movie_seconds(const MovieInfo& info) {
+    if (info.fps_numerator == 0) return 0.0;
+    return static_cast<double>(info.frames) * info.fps_denominator / info.fps_numerator;
+}
+
+std::vector<std::string> movie_audio_arguments(const std::string& input) {
+    return pass_arguments(input, {"-map", "0:a:0", "-vn", "-ac", "2", "-ar", "48000", "-f", "s16le"});
+}
+
+std::vector<std::string> movie_video_arguments(const std::string& input, const MovieInfo& info) {
+    // The pictures are asked for at the header's size, so every frame has the size the reader expects.
+    const std::string size = std::to_string(info.width) + "x" + std::to_string(info.height);
+    return pass_arguments(input, {"-map", "0:v:0", "-an", "-fps_mode", "passthrough", "-pix_fmt", "rgba", "-s",
+                                  size.c_str(), "-f", "rawvideo"});
+}
+
+struct Movie::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::thread worker;
+    bool cancel = false;
+    platform::ChildProcess process;  // pid -1 when no ffmpeg runs
+    std::int32_t frame_index = -1;
+    std::deque<MovieFrame> queue;
+    std::shared_ptr<qvx::AudioSample> soundtrack;
+    bool decoded = false;  // the worker has ended
+    std::string temp_path;
+    std::string ffmpeg_path;
+    std::string error;
+    MovieInfo info;
+
+    void decode();
+    bool run_ffmpeg(const std::vector<std::string>& arguments, const std::function<bool(int)>& reader);
+    bool read_audio_pipe(int output, qvx::AudioSample& track);
+    bool read_video_pipe(int output);
+    bool cancelled() {
+        std::lock_guard lock(mutex);
+        return cancel;
+    }
+};
+
+void Movie::Impl::decode() {
+    auto track = std::make_shared<qvx::AudioSample>();
+    track->rate = kMovieAudioRate;
+    track->channels = 2;
+    bool ok = true;
+    if (info.audio_tracks > 0)
+        ok = run_ffmpeg(movie_audio_arguments(temp_path), [&](int output) { return read_audio_pipe(output, *track); });
+    if (ok) {
+        {
+            std::lock_guard lock(mutex);
+            soundtrack = std::move(track);
+        }
+        ok = run_ffmpeg(movie_video_arguments(temp_path, info), [&](int output) { return read_video_pipe(output); });
+    }
+    std::lock_guard lock(mutex);
+    if (!ok && !cancel) error = kMovieDecodeFailed;
+    decoded = true;
+}
+
+bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments, const std::function<bool(int)>& reader) {
+    platform::PipedChild child;
+    if (!platform::start_piped_child(ffmpeg_path, arguments, child)) return false;
+    {
+        std::lock_guard lock(mutex);
+        process = child.process;
+        if (cancel) platform::kill_child(child.process);
+    }
+    const bool read = reader(child.output);
+    platform::close_child_output(child.output);
+    if (!read) platform::kill_child(child.process);
+
+    bool ended = platform::wait_child_ended(child.process, kMovieExitWaitMs);
+    if (!ended) {
+        platform::kill_child(child.process);
+        platform::wait_child_ended(child.process, kMovieKillWaitMs);
+    }
+    {
+        // Forgotten before it is reaped, so that close never signals a reused process id.
+        std::lock_guard lock(mutex);
+        process = platform::ChildProcess{};
+    }
+    const int exit_code = platform::wait_child(child.process);
+    return read && ended && exit_code == 0;
+}
+
+bool Movie::Impl::read_audio_pipe(int output, qvx::AudioSample& track) {
+    const double bound = (movie_seconds(info) + 2.0) * 192000.0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> chunk(kMoviePipeChunk);
+    for (;;) {
+        const std::int64_t n = platform::read_child_output(output, chunk.data(), chunk.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (static_cast<double>(bytes.size()) + static_cast<double>(n) > bound) return false;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+        if (cancelled()) return false;
+    }
+    if (bytes.empty() || bytes.size() % 4 != 0) return false;
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    track.samples = std::move(samples);
+    return true;
+}
+
+bool Movie::Impl::read_video_pipe(int output) {
+    const std::size_t frame_bytes = std::size_t{info.width} * info.height * 4;
+    for (std::uint32_t i = 0; i < info.frames; ++i) {
+        MovieFrame frame;
+        frame.index = i;
+        frame.picture.width = info.width;
+        frame.picture.height = info.height;
+        frame.picture.rgba.resize(frame_bytes);
+        if (platform::read_child_output_fully(output, frame.picture.rgba.data(), frame_bytes) != frame_bytes)
+            return false;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return cancel || queue.size() < kMovieQueueFrames; });
+        if (cancel) return false;
+        queue.push_back(std::move(frame));
+    }
+    // Output past the last frame means the pictures were not of the size asked for.
+    std::uint8_t extra = 0;
+    return platform::read_child_output(output, &extra, 1) == 0;
+}
+
+Movie::Movie() : impl_(std::make_unique<Impl>()) {}
+
+Movie::~Movie() { close(); }
+
+bool Movie::open(const IsoImage& iso, const std::string& path, std::string& error) {
+    close();
+    impl_ = std::make_unique<Impl>();
+    Impl& m = *impl_;
+    if (!probe_bink_movie(iso, path, m.info, error)) return false;
+    m.ffmpeg_path = platform::find_program_on_path("ffmpeg");
+    if (m.ffmpeg_path.empty()) {
+        error = kMovieNoFfmpeg;
+        return false;
+    }
+    m.temp_path = platform::create_temp_file("plv");
+    if (m.temp_path.empty()) {
+        error = kMovieNoCache;
+        return false;
+    }
+    if (!copy_movie(iso, m.info.path, m.temp_path)) {
+        error = kMovieCacheFailed;
+        close();
+        return false;
+    }
+    m.worker = std::thread([&m] { m.decode(); });
+    error.clear();
+    return true;
+}
+
+void Movie::close() {
+    Impl& m = *impl_;
+    {
+        std::lock_guard lock(m.mutex);
+        m.cancel = true;
+        if (m.process.pid > 0) platform::kill_child(m.process);
+    }
+    m.wake.notify_all();
+    if (m.worker.joinable()) m.worker.join();
+    {
+        std::lock_guard lock(m.mutex);
+        m.queue.clear();
+        m.soundtrack.reset();
+    }
+    if (!m.temp_path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m.temp_path, ignored);
+        m.temp_path.clear();
+    }
+}
+
+bool Movie::advance_to(double seconds, GimImage& picture) {
+    Impl& m = *impl_;
+    bool taken = false;
+    {
+        std::lock_guard lock(m.mutex);
+        if (!std::isfinite(seconds) || m.info.fps_denominator == 0 || m.queue.empty()) return false;
+        double target = static_cast<double>(m.info.fps_numerator) * seconds / m.info.fps_denominator;
+        target = std::clamp(target, 0.0, static_cast<double>(m.info.frames));
+        const auto due = static_cast<std::uint32_t>(target);
+        while (!m.queue.empty() && m.queue.front().index <= due) {
+            m.frame_index = static_cast<std::int32_t>(m.queue.front().index);
+            picture = std::move(m.queue.front().picture);
+            m.queue.pop_front();
+            taken = true;
+        }
+    }
+    if (taken) m.wake.notify_all();
+    return taken;
+}
+
+std::int32_t Movie::frame_index() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->frame_index;
+}
+
+std::string Movie::error() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->error;
+}
+
+MovieInfo Movie::info() const { return impl_->info; }
+
+std::shared_ptr<qvx::AudioSample> Movie::audio() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->soundtrack;
+}
+
+bool Movie::drained() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->decoded && impl_->queue.empty();
+}
+
+}  // namespace pel

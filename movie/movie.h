@@ -1,0 +1,70 @@
+#pragma once
+// The movie player: checks a Bink movie, copies it out of the disc image and
+// decodes it on a worker thread with the ffmpeg program, soundtrack first,
+// then the pictures through a queue of at most kMovieQueueFrames frames.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/audio_sample.h"
+#include "formats/bink.h"
+#include "formats/gim.h"
+#include "formats/iso_image.h"
+
+namespace pel {
+
+inline constexpr std::size_t kMovieQueueFrames = 4;
+inline constexpr std::uint32_t kMovieAudioRate = 48000;
+inline constexpr std::uint32_t kMoviePipeChunk = 16384;
+inline constexpr std::uint32_t kMovieExitWaitMs = 5000;
+inline constexpr std::uint32_t kMovieKillWaitMs = 1000;
+
+inline constexpr const char* kMovieNoFfmpeg = "Movie playback needs FFmpeg on PATH.";
+inline constexpr const char* kMovieNoCache = "Cannot create movie cache";
+inline constexpr const char* kMovieCacheFailed = "Cannot cache original ISO movie";
+inline constexpr const char* kMovieDecodeFailed = "The original movie could not be decoded by FFmpeg.";
+
+struct MovieFrame {
+    std::uint32_t index = 0;
+    GimImage picture;
+};
+
+// Seconds of the movie: frames x denominator / numerator; 0 when the numerator is 0.
+double movie_seconds(const MovieInfo& info);
+
+// The arguments of ffmpeg's two passes over `input` (everything after the program).
+std::vector<std::string> movie_audio_arguments(const std::string& input);
+std::vector<std::string> movie_video_arguments(const std::string& input, const MovieInfo& info);
+
+class Movie {
+public:
+    Movie();
+    ~Movie();
+    Movie(const Movie&) = delete;
+    Movie& operator=(const Movie&) = delete;
+
+    // Stops any movie, then checks and starts this one; false with the message.
+    bool open(const IsoImage& iso, const std::string& path, std::string& error);
+    // Stops the worker and its ffmpeg, forgets the frames and removes the cached copy.
+    void close();
+    // Takes every queued frame due at `seconds`; true when one was taken, the
+    // last one's picture then being in `picture`.
+    bool advance_to(double seconds, GimImage& picture);
+    // Index of the last frame taken; -1 before the first.
+    std::int32_t frame_index() const;
+    std::string error() const;
+    MovieInfo info() const;
+    // Null until the soundtrack is complete; empty 48 kHz stereo for a movie without sound.
+    std::shared_ptr<qvx::AudioSample> audio() const;
+    // True once the worker has ended and every decoded frame has been taken:
+    // no further frame will come.
+    bool drained() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pel

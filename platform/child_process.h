@@ -1,0 +1,43 @@
+#pragma once
+// Child programs whose standard output is read through a pipe, the program
+// search path and unique temporary files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace pel::platform {
+
+// The full path of the first executable regular file called `name` in the
+// folders of PATH; empty when there is none.
+std::string find_program_on_path(const std::string& name);
+
+// A started program: its process and the parent's end of its output pipe.
+struct PipedChild {
+    ChildProcess process;
+    int output = -1;  // read end of the child's standard output; -1 when closed
+};
+
+// Starts `program` with `arguments` (argv[1..], passed as a list, never through
+// a shell). Its standard input and standard error are the null device and its
+// standard output is a pipe; nothing else of this process is inherited.
+// False when the pipe or the process cannot be made.
+bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out);
+
+// Reads up to `size` bytes: the count read, 0 at the end of the output, -1 on an error.
+std::int64_t read_child_output(int output, void* buffer, std::size_t size);
+// Fills the whole buffer unless the output ends or fails first: the count read.
+std::size_t read_child_output_fully(int output, void* buffer, std::size_t size);
+void close_child_output(int& output);
+
+// Waits up to `timeout_ms` for the child to end, leaving it unreaped so that
+// its process id stays its own; true when it has ended.
+bool wait_child_ended(const ChildProcess& child, std::uint32_t timeout_ms);
+
+// Creates a new empty file with a unique name starting with `prefix` in the
+// user's temporary folder (TMPDIR, else /tmp): its path, empty on failure.
+std::string create_temp_file(const std::string& prefix);
+
+}  // namespace pel::platform

@@ -1,0 +1,338 @@
+#include "platform/mp4_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pel::platform {
+namespace {
+
+constexpr int kAudioRate = 48000;
+constexpr std::int64_t kAudioBitrate = 24000 * 8;
+
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct FifoFree {
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+
+}  // namespace
+
+struct Mp4Writer::Impl {
+    Mp4Format format;
+    AVFormatContext* muxer = nullptr;
+    bool header_written = false;
+    AVStream* video_stream = nullptr;
+    AVStream* audio_stream = nullptr;
+    std::unique_ptr<AVCodecContext, CodecFree> video;
+    std::unique_ptr<AVCodecContext, CodecFree> audio;
+    std::unique_ptr<AVFrame, FrameFree> picture;
+    std::unique_ptr<AVFrame, FrameFree> sound;
+    std::unique_ptr<AVPacket, PacketFree> packet;
+    std::unique_ptr<SwsContext, SwsFree> to_yuv;
+    std::unique_ptr<SwrContext, SwrFree> to_float;
+    std::unique_ptr<AVAudioFifo, FifoFree> fifo;
+    std::map<std::int64_t, std::int64_t> periods;  // frame periods of each picture in the encoder, by index
+    std::int64_t audio_samples = 0;                 // samples given to the AAC encoder
+
+    ~Impl() { close(); }
+
+    void close() {
+        video.reset();
+        audio.reset();
+        if (muxer) {
+            if (muxer->pb) avio_closep(&muxer->pb);
+            avformat_free_context(muxer);
+            muxer = nullptr;
+        }
+        video_stream = audio_stream = nullptr;
+        header_written = false;
+        periods.clear();
+        audio_samples = 0;
+    }
+
+    int open_video() {
+        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        if (!codec) return AVERROR_ENCODER_NOT_FOUND;
+        video.reset(avcodec_alloc_context3(codec));
+        if (!video) return AVERROR(ENOMEM);
+        AVCodecContext* c = video.get();
+        c->width = static_cast<int>(format.width);
+        c->height = static_cast<int>(format.height);
+        c->time_base = AVRational{1, static_cast<int>(format.fps)};
+        c->framerate = AVRational{static_cast<int>(format.fps), 1};
+        c->sample_aspect_ratio = AVRational{1, 1};
+        const bool nv12 = format.pixels == Mp4Pixels::nv12;
+        c->pix_fmt = nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+        c->bit_rate = format.bitrate;
+        c->gop_size = static_cast<int>(format.fps);  // a key frame, and so a fragment, each second
+        c->max_b_frames = 0;  // decode order is display order: each sample lasts until the next
+        c->field_order = AV_FIELD_PROGRESSIVE;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_range = AVCOL_RANGE_MPEG;
+        if (muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(c->priv_data, "profile", "high", 0);
+        av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        int r = avcodec_open2(c, codec, nullptr);
+        if (r < 0) return r;
+        video_stream = avformat_new_stream(muxer, nullptr);
+        if (!video_stream) return AVERROR(ENOMEM);
+        video_stream->time_base = c->time_base;
+        video_stream->avg_frame_rate = c->framerate;
+        video_stream->sample_aspect_ratio = c->sample_aspect_ratio;
+        r = avcodec_parameters_from_context(video_stream->codecpar, c);
+        if (r < 0) return r;
+
+        picture.reset(av_frame_alloc());
+        if (!picture) return AVERROR(ENOMEM);
+        picture->format = c->pix_fmt;
+        picture->width = c->width;
+        picture->height = c->height;
+        r = av_frame_get_buffer(picture.get(), 0);
+        if (r < 0) return r;
+        if (!nv12) {
+            const AVPixelFormat rgb = format.pixels == Mp4Pixels::rgbx ? AV_PIX_FMT_RGB0 : AV_PIX_FMT_BGR0;
+            to_yuv.reset(sws_getContext(c->width, c->height, rgb, c->width, c->height, AV_PIX_FMT_YUV420P,
+                                        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+            if (!to_yuv) return AVERROR(EINVAL);
+            // Full-range RGB to BT.709 limited-range YUV.
+            sws_setColorspaceDetails(to_yuv.get(), sws_getCoefficients(SWS_CS_ITU709), 1,
+                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        }
+        return 0;
+    }
+
+    int open_audio() {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!codec) return AVERROR_ENCODER_NOT_FOUND;
+        audio.reset(avcodec_alloc_context3(codec));
+        if (!audio) return AVERROR(ENOMEM);
+        AVCodecContext* c = audio.get();
+        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        c->sample_rate = kAudioRate;
+        c->bit_rate = kAudioBitrate;
+        av_channel_layout_default(&c->ch_layout, 2);
+        c->time_base = AVRational{1, kAudioRate};
+        if (muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int r = avcodec_open2(c, codec, nullptr);
+        if (r < 0) return r;
+        audio_stream = avformat_new_stream(muxer, nullptr);
+        if (!audio_stream) return AVERROR(ENOMEM);
+        audio_stream->time_base = c->time_base;
+        r = avcodec_parameters_from_context(audio_stream->codecpar, c);
+        if (r < 0) return r;
+
+        SwrContext* swr = nullptr;
+        AVChannelLayout stereo;
+        av_channel_layout_default(&stereo, 2);
+        r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLTP, kAudioRate, &stereo, AV_SAMPLE_FMT_S16, kAudioRate,
+                                0, nullptr);
+        to_float.reset(swr);
+        if (r < 0) return r;
+        r = swr_init(swr);
+        if (r < 0) return r;
+        fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, c->frame_size > 0 ? c->frame_size : 1024));
+        if (!fifo) return AVERROR(ENOMEM);
+        sound.reset(av_frame_alloc());
+        if (!sound) return AVERROR(ENOMEM);
+        return 0;
+    }
+
+    // Moves every finished packet of `codec` into the file.
+    int drain(AVCodecContext* codec, AVStream* stream) {
+        for (;;) {
+            int r = avcodec_receive_packet(codec, packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
+            if (r < 0) return r;
+            if (codec == video.get()) {
+                auto it = periods.find(packet->pts);
+                if (it != periods.end()) {
+                    packet->duration = it->second;
+                    periods.erase(it);
+                }
+            }
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            r = av_interleaved_write_frame(muxer, packet.get());
+            if (r < 0) return r;
+        }
+    }
+
+    // Encodes whole AAC frames from the FIFO; with `all`, also the short last one.
+    int encode_audio(bool all) {
+        AVCodecContext* c = audio.get();
+        const int size = c->frame_size > 0 ? c->frame_size : 1024;
+        while (av_audio_fifo_size(fifo.get()) >= size || (all && av_audio_fifo_size(fifo.get()) > 0)) {
+            const int n = std::min(size, av_audio_fifo_size(fifo.get()));
+            av_frame_unref(sound.get());
+            sound->nb_samples = (c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) ||
+                                        (n < size && (c->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
+                                    ? n
+                                    : size;
+            sound->format = c->sample_fmt;
+            sound->sample_rate = c->sample_rate;
+            int r = av_channel_layout_copy(&sound->ch_layout, &c->ch_layout);
+            if (r < 0) return r;
+            r = av_frame_get_buffer(sound.get(), 0);
+            if (r < 0) return r;
+            if (sound->nb_samples > n) {
+                av_samples_set_silence(sound->extended_data, 0, sound->nb_samples, 2, c->sample_fmt);
+            }
+            if (av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(sound->extended_data), n) != n) {
+                return AVERROR_BUG;
+            }
+            sound->pts = audio_samples;
+            audio_samples += sound->nb_samples;
+            r = avcodec_send_frame(c, sound.get());
+            if (r < 0) return r;
+            r = drain(c, audio_stream);
+            if (r < 0) return r;
+        }
+        return 0;
+    }
+};
+
+Mp4Writer::Mp4Writer() : impl_(std::make_unique<Impl>()) {}
+Mp4Writer::~Mp4Writer() = default;
+
+int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) {
+    Impl& m = *impl_;
+    m.close();
+    m.format = format;
+    if (format.width == 0 || format.height == 0 || format.fps == 0) return AVERROR(EINVAL);
+    av_log_set_level(AV_LOG_ERROR);
+    int r = avformat_alloc_output_context2(&m.muxer, nullptr, "mp4", path.c_str());
+    if (r < 0) return r;
+    m.packet.reset(av_packet_alloc());
+    if (!m.packet) return AVERROR(ENOMEM);
+    r = m.open_video();
+    if (r < 0) return r;
+    if (format.audio) {
+        r = m.open_audio();
+        if (r < 0) return r;
+    }
+    // The file protocol named outright, so that a name with a colon is not taken for another protocol.
+    r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);
+    if (r < 0) return r;
+    // Each packet reaches the file at once, so a fragment written is on disk.
+    m.muxer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    r = avformat_write_header(m.muxer, &options);
+    av_dict_free(&options);
+    if (r < 0) return r;
+    m.header_written = true;
+    return 0;
+}
+
+int Mp4Writer::write_video(const std::uint8_t* pixels, std::size_t row_pitch, std::int64_t index,
+                           std::int64_t periods) {
+    Impl& m = *impl_;
+    if (!m.header_written) return AVERROR(EINVAL);
+    AVFrame* f = m.picture.get();
+    int r = av_frame_make_writable(f);
+    if (r < 0) return r;
+    const int w = static_cast<int>(m.format.width);
+    const int h = static_cast<int>(m.format.height);
+    if (row_pitch > INT32_MAX) return AVERROR(EINVAL);
+    const int pitch = static_cast<int>(row_pitch);
+    if (m.format.pixels == Mp4Pixels::nv12) {
+        const std::uint8_t* planes[4] = {pixels, pixels + row_pitch * static_cast<std::size_t>(h), nullptr, nullptr};
+        const int pitches[4] = {pitch, pitch, 0, 0};
+        av_image_copy(f->data, f->linesize, planes, pitches, AV_PIX_FMT_NV12, w, h);
+    } else {
+        const std::uint8_t* planes[1] = {pixels};
+        const int pitches[1] = {pitch};
+        sws_scale(m.to_yuv.get(), planes, pitches, 0, h, f->data, f->linesize);
+    }
+    f->pts = index;
+    m.periods[index] = std::max<std::int64_t>(periods, 1);
+    r = avcodec_send_frame(m.video.get(), f);
+    if (r < 0) return r;
+    return m.drain(m.video.get(), m.video_stream);
+}
+
+int Mp4Writer::write_audio(const std::int16_t* samples, std::size_t frames) {
+    Impl& m = *impl_;
+    if (!m.header_written || !m.audio) return AVERROR(EINVAL);
+    if (frames == 0) return 0;
+    if (frames > static_cast<std::size_t>(INT32_MAX / 4)) return AVERROR(EINVAL);
+    const int n = static_cast<int>(frames);
+    // Same rate, so the conversion gives back as many frames as it takes.
+    AVFrame* f = m.sound.get();
+    av_frame_unref(f);
+    f->format = AV_SAMPLE_FMT_FLTP;
+    f->nb_samples = n;
+    int r = av_channel_layout_copy(&f->ch_layout, &m.audio->ch_layout);
+    if (r < 0) return r;
+    r = av_frame_get_buffer(f, 0);
+    if (r < 0) return r;
+    const std::uint8_t* in[1] = {reinterpret_cast<const std::uint8_t*>(samples)};
+    const int got = swr_convert(m.to_float.get(), f->extended_data, n, in, n);
+    if (got < 0) return got;
+    if (av_audio_fifo_write(m.fifo.get(), reinterpret_cast<void**>(f->extended_data), got) != got) {
+        return AVERROR(ENOMEM);
+    }
+    return m.encode_audio(false);
+}
+
+int Mp4Writer::finish() {
+    Impl& m = *impl_;
+    int first = 0;
+    auto keep = [&first](int r) {
+        if (r < 0 && first == 0) first = r;
+    };
+    if (m.header_written) {
+        keep(avcodec_send_frame(m.video.get(), nullptr));
+        keep(m.drain(m.video.get(), m.video_stream));
+        if (m.audio) {
+            keep(m.encode_audio(true));
+            keep(avcodec_send_frame(m.audio.get(), nullptr));
+            keep(m.drain(m.audio.get(), m.audio_stream));
+        }
+        keep(av_write_trailer(m.muxer));
+        if (m.muxer->pb) keep(avio_closep(&m.muxer->pb));
+    } else {
+        first = AVERROR(EINVAL);
+    }
+    m.close();
+    return first;
+}
+
+void Mp4Writer::close() { impl_->close(); }
+
+std::string media_error_words(int code) {
+    char words[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code, words, sizeof words) < 0) return {};
+    return words;
+}
+
+}  // namespace pel::platform

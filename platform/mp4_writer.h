@@ -1,0 +1,54 @@
+#pragma once
+// MP4 files of H.264 video (libx264, High profile) and optional AAC audio,
+// fragmented about once a second so that a file cut off stays playable.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pel::platform {
+
+enum class Mp4Pixels {
+    nv12,  // a luma plane, then interleaved U, V at half height (BT.709, 16-235)
+    bgrx,  // bytes B, G, R, unused
+    rgbx,  // bytes R, G, B, unused
+};
+
+struct Mp4Format {
+    std::uint32_t width = 0;   // even
+    std::uint32_t height = 0;  // even
+    std::uint32_t fps = 60;
+    std::int64_t bitrate = 0;  // bits per second
+    Mp4Pixels pixels = Mp4Pixels::bgrx;
+    bool audio = false;        // an AAC stream fed 48 kHz interleaved stereo 16-bit samples
+};
+
+// Every call returns 0 or the media library's negative error code.
+class Mp4Writer {
+public:
+    Mp4Writer();
+    ~Mp4Writer();
+    Mp4Writer(const Mp4Writer&) = delete;
+    Mp4Writer& operator=(const Mp4Writer&) = delete;
+
+    int open(const std::filesystem::path& path, const Mp4Format& format);
+    // A picture of width x height shown from frame `index` for `periods` frame
+    // periods; its rows are `row_pitch` bytes apart (NV12: both planes').
+    int write_video(const std::uint8_t* pixels, std::size_t row_pitch, std::int64_t index, std::int64_t periods);
+    // Stereo frames continuing the audio track.
+    int write_audio(const std::int16_t* samples, std::size_t frames);
+    // Flushes the encoders, writes the file's end and closes it (also after an error).
+    int finish();
+    // Closes without finishing.
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The library's own words for an error code.
+std::string media_error_words(int code);
+
+}  // namespace pel::platform

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "capture/video_recorder.h"
+#include "tests/capture/probe.h"
+#include "tests/formats/iso_test_util.h"
+
+namespace {
+
+using namespace pel;
+namespace fs = std::filesystem;
+
+struct RecorderTest : ::testing::Test {
+    test::TempDir tmp;
+    fs::path dir = tmp.path;
+    void SetUp() override {
+        if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    }
+};
+
+CaptureSettings settings_at(std::uint32_t fps, std::uint32_t height = 0, std::uint32_t quality = 1) {
+    CaptureSettings s;
+    s.fps = fps;
+    s.height = height;
+    s.quality = quality;
+    return s;
+}
+
+std::vector<std::uint8_t> picture(std::uint32_t w, std::uint32_t h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    for (auto& b : rgba) b = static_cast<std::uint8_t>(rng() & 0xf0);
+    return rgba;
+}
+
+std::vector<std::int16_t> tone(std::size_t frames) {
+    std::vector<std::int16_t> s(2 * frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        s[2 * i] = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+        s[2 * i + 1] = s[2 * i];
+    }
+    return s;
+}
+
+// Waits (bounded) until the encoder has written `periods` frame periods, so that
+// pushes stay within the queue.
+void wait_for_frames(const VideoRecorder& rec, std::uint64_t periods) {
+    for (int i = 0; i < 2000 && rec.status().frames < periods && rec.status().error.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+double number(const std::string& line) { return std::stod(line.substr(line.find('=') + 1)); }
+
+TEST_F(RecorderTest, StreamsAreHighProfileH264AndStereoAac) {
+    for (bool audio : {true, false}) {
+        const fs::path file = dir / (audio ? "with.mp4" : "without.mp4");
+        VideoRecorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.start_cpu(file, settings_at(30), 64, 48, audio, &error)) << error;
+        EXPECT_TRUE(rec.is_recording());
+        EXPECT_FALSE(rec.uses_gpu_path());
+        const auto rgba = picture(64, 48, 1);
+        const auto sound = tone(1600);
+        for (int i = 0; i < 10; ++i) {
+            rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
+            rec.push_audio(sound.data(), 1600);
+            wait_for_frames(rec, i);
+        }
+        const RecorderStatus st = rec.stop();
+        EXPECT_FALSE(rec.is_recording());
+        EXPECT_EQ(st.error, "");
+        EXPECT_EQ(st.output_path, file);
+        EXPECT_EQ(st.frames, 10u);
+        EXPECT_DOUBLE_EQ(st.seconds, 10 / 30.0);
+
+        std::vector<std::string> want = {"codec_name=h264", "profile=High", "width=64", "height=48"};
+        EXPECT_EQ(test::probe(file.string(), "stream=codec_name,profile,width,height", "v"), want);
+        const auto a = test::probe(file.string(), "stream=codec_name,sample_rate,channels", "a");
+        if (audio) {
+            EXPECT_EQ(a, (std::vector<std::string>{"codec_name=aac", "sample_rate=48000", "channels=2"}));
+            // Every chunk pushed reaches the file: 10 x 1600 frames = 1/3 s.
+            const auto d = test::probe(file.string(), "stream=duration", "a");
+            ASSERT_EQ(d.size(), 1u);
+            EXPECT_NEAR(number(d[0]), 16000 / 48000.0, 0.03);
+        } else {
+            EXPECT_TRUE(a.empty());
+        }
+        // The finished file decodes without a complaint.
+        EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + file.string() + "' -f null - 2>&1"), "");
+    }
+}
+
+// Frame indices of the video packets, from their times. A frame shows until the
+// next one, and the last until the stream's end.
+std::vector<long> video_indices(const fs::path& file, double fps) {
+    std::vector<long> out;
+    for (const auto& line : test::probe(file.string(), "packet=pts_time", "v")) {
+        out.push_back(std::lround(number(line) * fps));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(RecorderTest, FrameIndicesComeFromTheTimesAndLengthenOverGaps) {
+    struct Case {
+        std::uint32_t fps;
+        std::vector<double> times;
+        std::vector<long> indices;
+        std::uint64_t frames;  // periods, up to the stream's end
+    };
+    const std::vector<Case> cases = {
+        // 0 and 3: the first lasts three periods, the last one.
+        {30, {0.0, 0.1}, {0, 3}, 4},
+        // 0.016 s is index 1 (0.96), 0.020 s after it is skipped, 0.034 s is index 2.
+        {60, {0.0, 0.016, 0.020, 0.034}, {0, 1, 2}, 3},
+        // The first frame is index 0 whatever its time; 0.5 s is index 15.
+        {30, {0.4, 0.5}, {0, 15}, 16},
+        // Negative and repeated times are skipped.
+        {30, {0.2, -1.0, 0.0, 1 / 30.0, 1 / 30.0}, {0, 1}, 2},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const Case& k = cases[c];
+        const fs::path file = dir / ("indices" + std::to_string(c) + ".mp4");
+        VideoRecorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.start_cpu(file, settings_at(k.fps), 32, 32, false, &error)) << error;
+        const auto rgba = picture(32, 32, 2);
+        for (double t : k.times) rec.push_rgba_frame(rgba.data(), 32 * 4, t);
+        const RecorderStatus st = rec.stop();
+        EXPECT_EQ(st.error, "");
+        EXPECT_EQ(st.frames, k.frames) << c;
+        EXPECT_DOUBLE_EQ(st.seconds, static_cast<double>(k.frames) / k.fps) << c;
+        EXPECT_EQ(video_indices(file, k.fps), k.indices) << c;
+        const auto d = test::probe(file.string(), "stream=duration", "v");
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_NEAR(number(d[0]), static_cast<double>(k.frames) / k.fps, 1e-3) << c;
+    }
+}
+
+TEST_F(RecorderTest, CpuPathSizes) {
+    struct Case {
+        std::uint32_t width, height, setting, want_width, want_height;
+    };
+    // 721 rows at height 0: the odd last row is left out. Height 32 of 64 x 48: 42.67 wide, rounded, made even.
+    for (Case c : {Case{1280, 721, 0, 1280, 720}, Case{65, 49, 0, 64, 48}, Case{64, 48, 32, 42, 32},
+                   Case{64, 48, 720, 64, 48}, Case{64, 48, 33, 42, 32}}) {
+        const fs::path file = dir / ("size" + std::to_string(c.width) + "_" + std::to_string(c.setting) + ".mp4");
+        VideoRecorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.start_cpu(file, settings_at(30, c.setting), c.width, c.height, false, &error)) << error;
+        const auto rgba = picture(c.width, c.height, 3);
+        rec.push_rgba_frame(rgba.data(), c.width * 4, 0.0);
+        rec.push_rgba_frame(rgba.data(), c.width * 4, 0.04);
+        EXPECT_EQ(rec.stop().error, "");
+        EXPECT_EQ(test::probe(file.string(), "stream=width,height", "v"),
+                  (std::vector<std::string>{"width=" + std::to_string(c.want_width),
+                                            "height=" + std::to_string(c.want_height)}))
+            << c.width << "x" << c.height << " at " << c.setting;
+    }
+}
+
+// The first decoded picture as R, G, B bytes.
+std::vector<std::uint8_t> decoded_rgb(const fs::path& file) {
+    const std::string raw =
+        test::run_command("ffmpeg -v error -i '" + file.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    return {raw.begin(), raw.end()};
+}
+
+TEST_F(RecorderTest, ColoursComeThroughEveryPath) {
+    if (!test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg absent";
+    const std::uint8_t rgb[3] = {200, 60, 20};
+    // Rows with padding after them, which must not reach the picture.
+    constexpr std::size_t kRgbaPitch = 64 * 4 + 12, kNv12Pitch = 80;
+    std::vector<std::uint8_t> rgba(kRgbaPitch * 48, 0xff);
+    for (std::size_t y = 0; y < 48; ++y) {
+        for (std::size_t x = 0; x < 64; ++x) {
+            std::uint8_t* p = &rgba[y * kRgbaPitch + 4 * x];
+            p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2], p[3] = 7;
+        }
+    }
+    // The same colour in BT.709 with the 16-235 range, as the frame grabber makes it.
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    std::vector<std::uint8_t> nv12(kNv12Pitch * 72, 0);
+    for (std::size_t row = 0; row < 72; ++row) {
+        for (std::size_t x = 0; x < 64; ++x) {
+            const double u = 128 + 224 * (b - y) / 1.8556, v = 128 + 224 * (r - y) / 1.5748;
+            const double value = row < 48 ? 16 + 219 * y : x % 2 == 0 ? u : v;
+            nv12[row * kNv12Pitch + x] = static_cast<std::uint8_t>(std::lround(value));
+        }
+    }
+    for (int path = 0; path < 3; ++path) {  // unscaled, scaled, NV12
+        const fs::path file = dir / ("colour" + std::to_string(path) + ".mp4");
+        VideoRecorder rec;
+        std::string error;
+        const CaptureSettings s = settings_at(30, path == 1 ? 32 : 0, 3);
+        ASSERT_TRUE(path == 2 ? rec.start_gpu(file, s, 64, 48, false, &error)
+                              : rec.start_cpu(file, s, 64, 48, false, &error))
+            << error;
+        for (int i = 0; i < 3; ++i) {
+            if (path == 2) {
+                rec.push_nv12_frame(nv12.data(), kNv12Pitch, i / 30.0);
+            } else {
+                rec.push_rgba_frame(rgba.data(), kRgbaPitch, i / 30.0);
+            }
+        }
+        EXPECT_EQ(rec.stop().error, "");
+        const auto out = decoded_rgb(file);
+        ASSERT_EQ(out.size(), path == 1 ? 42u * 32 * 3 : 64u * 48 * 3) << path;
+        for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], rgb[i % 3], 4) << path << " at " << i;
+    }
+}
+
+TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
+    VideoRecorder rec;
+    std::string error;
+    for (auto [w, h] : {std::pair{15u, 100u}, {100u, 15u}}) {
+        EXPECT_FALSE(rec.start_cpu(dir / "small.mp4", settings_at(30), w, h, false, &error));
+        EXPECT_EQ(error, "The window is too small to record");
+    }
+    // The GPU path makes the size even first: 17 becomes 16 and is enough.
+    EXPECT_FALSE(rec.start_gpu(dir / "small.mp4", settings_at(30), 15, 64, false, &error));
+    EXPECT_EQ(error, "The window is too small to record");
+    EXPECT_TRUE(rec.uses_gpu_path());
+    EXPECT_FALSE(rec.is_recording());
+
+    const fs::path nested = dir / "sub" / "deeper" / "a.mp4";
+    ASSERT_TRUE(rec.start_gpu(nested, settings_at(30), 17, 33, false, &error)) << error;
+    EXPECT_TRUE(rec.uses_gpu_path());
+    EXPECT_FALSE(rec.start_cpu(dir / "b.mp4", settings_at(30), 64, 64, false, &error));
+    EXPECT_EQ(error, "Already recording");
+    EXPECT_TRUE(rec.is_recording());
+    std::vector<std::uint8_t> nv12(16 * 48, 128);
+    rec.push_nv12_frame(nv12.data(), 16, 0.0);
+    rec.push_rgba_frame(nv12.data(), 16, 0.5);  // not this path's layout: ignored
+    const RecorderStatus st = rec.stop();
+    EXPECT_EQ(st.error, "");
+    EXPECT_EQ(st.frames, 1u);
+    EXPECT_EQ(test::probe(nested.string(), "stream=width,height", "v"),
+              (std::vector<std::string>{"width=16", "height=32"}));
+
+    // A file that cannot be created: the step, the code and the library's words.
+    EXPECT_FALSE(rec.start_cpu("/proc/no_such_folder/a.mp4", settings_at(30), 64, 64, false, &error));
+    EXPECT_EQ(error, "Opening the H.264 recorder failed (0xfffffffe): No such file or directory");
+    EXPECT_FALSE(rec.is_recording());
+    EXPECT_EQ(rec.stop().error, "");
+}
+
+TEST(RecorderBitrate, FollowsQualityAndClamps) {
+    EXPECT_EQ(recording_bitrate(1920, 1080, 60, 1), 9331200);
+    EXPECT_EQ(recording_bitrate(3840, 2160, 60, 3), 80000000);
+    EXPECT_EQ(recording_bitrate(3840, 2160, 60, 7), 80000000);
+    EXPECT_EQ(recording_bitrate(640, 360, 30, 0), 1500000);
+    EXPECT_EQ(recording_bitrate(1920, 1080, 30, 2), 6842880);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+// The movie tests' surroundings: the ffmpeg stand-in first on PATH, a private
+// temporary folder for the player's cache files, and discs of header-only movies.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "authoring/bink_writer.h"
+#include "authoring/iso_writer.h"
+#include "formats/iso_image.h"
+#include "platform/environment.h"
+#include "tests/host/host_test_support.h"
+#include "tests/ffmpeg_stand_in/stand_in_output.h"
+
+namespace pel::movie_test {
+
+inline std::vector<std::filesystem::path> files_in(const test::TempFolder& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) out.push_back(e.path());
+    return out;
+}
+
+// The stand-in first on PATH, the cache in a private folder, every pass logged.
+struct StandInSurroundings {
+    test::TempFolder work;
+    test::TempFolder cache;
+    std::filesystem::path pid_log = work / "pids.txt";
+    test::ScopedEnv path{"PATH", std::string(PEL_FFMPEG_STAND_IN_DIR) + ":" +
+                                     platform::environment_variable("PATH").value_or("/usr/bin:/bin")};
+    test::ScopedEnv tmpdir{"TMPDIR", cache.path().string()};
+    test::ScopedEnv log{stand_in::kPidLog, pid_log.string()};
+    test::ScopedEnv audio{stand_in::kAudioMode, std::nullopt};
+    test::ScopedEnv video{stand_in::kVideoMode, std::nullopt};
+
+    // The passes started so far: process id and "audio" or "video".
+    std::vector<std::pair<int, std::string>> passes() const {
+        std::vector<std::pair<int, std::string>> out;
+        std::ifstream in(pid_log);
+        int pid = 0;
+        std::string pass;
+        while (in >> pid >> pass) out.emplace_back(pid, pass);
+        return out;
+    }
+};
+
+// True when no process of that id exists any more, not even unreaped.
+inline bool process_gone(int pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+// Polls until the condition holds or `seconds` have passed; its last value.
+template <typename Condition>
+bool eventually(Condition condition, double seconds = 20.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline authoring::BinkSpec movie_spec(std::uint32_t width, std::uint32_t height, std::uint32_t frames,
+                                      std::uint32_t audio_tracks, std::uint32_t fps_numerator = 30,
+                                      std::uint32_t fps_denominator = 1) {
+    authoring::BinkSpec s;
+    s.width = width;
+    s.height = height;
+    s.frames = frames;
+    s.audio_tracks = audio_tracks;
+    s.fps_numerator = fps_numerator;
+    s.fps_denominator = fps_denominator;
+    return s;
+}
+
+// Writes the files as a disc image at `path` and opens it.
+inline bool open_disc(IsoImage& iso, const std::filesystem::path& path, const std::vector<authoring::IsoFile>& files) {
+    const std::vector<std::uint8_t> image = authoring::write_iso(files, "PEL_MOVIE");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
+    std::string error;
+    return iso.open(path.string(), &error);
+}
+
+}  // namespace pel::movie_test

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "movie/movie.h"
+#include "tests/movie/movie_fixture.h"
+
+namespace pel {
+namespace {
+
+using movie_test::eventually;
+using movie_test::movie_spec;
+using movie_test::process_gone;
+
+constexpr const char* kPath = "/VID/L01/01A.BIK";
+
+// Every byte of the picture is the stand-in's frame f.
+::testing::AssertionResult is_frame(const GimImage& picture, std::uint32_t f, std::uint32_t width,
+                                    std::uint32_t height) {
+    if (picture.width != width || picture.height != height || picture.rgba.size() != std::size_t{width} * height * 4)
+        return ::testing::AssertionFailure() << "picture " << picture.width << "x" << picture.height;
+    std::size_t i = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t c = 0; c < 4; ++c, ++i)
+                if (picture.rgba[i] != stand_in::pixel(f, x, y, c))
+                    return ::testing::AssertionFailure() << "frame " << f << " differs at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+class MoviePlayer : public ::testing::Test {
+protected:
+    movie_test::StandInSurroundings env;
+    IsoImage iso;
+
+    void make_disc(const authoring::BinkSpec& spec, std::vector<authoring::IsoFile> more = {}) {
+        more.push_back({kPath, authoring::write_bink(spec)});
+        ASSERT_TRUE(movie_test::open_disc(iso, env.work / "disc.iso", more));
+    }
+    void open(Movie& movie, const std::string& path = kPath) {
+        std::string error = "stale";
+        ASSERT_TRUE(movie.open(iso, path, error)) << error;
+        EXPECT_EQ(error, "");
+    }
+    // Every child the player started has ended and been reaped.
+    void expect_children_reaped() {
+        for (const auto& [pid, pass] : env.passes()) EXPECT_TRUE(process_gone(pid)) << pass << " pass " << pid;
+    }
+    bool video_pass_ended() {
+        for (const auto& [pid, pass] : env.passes())
+            if (pass == "video") return process_gone(pid);
+        return false;
+    }
+};
+
+TEST_F(MoviePlayer, SoundtrackFirstThenEveryFrameInOrder) {
+    make_disc(movie_spec(24, 10, 12, 1));
+    Movie movie;
+    open(movie);
+    EXPECT_EQ(movie.info().path, kPath);
+    EXPECT_EQ(movie.info().width, 24u);
+    EXPECT_EQ(movie.frame_index(), -1);
+
+    // The cache copy is the disc file, under the "plv" prefix, while the movie is open.
+    const auto cached = movie_test::files_in(env.cache);
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_EQ(cached[0].filename().string().rfind("plv", 0), 0u);
+    std::ifstream in(cached[0], std::ios::binary);
+    const std::vector<std::uint8_t> copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(copy, authoring::write_bink(movie_spec(24, 10, 12, 1)));
+
+    ASSERT_TRUE(eventually([&] { return movie.audio() != nullptr; }));
+    const auto track = movie.audio();
+    EXPECT_EQ(track->rate, 48000u);
+    EXPECT_EQ(track->channels, 2u);
+    ASSERT_EQ(track->samples.size(), 12u * 48000 / 30 * 2);  // 0.4 s of stereo
+    for (std::size_t k = 0; k < track->samples.size(); ++k)
+        ASSERT_EQ(track->samples[k], stand_in::audio_sample(k)) << k;
+
+    // One frame at a time, each at its own time.
+    for (std::uint32_t f = 0; f < 12; ++f) {
+        GimImage picture;
+        ASSERT_TRUE(eventually([&] { return movie.advance_to((f + 0.5) / 30.0, picture); })) << f;
+        EXPECT_EQ(movie.frame_index(), static_cast<std::int32_t>(f));
+        EXPECT_TRUE(is_frame(picture, f, 24, 10));
+    }
+    EXPECT_TRUE(eventually([&] { return movie.drained(); }));
+    EXPECT_EQ(movie.error(), "");
+    expect_children_reaped();
+    const auto passes = env.passes();
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0].second, "audio");
+    EXPECT_EQ(passes[1].second, "video");
+
+    movie.close();
+    EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    EXPECT_EQ(movie.audio(), nullptr);
+}
+
+TEST_F(MoviePlayer, AdvanceToTakesTheFramesDueByTheTime) {
+    make_disc(movie_spec(8, 4, 4, 0));
+    struct Step {
+        double seconds;
+        bool taken;
+        std::int32_t index;  // frame index after the call
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"frames due by 1.5, then by 15, then none left",
+         {{0.05, true, 1}, {0.5, true, 3}, {0.5, false, 3}, {100.0, false, 3}}},
+        {"not a finite time takes nothing",
+         {{std::nan(""), false, -1}, {INFINITY, false, -1}, {-INFINITY, false, -1}, {0.0, true, 0}}},
+        {"a time before the start is the start", {{-5.0, true, 0}, {-5.0, false, 0}, {1.0 / 30.0, true, 1}}},
+        {"a huge time is the end", {{1e300, true, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Movie movie;
+        open(movie);
+        ASSERT_TRUE(eventually([&] { return video_pass_ended(); }));  // frames 0 to 3 queued
+        for (const Step& s : c.steps) {
+            GimImage picture;
+            EXPECT_EQ(movie.advance_to(s.seconds, picture), s.taken) << s.seconds;
+            EXPECT_EQ(movie.frame_index(), s.index) << s.seconds;
+            if (s.taken) {
+                EXPECT_TRUE(is_frame(picture, static_cast<std::uint32_t>(s.index), 8, 4));
+            }
+        }
+        movie.close();
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MoviePlayer, MovieWithoutSoundHasAnEmptyStereoTrackBeforeItsFirstFrame) {
+    make_disc(movie_spec(8, 4, 3, 0));
+    Movie movie;
+    open(movie);
+    GimImage picture;
+    ASSERT_TRUE(eventually([&] { return movie.advance_to(0.0, picture); }));
+    const auto track = movie.audio();
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(track->samples.empty());
+    EXPECT_EQ(track->rate, 48000u);
+    EXPECT_EQ(track->channels, 2u);
+    ASSERT_TRUE(eventually([&] { return !env.passes().empty(); }));
+    EXPECT_EQ(env.passes()[0].second, "video");  // no audio pass at all
+}
+
+TEST_F(MoviePlayer, AFailedPassFailsTheMovie) {
+    struct Case {
+        const char* variable;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {stand_in::kAudioMode, "six"},       {stand_in::kAudioMode, "fail"},   {stand_in::kAudioMode, "exit3"},
+        {stand_in::kAudioMode, "huge"},      {stand_in::kAudioMode, "hang"},   {stand_in::kVideoMode, "fail"},
+        {stand_in::kVideoMode, "exit3"},     {stand_in::kVideoMode, "short"},  {stand_in::kVideoMode, "odd"},
+        {stand_in::kVideoMode, "oversized"}, {stand_in::kVideoMode, "hang"},
+    };
+    make_disc(movie_spec(16, 8, 6, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.mode);
+        test::ScopedEnv mode(c.variable, c.mode);
+        Movie movie;
+        open(movie);
+        const bool audio_failed = std::string(c.variable) == stand_in::kAudioMode;
+        std::uint32_t taken = 0;
+        ASSERT_TRUE(eventually([&] {
+            GimImage picture;
+            taken += movie.advance_to(1.0, picture) ? 1 : 0;
+            return !movie.error().empty();
+        }));
+        EXPECT_EQ(movie.error(), kMovieDecodeFailed);
+        if (audio_failed) {
+            EXPECT_EQ(taken, 0u);  // nothing is queued after a failed soundtrack
+            EXPECT_EQ(movie.audio(), nullptr);
+        }
+        expect_children_reaped();
+        movie.close();
+        EXPECT_EQ(movie.error(), kMovieDecodeFailed);
+        EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MoviePlayer, AProgramThatCannotStartFailsTheMovie) {
+    make_disc(movie_spec(16, 8, 6, 0));
+    const auto bin = env.work / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "ffmpeg") << "not a program\n";
+    std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+    test::ScopedEnv path("PATH", bin.string());
+    Movie movie;
+    open(movie);
+    ASSERT_TRUE(eventually([&] { return !movie.error().empty(); }));
+    EXPECT_EQ(movie.error(), kMovieDecodeFailed);
+}
+
+TEST_F(MoviePlayer, OpenFailuresAndTheirMessages) {
+    std::vector<std::uint8_t> bad = authoring::write_bink(movie_spec(16, 8, 6, 0));
+    bad[0] = 'X';
+    make_disc(movie_spec(16, 8, 6, 0), {{"/VID/L01/01B.BIK", bad}});
+    const auto empty_bin = env.work / "empty";
+    std::filesystem::create_directories(empty_bin);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* variable;
+        std::string value;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"absent", "/VID/L09/09A.BIK", nullptr, "", "Movie is absent from ISO: /VID/L09/09A.BIK"},
+        {"bad header", "/VID/L01/01B.BIK", nullptr, "", "Invalid original Bink movie header"},
+        {"no ffmpeg", kPath, "PATH", empty_bin.string(), kMovieNoFfmpeg},
+        {"no cache folder", kPath, "TMPDIR", (env.work / "absent").string(), kMovieNoCache},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<test::ScopedEnv> scoped;
+        if (c.variable) scoped.emplace(c.variable, c.value);
+        Movie movie;
+        std::string error;
+        EXPECT_FALSE(movie.open(iso, c.path, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(env.passes().empty());
+        EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    }
+}
+
+TEST_F(MoviePlayer, AMovieThatCannotBeReadWholeIsNotCached) {
+    // The movie's head is on the image, its tail past the image's end.
+    const auto spec = [] {
+        auto s = movie_spec(16, 8, 6, 0);
+        s.file_size = 64 * 1024;
+        return s;
+    }();
+    make_disc(spec);
+    const auto image = env.work / "disc.iso";
+    const IsoEntry* entry = iso.find(kPath);
+    ASSERT_NE(entry, nullptr);
+    std::filesystem::resize_file(image, std::uint64_t{entry->lba} * 2048 + 4096);
+    IsoImage cut;
+    std::string error;
+    ASSERT_TRUE(cut.open(image.string(), &error)) << error;
+    Movie movie;
+    EXPECT_FALSE(movie.open(cut, kPath, error));
+    EXPECT_EQ(error, kMovieCacheFailed);
+    EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    EXPECT_TRUE(env.passes().empty());
+}
+
+TEST_F(MoviePlayer, CloseDuringDecodingEndsEverything) {
+    make_disc(movie_spec(16, 8, 40, 1));
+    struct Case {
+        const char* what;
+        const char* audio;
+        const char* video;
+        std::size_t passes;  // started before the close
+    };
+    const Case cases[] = {
+        {"soundtrack pass waiting for output", "stall", nullptr, 1},
+        {"picture pass waiting for output", nullptr, "stall", 2},
+        {"picture pass with a full queue", nullptr, nullptr, 2},
+        {"picture pass writing its last bytes", nullptr, "hang", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto mode = [](const char* m) { return m ? std::optional<std::string>(m) : std::nullopt; };
+        test::ScopedEnv audio(stand_in::kAudioMode, mode(c.audio));
+        test::ScopedEnv video(stand_in::kVideoMode, mode(c.video));
+        {
+            Movie movie;
+            open(movie);
+            ASSERT_TRUE(eventually([&] { return env.passes().size() == c.passes; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
+            const auto before = std::chrono::steady_clock::now();
+            movie.close();
+            EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+            EXPECT_EQ(movie.error(), "");
+            EXPECT_EQ(movie.audio(), nullptr);
+            GimImage picture;
+            EXPECT_FALSE(movie.advance_to(100.0, picture));
+            expect_children_reaped();
+            EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+        }
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MoviePlayer, TheDestructorAndANewOpenStopTheMovieBefore) {
+    make_disc(movie_spec(16, 8, 6, 0));
+    std::optional<test::ScopedEnv> stall;
+    stall.emplace(stand_in::kVideoMode, "stall");
+    {
+        Movie movie;
+        open(movie);
+        ASSERT_TRUE(eventually([&] { return env.passes().size() == 1; }));
+    }
+    expect_children_reaped();
+    EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+
+    Movie movie;
+    open(movie);
+    ASSERT_TRUE(eventually([&] { return env.passes().size() == 2; }));
+    stall.reset();
+    open(movie);  // the stalled one ends; the new one plays
+    EXPECT_TRUE(process_gone(env.passes()[1].first));
+    EXPECT_EQ(movie_test::files_in(env.cache).size(), 1u);
+    GimImage picture;
+    ASSERT_TRUE(eventually([&] { return movie.advance_to(0.0, picture); }));
+    EXPECT_TRUE(is_frame(picture, 0, 16, 8));
+}
+
+// The real ffmpeg takes the player's two argument lists: the stand-in runs it on
+// a generated source in place of the movie.
+TEST_F(MoviePlayer, TheRealFfmpegAcceptsBothPasses) {
+    if (!std::filesystem::exists(stand_in::kRealFfmpeg)) GTEST_SKIP() << "no ffmpeg installed";
+    // The source is 64x48 at 44.1 kHz mono; the player asks for 32x16 at 48 kHz stereo.
+    make_disc(movie_spec(32, 16, 30, 1));
+    test::ScopedEnv audio(stand_in::kAudioMode, "real:sine=frequency=440:sample_rate=44100:duration=1");
+    test::ScopedEnv video(stand_in::kVideoMode, "real:testsrc=size=64x48:rate=30:duration=1");
+    Movie movie;
+    open(movie);
+    std::vector<GimImage> pictures;
+    ASSERT_TRUE(eventually([&] {
+        GimImage picture;
+        if (movie.advance_to(10.0, picture)) pictures.push_back(std::move(picture));
+        return movie.drained() || !movie.error().empty();
+    }));
+    EXPECT_EQ(movie.error(), "");
+    EXPECT_EQ(movie.frame_index(), 29);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.back().width, 32u);
+    EXPECT_EQ(pictures.back().rgba.size(), 32u * 16 * 4);
+    const auto track = movie.audio();
+    ASSERT_NE(track, nullptr);
+    // One second of a 440 Hz tone: about 48,000 stereo frames, both channels alike and loud.
+    EXPECT_NEAR(static_cast<double>(track->samples.size()) / 2, 48000.0, 1200.0);
+    std::int16_t peak = 0;
+    for (std::size_t k = 0; k + 1 < track->samples.size(); k += 2) {
+        EXPECT_EQ(track->samples[k], track->samples[k + 1]);
+        peak = std::max<std::int16_t>(peak, track->samples[k]);
+    }
+    EXPECT_GT(peak, 1000);
+}
+
+}  // namespace
+}  // namespace pel

@@ -1,0 +1,231 @@
+// Window runs that play the demo disc's movies with the ffmpeg stand-in: the
+// 4:3 picture of a preview frame, the opening movie of New Game, the level-loop
+// movie and its travel, the end of a movie, and every failure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../host/demo_disc_file.h"
+#include "../host/host_test_support.h"
+#include "../host/run_host.h"
+#include "host/movie_playback.h"
+#include "tests/movie/movie_fixture.h"
+#include "tests/window/window_test_support.h"
+
+namespace pel {
+namespace {
+
+constexpr const char* kOpening = "/VID/L01/01A.BIK";  // 480 x 272, 150 frames at 30 fps, one soundtrack
+constexpr std::uint32_t kMovieWidth = 480, kMovieHeight = 272;
+
+struct MovieWindowRun : ::testing::Test {
+    test::TempFolder dir;  // made before the stand-in's surroundings point TMPDIR at their cache
+    movie_test::StandInSurroundings env;
+    test::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
+    std::string disc;
+    void SetUp() override { disc = test::write_demo_disc(dir); }
+
+    test::RunResult run(const std::vector<std::string>& extra) { return run_disc(dir, disc, extra); }
+    // No child of any movie is left, nor any cached copy.
+    void expect_everything_ended() {
+        for (const auto& [pid, pass] : env.passes()) EXPECT_TRUE(movie_test::process_gone(pid)) << pass << " " << pid;
+        EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    }
+};
+
+int lines_with(const std::string& out, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+}
+
+// The stand-in's frame f sampled as the overlay draws it: the picture stretched
+// over the 4:3 rectangle with linear filtering.
+Rgb expected_movie_pixel(std::uint32_t f, const MovieRect& r, std::uint32_t px, std::uint32_t py) {
+    const double u = (px + 0.5 - r.x) / r.width * kMovieWidth - 0.5;
+    const double v = (py + 0.5 - r.y) / r.height * kMovieHeight - 0.5;
+    const auto x0 = static_cast<std::uint32_t>(std::floor(u)), y0 = static_cast<std::uint32_t>(std::floor(v));
+    const double fx = u - x0, fy = v - y0;
+    Rgb out{};
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        const auto at = [&](std::uint32_t x, std::uint32_t y) { return double(stand_in::pixel(f, x, y, c)); };
+        const double top = at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx;
+        const double bottom = at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx;
+        out[c] = static_cast<int>(std::lround(top * (1 - fy) + bottom * fy));
+    }
+    return out;
+}
+
+// The frame shows movie frame f in 4:3, centred, on black.
+void expect_preview(const Bmp& bmp, std::uint32_t f) {
+    const MovieRect r = movie_picture_rect(float(bmp.width), float(bmp.height));
+    int checked = 0;
+    for (std::uint32_t py = 8; py + 40 < bmp.height; py += 37) {
+        for (std::uint32_t px = std::uint32_t(r.x) + 4; px + 4 < std::uint32_t(r.x + r.width); px += 29) {
+            const Rgb got = bmp.at(px, py), want = expected_movie_pixel(f, r, px, py);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_LE(std::abs(got[c] - want[c]), 4)
+                    << "at " << px << "," << py << " got " << got[0] << "," << got[1] << "," << got[2] << " want "
+                    << want[0] << "," << want[1] << "," << want[2];
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    // Black beside the picture (above the skip hint).
+    for (std::uint32_t py = 0; py + 40 < bmp.height; py += 23) {
+        EXPECT_EQ(bmp.at(0, py), (Rgb{0, 0, 0}));
+        EXPECT_EQ(bmp.at(std::uint32_t(r.x) - 2, py), (Rgb{0, 0, 0}));
+        EXPECT_EQ(bmp.at(std::uint32_t(r.x + r.width) + 1, py), (Rgb{0, 0, 0}));
+        EXPECT_EQ(bmp.at(bmp.width - 1, py), (Rgb{0, 0, 0}));
+    }
+    // The hint is written in white near the bottom left.
+    int white = 0;
+    for (std::uint32_t py = bmp.height - 30; py < bmp.height - 14; ++py)
+        for (std::uint32_t px = 24; px < 140; ++px) white += distance(bmp.at(px, py), Rgb{255, 255, 255}) < 60;
+    EXPECT_GT(white, 20);
+}
+
+TEST_F(MovieWindowRun, PreviewFrameShownInFourThreeCentred) {
+    // Frame 123 at 30 fps is due at 4.1 s, a time that rounds just short of it.
+    for (const std::uint32_t frame : {3u, 123u}) {
+        SCOPED_TRACE(frame);
+        const std::string bmp = (dir / ("frame" + std::to_string(frame) + ".bmp")).string();
+        const test::RunResult r = run({"--movie", kOpening, "--movie-frame", std::to_string(frame), "--frames", "1",
+                                       "--hidden", "--debug", "--capture", bmp, "--width", "960", "--height", "480"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Native host: 1 frames in "), std::string::npos);
+        EXPECT_NE(r.out.find("; 0 DX11 errors"), std::string::npos);
+        const Bmp shot = read_bmp(bmp);
+        ASSERT_EQ(shot.width, 960u);
+        ASSERT_EQ(shot.height, 480u);
+        expect_preview(shot, frame);
+        expect_everything_ended();
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MovieWindowRun, AMovieEndsByItsClockOrIsSkippedAfterItsTime) {
+    // Played whole in a hidden run (timed by the frame clock), then the frames go on.
+    const test::RunResult whole = run({"--movie", kOpening, "--frames", "400", "--hidden", "--width", "320",
+                                       "--height", "240"});
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    const std::size_t finished = whole.out.find("Movie finished at 5.");
+    ASSERT_NE(finished, std::string::npos) << whole.out;
+    EXPECT_NE(whole.out.find(" seconds; gameplay resumed\n", finished), std::string::npos);
+    EXPECT_NE(whole.out.find("Native host: 400 frames in "), std::string::npos);
+    expect_everything_ended();
+
+    const test::RunResult skipped = run({"--movie", kOpening, "--movie-skip-after", "0.25", "--frames", "30",
+                                         "--hidden", "--width", "320", "--height", "240"});
+    ASSERT_EQ(skipped.code, 0) << skipped.err;
+    const std::size_t at = skipped.out.find("Movie skipped at 0.");
+    ASSERT_NE(at, std::string::npos) << skipped.out;
+    const double seconds = std::stod(skipped.out.substr(at + 17));
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LT(seconds, 0.5);
+    expect_everything_ended();
+}
+
+TEST_F(MovieWindowRun, NewGamePlaysTheOpeningMovie) {
+    // The flow script leaves the front end on the loading screen; the window run loads the level.
+    const test::RunResult r = run({"--flow-script", "accept,accept", "--movie-skip-after", "0.1", "--frames", "20",
+                                   "--hidden", "--width", "320", "--height", "240"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::size_t movie = r.out.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n");
+    ASSERT_NE(movie, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Movie skipped at ", movie), std::string::npos);
+    expect_everything_ended();
+}
+
+TEST_F(MovieWindowRun, ALevelLoopMovieSendsTheRunToItsLevel) {
+    // The hero stands in the first level's movie trigger, which names level 3. The
+    // window is shown so that the world ticks (it has the focus under the test display).
+    const test::RunResult r = run({"--level", "/WAD/01.WAD", "--player-position", "-6,0,-4", "--movie-skip-after",
+                                   "0.1", "--frames", "40", "--mute", "--width", "320", "--height", "240"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::size_t movie = r.out.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n");
+    ASSERT_NE(movie, std::string::npos) << r.out;
+    const std::size_t skipped = r.out.find("Movie skipped at ", movie);
+    ASSERT_NE(skipped, std::string::npos);
+    EXPECT_NE(r.out.find("Level transition: /WAD/03.WAD\n", skipped), std::string::npos) << r.out;
+    expect_everything_ended();
+}
+
+TEST_F(MovieWindowRun, FailuresOfAMovieRunEndItWithTheirMessageOnce) {
+    const auto empty_bin = dir / "empty_bin";
+    std::filesystem::create_directories(empty_bin);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* variable;
+        std::string value;
+        std::string message;
+    };
+    const std::string decode = "The original movie could not be decoded by FFmpeg.";
+    const Case cases[] = {
+        {"absent movie", {"--movie", "/VID/L09/09A.BIK"}, nullptr, "", "Movie is absent from ISO: /VID/L09/09A.BIK"},
+        {"bad header", {"--movie", "/HUD/MAINHUD.W3D"}, nullptr, "", "Invalid original Bink movie header"},
+        {"no ffmpeg", {"--movie", kOpening}, "PATH", empty_bin.string(), "Movie playback needs FFmpeg on PATH."},
+        {"no cache", {"--movie", kOpening}, "TMPDIR", (dir / "absent").string(), "Cannot create movie cache"},
+        {"frame past the end", {"--movie", kOpening, "--movie-frame", "150"}, nullptr, "", kInvalidMoviePreview},
+        {"frame below -1", {"--movie", kOpening, "--movie-frame", "-2"}, nullptr, "", kInvalidMoviePreview},
+        {"skip time not finite", {"--movie", kOpening, "--movie-skip-after", "inf"}, nullptr, "", kInvalidMoviePreview},
+        {"soundtrack of 6 bytes", {"--movie", kOpening}, stand_in::kAudioMode, "six", decode},
+        {"pictures fail", {"--movie", kOpening}, stand_in::kVideoMode, "fail", decode},
+        // The decoder stops one frame short: the last frame is never shown.
+        {"preview frame never decoded", {"--movie", kOpening, "--movie-frame", "149"}, stand_in::kVideoMode, "short",
+         decode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<test::ScopedEnv> scoped;
+        if (c.variable) scoped.emplace(c.variable, c.value);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "5", "--hidden", "--width", "320", "--height", "240"});
+        const test::RunResult r = run(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "Native engine: " + c.message + "\n");
+        EXPECT_EQ(r.out.find("Native host: "), std::string::npos);
+        scoped.reset();
+        expect_everything_ended();
+    }
+}
+
+TEST_F(MovieWindowRun, AMovieOutsideAMovieRunOnlyReportsItsFailure) {
+    const auto empty_bin = dir / "empty_bin";
+    std::filesystem::create_directories(empty_bin);
+    {
+        // New Game's movie cannot open: the run plays on.
+        test::ScopedEnv path("PATH", empty_bin.string());
+        const test::RunResult r =
+            run({"--flow-script", "accept,accept", "--frames", "5", "--hidden", "--width", "320", "--height", "240"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(lines_with(r.err, "Movie unavailable: Movie playback needs FFmpeg on PATH.\n"), 1) << r.err;
+        EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
+    }
+    {
+        // New Game's movie fails to decode: it ends, and the bounded run with it.
+        test::ScopedEnv video(stand_in::kVideoMode, "fail");
+        const test::RunResult r =
+            run({"--flow-script", "accept,accept", "--frames", "5", "--hidden", "--width", "320", "--height", "240"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Movie skipped at 0.000 seconds; gameplay resumed\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
+    }
+    {
+        // A preview frame past the end of New Game's movie is never shown: the movie
+        // ends once decoded instead of holding the bounded run for ever.
+        const test::RunResult r = run({"--flow-script", "accept,accept", "--movie-frame", "200", "--frames", "5",
+                                       "--hidden", "--width", "320", "--height", "240"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Movie skipped at "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
+    }
+    expect_everything_ended();
+}
+
+}  // namespace
+}  // namespace pel
