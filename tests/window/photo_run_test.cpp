@@ -8,6 +8,7 @@
 #include "authoring/demo_photo.h"
 #include "host/photo_driving.h"
 #include "tests/window/window_test_support.h"
+#include "tools/window_session.h"
 
 namespace pel {
 namespace {
@@ -139,6 +140,72 @@ TEST_F(PhotoRun, StagingRefusalsAndAnExistingPhotoEndTheRunWithExitCode1) {
         EXPECT_EQ(r.code, 1) << c.message;
         EXPECT_TRUE(r.err.ends_with("\nNative engine: " + c.message + "\n")) << r.err;  // after the load's lines
     }
+}
+
+}  // namespace
+}  // namespace pel
+
+namespace pel {
+namespace {
+
+// A hidden run of level 01 driven frame by frame, its photo mode in reach.
+TEST(PhotoModeLoop, EnteringPhotographingAndLeavingInARunningLevel) {
+    test::TempFolder dir;
+    const std::string disc = test::write_demo_disc(dir);
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());  // photos go under the working folder
+    {
+        tools::WindowSession w;
+        ::testing::internal::CaptureStdout();
+        const bool started = w.start(disc, {640, 360, 240, false});
+        ASSERT_TRUE(started) << w.error;
+        for (int i = 0; i < 3; ++i) w.runner->frame(false);
+        PhotoUi& photo = w.photo;
+        EXPECT_FALSE(photo.active);
+
+        // The front end's button: carried out at the next frame, without F2's conditions.
+        photo.enter_requested = true;
+        w.runner->frame(false);
+        EXPECT_TRUE(photo.active);
+        EXPECT_FALSE(photo.enter_requested);
+        ASSERT_EQ(photo.scene.actors.size(), 1u);  // the hero as he stands
+        EXPECT_FALSE(photo.scene.show_gameplay_hero);
+        EXPECT_FALSE(photo.textures_changed);  // uploaded in that frame
+        EXPECT_EQ(photo.scan_position, 0u);    // a hidden run does not scan
+        const float frozen = photo.entry_fraction;
+        const Float3 hero = w.s.world.position;
+        for (int i = 0; i < 5; ++i) w.runner->frame(false);
+        EXPECT_EQ(w.s.world.position, hero);  // gameplay is frozen
+        EXPECT_EQ(photo.entry_fraction, frozen);
+
+        // A photo at the window's size into screenshots/Pellamore.
+        photo.photo_requested = true;
+        w.runner->frame(false);
+        EXPECT_FALSE(photo.photo_requested);
+        ASSERT_EQ(photo.message.rfind("Saved ", 0), 0u) << photo.message;
+        const std::filesystem::path saved = photo.message.substr(6);
+        EXPECT_EQ(saved.parent_path(), dir.path() / "screenshots" / "Pellamore");
+        EXPECT_EQ(saved.filename().string().rfind("Photo_", 0), 0u);
+        const Bmp picture = read_bmp(saved);
+        EXPECT_EQ(picture.width, 640u);
+        EXPECT_EQ(picture.height, 360u);
+
+        // Leaving keeps the staged scene for the next visit.
+        photo.leave_requested = true;
+        w.runner->frame(false);
+        EXPECT_FALSE(photo.active);
+        EXPECT_FALSE(photo.leave_requested);
+        EXPECT_EQ(photo.scene.actors.size(), 1u);
+        photo.enter_requested = true;
+        w.runner->frame(false);
+        EXPECT_TRUE(photo.active);
+        EXPECT_EQ(photo.scene.actors.size(), 1u);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Photo saved: " + saved.string() + " (640 x 360)\n"), std::string::npos) << out;
+        EXPECT_EQ(w.runner->shutdown(), 0);
+    }
+    std::filesystem::current_path(old);
 }
 
 }  // namespace
