@@ -14,13 +14,14 @@
 #include "formats/col.h"
 #include "tests/world/collision_reference.h"
 #include "world/collision_mesh.h"
+#include "large_terrain.h"
 
 namespace {
 
 using pel::Float3;
 
 constexpr int kQueries = 10000;
-constexpr float kCells = 100;
+constexpr float kCells = pel::bench::kTerrainCells;
 
 using Random = pel::authoring::FieldRandom;
 
@@ -33,31 +34,10 @@ struct Scene {
     std::vector<std::array<Float3, 2>> moves;  // feet position, velocity
 };
 
-pel::CollisionMesh terrain_mesh() {
-    pel::authoring::CollisionFieldLayout layout;
-    layout.tiles_x = 3;
-    layout.tiles_z = 4;
-    layout.cells = static_cast<std::uint32_t>(kCells);
-    layout.walls = 200;
-    layout.overhangs = 100;
-    layout.steps = 100;
-    pel::CollisionMesh mesh;
-    for (const pel::ColModel& tile : pel::authoring::collision_field(layout)) {
-        pel::CollisionMesh part;
-        part.build_from_terrain(tile);
-        mesh.triangles.insert(mesh.triangles.end(), part.triangles.begin(), part.triangles.end());
-    }
-    // One COL model holds at most 65535 faces: the tiles are joined into one terrain here.
-    mesh.static_count = mesh.triangles.size();
-    mesh.terrain_index.build(mesh.triangles.data(), 0, mesh.static_count);
-    mesh.prop_index.build(mesh.triangles.data(), mesh.static_count, 0);
-    return mesh;
-}
-
 Scene& scene() {
     static Scene s = [] {
         Scene s;
-        s.mesh = terrain_mesh();
+        s.mesh = pel::bench::large_terrain_mesh();
         // 100 props of 20 triangles: a crate of 10 and a ramp of 10.
         std::vector<std::array<float, 3>> v;
         std::vector<pel::authoring::ColTriangle> f;

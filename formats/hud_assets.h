@@ -22,6 +22,9 @@ struct HudAssets {
     std::int32_t ammo = 40;
     // Fields of the host, kept by load_hud_assets.
     std::int32_t preview_screen = -1;  // the one HUD screen to draw; -1 = none
+    // Texture names of the window run (0 and empty until uploaded): icon n is icon_textures[n - 1].
+    std::uint32_t typeface_texture = 0;
+    std::vector<std::uint32_t> icon_textures;
 };
 
 inline constexpr const char* kHudLayoutPath = "/HUD/MAINHUD.W3D";

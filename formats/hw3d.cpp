@@ -183,30 +183,40 @@ bool HudLayout::element_vertices(std::uint32_t element, std::vector<HudVertex>& 
     return true;
 }
 
-bool HudLayout::resolve_reference(std::uint32_t element, std::vector<HudVertex>& out, std::string* error) const {
-    out.clear();
+const HudElement* HudLayout::resolve_target(std::uint32_t element, float& dx, float& dy) const {
+    dx = 0.0f;
+    dy = 0.0f;
     float sum_x = 0.0f, sum_y = 0.0f;
     std::uint64_t steps = 0;
     std::uint32_t k = element;
     while (k < elements.size()) {
         const HudElement& e = elements[k];
         if (e.type != kHudElementReference) {
-            out = e.vertices;
             if (steps > 0) {
-                const float dx = sum_x - e.offset_x, dy = sum_y - e.offset_y;
-                for (HudVertex& v : out) {
-                    v.x += dx;
-                    v.y += dy;
-                }
+                dx = sum_x - e.offset_x;
+                dy = sum_y - e.offset_y;
             }
-            return decode_ok(error);
+            return &e;
         }
         sum_x += e.offset_x;
         sum_y += e.offset_y;
         if (++steps > elements.size()) break;
         k = e.reference;
     }
-    return decode_fail(error, "Invalid/cyclic HUD reference");
+    return nullptr;
+}
+
+bool HudLayout::resolve_reference(std::uint32_t element, std::vector<HudVertex>& out, std::string* error) const {
+    out.clear();
+    float dx = 0.0f, dy = 0.0f;
+    const HudElement* target = resolve_target(element, dx, dy);
+    if (target == nullptr) return decode_fail(error, "Invalid/cyclic HUD reference");
+    out = target->vertices;
+    for (HudVertex& v : out) {
+        v.x += dx;
+        v.y += dy;
+    }
+    return decode_ok(error);
 }
 
 }  // namespace pel

@@ -36,6 +36,9 @@ struct HudLayout {
     bool element_vertices(std::uint32_t element, std::vector<HudVertex>& out) const;
     // The vertices of the element a reference chain ends at, placed where the chain puts them.
     bool resolve_reference(std::uint32_t element, std::vector<HudVertex>& out, std::string* error = nullptr) const;
+    // The element a reference chain ends at and the move (dx, dy) to add to its stored
+    // vertices; null for an index beyond the layout or a cyclic chain.
+    const HudElement* resolve_target(std::uint32_t element, float& dx, float& dy) const;
 };
 
 inline constexpr std::uint32_t kHw3dMagic = 0x44335748;  // "HW3D"

@@ -50,7 +50,7 @@ struct OptionValues {
     std::vector<std::array<float, 2>> waypoints;   // x, z
     std::vector<std::array<float, 3>> waypoints3;  // x, y, z
     std::filesystem::path audio_capture;
-    std::string pilot;
+    std::optional<std::string> pilot;  // the plan, when --pilot was given
     // Recording.
     std::filesystem::path record;
     std::uint32_t record_start = 1;

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_controller.h"
+#include "host/capture_places.h"
 #include "host/display_settings.h"
 #include "host/sim_clock.h"
 #include "host/window_run.h"
 #include "input/menu_pad.h"
 #include "input/pad_input.h"
+#include "pilot/pilot.h"
 #include "platform/gl_window.h"
 #include "render/renderer.h"
 
@@ -26,6 +29,9 @@ struct WindowLoop {
     WindowRunContext& ctx;
     platform::GlWindow window;
     Renderer renderer;
+    // Made at set-up, gone before the renderer; the audio sink goes first.
+    std::unique_ptr<CaptureController> capture;
+    std::unique_ptr<CaptureAudioSink> capture_audio;
     SimClock clock{30};
 
     bool running = true;
@@ -69,6 +75,7 @@ struct WindowLoop {
     std::string executable_updated;
     std::string executable_folder;
     std::string inspector_selection;
+    std::unique_ptr<Pilot> pilot;  // with --pilot
 
     // Per-frame values shared between the steps.
     bool foreground = false;

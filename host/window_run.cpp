@@ -11,20 +11,28 @@
 #include "camera/gameplay_camera.h"
 #include "camera/scene_camera.h"
 #include "host/fit_window.h"
+#include "host/frontend_draw.h"
 #include "host/gameplay_script.h"
 #include "host/pause_options.h"
 #include "host/imgui_draw_data.h"
 #include "host/level_travel.h"
 #include "host/movie_playback.h"
+#include "host/options_window.h"
 #include "host/pause_results.h"
 #include "host/photo_driving.h"
+#include "host/pilot_pad.h"
 #include "host/tick_routing.h"
+#include "host/window_textures.h"
 #include "host/window_loop.h"
 #include "input/keyboard_pad.h"
 #include "platform/imgui_backend.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/window_events.h"
+#include "ui/hud_draw.h"
+#include "ui/pause_menu_draw.h"
+#include "ui/title_background.h"
+#include "ui/ui_font.h"
 
 namespace pel {
 namespace {
@@ -83,7 +91,6 @@ struct WindowRunner::Loop : WindowLoop {
     void render_scene();
     void count_frame();
     void pace(Clock::time_point frame_start);
-    void title_background();
     void level_loaded_camera(float extra_yaw);
 };
 
@@ -107,7 +114,7 @@ void WindowRunner::Loop::setup() {
     if (!renderer.init(window, display().width, display().height, o.debug, &ctx.error)) fail(ctx.error);
 
     // 4. HUD textures.
-    // (the HUD's typeface and icons are uploaded where the HUD is drawn)
+    if (!upload_hud_textures(renderer, ctx.hud, &ctx.error)) fail(ctx.error);
 
     // 5. Audio output.
     if (!o.hidden || !o.record.empty()) audio_started = ctx.audio.start(&ctx.error);
@@ -119,15 +126,13 @@ void WindowRunner::Loop::setup() {
         fail(ctx.error);
 
     // 7. Title pictures.
-    for (const NamedImage& image : ctx.frontend.images) {
-        if (image.name.find("hiresfrontend.gim") == std::string::npos) continue;
-        const std::uint32_t texture = renderer.upload_image(image.image, &ctx.error);
-        if (texture == 0) fail(ctx.error);
-        title_textures.push_back(texture);
-    }
+    if (!upload_title_textures(renderer, ctx.frontend.images, title_textures, &ctx.error)) fail(ctx.error);
 
     // 8. Dear ImGui on the window and the renderer's context.
     if (!platform::imgui_backend_init(window, *renderer.context(), &ctx.error)) fail(ctx.error);
+    // The built-in font lacks some characters of the interface's texts; without the font file they show as "?".
+    std::string font_error;
+    if (!add_ui_fonts(*ImGui::GetIO().Fonts, &font_error)) std::fprintf(stderr, "%s\n", font_error.c_str());
 
     // 9. Shown unless hidden.
     if (!o.hidden) platform::show_window(window);
@@ -145,11 +150,14 @@ void WindowRunner::Loop::setup() {
         executable_folder = std::filesystem::path(exe).parent_path().string();
     }
 
-    // 11-13. Capture.
-    if (!o.record.empty()) fail("--record needs the capture controller, which this build does not have yet");
+    // 11-13. Capture: the settings file is read before a --record without --frames is refused.
+    capture = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix,
+                                                  capture_settings_path(o, executable_folder));
+    set_up_capture(*capture, o, &window);
+    capture_audio = std::make_unique<CaptureAudioSink>(ctx.audio, capture->recorder());
 
     // 14. Pilot.
-    if (!o.pilot.empty()) fail("--pilot needs the auto-pilot, which this build does not have yet");
+    if (o.pilot) pilot = std::make_unique<Pilot>(*o.pilot);
 
     // 15. Clock, tick edges and camera.
     clock = SimClock(30);
@@ -225,7 +233,17 @@ void WindowRunner::Loop::read_input() {
         key_repeat = KeyRepeat{};
         keyboard_pad.esc_latch = 0;
     }
-    // 8. Pilot: its place is here.
+    // 8. Pilot.
+    if (pilot) {
+        PilotPadFrame p;
+        p.movie_playing = movie_playing;
+        p.gameplay_screen = on_gameplay_screen();
+        p.hero_placed = hero_placed();
+        p.photo_active = photo.photo.active;
+        p.panel_open = panel_open();
+        p.frames_presented = frames_presented;
+        apply_pilot_pad(*pilot, p, ctx.world, camera.yaw, dt, frame_pad);
+    }
 
     // 9. Which device is in use, for the button hints.
     const PadState& x = xinput.pad;
@@ -277,7 +295,7 @@ void WindowRunner::Loop::tick() {
     r.free_camera = free_camera;
     r.gameplay_script = has_gameplay_script();
     r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    r.world_input = foreground;
+    r.world_input = foreground || pilot != nullptr;
     r.skip_movie = [this] { finish_movie(*this, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
     const TickRoute route = route_tick(r, tick_edges);
@@ -366,7 +384,7 @@ void WindowRunner::Loop::place_camera() {
             in.movie_playing = movie_playing;
             in.window_in_front = foreground;
             in.panel_open = panel_open();
-            in.pilot = false;
+            in.pilot = pilot != nullptr;
             in.mouse_right_down = io.MouseDown[1];
             in.ui_wants_mouse = io.WantCaptureMouse;
             in.mouse_dx = io.MouseDelta.x;
@@ -383,23 +401,9 @@ void WindowRunner::Loop::place_camera() {
     }
 }
 
-void WindowRunner::Loop::title_background() {
-    if (ctx.screens.in_gameplay()) return;
-    ImDrawList* list = ImGui::GetBackgroundDrawList();
-    const ImVec2 size = ImGui::GetIO().DisplaySize;
-    if (title_textures.size() == 2) {
-        const float split = size.x * 0.5333333f;
-        list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(title_textures[0])), ImVec2(0, 0),
-                       ImVec2(split, size.y), ImVec2(0, 0), ImVec2(1, 1));
-        list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(title_textures[1])),
-                       ImVec2(split, 0), ImVec2(size.x, size.y), ImVec2(0, 0), ImVec2(0.875f, 1));
-    }
-    list->AddRectFilled(ImVec2(0, 0), size, IM_COL32(0, 0, 0, 0x46));
-}
-
 void WindowRunner::Loop::user_interface() {
     // 1. Title background.
-    title_background();
+    if (!ctx.screens.in_gameplay()) draw_title_background(title_textures);
     // 2. Entering the pause screen.
     const bool paused = ctx.screens.screen == FrontendScreen::pause;
     if (paused != was_paused) {
@@ -427,11 +431,30 @@ void WindowRunner::Loop::user_interface() {
     }
     // 5. Strafe.
     strafe = ctx.settings.play_style.strafe && po.strafe;
-    // 6-7. The front end's screens: their drawing's place is here.
+    // 6-7. The front end's screens.
+    const bool paused_now = ctx.screens.screen == FrontendScreen::pause;
+    if (!movie_playing && !paused_now && !photo.photo.active) {
+        const FrontendScreen before = ctx.screens.screen;
+        draw_frontend(ctx.screens, ctx.frontend.text, renderer, display(), display_edit, ctx.settings.display_path,
+                      pad_in_use, status_text);
+        screen_changed(before);
+    }
     // 8. HUD, pause menu and the level loop's panels.
-    if (photo.photo.active) return;
+    if (photo.photo.active) return;  // photo mode's window alone
+    const bool paused_ui = ctx.screens.screen == FrontendScreen::pause;
+    if (hero_placed() && ctx.screens.in_gameplay() && !movie_playing && !paused_ui) draw_hud(ctx.hud, ctx.world);
+    if (!movie_playing && paused_ui) {
+        ctx.pause_menu.clamp_selection(ctx.world, ctx.frontend.text);
+        draw_pause_menu(ctx.pause_menu, ctx.world, ctx.frontend.text, ctx.hud, pad_in_use);
+    }
     if (hero_placed() && on_gameplay_screen() && !movie_playing) ctx.level_loop.draw_panels(ctx.world, pad_in_use);
-    // The options window and the level status overlay: their place is here.
+    // The level status overlay and the options window.
+    if (options_open) {
+        draw_level_status(*this);
+        draw_options_window(*this, camera, [this](std::string* e) {
+            return renderer.upload_level(ctx.level_list, ctx.render_content, e);
+        });
+    }
 }
 
 void WindowRunner::Loop::display_audit() {
@@ -537,7 +560,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     }
     // 5. Dear ImGui's frame.
     start_ui_frame();
-    // 6. The capture window and a recording's start: their place is here.
+    // 6. The capture window, its hotkeys and the --record start.
+    capture_frame_begin(*capture, ctx.options, frames_presented, audio_started);
     // 7-10. Input.
     read_input();
     // 11. New Game.
@@ -566,9 +590,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 20. Camera.
     place_camera();
     // 21. User interface.
-    const FrontendScreen before_ui = ctx.screens.screen;
     user_interface();
-    screen_changed(before_ui);
     // 22. Display audit.
     display_audit();
     // 23-24. The actors.
@@ -586,7 +608,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     platform::imgui_backend_render();
     // 28. Frame count and a bounded run's capture.
     count_frame();
-    // 29. The capture controller's frame: its place is here.
+    // 29. Screenshots and the recording's frame, from the finished back buffer.
+    capture_frame_end(*capture, renderer);
     // 30. Present.
     if (!renderer.present(display().vsync, &ctx.error)) fail(ctx.error);
     // 31. Bound and pacing.
@@ -595,7 +618,8 @@ void WindowRunner::Loop::frame(bool pacing) {
 }
 
 int WindowRunner::Loop::shutdown() {
-    // The pilot's and the recording's lines: their place is here.
+    if (pilot) std::fputs(pilot->report_line().c_str(), stdout);
+    finish_capture(*capture, renderer);
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
     std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "

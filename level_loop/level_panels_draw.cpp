@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "level_loop/caption_window.h"
 #include "level_loop/level_loop.h"
 #include "level_loop/vendor_wares.h"
 #include "world/world.h"
@@ -119,11 +120,7 @@ void LevelLoop::draw_panels(World& world, bool pad) {
         if (prompt.empty()) return;
         ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y - 65.0f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
         ImGui::SetNextWindowBgAlpha(0.85f);
-        constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
-                                            ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMouseInputs |
-                                            ImGuiWindowFlags_NoNav;
-        if (ImGui::Begin("##level_prompt", nullptr, kFlags)) {
+        if (ImGui::Begin("##level_prompt", nullptr, kCaptionWindowFlags)) {
             ImGui::SetWindowFontScale(kFontScale);
             text(prompt);
         }

@@ -61,6 +61,15 @@ void close_gl_window(GlWindow& window) {
     window.handle = nullptr;
 }
 
+std::string gl_window_title(const GlWindow& window) {
+    if (window.handle == nullptr) return {};
+    return SDL_GetWindowTitle(static_cast<SDL_Window*>(window.handle));
+}
+
+void set_gl_window_title(const GlWindow& window, const std::string& title) {
+    if (window.handle != nullptr) SDL_SetWindowTitle(static_cast<SDL_Window*>(window.handle), title.c_str());
+}
+
 void gl_drawable_size(const GlWindow& window, int& width, int& height) {
     width = 0;
     height = 0;

@@ -29,6 +29,10 @@ struct GlWindowOptions {
 bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* error);
 void close_gl_window(GlWindow& window);
 
+// The window's title in UTF-8 (empty without a window), and a new one.
+std::string gl_window_title(const GlWindow& window);
+void set_gl_window_title(const GlWindow& window, const std::string& title);
+
 // Size of the window's own framebuffer in pixels (0 x 0 without a window).
 void gl_drawable_size(const GlWindow& window, int& width, int& height);
 

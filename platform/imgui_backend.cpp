@@ -58,6 +58,11 @@ bool imgui_backend_process_event(const void* sdl_event) {
     return ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdl_event));
 }
 
+int imgui_function_key(int number) {
+    if (number < 1 || number > 12) return -1;
+    return SDL_SCANCODE_F1 + (number - 1);  // F1..F12 are consecutive
+}
+
 void imgui_backend_shutdown() {
     if (!running) return;
     ImGui_ImplOpenGL3_Shutdown();

@@ -20,6 +20,8 @@ void imgui_backend_new_frame();
 void imgui_backend_render();
 // Hands one SDL_Event to ImGui; true when ImGui took it.
 bool imgui_backend_process_event(const void* sdl_event);
+// ImGui's key index of function key F1..F12 (as the SDL back end fills io.KeysDown).
+int imgui_function_key(int number);
 // Stops the back ends and destroys the context; nothing when not running.
 void imgui_backend_shutdown();
 

@@ -48,10 +48,9 @@ bool limit_file_size(std::uint64_t bytes) {
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-std::optional<LocalTime> file_write_time(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    const time_t seconds = info.st_mtime;
+namespace {
+
+std::optional<LocalTime> local_time_of(time_t seconds) {
     struct tm local {};
     if (::localtime_r(&seconds, &local) == nullptr) return std::nullopt;
     LocalTime t;
@@ -63,5 +62,15 @@ std::optional<LocalTime> file_write_time(const std::string& path) {
     t.second = static_cast<std::uint32_t>(local.tm_sec);
     return t;
 }
+
+}  // namespace
+
+std::optional<LocalTime> file_write_time(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return local_time_of(info.st_mtime);
+}
+
+LocalTime local_time_now() { return local_time_of(::time(nullptr)).value_or(LocalTime{}); }
 
 }  // namespace pel::platform

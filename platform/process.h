@@ -40,5 +40,7 @@ bool limit_file_size(std::uint64_t bytes);
 
 // Last write time of a file in local time; nullopt when its attributes cannot be read.
 std::optional<LocalTime> file_write_time(const std::string& path);
+// The wall clock in local time (all zero when the system cannot convert it).
+LocalTime local_time_now();
 
 }  // namespace pel::platform

@@ -1,5 +1,6 @@
 #pragma once
-// A Dear ImGui context without a window: frames drawn and their text read back.
+// Dear ImGui contexts without a window (a built font atlas, no settings file),
+// their frames and the texts a frame drew.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -12,23 +13,29 @@
 
 namespace pel::test {
 
-inline constexpr float kWidth = 1280.0f, kHeight = 720.0f;
-
-// One ImGui context with a built font and no settings file.
-struct ImGuiFrames {
+struct ImGuiTestContext {
     ImGuiContext* context = ImGui::CreateContext();
-    ImGuiFrames() {
+
+    ImGuiTestContext(float width, float height) {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(kWidth, kHeight);
+        io.DisplaySize = ImVec2(width, height);
         io.DeltaTime = 1.0f / 60.0f;
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     }
-    ~ImGuiFrames() { ImGui::DestroyContext(context); }
-    ImGuiFrames(const ImGuiFrames&) = delete;
-    ImGuiFrames& operator=(const ImGuiFrames&) = delete;
+    ~ImGuiTestContext() { ImGui::DestroyContext(context); }
+    ImGuiTestContext(const ImGuiTestContext&) = delete;
+    ImGuiTestContext& operator=(const ImGuiTestContext&) = delete;
+};
+
+// Frames of a test context and the texts they drew.
+// One ImGui context with a built font and no settings file.
+struct ImGuiFrames {
+    ImGuiTestContext imgui;
+
+    explicit ImGuiFrames(float width = 1280.0f, float height = 720.0f) : imgui(width, height) {}
 
     // One frame; returns the texts it showed, one per line.
     std::string frame(const std::function<void()>& draw) {
@@ -39,13 +46,18 @@ struct ImGuiFrames {
         EXPECT_TRUE(ImGui::GetDrawData()->Valid);
         return drawn_text();
     }
+    struct DrawnLine {
+        std::string text;
+        ImVec2 at;              // top left of its first glyph
+        std::vector<float> xs;  // left edge of each byte's glyph (a space: where the pen was)
+    };
     // The frame's text read back from its glyph quads: one line per draw list
     // and baseline, a space wherever the pen skipped a space's advance.
-    static std::string drawn_text() {
+    static std::vector<DrawnLine> drawn_lines() {
         const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
         const float space = font->FindGlyph(' ')->AdvanceX;
-        struct Quad { float top, pen; const ImFontGlyph* glyph; float scale; };
-        std::string out;
+        struct Quad { float top, pen; const ImFontGlyph* glyph; float scale; ImVec2 at; };
+        std::vector<DrawnLine> out;
         const ImDrawData* data = ImGui::GetDrawData();
         for (int l = 0; l < data->CmdListsCount; ++l) {
             const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
@@ -56,7 +68,7 @@ struct ImGuiFrames {
                         v[i + 2].uv.y != g.V1 || v[i + 1].uv.x != g.U1 || v[i + 1].uv.y != g.V0)
                         continue;
                     const float scale = (v[i + 1].pos.x - v[i].pos.x) / (g.X1 - g.X0);
-                    quads.push_back({v[i].pos.y - g.Y0 * scale, v[i].pos.x - g.X0 * scale, &g, scale});
+                    quads.push_back({v[i].pos.y - g.Y0 * scale, v[i].pos.x - g.X0 * scale, &g, scale, v[i].pos});
                     i += 3;
                     break;
                 }
@@ -68,21 +80,58 @@ struct ImGuiFrames {
                 if (q > 0 && std::abs(quads[q].top - quads[q - 1].top) <= 0.5f) {
                     const float expected = quads[q - 1].pen + quads[q - 1].glyph->AdvanceX * quads[q - 1].scale;
                     const long gaps = std::lround((quads[q].pen - expected) / (space * quads[q].scale));
-                    if (gaps > 0) out.append(static_cast<std::size_t>(gaps), ' ');
-                } else if (q > 0) {
-                    out += '\n';
+                    if (gaps > 0) {
+                        out.back().text.append(static_cast<std::size_t>(gaps), ' ');
+                        out.back().xs.resize(out.back().text.size(), expected);
+                    }
+                } else {
+                    out.push_back({"", quads[q].at, {}});
                 }
+                std::string& line = out.back().text;
                 const unsigned c = quads[q].glyph->Codepoint;
                 if (c < 0x80) {
-                    out += static_cast<char>(c);
-                } else {  // the font's Latin-1 glyphs, in UTF-8
-                    out += static_cast<char>(0xC0 | (c >> 6));
-                    out += static_cast<char>(0x80 | (c & 0x3F));
+                    line += static_cast<char>(c);
+                } else if (c < 0x800) {
+                    line += static_cast<char>(0xC0 | (c >> 6));
+                    line += static_cast<char>(0x80 | (c & 0x3F));
+                } else {
+                    line += static_cast<char>(0xE0 | (c >> 12));
+                    line += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                    line += static_cast<char>(0x80 | (c & 0x3F));
                 }
+                out.back().xs.resize(line.size(), quads[q].at.x);
             }
-            out += '\n';
         }
         return out;
+    }
+    static std::string drawn_text() {
+        std::string out;
+        for (const DrawnLine& line : drawn_lines()) out += line.text + '\n';
+        return out;
+    }
+    // A point inside the first glyph of the text where a line first holds it; false when none does.
+    static bool text_at(const std::string& text, ImVec2& at) {
+        for (const DrawnLine& line : drawn_lines()) {
+            const std::size_t found = line.text.find(text);
+            if (found == std::string::npos) continue;
+            at = ImVec2(line.xs[found] + 2.0f, line.at.y + 2.0f);
+            return true;
+        }
+        return false;
+    }
+    // A mouse click where the text was drawn, over the frames it takes; false when the text is not drawn.
+    bool click(const std::string& text, const std::function<void()>& draw) {
+        frame(draw);
+        ImVec2 at;
+        if (!text_at(text, at)) return false;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frame(draw);
+        io.MouseDown[0] = true;
+        frame(draw);
+        io.MouseDown[0] = false;
+        frame(draw);
+        return true;
     }
     // Window of the name drawn in the last frame; null when it was not.
     static ImGuiWindow* shown_window(const char* name) {

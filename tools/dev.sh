@@ -14,7 +14,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           xorriso genisoimage clang libclang-rt-14-dev python3
           libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
           libswscale-dev libx264-dev
-          ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth)
+          ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core)
 
 install_packages() {
     local missing=()
@@ -73,12 +73,14 @@ case "$cmd" in
     (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900)
     compare_gameplay_outputs
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
-    # encoder thread, the movie player's worker and photo mode's catalogue scan.
+    # encoder thread, the capture controller, the movie player's worker and photo mode's catalogue scan.
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null
-    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests pel_movie_tests pel_photo_ui_tests
+    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests pel_capture_gl_tests pel_movie_tests \
+        pel_photo_ui_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_audio_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan_display.supp" tools/with_display.sh build/tsan/tests/pel_capture_gl_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_movie_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_photo_ui_tests
     run_fuzzers
@@ -94,10 +96,14 @@ case "$cmd" in
     build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --waypoints "4,4.6;6,1.8;8,-4" \
         --gameplay-script "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30" \
         --audio-capture out/demo.wav "${@:2}"
-    # A bounded hidden window run on the same level; its last frame goes to out/demo.bmp.
-    rm -f out/demo.bmp
-    tools/with_display.sh build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --frames 90 --hidden \
-        --capture out/demo.bmp
+    # A bounded hidden window run on the same level: ten seconds at 30 frames a second
+    # recorded with the game's sound to out/demo.mp4; its last frame goes to out/demo.bmp
+    # and, as PNG, to out/demo.png.
+    rm -f out/demo.bmp out/demo.png out/demo.mp4
+    SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} tools/with_display.sh build/release/host/pel_pc out/demo.iso \
+        --level /WAD/01.WAD --frames 300 --fps 30 --width 1280 --height 720 --hidden --capture out/demo.bmp \
+        --record out/demo.mp4 --record-fps 30 --capture-settings out/demo.capture.ini
+    convert out/demo.bmp out/demo.png
     ;;
   play)
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,7 @@
 #pragma once
 // The demo disc written as an image file, and the flow-script lines of a run's output.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,13 +14,35 @@
 
 namespace pel::test {
 
-inline std::string write_demo_disc(const TempFolder& dir) {
-    static const authoring::DemoDisc demo = authoring::build_demo_disc();
-    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
-    const std::filesystem::path path = dir / "demo.iso";
+inline std::string write_disc_image(const TempFolder& dir, const std::string& name,
+                                    const std::vector<authoring::IsoFile>& files) {
+    const std::vector<std::uint8_t> iso = authoring::write_iso(files, authoring::kDemoVolumeId);
+    const std::filesystem::path path = dir / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
                                                 static_cast<std::streamsize>(iso.size()));
     return path.string();
+}
+
+inline std::string write_demo_disc(const TempFolder& dir) {
+    static const authoring::DemoDisc demo = authoring::build_demo_disc();
+    return write_disc_image(dir, "demo.iso", demo.files);
+}
+
+// The demo disc with a copy of level 02 that the level loop cannot number
+// ("/WAD/XX.WAD") and a copy of level 03 whose payload is damaged ("/WAD/98.WAD").
+inline std::string write_inspector_disc(const TempFolder& dir) {
+    authoring::DemoDisc demo = authoring::build_demo_disc();
+    std::vector<std::uint8_t> unnumbered, damaged;
+    for (const authoring::IsoFile& f : demo.files) {
+        if (f.path == "/WAD/02.WAD") unnumbered = f.data;
+        if (f.path == "/WAD/03.WAD") damaged = f.data;
+    }
+    EXPECT_FALSE(unnumbered.empty());
+    EXPECT_GT(damaged.size(), 4096u);
+    damaged[damaged.size() / 2] ^= 0x5A;
+    demo.files.push_back({"/WAD/XX.WAD", unnumbered});
+    demo.files.push_back({"/WAD/98.WAD", damaged});
+    return write_disc_image(dir, "inspect.iso", demo.files);
 }
 
 // The flow header and trace lines of a run, without the start-up and load reports.

@@ -12,6 +12,8 @@
 namespace pel::test {
 namespace {
 
+constexpr float kWidth = 1280.0f, kHeight = 720.0f;
+
 struct DrawnLoop {
     LoopDisc disc{loop_files({"/WAD/01.WAD", "/WAD/02.WAD", "/WAD/03.WAD", "/WAD/04.WAD", "/WAD/05.WAD"})};
     LoopLevel level{"/WAD/03.WAD"};

@@ -10,6 +10,8 @@
 namespace pel::test {
 namespace {
 
+constexpr float kWidth = 1280.0f, kHeight = 720.0f;
+
 struct DrawnPhoto {
     PlacedHero hero;
     World& world = hero.world;

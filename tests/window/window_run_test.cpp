@@ -15,6 +15,8 @@
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
 #include "authoring/demo_hud.h"
+#include "authoring/demo_text_rel.h"
+#include "formats/weapon_tables.h"
 #include "tests/window/window_test_support.h"
 
 namespace pel {
@@ -54,16 +56,92 @@ TEST_F(WindowRun, TitleScreenShowsTheTwoHalvesOfTheBackgroundDimmed) {
         return Rgb{int(std::lround(c[0] * (255 - 0x46) / 255.0)), int(std::lround(c[1] * (255 - 0x46) / 255.0)),
                    int(std::lround(c[2] * (255 - 0x46) / 255.0))};
     };
-    for (std::uint32_t x : {0u, 200u, 339u})
-        for (std::uint32_t y : {0u, 180u, 359u})
-            EXPECT_LE(distance(frame.at(x, y), dimmed(authoring::kDemoTitleLeft)), 6) << x << ", " << y;
-    for (std::uint32_t x : {343u, 500u, 639u})
-        for (std::uint32_t y : {0u, 180u, 359u})
-            EXPECT_LE(distance(frame.at(x, y), dimmed(authoring::kDemoTitleRight)), 6) << x << ", " << y;
+    // The front end's window covers x 40 to 550 from y 64 (0.18 of the height) down.
+    struct Point { std::uint32_t x, y; };
+    for (const Point p : {Point{0, 0}, Point{20, 180}, Point{20, 359}, Point{200, 30}, Point{339, 0}})
+        EXPECT_LE(distance(frame.at(p.x, p.y), dimmed(authoring::kDemoTitleLeft)), 6) << p.x << ", " << p.y;
+    for (const Point p : {Point{343, 0}, Point{500, 40}, Point{600, 180}, Point{639, 359}})
+        EXPECT_LE(distance(frame.at(p.x, p.y), dimmed(authoring::kDemoTitleRight)), 6) << p.x << ", " << p.y;
     // An existing capture path is refused at the end of the run.
     const test::RunResult again = run({"--frames", "2", "--hidden", "--capture", bmp});
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(again.err, "Native engine: Capture file already exists\n");
+}
+
+// The HUD at 1920 x 1080: scale 1080 / 272 and offset (1920 - 480 * scale) / 2.
+constexpr double kHudScale = 1080.0 / 272.0;
+constexpr double kHudOffset = (1920.0 - 480.0 * kHudScale) / 2.0;
+Rgb hud_pixel(const Bmp& b, double x, double y) {
+    return b.at(static_cast<std::uint32_t>(kHudOffset + x * kHudScale), static_cast<std::uint32_t>(y * kHudScale));
+}
+
+TEST_F(WindowRun, HudHealthBarAndIconsWhereTheLayoutPutsThem) {
+    const std::string bmp = (dir / "hud.bmp").string();
+    const test::RunResult r = run({"--level", "/WAD/01.WAD", "--frames", "3", "--hidden", "--debug", "--capture", bmp});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(summary_of(r.out).find("; 0 DX11 errors"), std::string::npos) << r.out;
+    const Bmp frame = read_bmp(bmp);
+    ASSERT_EQ(frame.width, 1920u);
+    // The demo layout's element 72 spans (180, 10)-(300, 20); at full health the
+    // bar fills it from 0xff09a5d0 at the top to 0xff1c35ff at the bottom: half
+    // way down (pixel row 59 of 39.7 to 79.4) the mean of the two.
+    const double t = (59.5 - 10 * kHudScale) / (10 * kHudScale);
+    const Rgb middle = {int(std::lround(0xd0 + (0xff - 0xd0) * t)), int(std::lround(0xa5 + (0x35 - 0xa5) * t)),
+                        int(std::lround(0x09 + (0x1c - 0x09) * t))};
+    for (double x : {190.0, 210.0, 290.0}) EXPECT_LE(distance(hud_pixel(frame, x, 15), middle), 6) << x;
+    // The weapon icon over (11, 7)-(33, 29) and the bolt icon 7 over (444, 7)-(472, 29).
+    // Demo icon n has red (n - 1) * 37 and green and blue 64 + 8 per texel across and
+    // down: about 124 in the middle of its 16 x 16 texels.
+    const WeaponTables tables = authoring::demo_weapon_tables();
+    const std::uint32_t weapon_icon = tables.defs[0].tiers[0].hud_icon;
+    struct Icon { std::uint32_t n; double cx; };
+    for (const Icon icon : {Icon{weapon_icon, 22}, Icon{7, 458}}) {
+        const Rgb expected = {int((icon.n - 1) * 37 % 256), 124, 124};
+        EXPECT_LE(distance(hud_pixel(frame, icon.cx, 18), expected), 12) << icon.n;
+    }
+}
+
+TEST_F(WindowRun, PauseMenuOverTheLevelAfterAFlowScriptPauses) {
+    const auto frame_of = [&](const std::string& name, const std::string& script) {
+        const std::string bmp = (dir / name).string();
+        const test::RunResult r = run({"--flow-script", script, "--frames", "3", "--hidden", "--debug", "--capture", bmp});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(summary_of(r.out).find("; 0 DX11 errors"), std::string::npos) << r.out;
+        return read_bmp(bmp);
+    };
+    const Bmp paused = frame_of("paused.bmp", "accept,accept,load,start");
+    const Bmp playing = frame_of("playing.bmp", "accept,accept,load");
+    ASSERT_EQ(paused.width, 1920u);
+    ASSERT_EQ(playing.width, 1920u);
+    // Outside the menu's 480-unit band (x below 164.9 or beyond 1755.1) only the
+    // shade 0x96000000 lies over the level: no channel above 255 * (255 - 0x96) / 255 = 105.
+    int bright_playing = 0, lit_paused = 0, over = 0;
+    for (std::uint32_t y = 0; y < 1080; y += 20)
+        for (std::uint32_t x : {10u, 60u, 120u, 160u, 1760u, 1800u, 1850u, 1910u})
+            for (int c = 0; c < 3; ++c) {
+                bright_playing += playing.at(x, y)[c] > 150;
+                lit_paused += paused.at(x, y)[c] > 20;
+                over += paused.at(x, y)[c] > 105 + 2;
+            }
+    EXPECT_GT(bright_playing, 20);  // the level is bright there without the menu
+    EXPECT_GT(lit_paused, 20);      // and shows through the shade
+    EXPECT_EQ(over, 0);
+    // The main page without disc rows: labels centred one under the other from
+    // y = 60, 22 apart, the selected first one in 0xff09a5d0 and the others white.
+    const double scale = 1080.0 / 326.0, ox = (1920 - 480 * scale) / 2, oy = 27 * scale;
+    const auto has_colour = [&](const Rgb& colour, double y) {
+        // Glyph tops lie at y - 3.4 * 0.9 plus the glyph's own offset times 0.9.
+        const auto top = static_cast<std::uint32_t>(oy + (y + 2) * scale);
+        for (std::uint32_t py = top; py < oy + (y + 19) * scale; ++py)
+            for (auto px = static_cast<std::uint32_t>(ox + 180 * scale); px < ox + 300 * scale; ++px)
+                if (distance(paused.at(px, py), colour) <= 6) return true;
+        return false;
+    };
+    const Rgb gold = {0xd0, 0xa5, 0x09}, white = {255, 255, 255};
+    EXPECT_TRUE(has_colour(gold, 60));
+    EXPECT_FALSE(has_colour(white, 60));
+    EXPECT_TRUE(has_colour(white, 82));
+    EXPECT_FALSE(has_colour(gold, 82));
 }
 
 TEST_F(WindowRun, LevelSeenFromTheFollowCamera) {

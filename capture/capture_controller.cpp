@@ -1,0 +1,336 @@
+#include "capture/capture_controller.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "capture/capture_files.h"
+#include "capture/screenshot.h"
+#include "platform/gl_window.h"
+#include "platform/image_file.h"
+#include "platform/imgui_backend.h"
+#include "platform/user_folders.h"
+
+namespace pel {
+namespace {
+
+std::string utf8_of(const std::filesystem::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::filesystem::path path_of_utf8(const char* text) {
+    const std::string s(text);
+    return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+// The UTF-8 text of the path into the buffer, cut to its size - 1 bytes.
+void fill_buffer(char (&buffer)[1024], const std::filesystem::path& path) {
+    const std::string text = utf8_of(path);
+    const std::size_t n = std::min(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+bool key_pressed(int function_key) {
+    const int index = platform::imgui_function_key(function_key);
+    return index >= 0 && ImGui::IsKeyPressed(index, false);
+}
+
+// A combo box over fixed labels; true when the choice changed.
+bool combo(const char* label, int& current, const char* const* items, int count) {
+    bool changed = false;
+    if (ImGui::BeginCombo(label, items[current])) {
+        for (int i = 0; i < count; ++i) {
+            const bool selected = i == current;
+            if (ImGui::Selectable(items[i], selected) && !selected) {
+                current = i;
+                changed = true;
+            }
+            if (selected) ImGui::SetItemDefaultFocus();
+        }
+        ImGui::EndCombo();
+    }
+    return changed;
+}
+
+void section(const char* title) {
+    ImGui::Separator();
+    ImGui::TextDisabled("%s", title);
+}
+
+// The folder exists or can be made, and a file can be written in it.
+bool folder_writable(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) return false;
+    const std::filesystem::path probe = folder / ".pel_capture_check";
+    bool ok = bool(std::ofstream(probe, std::ios::binary | std::ios::trunc) << "");
+    ok = std::filesystem::remove(probe, ec) && ok;
+    return ok;
+}
+
+}  // namespace
+
+CaptureController::CaptureController(std::string game_title, std::string file_prefix,
+                                     std::filesystem::path settings_path)
+    : game_title_(std::move(game_title)),
+      file_prefix_(std::move(file_prefix)),
+      settings_path_(std::move(settings_path)),
+      settings_(load_capture_settings(settings_path_, game_title_)) {
+    sink_.recorder = &recorder_;
+    fill_buffer(folder_buffer_, settings_.folder);
+}
+
+CaptureController::~CaptureController() = default;
+
+void CaptureController::attach_window(const platform::GlWindow* window) {
+    window_ = window;
+    if (window_ != nullptr) {
+        base_title_ = platform::gl_window_title(*window_);
+        if (base_title_.size() > 511) base_title_.resize(511);
+    }
+}
+
+void CaptureController::request_recording(std::optional<std::filesystem::path> path) {
+    start_requested_ = true;
+    record_path_ = std::move(path);
+}
+
+void CaptureController::request_screenshot() { screenshot_requested_ = true; }
+
+bool CaptureController::overlays_hidden() const { return recorder_.is_recording() && settings_.hide_overlays; }
+
+void CaptureController::draw_window(bool game_audio_available) {
+    game_audio_available_ = game_audio_available;
+    if (key_pressed(record_key_)) {
+        if (recorder_.is_recording())
+            stop_requested_ = true;
+        else
+            request_recording(std::nullopt);
+    }
+    if (key_pressed(11)) window_open_ = !window_open_;
+    if (key_pressed(12)) request_screenshot();
+    if (!window_open_ || overlays_hidden()) return;
+
+    ImGui::SetNextWindowSize(ImVec2(470, 0), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Capture (F11)", &window_open_, ImGuiWindowFlags_NoCollapse)) draw_contents();
+    ImGui::End();
+}
+
+void CaptureController::draw_contents() {
+    const bool recording = recorder_.is_recording();
+    const std::string key_name = "F" + std::to_string(record_key_);
+    if (recording) {
+        const RecorderStatus s = recorder_.status();
+        ImGui::TextColored(ImVec4(1.0f, 0.35f, 0.3f, 1.0f), "Recording %s", format_minutes_seconds(s.seconds).c_str());
+        ImGui::SameLine();
+        ImGui::TextDisabled("%llu frames, %llu dropped", static_cast<unsigned long long>(s.frames),
+                            static_cast<unsigned long long>(s.dropped));
+        if (ImGui::Button(("Stop recording (" + key_name + ")").c_str())) stop_requested_ = true;
+    } else if (ImGui::Button(("Start recording (" + key_name + ")").c_str())) {
+        request_recording(std::nullopt);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Screenshot (F12)")) request_screenshot();
+    ImGui::SameLine();
+    if (ImGui::Button("Open folder")) {
+        std::error_code ec;
+        std::filesystem::create_directories(settings_.folder, ec);
+        platform::open_folder_in_desktop(settings_.folder);
+    }
+
+    section("Where");
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 80.0f, 1.0f));
+    const bool entered =
+        ImGui::InputText("##folder", folder_buffer_, sizeof folder_buffer_, ImGuiInputTextFlags_EnterReturnsTrue);
+    if (entered || ImGui::IsItemDeactivatedAfterEdit()) commit_folder();
+
+    bool changed = false;
+    ImGui::BeginDisabled(recording);
+    section("Video");
+    static const char* const kQualities[] = {"Low", "Medium", "High", "Ultra"};
+    int quality = int(std::min<std::uint32_t>(settings_.quality, 3));
+    if (combo("Quality", quality, kQualities, 4)) {
+        settings_.quality = std::uint32_t(quality);
+        changed = true;
+    }
+    static const char* const kRates[] = {"30 fps", "60 fps"};
+    int rate = settings_.fps == 30 ? 0 : 1;
+    if (combo("Frame rate", rate, kRates, 2)) {
+        settings_.fps = rate == 0 ? 30 : 60;
+        changed = true;
+    }
+    static const char* const kSizes[] = {"Window size", "1440p", "1080p", "720p"};
+    static const std::uint32_t kHeights[] = {0, 1440, 1080, 720};
+    int size = 0;
+    for (int i = 1; i < 4; ++i)
+        if (settings_.height == kHeights[i]) size = i;
+    if (combo("Resolution", size, kSizes, 4)) {
+        settings_.height = kHeights[size];
+        changed = true;
+    }
+    ImGui::BeginDisabled(!game_audio_available_);
+    changed |= ImGui::Checkbox(game_audio_available_ ? "Record game audio" : "Record game audio (not available here)",
+                               &settings_.audio);
+    ImGui::EndDisabled();
+    changed |= ImGui::Checkbox("Hide debug panels while recording", &settings_.hide_overlays);
+    ImGui::EndDisabled();
+
+    section("Screenshots");
+    static const char* const kFormats[] = {"PNG (lossless)", "JPEG"};
+    int format = settings_.screenshot_format == "jpg" ? 1 : 0;
+    if (combo("Format", format, kFormats, 2)) {
+        settings_.screenshot_format = format == 1 ? "jpg" : "png";
+        changed = true;
+    }
+    if (format == 1) {
+        int q = int(std::min<std::uint32_t>(settings_.jpeg_quality, 100));
+        if (ImGui::SliderInt("JPEG quality", &q, 50, 100, "%d")) {
+            settings_.jpeg_quality = std::uint32_t(std::clamp(q, 50, 100));
+            changed = true;
+        }
+    }
+    if (changed) save_settings();
+    if (!status_.empty()) {
+        ImGui::Separator();
+        ImGui::TextWrapped("%s", status_.c_str());
+    }
+}
+
+void CaptureController::commit_folder() {
+    const std::filesystem::path folder = path_of_utf8(folder_buffer_);
+    if (folder.empty() || !folder_writable(folder)) {
+        status_ = "Cannot write to the capture folder " + std::string(folder_buffer_);
+        fill_buffer(folder_buffer_, settings_.folder);
+        return;
+    }
+    settings_.folder = folder;
+    save_settings();
+}
+
+void CaptureController::save_settings() {
+    if (!save_capture_settings(settings_path_, settings_))
+        status_ = "Could not save the capture settings to " + utf8_of(settings_path_);
+}
+
+void CaptureController::take_screenshot(std::uint32_t back_buffer) {
+    const std::string extension = settings_.screenshot_format == "jpg" ? "jpg" : "png";
+    const std::filesystem::path path = make_capture_file_name(settings_.folder, file_prefix_, extension);
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t w = 0, h = 0;
+    std::string error;
+    if (read_back_buffer(back_buffer, rgba, w, h, &error) &&
+        platform::write_image_file(path, rgba.data(), w, h, w * 4, settings_.screenshot_format,
+                                   int(std::min<std::uint32_t>(settings_.jpeg_quality, 1000)), &error))
+        status_ = "Screenshot saved: " + utf8_of(path);
+    else
+        status_ = "Screenshot failed: " + error;
+}
+
+void CaptureController::start_recording(const platform::GlContext* context, std::uint32_t back_buffer) {
+    start_requested_ = false;
+    const FrameSource source = describe_frame_source(back_buffer);
+    const std::uint32_t W = source.width, H = source.height;
+    std::filesystem::path path;
+    if (record_path_) {
+        path = std::move(*record_path_);
+        record_path_.reset();
+    } else {
+        path = make_capture_file_name(settings_.folder, file_prefix_, "mp4");
+    }
+    grabber_.reset();
+    const bool audio = settings_.audio && game_audio_available_;
+    std::string error;
+    bool started = false;
+    if (grabber_.converter_ready(context) && H > 0) {
+        const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
+        const auto w = std::uint32_t(std::llround(double(W) * h / H));
+        started = recorder_.start_gpu(path, settings_, w, h, audio, &error);
+        sink_.width = w & ~1u;
+        sink_.height = h;
+    }
+    if (!started) {
+        error.clear();
+        started = recorder_.start_cpu(path, settings_, W, H, audio, &error);
+        sink_.width = W;
+        sink_.height = H;
+    }
+    if (started) {
+        record_start_ = std::chrono::steady_clock::now();
+        status_ = "Recording to " + utf8_of(path);
+    } else {
+        status_ = "Could not start recording: " + error;
+    }
+}
+
+void CaptureController::after_render(const platform::GlContext* context, std::uint32_t back_buffer) {
+    if (context == nullptr || back_buffer == 0) return;
+    if (screenshot_requested_) {
+        screenshot_requested_ = false;
+        take_screenshot(back_buffer);
+    }
+    if (stop_requested_) {
+        stop_requested_ = false;
+        stop_recording(context);
+    }
+    if (start_requested_ && !recorder_.is_recording()) start_recording(context, back_buffer);
+    if (!recorder_.is_recording()) {
+        update_window_title();
+        return;
+    }
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - record_start_).count();
+    const FrameSource source = describe_frame_source(back_buffer);
+    if (recorder_.uses_gpu_path()) {
+        if (!grabber_.grab_gpu(source, t, sink_)) {
+            stop_recording(context);
+            status_ = "Recording stopped: the GPU frame converter failed";
+        }
+    } else {
+        grabber_.grab_cpu(source, t, sink_);
+    }
+    const RecorderStatus s = recorder_.status();
+    if (!s.error.empty()) {
+        status_ = s.error;
+        stop_recording(context);
+    }
+    update_window_title();
+}
+
+RecorderStatus CaptureController::stop_recording(const platform::GlContext* context) {
+    if (!recorder_.is_recording()) return recorder_.status();
+    if (context != nullptr) grabber_.drain(sink_);
+    RecorderStatus s = recorder_.stop();
+    if (!s.error.empty()) {
+        status_ = "Recording failed: " + s.error;
+    } else {
+        char counts[128];
+        std::snprintf(counts, sizeof counts, " (%s, %llu frames, %llu dropped)",
+                      format_minutes_seconds(s.seconds).c_str(), static_cast<unsigned long long>(s.frames),
+                      static_cast<unsigned long long>(s.dropped));
+        status_ = "Saved: " + utf8_of(s.output_path) + counts;
+    }
+    update_window_title();
+    return s;
+}
+
+void CaptureController::update_window_title() {
+    if (window_ == nullptr) return;
+    int s = -1;
+    if (recorder_.is_recording()) {
+        const double seconds = recorder_.status().seconds;
+        s = std::isfinite(seconds) && seconds >= 0 && seconds < 2147483647.0 ? int(seconds) : 0;
+    }
+    if (s == last_title_second_) return;
+    last_title_second_ = s;
+    std::string title = base_title_;
+    if (s >= 0) title += "  \u25CF REC " + format_minutes_seconds(s);
+    platform::set_gl_window_title(*window_, title);
+}
+
+}  // namespace pel

@@ -1,0 +1,38 @@
+#include "capture/capture_files.h"
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "platform/process.h"
+
+namespace pel {
+
+std::filesystem::path make_capture_file_name(const std::filesystem::path& folder, const std::string& prefix,
+                                             const std::string& extension) {
+    const platform::LocalTime t = platform::local_time_now();
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u_%02u-%02u-%02u", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    const std::string stem = prefix + "_" + stamp;
+    std::filesystem::path candidate = folder / (stem + "." + extension);
+    for (unsigned long long n = 2;; ++n) {
+        std::error_code ec;
+        const bool taken = std::filesystem::exists(candidate, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            throw std::filesystem::filesystem_error("exists", candidate, ec);
+        if (!taken) return candidate;
+        candidate = folder / (stem + "_" + std::to_string(n) + "." + extension);
+    }
+}
+
+std::string format_minutes_seconds(double seconds) {
+    // Truncated like an integer conversion; out-of-range values stay in range.
+    const double whole = std::isfinite(seconds) ? std::trunc(seconds) : 0.0;
+    const int s = whole >= 2147483647.0 ? 2147483647 : whole <= -2147483648.0 ? -2147483647 - 1 : int(whole);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace pel

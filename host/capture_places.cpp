@@ -1,0 +1,61 @@
+#include "host/capture_places.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "audio/audio.h"
+#include "render/renderer.h"
+
+namespace pel {
+
+std::filesystem::path capture_settings_path(const OptionValues& options, const std::filesystem::path& exe_folder) {
+    if (!options.capture_settings.empty()) return options.capture_settings;
+    return exe_folder / "pel_pc.capture.ini";
+}
+
+void apply_capture_options(const OptionValues& options, CaptureSettings& settings) {
+    if (!options.capture_folder.empty()) settings.folder = options.capture_folder;
+    if (options.record_fps) settings.fps = *options.record_fps == 30 ? 30 : 60;
+    if (options.record_height) settings.height = *options.record_height;
+    if (options.record_no_audio) settings.audio = false;
+    if (!options.record_quality.empty()) {
+        const std::string& q = options.record_quality;
+        settings.quality = q == "low" ? 0 : q == "medium" ? 1 : q == "ultra" ? 3 : 2;
+    }
+}
+
+void set_up_capture(CaptureController& capture, const OptionValues& options, const platform::GlWindow* window) {
+    capture.attach_window(window);
+    apply_capture_options(options, capture.settings());
+    if (!options.record.empty() && options.frames == 0) throw std::runtime_error(kRecordNeedsFramesMessage);
+}
+
+CaptureAudioSink::CaptureAudioSink(Audio& audio, VideoRecorder& recorder) : audio_(audio) {
+    audio_.set_capture_sink(
+        [&recorder](const std::int16_t* samples, std::size_t frames) { recorder.push_audio(samples, frames); });
+}
+
+CaptureAudioSink::~CaptureAudioSink() { audio_.set_capture_sink(nullptr); }
+
+void capture_frame_begin(CaptureController& capture, const OptionValues& options, std::uint32_t frames_presented,
+                         bool audio_started) {
+    capture.draw_window(audio_started);
+    if (!options.record.empty() && std::uint64_t{frames_presented} + 1 == options.record_start)
+        capture.request_recording(options.record);
+}
+
+void capture_frame_end(CaptureController& capture, const Renderer& renderer) {
+    capture.after_render(renderer.context(), renderer.back_buffer());
+}
+
+void finish_capture(CaptureController& capture, const Renderer& renderer) {
+    if (capture.recorder().is_recording()) {
+        const RecorderStatus s = capture.stop_recording(renderer.context());
+        std::printf("Recording: %s\n", capture.status().c_str());
+        if (!s.error.empty()) throw std::runtime_error("Recording failed: " + s.error);
+    } else if (!capture.status().empty()) {
+        std::printf("Capture: %s\n", capture.status().c_str());
+    }
+}
+
+}  // namespace pel

@@ -1,0 +1,61 @@
+#pragma once
+// Where the window run meets the capture controller: its settings path and the
+// command line's overrides at set-up, the --record request and the frame's
+// grab in the loop, and the recording's lines at the end of the run.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "capture/capture_controller.h"
+#include "host/command_line.h"
+
+namespace pel {
+
+struct Audio;
+struct Renderer;
+
+inline constexpr const char* kCaptureGameTitle = "Pellamore";
+inline constexpr const char* kCaptureFilePrefix = "pel";
+inline constexpr const char* kRecordNeedsFramesMessage =
+    "--record needs a bounded --frames run; use F9 to record live play";
+
+// --capture-settings, else "pel_pc.capture.ini" in the executable's folder.
+std::filesystem::path capture_settings_path(const OptionValues& options, const std::filesystem::path& exe_folder);
+
+// --capture-folder, --record-fps, --record-height, --record-no-audio and
+// --record-quality change the loaded settings for this run only.
+void apply_capture_options(const OptionValues& options, CaptureSettings& settings);
+
+// The set-up after the window exists: the controller is attached to it and
+// takes the overrides; a --record without --frames is refused (after the
+// settings file was read).
+void set_up_capture(CaptureController& capture, const OptionValues& options, const platform::GlWindow* window);
+
+// The audio engine's capture sink feeding the recorder from the output thread,
+// removed again on destruction: declare it after the controller, so that the
+// output thread never calls into a recorder that is gone.
+class CaptureAudioSink {
+public:
+    CaptureAudioSink(Audio& audio, VideoRecorder& recorder);
+    ~CaptureAudioSink();
+    CaptureAudioSink(const CaptureAudioSink&) = delete;
+    CaptureAudioSink& operator=(const CaptureAudioSink&) = delete;
+
+private:
+    Audio& audio_;
+};
+
+// Frame step after ImGui's new frame: the capture window and hotkeys, and the
+// --record request on the frame --record-start names.
+void capture_frame_begin(CaptureController& capture, const OptionValues& options, std::uint32_t frames_presented,
+                         bool audio_started);
+
+// After the scene and ImGui are drawn into the back buffer, before present.
+void capture_frame_end(CaptureController& capture, const Renderer& renderer);
+
+// At the end of the window run: stops a running recording and prints
+// "Recording: <status>" (throwing "Recording failed: <error>" when the stop
+// failed), else "Capture: <status>" when there is a status.
+void finish_capture(CaptureController& capture, const Renderer& renderer);
+
+}  // namespace pel

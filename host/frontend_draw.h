@@ -1,0 +1,28 @@
+#pragma once
+// The front end's screens drawn as one Dear ImGui window each frame.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "formats/loc_data.h"
+#include "host/display_settings.h"
+#include "ui/frontend.h"
+
+namespace pel {
+
+struct Renderer;
+
+// Nothing on the gameplay screen. May change the front end's screen, the applied
+// settings, the settings file and the message ("Apply and save" on the graphics
+// screen, which edits `edit`).
+void draw_frontend(Frontend& frontend, const LocTable& text, Renderer& renderer, DisplaySettings& applied,
+                   DisplaySettings& edit, const std::filesystem::path& settings_path, bool pad_hints,
+                   std::string& message);
+
+// One full-width row button; a click selects the row and accepts it.
+void frontend_row(Frontend& frontend, std::uint32_t row, const std::string& label, bool enabled);
+
+// The text of an id from the first language in UTF-8; the id in decimal when absent.
+std::string frontend_text(const LocTable& text, std::uint32_t id);
+
+}  // namespace pel

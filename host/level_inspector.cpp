@@ -1,0 +1,68 @@
+#include "host/level_inspector.h"
+
+#include <utility>
+
+namespace pel {
+
+std::vector<std::string> level_wad_paths(const IsoImage& image) {
+    std::vector<std::string> paths;
+    for (const IsoEntry& e : image.entries) {
+        const std::string& p = e.path;
+        if (p.size() >= 9 && p.rfind("/WAD/", 0) == 0 && p.compare(p.size() - 4, 4, ".WAD") == 0) paths.push_back(p);
+    }
+    return paths;
+}
+
+namespace {
+
+// What a level load replaces, moved aside while the next level loads.
+struct LevelState {
+    LevelData level;
+    DrawList level_list;
+    LevelContent render_content;
+    World world;
+    LevelLoop level_loop;
+    ActorAssets actors;
+    std::vector<NamedImage> textures;
+    std::vector<MenuList> pause_lists;
+    const HudAssets* pause_hud = nullptr;
+    bool hero_placed = false;
+    bool view_underwater = false;
+};
+
+// Swaps the parts a load starts afresh between the run's objects and the state;
+// the run's objects stay where they are, so the pointers between them hold.
+void exchange(LevelLoadContext& ctx, LevelState& s) {
+    std::swap(ctx.disc.level, s.level);
+    std::swap(ctx.level_list, s.level_list);
+    std::swap(ctx.render_content, s.render_content);
+    std::swap(ctx.world, s.world);
+    std::swap(ctx.level_loop, s.level_loop);
+    std::swap(ctx.pause_menu.layout_lists, s.pause_lists);
+    std::swap(ctx.pause_menu.hud, s.pause_hud);
+    std::swap(ctx.hero_placed, s.hero_placed);
+    std::swap(ctx.view_underwater, s.view_underwater);
+}
+
+}  // namespace
+
+bool load_level_whole(LevelLoadContext& ctx, const std::string& path, const std::function<bool(std::string*)>& upload) {
+    LevelState saved;
+    exchange(ctx, saved);
+    // The load starts from the running objects' own state, as a plain load would.
+    ctx.pause_menu.layout_lists = saved.pause_lists;
+    ctx.pause_menu.hud = saved.pause_hud;
+    saved.actors = ctx.player.actors;  // the load adds to these rather than starting afresh
+    saved.textures = ctx.player.textures;
+    if (load_level_and_report(ctx, path) && upload(&ctx.error)) return true;
+    const std::string error = ctx.error;
+    LevelState failed;
+    exchange(ctx, failed);  // the half-made level leaves the run's objects
+    exchange(ctx, saved);   // and the running one comes back into them
+    ctx.player.actors = std::move(saved.actors);
+    ctx.player.textures = std::move(saved.textures);
+    ctx.error = error;
+    return false;
+}
+
+}  // namespace pel

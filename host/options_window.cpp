@@ -1,0 +1,183 @@
+#include "host/options_window.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "camera/gameplay_camera.h"
+#include "camera/scene_camera.h"
+#include "host/level_inspector.h"
+#include "host/pause_choices.h"
+#include "host/window_loop.h"
+#include "level_loop/caption_window.h"
+
+namespace pel {
+namespace {
+
+void text_line(const std::string& s) { ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size()); }
+
+const char* water_state(const World& w) {
+    if (w.underwater) return "Underwater";
+    if (w.swimming) return "Swimming";
+    if (w.wading) return "Wading";
+    return "On land";
+}
+
+void presentation_controls(PresentationSettings& p) {
+    if (ImGui::Button("Pellamore presentation")) p = PresentationSettings{};
+    ImGui::SameLine();
+    if (ImGui::Button("GNV-inspired")) p = gnv_presentation_preset();
+    ImGui::SliderFloat("Colour gain", &p.color_scale, 0.5f, 2.0f, "%.2f");
+    ImGui::SliderFloat("Vertex colours", &p.vertex_color_strength, 0.0f, 1.0f, "%.2f");
+    ImGui::SliderFloat("Saturation", &p.saturation, 0.0f, 2.0f, "%.2f");
+    ImGui::SliderFloat("Contrast", &p.contrast, 0.5f, 1.5f, "%.2f");
+    ImGui::SliderFloat("Gamma", &p.gamma, 0.5f, 2.0f, "%.2f");
+    static constexpr const char* kFilters[] = {"Linear", "Nearest", "Anisotropic"};
+    int filter = static_cast<int>(std::min<std::uint32_t>(p.texture_filter, 2));
+    if (ImGui::Combo("Texture filtering", &filter, kFilters, 3)) p.texture_filter = static_cast<std::uint32_t>(filter);
+    ImGui::SliderFloat("Mip bias", &p.mip_bias, -2.0f, 2.0f, "%.2f");
+    ImGui::Checkbox("Smooth effect edges", &p.smooth_effects);
+    ImGui::Checkbox("Distance fog", &p.fog);
+    if (p.fog) {
+        float colour[3] = {p.fog_r, p.fog_g, p.fog_b};
+        if (ImGui::ColorEdit3("Fog colour", colour, ImGuiColorEditFlags_NoAlpha)) {
+            p.fog_r = colour[0];
+            p.fog_g = colour[1];
+            p.fog_b = colour[2];
+        }
+        ImGui::SliderFloat("Fog starts", &p.fog_near, 0.0f, 500.0f, "%.1f");
+        ImGui::SliderFloat("Fog ends", &p.fog_far, 1.0f, 1000.0f, "%.1f");
+        ImGui::SliderFloat("Fog strength", &p.fog_strength, 0.0f, 1.0f, "%.2f");
+    }
+}
+
+void gameplay_options(WindowLoop& loop, const SceneCamera& camera) {
+    WindowRunContext& ctx = loop.ctx;
+    PlayStyleSettings& play = ctx.settings.play_style;
+    ImGui::Checkbox("Strafe with Z / L2 (XInput LT)", &play.strafe);
+    ImGui::TextWrapped("Hold strafe to keep facing the camera direction while moving sideways or backwards. G still "
+                       "throws the wrench.");
+    if (ImGui::TreeNode("Scene shaders and filtering")) {
+        presentation_controls(play.presentation);
+        play.presentation = clamp_presentation(play.presentation);
+        ImGui::TextWrapped("The GNV-inspired preset adapts colour modulation to Pellamore assets. HUD and movie colours "
+                           "are preserved.");
+        ImGui::TreePop();
+    }
+    if (ImGui::Button("Save gameplay preferences")) {
+        std::string error;
+        const std::filesystem::path& path = ctx.settings.play_style_path;
+        loop.status_text = write_play_style_settings(path, play_style_to_write(play, ctx.pause_apply.play_style_in_file),
+                                                     &error)
+                               ? "Saved " + path.string()
+                               : error;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Reset options")) {
+        play = PlayStyleSettings{};
+        BorrowedImports& borrowed = ctx.level_load.borrowed;
+        const bool hero_loaded = !ctx.player.hero_clips.empty();
+        apply_borrowed_weapons(borrowed, hero_loaded, play, ctx.settings.hero_import);
+        PackIndicators packs;
+        apply_borrowed_packs(borrowed, hero_loaded, play, ctx.settings.hero_import, packs);
+        borrowed.weapons_error.clear();
+        borrowed.packs_error.clear();
+        if (loop.hero_placed()) ctx.gnv_camera.reset(ctx.world, camera.yaw, camera.pitch);
+    }
+}
+
+void level_inspector(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level) {
+    WindowRunContext& ctx = loop.ctx;
+    if (ImGui::BeginCombo("Level WAD", loop.inspector_selection.c_str())) {
+        for (const std::string& path : level_wad_paths(ctx.disc.image))
+            if (ImGui::Selectable(path.c_str(), path == loop.inspector_selection)) loop.inspector_selection = path;
+        ImGui::EndCombo();
+    }
+    if (!ImGui::Button("Load selected data")) return;
+    const std::string path = loop.inspector_selection;
+    if (!load_level_whole(ctx.level_load, path, upload_level)) {
+        loop.status_text = ctx.error;
+        return;
+    }
+    ctx.level_path = path;
+    reset_camera_for_level(camera, ctx.world, 0.0f);
+    ctx.screens.enter_gameplay();
+    loop.inspector_open = false;
+    loop.status_text.clear();
+    ctx.level_ticks = 0;
+    loop.restart_frame_time();
+    loop.reset_menu_input();
+}
+
+}  // namespace
+
+void draw_level_status(WindowLoop& loop) {
+    if (!loop.on_gameplay_screen()) return;
+    const WindowRunContext& ctx = loop.ctx;
+    const World& world = ctx.world;
+    ImGui::SetNextWindowPos(ImVec2(20.0f, ImGui::GetIO().DisplaySize.y - 150.0f), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.75f);
+    if (ImGui::Begin("##level_status", nullptr, kCaptionWindowFlags)) {
+        const std::string clip = loop.hero_placed() ? world.hero_clip_name(ctx.player.hero_clips) : "Inspection";
+        ImGui::Text("%s | %s", ctx.disc.level.wad_path.c_str(), clip.c_str());
+        text_line("WASD: move | Space: jump / double jump / hold to glide");
+        text_line("C + Space: high jump | C + direction + Space: long jump");
+        if (world.swimming)
+            text_line(world.underwater ? "WASD: swim | F: dive | Space: ascend"
+                                       : "WASD: swim | F: dive | Space: jump out of water");
+        text_line("Mouse / E: fire | F: wrench | G: throw | Z / L2: strafe | F2: photo mode");
+        // The borrowed weapons never become ready in this build, so the label is the fallback weapon's.
+        if (loop.hero_placed())
+            ImGui::Text("%s | shots %u | hits %u", world.blaster_mode != 0 ? "Shredder" : "Blaster", world.shots_fired,
+                        world.impacts);
+    }
+    ImGui::End();
+}
+
+void draw_options_window(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level) {
+    WindowRunContext& ctx = loop.ctx;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x - 440.0f, 24.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::min(display.x - 32.0f, 440.0f), std::max(display.y - 48.0f, 200.0f)),
+                             ImGuiCond_FirstUseEver);
+    if (!ImGui::Begin("Pellamore options (F1)", &loop.options_open)) {
+        ImGui::End();
+        return;
+    }
+    ImGui::TextDisabled("Executable updated: %s", loop.executable_updated.c_str());
+    if (ImGui::CollapsingHeader("Gameplay options", ImGuiTreeNodeFlags_DefaultOpen)) gameplay_options(loop, camera);
+    ImGui::Text("State: %s | %llu active level ticks", frontend_screen_name(ctx.screens.screen),
+                static_cast<unsigned long long>(ctx.level_ticks));
+    ImGui::Text("%.1f present FPS | %llu clock ticks at 30 Hz", loop.present_fps,
+                static_cast<unsigned long long>(loop.clock.total_ticks));
+    ImGui::Text("XInput: %s | buttons %08X", loop.xinput.connected ? "connected" : "disconnected",
+                loop.last_tick_edges.pad.buttons);
+    const bool music = ImGui::SliderFloat("Music", &loop.music_volume, 0.0f, 1.0f, "%.3f");
+    const bool effects = ImGui::SliderFloat("Effects", &loop.effects_volume, 0.0f, 1.0f, "%.3f");
+    if (music || effects) ctx.audio.set_volumes(loop.music_volume, loop.effects_volume);
+    ImGui::Text("Retail HUD | %u audio events", ctx.audio.sound_stats().played);
+    const World& world = ctx.world;
+    if (loop.hero_placed())
+        ImGui::Text("Enemies %zu | defeated %u | health %u | %s", world.enemies.size(), world.defeated, world.health,
+                    water_state(world));
+    if (ImGui::Button("Inspect a level")) loop.inspector_open = !loop.inspector_open;
+    if (loop.inspector_open) level_inspector(loop, camera, upload_level);
+    if (ctx.screens.in_gameplay()) {
+        ImGui::Checkbox("Free camera", &loop.free_camera);  // turning it off calls the borrowed camera's empty hook
+        if (ImGui::Button("Frame terrain")) {
+            loop.free_camera = true;
+            frame_terrain(camera, ctx.level_list);
+        }
+        ImGui::SameLine();
+        ImGui::Checkbox("Sky", &loop.sky);
+        ImGui::SameLine();
+        ImGui::Checkbox("Ocean", &loop.ocean);
+        ImGui::Text("%zu triangles | %zu static placements", ctx.level_list.indices.size() / 3,
+                    static_cast<std::size_t>(ctx.level_list.instance_count));
+    }
+    if (!loop.status_text.empty()) ImGui::TextWrapped("%s", loop.status_text.c_str());
+    if (ImGui::Button("Exit")) loop.running = false;
+    ImGui::End();
+}
+
+}  // namespace pel

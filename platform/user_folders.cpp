@@ -1,0 +1,70 @@
+#include "platform/user_folders.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+extern char** environ;
+
+namespace pel::platform {
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::string(v) : std::string();
+}
+
+// XDG_VIDEOS_DIR="$HOME/..." or an absolute path; empty when the file has none.
+std::filesystem::path xdg_videos(const std::string& home) {
+    std::string config = env("XDG_CONFIG_HOME");
+    if (config.empty()) {
+        if (home.empty()) return {};
+        config = home + "/.config";
+    }
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_VIDEOS_DIR=\"";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        const std::size_t end = line.find('"', key.size());
+        if (end == std::string::npos) return {};
+        std::string value = line.substr(key.size(), end - key.size());
+        if (value.compare(0, 5, "$HOME") == 0) {
+            if (home.empty()) return {};
+            value = home + value.substr(5);
+        }
+        if (value.empty() || value[0] != '/') return {};
+        return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path videos_folder() {
+    const std::string home = env("HOME");
+    std::filesystem::path xdg = xdg_videos(home);
+    if (!xdg.empty()) return xdg;
+    if (home.empty()) return {};
+    return std::filesystem::path(home) / "Videos";
+}
+
+bool open_folder_in_desktop(const std::filesystem::path& folder) {
+    // The shell puts the opener in the background and ends at once, so no child is left to reap.
+    const std::string path = folder.string();
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                    const_cast<char*>("xdg-open \"$1\" > /dev/null 2>&1 &"), const_cast<char*>("sh"),
+                    const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace pel::platform

@@ -1,0 +1,227 @@
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "capture/capture_controller.h"
+#include "capture_gl_support.h"
+#include "platform/gl_window.h"
+#include "platform/imgui_backend.h"
+#include "tests/capture/probe.h"
+
+namespace pel::capture_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string probe_one(const fs::path& file, const std::string& entries, const std::string& select = "v") {
+    const std::vector<std::string> lines = test::probe(file.string(), entries, select);
+    std::string joined;
+    for (const std::string& l : lines) joined += (joined.empty() ? "" : ",") + l;
+    return joined;
+}
+
+std::string size_of_image(const fs::path& file) {
+    return test::run_command("identify -format '%wx%h' '" + file.string() + "'");
+}
+
+class ControllerTest : public CaptureGlTest {
+protected:
+    void SetUp() override {
+        CaptureGlTest::SetUp();
+        std::ofstream(settings_path) << "folder=" << (dir / "caps").string() << "\n";
+    }
+
+    // Renders `frames` frames of the picture through the controller, about 60 a second.
+    void run_frames(CaptureController& c, const Picture& p, int frames) {
+        const FrameSource source = show(p);
+        for (int i = 0; i < frames; ++i) {
+            c.after_render(renderer.context(), source.texture);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+
+    render_test::TempFolder dir;
+    fs::path settings_path = dir / "pel_pc.capture.ini";
+};
+
+TEST_F(ControllerTest, ScreenshotsAreNamedWrittenAndReported) {
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().folder = dir / "new" / "folder";  // created on the first screenshot
+    const Picture p = test_picture(320, 200, 21);
+    const FrameSource source = show(p);
+
+    c.request_screenshot();
+    c.after_render(nullptr, source.texture);  // no context: the request waits
+    EXPECT_EQ(c.status(), "");
+    c.after_render(renderer.context(), source.texture);
+    ASSERT_EQ(c.status().rfind("Screenshot saved: ", 0), 0u) << c.status();
+    const fs::path first = c.status().substr(18);
+    EXPECT_EQ(first.parent_path(), dir / "new" / "folder");
+    EXPECT_EQ(first.extension(), ".png");
+    EXPECT_EQ(size_of_image(first), "320x200");
+    std::vector<std::uint8_t> opaque = p.rgba;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    const std::string pixels = test::run_command("convert '" + first.string() + "' -depth 8 rgba:-");
+    EXPECT_TRUE(std::vector<std::uint8_t>(pixels.begin(), pixels.end()) == opaque);
+
+    c.settings().screenshot_format = "jpg";
+    c.request_screenshot();
+    c.after_render(renderer.context(), source.texture);
+    ASSERT_EQ(c.status().rfind("Screenshot saved: ", 0), 0u) << c.status();
+    const fs::path second = c.status().substr(18);
+    EXPECT_EQ(second.extension(), ".jpg");
+    EXPECT_EQ(size_of_image(second), "320x200");
+
+    // Within one second the same stem takes a counter.
+    c.settings().screenshot_format = "png";
+    c.request_screenshot();
+    c.after_render(renderer.context(), source.texture);
+    const fs::path third = c.status().substr(18);
+    if (third.stem().string().substr(0, 23) == first.stem().string()) {
+        EXPECT_EQ(third.filename().string(), first.stem().string() + "_2.png");
+    }
+
+    // A folder that is a file cannot take the screenshot.
+    std::ofstream(dir / "plain_file") << "x";
+    c.settings().folder = dir / "plain_file";
+    c.request_screenshot();
+    c.after_render(renderer.context(), source.texture);
+    EXPECT_EQ(c.status(), "Screenshot failed: Writing the PNG screenshot failed (0x80004005)");
+}
+
+TEST_F(ControllerTest, GpuPathRecordsAtTheChosenHeight) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().height = 720;
+    c.settings().audio = false;
+    const fs::path out = dir / "sub" / "gpu.mp4";
+    c.request_recording(out);
+    run_frames(c, test_picture(640, 400, 23), 12);
+    ASSERT_TRUE(c.recorder().is_recording()) << c.status();
+    EXPECT_TRUE(c.recorder().uses_gpu_path());
+    EXPECT_TRUE(c.overlays_hidden());
+    const RecorderStatus s = c.stop_recording(renderer.context());
+    EXPECT_EQ(s.error, "");
+    EXPECT_FALSE(c.overlays_hidden());
+    ASSERT_EQ(c.status().rfind("Saved: " + out.string() + " (00:0", 0), 0u) << c.status();
+    EXPECT_NE(c.status().find(" frames, "), std::string::npos) << c.status();
+    EXPECT_EQ(c.status().back(), ')');
+    EXPECT_EQ(probe_one(out, "stream=width,height"), "width=1152,height=720");
+    EXPECT_EQ(probe_one(out, "stream=codec_type", "a"), "");
+    // Every frame handed over reached the file, the last ones through the drain.
+    const std::string packets = probe_one(out, "stream=nb_read_packets -count_packets");
+    EXPECT_EQ(packets, "nb_read_packets=" + std::to_string(12 - s.dropped)) << packets;
+}
+
+TEST_F(ControllerTest, ATooSmallWindowIsRefusedOnBothPaths) {
+    CaptureController c("Pellamore", "pel", settings_path);
+    // A 64 x 15 frame texture.
+    GLuint tiny = 0;
+    glGenTextures(1, &tiny);
+    glBindTexture(GL_TEXTURE_2D, tiny);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 15, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    c.request_recording(dir / "tiny.mp4");
+    c.after_render(renderer.context(), tiny);
+    EXPECT_EQ(c.status(), "Could not start recording: The window is too small to record");
+    EXPECT_FALSE(c.recorder().is_recording());
+    EXPECT_FALSE(fs::exists(dir / "tiny.mp4"));
+    glDeleteTextures(1, &tiny);
+}
+
+TEST_F(ControllerTest, TheTitleCarriesTheSuffixOnlyWhileRecording) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().audio = false;
+    platform::set_gl_window_title(render_test::test_window(), "Pellamore - test");
+    c.attach_window(&render_test::test_window());
+    const Picture p = test_picture(320, 200, 24);
+    c.request_recording(dir / "one.mp4");
+    run_frames(c, p, 3);
+    ASSERT_TRUE(c.recorder().is_recording()) << c.status();
+    EXPECT_EQ(platform::gl_window_title(render_test::test_window()), "Pellamore - test  \u25CF REC 00:00");
+    c.stop_recording(renderer.context());
+    EXPECT_EQ(platform::gl_window_title(render_test::test_window()), "Pellamore - test");
+    EXPECT_TRUE(fs::exists(dir / "one.mp4"));
+}
+
+TEST_F(ControllerTest, SettingsThatCannotBeSavedAreReported) {
+    CaptureController c("Pellamore", "pel", dir / "missing" / "x.ini");
+    c.save_settings();
+    EXPECT_EQ(c.status(), "Could not save the capture settings to " + (dir / "missing" / "x.ini").string());
+    CaptureController d("Pellamore", "pel", settings_path);
+    EXPECT_EQ(d.settings().folder, dir / "caps");
+}
+
+// ImGui without back ends: keys are set in io.KeysDown by the SDL back end's indices.
+class HotkeyTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280, 720);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    void TearDown() override {
+        ImGui::DestroyContext();
+        ControllerTest::TearDown();
+    }
+    // One frame in which the function key goes down (0: none).
+    void frame(CaptureController& c, int key) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60;
+        for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = k == key;
+        ImGui::NewFrame();
+        c.draw_window(false);
+        ImGui::EndFrame();
+        for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = false;
+    }
+};
+
+TEST_F(HotkeyTest, F9F11AndF12WorkAlsoWhileTheWindowIsHidden) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    CaptureController c("Pellamore", "pel", settings_path);
+    const FrameSource source = show(test_picture(320, 200, 25));
+    frame(c, 11);
+    EXPECT_NE(ImGui::FindWindowByName("Capture (F11)"), nullptr);
+    frame(c, 0);
+    frame(c, 12);
+    c.after_render(renderer.context(), source.texture);
+    EXPECT_EQ(c.status().rfind("Screenshot saved: " + (dir / "caps").string(), 0), 0u) << c.status();
+    frame(c, 0);
+    frame(c, 9);
+    c.after_render(renderer.context(), source.texture);
+    ASSERT_TRUE(c.recorder().is_recording()) << c.status();
+    EXPECT_EQ(c.status().rfind("Recording to " + (dir / "caps").string() + "/pel_", 0), 0u) << c.status();
+    // Hidden while recording, the window still follows F11 and the keys still work.
+    frame(c, 11);
+    frame(c, 0);
+    frame(c, 12);
+    c.after_render(renderer.context(), source.texture);
+    EXPECT_EQ(c.status().rfind("Screenshot saved: ", 0), 0u) << c.status();
+    // F9's stop and a start request served in one frame: the stop comes first.
+    frame(c, 0);
+    frame(c, 9);
+    c.request_recording(dir / "next.mp4");
+    c.after_render(renderer.context(), source.texture);
+    EXPECT_TRUE(c.recorder().is_recording());
+    EXPECT_EQ(c.status(), "Recording to " + (dir / "next.mp4").string());
+    frame(c, 0);
+    frame(c, 9);
+    c.after_render(renderer.context(), source.texture);
+    EXPECT_FALSE(c.recorder().is_recording());
+    EXPECT_EQ(c.status().rfind("Saved: " + (dir / "next.mp4").string(), 0), 0u) << c.status();
+    std::size_t recordings = 0;
+    for (const auto& e : fs::directory_iterator(dir / "caps")) recordings += e.path().extension() == ".mp4";
+    EXPECT_EQ(recordings, 1u);
+}
+
+}  // namespace
+}  // namespace pel::capture_test

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "audio/audio.h"
+#include "host/capture_places.h"
+#include "host_test_support.h"
+#include "render/renderer.h"
+
+namespace pel {
+namespace {
+
+TEST(CapturePlaces, SettingsPathIsTheOptionOrBesideTheExecutable) {
+    OptionValues o;
+    EXPECT_EQ(capture_settings_path(o, "/opt/pel"), std::filesystem::path("/opt/pel/pel_pc.capture.ini"));
+    o.capture_settings = "/tmp/mine.ini";
+    EXPECT_EQ(capture_settings_path(o, "/opt/pel"), std::filesystem::path("/tmp/mine.ini"));
+}
+
+TEST(CapturePlaces, CommandLineOverridesTheLoadedSettings) {
+    struct Case {
+        const char* quality;
+        std::uint32_t want;
+    };
+    for (const Case c : {Case{"low", 0}, Case{"medium", 1}, Case{"high", 2}, Case{"ultra", 3}, Case{"Ultra", 2},
+                         Case{"best", 2}}) {
+        CaptureSettings s;
+        s.quality = 1;
+        OptionValues o;
+        o.record_quality = c.quality;
+        apply_capture_options(o, s);
+        EXPECT_EQ(s.quality, c.want) << c.quality;
+    }
+    CaptureSettings s;
+    s.folder = "/from/file";
+    s.fps = 30;
+    OptionValues none;
+    apply_capture_options(none, s);
+    EXPECT_EQ(s.folder, std::filesystem::path("/from/file"));
+    EXPECT_EQ(s.fps, 30u);
+    EXPECT_EQ(s.quality, 2u);
+    EXPECT_TRUE(s.audio);
+
+    OptionValues o;
+    o.capture_folder = "/from/option";
+    o.record_fps = 45;
+    o.record_height = 1080;
+    o.record_no_audio = true;
+    apply_capture_options(o, s);
+    EXPECT_EQ(s.folder, std::filesystem::path("/from/option"));
+    EXPECT_EQ(s.fps, 60u);
+    EXPECT_EQ(s.height, 1080u);
+    EXPECT_FALSE(s.audio);
+    o.record_fps = 30;
+    apply_capture_options(o, s);
+    EXPECT_EQ(s.fps, 30u);
+}
+
+TEST(CapturePlaces, RecordWithoutFramesIsRefusedAfterTheSettingsWereRead) {
+    test::TempFolder dir;
+    test::write_text(dir / "c.ini", "fps=30\n");
+    CaptureController capture(kCaptureGameTitle, kCaptureFilePrefix, dir / "c.ini");
+    OptionValues o;
+    o.record = dir / "new.mp4";
+    o.record_height = 720;
+    try {
+        set_up_capture(capture, o, nullptr);
+        FAIL() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "--record needs a bounded --frames run; use F9 to record live play");
+    }
+    EXPECT_EQ(capture.settings().fps, 30u);
+    EXPECT_EQ(capture.settings().height, 720u);
+    o.frames = 120;
+    EXPECT_NO_THROW(set_up_capture(capture, o, nullptr));
+}
+
+TEST(CapturePlaces, AudioSinkIsRemovedBeforeTheRecorderGoes) {
+    Audio audio;
+    {
+        VideoRecorder recorder;
+        CaptureAudioSink sink(audio, recorder);
+        EXPECT_TRUE(bool(audio.capture_sink));
+        const std::int16_t samples[4] = {};
+        audio.capture_sink(samples, 2);  // not recording: ignored
+    }
+    EXPECT_FALSE(bool(audio.capture_sink));
+}
+
+TEST(CapturePlaces, ExitLineShowsTheStatusWhenNotRecording) {
+    test::TempFolder dir;
+    CaptureController capture(kCaptureGameTitle, kCaptureFilePrefix, dir / "missing" / "c.ini");
+    Renderer renderer;
+    testing::internal::CaptureStdout();
+    finish_capture(capture, renderer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    capture.save_settings();
+    testing::internal::CaptureStdout();
+    finish_capture(capture, renderer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Capture: Could not save the capture settings to " + (dir / "missing" / "c.ini").string() + "\n");
+}
+
+}  // namespace
+}  // namespace pel

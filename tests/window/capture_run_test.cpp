@@ -1,0 +1,117 @@
+// Bounded hidden window runs that record: what ffprobe reads in the MP4, the
+// recording's exit line, and the options that change the recording.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../capture/probe.h"
+#include "../host/demo_disc_file.h"
+#include "../host/host_test_support.h"
+#include "../host/run_host.h"
+
+namespace pel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+        disc_ = test::write_demo_disc(dir_);
+    }
+
+    // A hidden 640 x 360 run of level 01 with its own capture settings file.
+    test::RunResult record(const fs::path& mp4, std::vector<std::string> extra) {
+        test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+        test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");  // the output runs, so game audio can be recorded
+        std::vector<std::string> args = {"pel_pc", disc_, "--level", "/WAD/01.WAD", "--hidden", "--width", "640",
+                                         "--height", "360", "--capture-settings", (dir_ / "capture.ini").string(),
+                                         "--record", mp4.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return test::run_host(args);
+    }
+
+    // One stream's entries as "key=value,key=value".
+    static std::string stream(const fs::path& mp4, const std::string& select, const std::string& entries) {
+        std::string joined;
+        for (const std::string& line : test::probe(mp4.string(), "stream=" + entries, select, "-count_packets"))
+            joined += (joined.empty() ? "" : ",") + line;
+        return joined;
+    }
+
+    // How long the first video frame lasts: one period of the frame rate.
+    static std::string first_frame_duration(const fs::path& mp4) {
+        const std::vector<std::string> lines = test::probe(mp4.string(), "packet=duration_time", "v", "-read_intervals %+#1");
+        return lines.empty() ? std::string() : lines.front();
+    }
+
+    // The "Recording: Saved: ..." line's dropped count; -1 without the line.
+    static long dropped(const std::string& out, const fs::path& mp4) {
+        const std::string head = "Recording: Saved: " + mp4.string() + " (";
+        const std::size_t at = out.find(head);
+        if (at == std::string::npos) return -1;
+        const std::size_t frames = out.find(" frames, ", at);
+        if (frames == std::string::npos) return -1;
+        return std::stol(out.substr(frames + 9));
+    }
+
+    test::TempFolder dir_;
+    std::string disc_;
+};
+
+TEST_F(RecordingRun, RecordsEveryFrameWithTheRunsSound) {
+    const fs::path mp4 = dir_ / "new" / "run.mp4";
+    const test::RunResult r = record(mp4, {"--frames", "30", "--debug"});
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    const long lost = dropped(r.out, mp4);
+    ASSERT_GE(lost, 0) << r.out;
+    EXPECT_NE(r.out.find("Native host: 30 frames in "), std::string::npos);
+    EXPECT_NE(r.out.find("; 0 DX11 errors"), std::string::npos);
+    EXPECT_EQ(stream(mp4, "v", "codec_name,width,height,nb_read_packets"),
+              "codec_name=h264,width=640,height=360,nb_read_packets=" + std::to_string(30 - lost));
+    EXPECT_EQ(first_frame_duration(mp4), "duration_time=0.016667");
+    EXPECT_EQ(stream(mp4, "a", "codec_name,sample_rate,channels"), "codec_name=aac,sample_rate=48000,channels=2");
+    // The mix is in it (the level's music), though the hidden run's output is muted.
+    const std::string volume =
+        test::run_command("ffmpeg -nostdin -i '" + mp4.string() + "' -vn -af volumedetect -f null - 2>&1");
+    const std::size_t at = volume.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << volume;
+    EXPECT_GT(std::stod(volume.substr(at + 12)), -40.0) << volume.substr(at, 30);
+}
+
+TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
+    const fs::path late = dir_ / "late.mp4";
+    test::RunResult r = record(late, {"--frames", "30", "--record-start", "21"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(stream(late, "v", "nb_read_packets"), "nb_read_packets=" + std::to_string(10 - dropped(r.out, late)));
+
+    const fs::path tall = dir_ / "tall.mp4";
+    ASSERT_EQ(record(tall, {"--frames", "6", "--record-height", "720", "--record-fps", "30", "--record-no-audio"}).code,
+              0);
+    EXPECT_EQ(stream(tall, "v", "width,height"), "width=1280,height=720");
+    EXPECT_EQ(first_frame_duration(tall), "duration_time=0.033333");
+    EXPECT_EQ(stream(tall, "a", "codec_name"), "");
+
+    const fs::path low = dir_ / "low.mp4", ultra = dir_ / "ultra.mp4";
+    ASSERT_EQ(record(low, {"--frames", "20", "--record-quality", "low", "--record-no-audio"}).code, 0);
+    ASSERT_EQ(record(ultra, {"--frames", "20", "--record-quality", "ultra", "--record-no-audio"}).code, 0);
+    EXPECT_GT(fs::file_size(ultra), fs::file_size(low));
+
+    // The overrides are for the run only: the settings file keeps its values.
+    EXPECT_FALSE(fs::exists(dir_ / "capture.ini"));
+}
+
+TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {
+    const test::RunResult r = record(dir_ / "never.mp4", {});
+    EXPECT_EQ(r.code, 1);
+    const std::string last = "Native engine: --record needs a bounded --frames run; use F9 to record live play\n";
+    ASSERT_GE(r.err.size(), last.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
+    EXPECT_FALSE(fs::exists(dir_ / "never.mp4"));
+}
+
+}  // namespace
+}  // namespace pel
