@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +18,19 @@ constexpr float kFramePitch = -0.2f;
 constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 
 void text(const std::string& s) { ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size()); }
+
+// The lines of the list boxes are built in one buffer that keeps its capacity from frame to frame.
+std::string& line_buffer() {
+    thread_local std::string line;
+    line.clear();
+    return line;
+}
+
+void append_number(std::string& s, std::uint64_t n) {
+    char digits[24];
+    const int count = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
+    s.append(digits, static_cast<std::size_t>(count > 0 ? count : 0));
+}
 
 // An integer slider over 0 .. count - 1 that never offers a negative top.
 void clip_slider(const char* label, std::int32_t& value, std::size_t count) {
@@ -151,7 +165,10 @@ void draw_characters_tab(PhotoUi& ui, SceneCamera& camera, const IsoImage& iso, 
     ImGui::Text("Photo characters (%zu / 64)", scene.actors.size());
     if (ImGui::BeginListBox("##actors", ImVec2(-FLT_MIN, 125))) {
         for (const PhotoActor& a : scene.actors) {
-            const std::string line = std::to_string(a.id) + "  " + a.name + "##actor" + std::to_string(a.id);
+            std::string& line = line_buffer();
+            append_number(line, a.id);
+            line.append("  ").append(a.name).append("##actor");
+            append_number(line, a.id);
             if (ImGui::Selectable(line.c_str(), a.id == scene.selected_id)) scene.selected_id = a.id;
         }
         ImGui::EndListBox();
@@ -172,10 +189,12 @@ void draw_characters_tab(PhotoUi& ui, SceneCamera& camera, const IsoImage& iso, 
     if (ImGui::BeginListBox("##catalog", ImVec2(-FLT_MIN, 150))) {
         for (std::size_t i = 0; i < scene.catalogue.size(); ++i) {
             const ModelAnimPair& e = scene.catalogue[i];
-            const std::string line = e.display_name + "  [" + e.archive + "]";
+            std::string& line = line_buffer();
+            line.append(e.display_name).append("  [").append(e.archive).append("]");
             if (!ui.character_filter.PassFilter(line.c_str())) continue;
-            const std::string label = line + "##" + std::to_string(i);
-            if (ImGui::Selectable(label.c_str(), static_cast<std::int64_t>(i) == ui.catalog_selection))
+            line.append("##");
+            append_number(line, i);
+            if (ImGui::Selectable(line.c_str(), static_cast<std::int64_t>(i) == ui.catalog_selection))
                 ui.catalog_selection = static_cast<std::int32_t>(i);
         }
         ImGui::EndListBox();
@@ -234,10 +253,13 @@ void draw_pose_tab(PhotoUi& ui, SceneCamera& camera, const PlayerAssets& player,
     ui.animation_filter.Draw("##animation_search");
     if (ImGui::BeginListBox("##clips", ImVec2(-FLT_MIN, 150))) {
         for (std::size_t j = 0; j < character.clips.size(); ++j) {
-            const std::string line = std::to_string(j) + "  " + character.clips[j].name;
+            std::string& line = line_buffer();
+            append_number(line, j);
+            line.append("  ").append(character.clips[j].name);
             if (!ui.animation_filter.PassFilter(line.c_str())) continue;
-            const std::string label = line + "##clip" + std::to_string(j);
-            if (ImGui::Selectable(label.c_str(), j == a.clip)) {
+            line.append("##clip");
+            append_number(line, j);
+            if (ImGui::Selectable(line.c_str(), j == a.clip)) {
                 a.clip = static_cast<std::uint32_t>(j);
                 a.time = 0.0f;
             }
