@@ -50,6 +50,21 @@ void BM_WindowRunFrame1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRunFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same run in photo mode with the staged hero and its window, entered and left around the timing.
+void BM_WindowRunPhotoFrame1080p(benchmark::State& state) {
+    HiddenRun& run = hidden_run();
+    if (!run.runner) return state.SkipWithError(run.error.c_str());
+    run.photo.enter_requested = true;
+    for (int i = 0; i < 10; ++i) run.runner->frame(false);  // entered, textures uploaded, warm
+    const std::uint64_t before = bench_allocations();
+    for (auto _ : state) run.runner->frame(false);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench_allocations() - before) / static_cast<double>(state.iterations());
+    run.photo.leave_requested = true;
+    run.runner->frame(false);
+}
+BENCHMARK(BM_WindowRunPhotoFrame1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WindowRunRendererAlone1080p(benchmark::State& state) {
     HiddenRun& run = hidden_run();
     if (!run.runner) return state.SkipWithError(run.error.c_str());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "world/player_assets.h"
 #include "world/world.h"
@@ -17,7 +18,7 @@ constexpr float kFrameYaw = -2.3561945f;  // -3 pi / 4
 constexpr float kFramePitch = -0.2f;
 constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 
-void text(const std::string& s) { ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size()); }
+void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
 
 // The lines of the list boxes are built in one buffer that keeps its capacity from frame to frame.
 std::string& line_buffer() {
