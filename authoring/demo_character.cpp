@@ -45,17 +45,19 @@ SkinStripSource quad(float x0, float x1, float y0, float y1, float z, int top_sl
     return s;
 }
 
-AnimKey rotation_key(float time, float axis_z_angle) {
-    AnimKey k;
-    k.time = time;
-    k.rotation[2] = std::sin(axis_z_angle / 2.0f);
-    k.rotation[3] = std::cos(axis_z_angle / 2.0f);
-    return k;
-}
+AnimKey rotation_key(float time, float axis_z_angle) { return demo_rotation_key(time, 2, axis_z_angle); }
 
 }  // namespace
 
-std::vector<std::uint8_t> demo_character_model() {
+AnimKey demo_rotation_key(float time, int axis, float angle) {
+    AnimKey k;
+    k.time = time;
+    k.rotation[axis] = std::sin(angle / 2.0f);
+    k.rotation[3] = std::cos(angle / 2.0f);
+    return k;
+}
+
+SkinnedGdeSource demo_character_source() {
     SkinnedGdeSource src;
     src.materials = {{"demo_body", 0, 0, 0}};
     Float3 world[4];
@@ -90,8 +92,10 @@ std::vector<std::uint8_t> demo_character_model() {
         v.weights = {static_cast<std::uint8_t>(far ? 0 : 127), static_cast<std::uint8_t>(far ? 127 : 0), 0, 0, 0, 0};
     }
     src.packets = {torso, head, arm};
-    return write_skinned_gde(src);
+    return src;
 }
+
+std::vector<std::uint8_t> demo_character_model() { return write_skinned_gde(demo_character_source()); }
 
 std::vector<std::uint8_t> demo_character_bank() {
     const float sway = 0.17453292f;  // 10 degrees

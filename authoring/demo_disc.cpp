@@ -13,6 +13,7 @@
 #include "authoring/demo_levels45.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_objects.h"
+#include "authoring/demo_photo.h"
 #include "authoring/demo_sound_programs.h"
 #include "authoring/demo_text_rel.h"
 #include "authoring/pakk_writer.h"
@@ -67,6 +68,7 @@ DemoDisc build_demo_disc() {
     add_demo_level04(disc);
     add_demo_level05(disc);
     add_demo_further_level_sounds(disc);
+    add_demo_photo(disc);
     disc.finish();
     return disc;
 }

@@ -224,11 +224,8 @@ const Option kOptions[] = {
          p.options.photo = true;
      }},
     {"--photo-clip", [](Parse& p) { p.options.photo_clip = p.int_value(); }},
-    {"--photo-time",
-     [](Parse& p) {
-         p.options.photo_time = p.float_value();
-         if (!std::isfinite(p.options.photo_time)) fail("Invalid photo time");
-     }},
+    // Checked by the photo staging, which refuses what is not finite and nonnegative.
+    {"--photo-time", [](Parse& p) { p.options.photo_time = p.float_value(); }},
     {"--photo-resolution", [](Parse& p) { p.options.photo_resolution = p.int_value(); }},
     {"--photo-hide-ui", [](Parse& p) { p.options.photo_hide_ui = true; }},
     {"--photo-shot",

@@ -93,7 +93,7 @@ bool load_level_and_report(LevelLoadContext& ctx, const std::string& path) {
     ctx.view_underwater = false;
     if (!ctx.disc.load_level(path, &ctx.error)) return false;
     if (!build_level_draw_list(ctx.disc.level.content, ctx.level_list, ctx.error)) return false;
-    // Photo mode's reset comes here once photo mode exists.
+    if (ctx.photo) ctx.photo->reset_for_level();
     ctx.level_loop = LevelLoop{};
 
     if (ctx.player.hero_clips.empty() &&

@@ -10,6 +10,7 @@
 #include "host/play_style_settings.h"
 #include "level_loop/level_loop.h"
 #include "levels/game_disc.h"
+#include "photo_ui/photo_ui.h"
 #include "scene/draw_list.h"
 #include "ui/pause_menu.h"
 #include "world/player_assets.h"
@@ -42,6 +43,7 @@ struct LevelLoadContext {
     bool has_start_position = false;
     Float3 start_position{};
     float camera_yaw = 0.0f;
+    PhotoUi* photo = nullptr;  // reset by every load (a pending catalogue scan is waited for)
 };
 
 // Loads the level, places the hero and prints the load report; false with ctx.error.

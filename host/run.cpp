@@ -93,6 +93,8 @@ int run(const std::vector<std::string>& args) {
     LevelLoadContext level_load{disc,     error,        level_list,          render_content, player,
                                 settings.hero_import, settings.play_style, borrowed,       world,
                                 hud,      pause_menu,   frontend.text,       audio,          level_loop};
+    PhotoUi photo_mode;
+    level_load.photo = &photo_mode;
     level_load.all_weapons = options.all_weapons;
     level_load.all_armor = options.all_armor;
     level_load.armor_set = options.armor_set;
@@ -174,7 +176,7 @@ int run(const std::vector<std::string>& args) {
                             pause_menu,      saved_pause_options,           pause_path,     render_content,
                             screens,         frontend,       level_load,    level_path,     level_ticks,
                             pending_pause_result,            pause_apply,   scene_upload,   gnv_camera,
-                            error};
+                            error,           &photo_mode,    disc_path.string()};
     return run_window(window);
 }
 

@@ -19,6 +19,7 @@
 #include "host/movie_playback.h"
 #include "host/options_window.h"
 #include "host/pause_results.h"
+#include "host/photo_driving.h"
 #include "host/pilot_pad.h"
 #include "host/tick_routing.h"
 #include "host/window_textures.h"
@@ -47,7 +48,14 @@ float wrap_angle(float a) { return std::remainder(a, 6.28318530717958647692f); }
 }  // namespace
 
 struct WindowRunner::Loop : WindowLoop {
-    explicit Loop(WindowRunContext& c) : WindowLoop(c) {}
+    explicit Loop(WindowRunContext& c) : WindowLoop(c), photo(c.photo ? *c.photo : own_photo) {
+        if (!c.level_load.photo) c.level_load.photo = &photo.photo;
+    }
+    ~Loop() {
+        if (ctx.level_load.photo == &own_photo) ctx.level_load.photo = nullptr;
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
 
     Matrix4 last_view_projection{};
     FrameParams last_params;
@@ -59,6 +67,8 @@ struct WindowRunner::Loop : WindowLoop {
     platform::KeyboardState previous_keys;
     PadEdges tick_edges;
     bool strafe = true;  // the world's strafe switch: the play style's and the pause options' together
+    PhotoUi own_photo;  // when the caller gives none
+    PhotoDriving photo;
 
     bool key_pressed(platform::Key key) const { return keys.down(key) && !previous_keys.down(key); }
 
@@ -184,8 +194,7 @@ void WindowRunner::Loop::setup() {
     else if (ctx.pending_pause_result == kPauseSkinChosen) apply_skin_choice(ctx.pause_apply);
 
     // 18. Photo staging.
-    if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty())
-        fail("--photo needs photo mode, which this build does not have yet");
+    if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty()) photo.stage(*this, camera);
 }
 
 void WindowRunner::Loop::start_ui_frame() {
@@ -214,7 +223,7 @@ void WindowRunner::Loop::read_input() {
         k.movie_playing = movie_playing;
         k.interaction_offered = ctx.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
                                 m.crank_in_use >= 0 || ctx.level_loop.panel == kPanelHelp;
-        k.photo_mode = false;
+        k.photo_mode = photo.photo.active;
         k.free_camera = free_camera;
         k.ui_wants_keyboard = io.WantCaptureKeyboard;
         k.ui_wants_mouse = io.WantCaptureMouse;
@@ -230,7 +239,7 @@ void WindowRunner::Loop::read_input() {
         p.movie_playing = movie_playing;
         p.gameplay_screen = on_gameplay_screen();
         p.hero_placed = hero_placed();
-        p.photo_active = false;
+        p.photo_active = photo.photo.active;
         p.panel_open = panel_open();
         p.frames_presented = frames_presented;
         apply_pilot_pad(*pilot, p, ctx.world, camera.yaw, dt, frame_pad);
@@ -242,8 +251,10 @@ void WindowRunner::Loop::read_input() {
     if (x.buttons != 0 || outside(x.left_x) || outside(x.left_y) || outside(x.right_x) || outside(x.right_y)) pad_in_use = true;
     if (io.MouseClicked[0] || frame_pad.buttons != x.buttons) pad_in_use = false;
 
-    // 10. F1: the options window (photo mode's window while photo mode is active).
-    if (key_pressed(platform::Key::f1)) options_open = !options_open;
+    // 10. F1: the options window (photo mode's window while photo mode is active); photo mode's keys.
+    const bool popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    if (!photo.keys(*this, camera, keys, previous_keys, popup) && key_pressed(platform::Key::f1))
+        options_open = !options_open;
 }
 
 void WindowRunner::Loop::new_game_loading() {
@@ -276,7 +287,8 @@ void WindowRunner::Loop::tick() {
     tick_edges = menu_pad.take();
     last_tick_edges = tick_edges;
     TickRouting r{ctx.screens, ctx.pause_menu, ctx.level_loop, ctx.world, ctx.frontend.text, key_repeat, input_hold};
-    r.photo_active = false;
+    r.photo_active = photo.photo.active;
+    r.leave_photo = [this] { photo.photo.leave_requested = true; };
     r.movie_playing = movie_playing;
     r.inspector_open = inspector_open;
     r.hero_placed = hero_placed();
@@ -284,7 +296,6 @@ void WindowRunner::Loop::tick() {
     r.gameplay_script = has_gameplay_script();
     r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     r.world_input = foreground || pilot != nullptr;
-    // Photo mode's leave request: its place is in the routing.
     r.skip_movie = [this] { finish_movie(*this, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
     const TickRoute route = route_tick(r, tick_edges);
@@ -334,7 +345,7 @@ void WindowRunner::Loop::screen_changed(FrontendScreen before) {
 }
 
 void WindowRunner::Loop::place_camera() {
-    // Photo mode's camera: its place is here.
+    if (photo.camera_step(*this, camera, keys)) return;
     CameraChoiceInput choice;
     choice.free_camera = free_camera;
     choice.gameplay_screen = on_gameplay_screen();
@@ -422,13 +433,14 @@ void WindowRunner::Loop::user_interface() {
     strafe = ctx.settings.play_style.strafe && po.strafe;
     // 6-7. The front end's screens.
     const bool paused_now = ctx.screens.screen == FrontendScreen::pause;
-    if (!movie_playing && !paused_now) {
+    if (!movie_playing && !paused_now && !photo.photo.active) {
         const FrontendScreen before = ctx.screens.screen;
         draw_frontend(ctx.screens, ctx.frontend.text, renderer, display(), display_edit, ctx.settings.display_path,
                       pad_in_use, status_text);
         screen_changed(before);
     }
     // 8. HUD, pause menu and the level loop's panels.
+    if (photo.photo.active) return;  // photo mode's window alone
     const bool paused_ui = ctx.screens.screen == FrontendScreen::pause;
     if (hero_placed() && ctx.screens.in_gameplay() && !movie_playing && !paused_ui) draw_hud(ctx.hud, ctx.world);
     if (!movie_playing && paused_ui) {
@@ -464,18 +476,18 @@ void WindowRunner::Loop::fill_scene() {
     if (!(hero_placed() && ctx.screens.in_gameplay())) return;
     const float alpha = static_cast<float>(fraction);
     const Float3 eye{camera.x, camera.y, camera.z};
-    ctx.world.draw_actors(ctx.player, alpha, list, true, true);
+    ctx.world.draw_actors(ctx.player, alpha, list, photo.draw_hero(), photo.draw_enemies());
     ctx.level_loop.draw(ctx.player.actors, alpha, list);
     ctx.level_loop.objects.draw(ctx.player, alpha, eye, list);
-    ctx.world.draw_effects(ctx.player, alpha, eye, list, true);
-    // Photo mode's staged characters: their place is here.
+    ctx.world.draw_effects(ctx.player, alpha, eye, list, photo.draw_hero());
+    photo.add_scene(*this, list);
     const auto level_textures = static_cast<std::int32_t>(ctx.disc.level.content.textures.size());
     for (DrawCommand& c : list.commands)
         if (c.texture >= 0) c.texture += level_textures;
 }
 
 void WindowRunner::Loop::render_scene() {
-    const bool gameplay_view = on_gameplay_screen() && !movie_playing && !panel_open();
+    const bool gameplay_view = !photo.photo.active && on_gameplay_screen() && !movie_playing && !panel_open();
     if (gameplay_view) {
         const double f = has_gameplay_script() ? 0.0 : fraction;
         level_time = static_cast<float>((static_cast<double>(ctx.level_ticks) + f) / 30.0);
@@ -492,12 +504,18 @@ void WindowRunner::Loop::render_scene() {
     params.presentation = ctx.settings.play_style.presentation;
     const std::uint32_t target_width = display().width, target_height = display().height;
     const bool target_differs = target_width != render_width || target_height != render_height;
-    const Matrix4 view_projection = target_differs ? camera.view_projection(target_width, target_height)
-                                                   : camera.view_projection(render_width, render_height);
+    std::uint32_t photo_width = 0, photo_height = 0;
+    const bool photo_size = photo.before_render(*this, photo_width, photo_height);
+    const Matrix4 view_projection = photo_size       ? camera.view_projection(photo_width, photo_height)
+                                    : target_differs ? camera.view_projection(target_width, target_height)
+                                                     : camera.view_projection(render_width, render_height);
     if (!renderer.render_frame(view_projection, params, &ctx.error)) fail(ctx.error);
     last_view_projection = view_projection;
     last_params = params;
-    // A photo's capture: its place is here.
+    photo.after_render(*this, [&] {
+        last_view_projection = camera.view_projection(render_width, render_height);
+        if (!renderer.render_frame(last_view_projection, params, &ctx.error)) fail(ctx.error);
+    });
 }
 
 void WindowRunner::Loop::count_frame() {
@@ -559,7 +577,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     start_level_loop_movie(*this);
     // 15. Audio pause.
     const bool audible = (movie_playing || (on_gameplay_screen() && !panel_open())) && (foreground || hidden()) &&
-                         !inspector_open;
+                         !inspector_open && !photo.photo.active;
     ctx.audio.set_paused(!audible);
     // 16. Movie playback.
     play_movie_frame(*this);
@@ -569,6 +587,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     screen_changed(before);
     // 19. Interpolation fraction.
     fraction = !has_gameplay_script() && on_gameplay_screen() && !movie_playing && !panel_open() ? clock.fraction() : 1.0;
+    if (photo.photo.active) fraction = photo.photo.entry_fraction;  // the world as it was at entry
     // 20. Camera.
     place_camera();
     // 21. User interface.
@@ -577,6 +596,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     display_audit();
     // 23-24. The actors.
     fill_scene();
+    photo.upload_textures(*this);
     if (!renderer.upload_actors(ctx.actor_list, &ctx.error)) fail(ctx.error);
     // 25. The scene.
     render_scene();

@@ -16,6 +16,7 @@
 #include "level_loop/level_loop.h"
 #include "movie/movie.h"
 #include "levels/game_disc.h"
+#include "photo_ui/photo_ui.h"
 #include "scene/draw_list.h"
 #include "ui/frontend.h"
 #include "ui/pause_menu.h"
@@ -52,6 +53,8 @@ struct WindowRunContext {
     LevelSceneUpload& scene_upload;
     GnvCamera& gnv_camera;
     std::string& error;
+    PhotoUi* photo = nullptr;  // the run's photo mode
+    std::string disc_path;     // photo mode's catalogue scan opens its own view of the image
 };
 
 // Sets up the window, renderer, audio output and Dear ImGui, runs the main loop

@@ -73,14 +73,16 @@ case "$cmd" in
     (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900)
     compare_gameplay_outputs
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
-    # encoder thread, the capture controller and the movie player's worker.
+    # encoder thread, the capture controller, the movie player's worker and photo mode's catalogue scan.
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null
-    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests pel_capture_gl_tests pel_movie_tests
+    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests pel_capture_gl_tests pel_movie_tests \
+        pel_photo_ui_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_audio_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests
     TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan_display.supp" tools/with_display.sh build/tsan/tests/pel_capture_gl_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_movie_tests
+    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_photo_ui_tests
     run_fuzzers
     ;;
   demo)

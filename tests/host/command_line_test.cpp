@@ -46,7 +46,6 @@ TEST(CommandLine, Refusals) {
         {{"--hud-screen", "3000000000"}, "stoi argument out of range"},
         {{"--photo-time", "fast"}, "invalid stof argument"},
         {{"--photo-time", "1e39"}, "stof argument out of range"},
-        {{"--photo-time", "inf"}, "Invalid photo time"},
         {{"--movie-skip-after", "soon"}, "invalid stod argument"},
         {{"--armor-set", "0"}, "--armor-set is 1..13"},
         {{"--armor-set", "14"}, "--armor-set is 1..13"},
@@ -165,6 +164,9 @@ TEST(CommandLine, Values) {
              EXPECT_EQ(p.options.photo_time, 1.25f);
              EXPECT_EQ(p.options.photo_resolution, 2160);
          }},
+        {{"--photo-time", "inf"}, [](const Parsed& p) { EXPECT_TRUE(std::isinf(p.options.photo_time)); }},
+        {{"--photo-time", "nan"}, [](const Parsed& p) { EXPECT_TRUE(std::isnan(p.options.photo_time)); }},
+        {{"--photo-time", "-1"}, [](const Parsed& p) { EXPECT_EQ(p.options.photo_time, -1.0f); }},
         {{"--photo-shot", "p.bmp"}, [](const Parsed& p) {
              EXPECT_TRUE(p.options.photo);
              EXPECT_EQ(p.options.photo_shot, "p.bmp");

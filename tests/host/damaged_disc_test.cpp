@@ -133,9 +133,11 @@ TEST(DamagedDisc, AFileOfTheLevelLoadThatIsMissingOrEmptyIsNamed) {
 TEST(DamagedDisc, ALevelArchivePastTheImagesEndIsNamed) {
     test::TempFolder dir;
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-    // Without the later levels /WAD/05.WAD is the image's last file; the image is cut inside it.
+    // Without the archives after it /WAD/05.WAD is the image's last file; the image is cut inside it.
     const std::string disc = test::write_demo_disc(dir, [](authoring::DemoDisc& demo) {
-        for (const char* later : {"/WAD/105.WAD", "/WAD/15.WAD", "/WAD/16.WAD"}) test::remove_file(demo, later);
+        std::erase_if(demo.files, [](const authoring::IsoFile& f) {
+            return f.path.rfind("/WAD/", 0) == 0 && f.path > std::string("/WAD/05.WAD");
+        });
     });
     std::uint64_t end = 0;
     {

@@ -54,7 +54,7 @@ struct OptionsScene {
         ctx.emplace(WindowRunContext{options, settings, s.disc, s.level_list, actor_list, s.world, s.player, s.hud,
                                      s.audio, movie, s.level_loop, s.pause_menu, saved_pause, pause_path, s.render_content,
                                      screens, s.frontend, *s.load_context, level_path, level_ticks, kPauseNothing,
-                                     *pause_apply, *scene_upload, gnv_camera, s.error});
+                                     *pause_apply, *scene_upload, gnv_camera, s.error, nullptr, {}});
         loop.emplace(*ctx);
         loop->options_open = true;
         loop->inspector_selection = level_path;
