@@ -97,6 +97,31 @@ void add_demo_audio(DemoDisc& disc) {
         disc.add_asset(kDemoLevelPath, 5, {asset.id, std::move(asset.name), std::move(asset.data)});
 }
 
+void add_demo_further_level_sounds(DemoDisc& disc) {
+    struct LevelSounds {
+        int level;
+        std::vector<BoundSound> sounds;
+        std::vector<std::vector<std::int16_t>> samples;  // one per sound, in order
+    };
+    const LevelSounds levels[] = {
+        {2,
+         {{kDemoStepInSound, "step in", 0.8f, false}, {kDemoStepOutSound, "step out", 0.8f, false}},
+         {chirp(0.3, 200, 600, 6), chirp(0.3, 600, 200, 6)}},
+        {3, {{kDemoConveyorSound, "conveyor", 0.7f, false}}, {noise(0.6, 0.05, 4)}},
+        {4, {{kDemoGorbuJumpSound, "gorbu jump", 0.9f, false}}, {chirp(0.25, 400, 900, 8)}},
+        {5,
+         {{kDemoSproutSound, "sprout", 0.8f, false}, {kDemoPickupSound, "pickup", 0.7f, false}},
+         {noise(0.4, 0.3, 5), chirp(0.15, 900, 1400, 12)}},
+    };
+    for (const LevelSounds& l : levels) {
+        const std::string n = "0" + std::to_string(l.level);
+        const std::uint32_t bank = kDemoFurtherLevelBankBase + static_cast<std::uint32_t>(l.level);
+        disc.add("/SND/" + n + ".BWD", write_media_wad({{bank, "level" + n + ".bnk", bank_of(l.samples)}}, n + ".BWD"));
+        for (LevelAsset& asset : sound_binding_assets(bank, "level sounds", l.sounds))
+            disc.add_asset("/WAD/" + n + ".WAD", 5, std::move(asset));
+    }
+}
+
 std::vector<LevelAsset> demo_level_sound_assets() {
     std::vector<LevelAsset> assets = sound_binding_assets(kDemoGlobalBankId, "hero sounds",
                                                               {{kDemoJumpSound, "jump", 0.9f, false},

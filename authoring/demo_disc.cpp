@@ -67,6 +67,7 @@ DemoDisc build_demo_disc() {
     add_demo_level03(disc);
     add_demo_level04(disc);
     add_demo_level05(disc);
+    add_demo_further_level_sounds(disc);
     add_demo_photo(disc);
     disc.finish();
     return disc;

@@ -3,6 +3,7 @@
 #include "authoring/byte_writer.h"
 #include "authoring/wozip_compress.h"
 #include "formats/name_hash.h"
+#include "formats/wad.h"
 
 namespace pel::authoring {
 
@@ -20,6 +21,14 @@ std::vector<std::uint8_t> write_wad(const std::array<std::uint32_t, 12>& section
     w.fixed_string(name, 124);
     w.raw(packed);
     return std::move(w.bytes);
+}
+
+std::vector<std::uint8_t> inflate_wad(const std::vector<std::uint8_t>& wad, std::uint64_t unpacked_size) {
+    WadHeader header;
+    std::vector<std::uint8_t> payload;
+    if (!read_wad_payload({wad.data(), wad.size()}, header, payload)) return wad;
+    if (payload.size() < unpacked_size) payload.resize(unpacked_size, 0);
+    return write_wad(header.sections(), payload, header.name);
 }
 
 }  // namespace pel::authoring

@@ -68,6 +68,31 @@ void BM_PilotWorstRoute(benchmark::State& state, bool decks) {
 BENCHMARK_CAPTURE(BM_PilotWorstRoute, large_terrain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PilotWorstRoute, two_decks, true)->Unit(benchmark::kMillisecond);
 
+// The search at its pop limit: a dense made-up graph (20,000 nodes, 30 links each to random
+// nodes) whose goal no link leads to. Entries are improved many times before they are taken,
+// so the search stops at 60,000 pops, not when the graph is exhausted.
+void BM_PilotRouteAtPopLimit(benchmark::State& state) {
+    Pilot p("tour");
+    std::uint32_t rng = 12345;
+    const auto next = [&rng] {
+        rng = rng * 1664525u + 1013904223u;
+        return static_cast<float>(rng >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 20000; ++i) p.node_at_cell({next() * 200.0f, next() * 40.0f, next() * 200.0f});
+    const auto count = static_cast<std::uint32_t>(p.nodes.size());
+    const std::uint32_t goal = p.node_at_cell({300, 0, 300}).first;  // linked from nowhere
+    for (std::uint32_t i = 0; i < count; ++i)
+        for (int k = 0; k < 30; ++k) p.nodes[i].links.push_back(static_cast<std::uint32_t>(next() * static_cast<float>(count - 1)));
+    const Float3 start{p.nodes[0].x, p.nodes[0].y, p.nodes[0].z};
+    const Float3 to{p.nodes[goal].x, p.nodes[goal].y, p.nodes[goal].z};
+    bool found = false;
+    for (auto _ : state) found = p.find_route(start, to);
+    state.counters["nodes"] = static_cast<double>(p.nodes.size());
+    state.counters["pops"] = p.route_pops;
+    state.counters["found"] = found;
+}
+BENCHMARK(BM_PilotRouteAtPopLimit)->Unit(benchmark::kMillisecond);
+
 // One iteration is the whole combat; the counters are per frame in microseconds.
 void BM_PilotThinkCombat(benchmark::State& state) {
     constexpr int kFrames = 40 * 30;

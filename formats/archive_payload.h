@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/byte_span.h"
@@ -39,5 +40,11 @@ private:
 // The unpacked archive at a disc path; null when the image lacks it or it does
 // not unpack, with the message. The payload lives as long as its source keeps it.
 using ArchiveSource = std::function<const ArchivePayload*(const std::string& path, std::string* error)>;
+
+// A source may refuse an archive that would pass its memory budget; the message
+// names the archive and ends with this text. Such a refusal fails the load, even
+// where an unreadable archive would be passed over.
+inline constexpr std::string_view kArchiveBudgetEnd = " MiB budget of unpacked archives";
+inline bool is_budget_refusal(const std::string& message) { return message.ends_with(kArchiveBudgetEnd); }
 
 }  // namespace pel

@@ -63,7 +63,9 @@ bool open_archive(const IsoImage& iso, const std::string& path, const ArchiveSou
     if (!iso.find(path)) return false;
     WadHeader header;
     if (source) {
-        const ArchivePayload* payload = (*source)(path, error);
+        std::string message;
+        const ArchivePayload* payload = (*source)(path, &message);
+        if (!payload && is_budget_refusal(message)) fail(message);
         if (!payload) return false;
         header = payload->header;
         out.payload = payload->span();
@@ -196,8 +198,12 @@ bool load_retail_audio(const IsoImage& iso, const std::string& level_wad_path, A
 
 bool load_vags_music(const IsoImage& iso, const std::string& name, qvx::AudioSample& out, std::string* error) {
     out = qvx::AudioSample{};
-    const IsoEntry* entry = iso.find("/VAGS.WAD");
-    if (!entry) return decode_fail(error, "Missing streamed audio archive");
+    const IsoEntry* entry = iso.find(kVagsPath);
+    if (!entry) {
+        if (error) *error = std::string("Missing streamed audio archive: ") + kVagsPath;
+        return false;
+    }
+    if (!iso.check_entry(*entry, error)) return false;
     const std::vector<std::uint8_t> head = iso.read_range(*entry, 0, 4);
     if (head.size() < 4) return decode_fail(error, "Audio read exceeds asset");
     const std::uint64_t count = ByteSpan{head.data(), head.size()}.u32_at(0);

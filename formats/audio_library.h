@@ -57,6 +57,8 @@ struct AudioLibrary {
 bool load_retail_audio(const IsoImage& iso, const std::string& level_wad_path, AudioLibrary& out,
                        std::string* error = nullptr, const ArchiveSource* archives = nullptr);
 
+inline constexpr const char* kVagsPath = "/VAGS.WAD";
+
 // The stereo music `name` from "/VAGS.WAD" ("_L.VAG" and "_R.VAG" channels).
 bool load_vags_music(const IsoImage& iso, const std::string& name, qvx::AudioSample& out,
                      std::string* error = nullptr);

@@ -50,7 +50,7 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const Archive
     ByteSpan data;
     if (archives) {
         const ArchivePayload* global = (*archives)(kGlobalWadPath, &error);
-        if (!global) return error.rfind("Disc image file ", 0) == 0 ? false : in_global();
+        if (!global) return false;  // the source's message names the archive
         header = global->header;
         data = global->span();
     } else {

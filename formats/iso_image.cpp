@@ -178,16 +178,28 @@ std::vector<std::uint8_t> IsoImage::read_entry(const IsoEntry& entry) const {
     return out;
 }
 
+namespace {
+
+bool file_fails(const IsoEntry& entry, const char* what, std::string* error) {
+    if (error) *error = std::string("Disc image file ") + what + ": " + entry.path;
+    return false;
+}
+
+}  // namespace
+
+bool IsoImage::check_entry(const IsoEntry& entry, std::string* error) const {
+    const std::uint64_t offset = std::uint64_t{entry.lba} * kIsoSectorSize;
+    if (!file) return file_fails(entry, "cannot be read", error);
+    if (entry.size == 0) return file_fails(entry, "is empty", error);
+    if (offset > image_size_ || entry.size > image_size_ - offset)
+        return file_fails(entry, "lies past the image's end", error);
+    return true;
+}
+
 bool IsoImage::read_entry(const IsoEntry& entry, std::vector<std::uint8_t>& out, std::string* error) const {
     out.clear();
-    auto fail = [&](const char* what) {
-        if (error) *error = std::string("Disc image file ") + what + ": " + entry.path;
-        return false;
-    };
-    const std::uint64_t offset = std::uint64_t{entry.lba} * kIsoSectorSize;
-    if (!file) return fail("cannot be read");
-    if (entry.size == 0) return fail("is empty");
-    if (offset > image_size_ || entry.size > image_size_ - offset) return fail("lies past the image's end");
+    auto fail = [&](const char* what) { return file_fails(entry, what, error); };
+    if (!check_entry(entry, error)) return false;
     out = read_entry(entry);
     if (out.empty()) return fail("cannot be read");
     return true;

@@ -51,6 +51,9 @@ struct IsoImage {
     // "... cannot be read: " followed by the path (a missing file of a damaged
     // image also names the damage). For files a loader needs.
     bool read_entry(const IsoEntry& entry, std::vector<std::uint8_t>& out, std::string* error) const;
+    // Whether the whole entry lies in the open image and is not empty; false with
+    // read_entry's message otherwise. For files read piece by piece.
+    bool check_entry(const IsoEntry& entry, std::string* error) const;
     bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) const;
     // Bytes from offset on, at most count of them; empty on failure.
     std::vector<std::uint8_t> read_range(const IsoEntry& entry, std::uint32_t offset, std::uint32_t count) const;

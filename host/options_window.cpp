@@ -135,6 +135,7 @@ void draw_level_status(WindowLoop& loop) {
 }
 
 void draw_options_window(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level) {
+    if (loop.capture && loop.capture->overlays_hidden()) return;  // a recording without overlays
     WindowRunContext& ctx = loop.ctx;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - 440.0f, 24.0f), ImGuiCond_FirstUseEver);

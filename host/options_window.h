@@ -11,7 +11,8 @@ struct SceneCamera;
 
 // Both drawn into the current ImGui frame while the options window is open.
 void draw_level_status(WindowLoop& loop);
-// `upload_level` hands a freshly loaded level to the renderer (false with its message).
+// Nothing while the capture controller hides overlays. `upload_level` hands a
+// freshly loaded level to the renderer (false with its message).
 void draw_options_window(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level);
 
 }  // namespace pel

@@ -7,6 +7,7 @@
 #include "formats/disc_text.h"
 #include "formats/frontend_images.h"
 #include "formats/frontend_menu.h"
+#include "levels/archive_cache.h"
 #include "platform/image_file.h"
 
 namespace pel {
@@ -57,10 +58,10 @@ FrontendData read_frontend_data(const GameDisc& disc, bool has_save) {
     const ByteSpan module_span{data.module.data(), data.module.size()};
     // Its picture messages are those of any archive's pictures: they name the module.
     if (!read_frontend_images(module_span, data.images, &error))
-        raise(error + " (in " + kFrontendModulePath + ")");
+        raise(error + in_archive(kFrontendModulePath));
     std::vector<std::uint8_t> text;
     if (!disc.image.read_file(kLocalTextPath, text, &error)) raise(error);
-    if (!read_loc_data({text.data(), text.size()}, data.text, &error)) raise(error);
+    if (!read_loc_data({text.data(), text.size()}, data.text, &error)) raise(error + in_archive(kLocalTextPath));
     if (!read_frontend_menu(module_span, data.title_menu, &error)) raise(error);
     for (MenuItem& item : data.title_menu.items) {
         if (!data.text.find(item.label)) raise("Frontend menu label is absent from localization");

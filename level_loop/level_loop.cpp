@@ -118,17 +118,20 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
     level_number = static_cast<std::uint32_t>(wad[5] - '0');
     if (is_digit(wad[6])) level_number = level_number * 10 + static_cast<std::uint32_t>(wad[6] - '0');
 
+    // Both files hold LOC_DATA tables: a table's message names its file.
+    std::vector<std::uint8_t> help_file;
+    if (!disc.image.read_file(kHelpDeskPath, help_file, error)) return false;
     std::string parse_error;
-    const std::vector<std::uint8_t> help_file = disc.image.read_file(kHelpDeskPath);
     if (!read_loc_data(ByteSpan{help_file.data(), help_file.size()}, help, &parse_error))
-        return fail(error, parse_error);
+        return fail(error, parse_error + in_archive(kHelpDeskPath));
     if (help.languages.empty() || help.languages[0].texts.size() < 2)
         return fail(error, "Original help desk entries are missing");
 
     LocTable level_texts;
-    const std::vector<std::uint8_t> text_file = disc.image.read_file(kLevelTextPath);
+    std::vector<std::uint8_t> text_file;
+    if (!disc.image.read_file(kLevelTextPath, text_file, error)) return false;
     if (!read_loc_data(ByteSpan{text_file.data(), text_file.size()}, level_texts, &parse_error))
-        return fail(error, parse_error);
+        return fail(error, parse_error + in_archive(kLevelTextPath));
 
     for (const IsoEntry& entry : disc.image.entries) add_destination(entry.path, level_texts, destinations);
     std::stable_sort(destinations.begin(), destinations.end(),
@@ -137,7 +140,8 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
 
     if (!mechanisms.setup(data, assets, error)) return false;
 
-    const std::vector<std::uint8_t> module = disc.image.read_file(kVendorModulePath);
+    std::vector<std::uint8_t> module;
+    if (!disc.image.read_file(kVendorModulePath, module, error)) return false;
     ammo_price = module.size() >= kVendorAmmoPriceOffset + 4 ? read_u32(module, kVendorAmmoPriceOffset) : 0;
     if (ammo_price < 1 || ammo_price > 10000) return fail(error, "Unsupported vendor ammo definition");
 

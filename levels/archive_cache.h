@@ -12,6 +12,14 @@
 // Lifetime: "/SP.WAD" and "/GLOBAL.WAD" never change and stay for the whole run;
 // every other archive stays until the next level load begins (begin_level_load).
 // Pointers handed out stay valid until then. Not for use from two threads.
+//
+// Memory: the payloads held at once (the run-long ones and those of one level load)
+// stay within kArchiveBudgetBytes; an archive that would pass it is refused before
+// it is unpacked, and the refusal is not remembered.
+//
+// Messages: an archive that does not unpack gives its decoder's message followed by
+// " (in <path>)"; a file that is missing or unreadable gives the image's message,
+// which names the path already.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +29,14 @@
 #include "formats/iso_image.h"
 
 namespace pel {
+
+// Unpacked bytes the cache holds at most: far above a real disc's level load.
+inline constexpr std::uint64_t kArchiveBudgetBytes = 512ull << 20;
+
+// " (in <path>)": what follows a message of an archive's contents.
+std::string in_archive(const std::string& path);
+// " (<file name of the asset> in <archive>)", or " (<file name>)" without an archive.
+std::string asset_context(const std::string& asset_path, const std::string& archive);
 
 class ArchiveCache {
 public:
@@ -37,6 +53,12 @@ public:
     void clear();
     // Archives unpacked since the cache was made.
     std::size_t unpack_count() const { return unpacks_; }
+    // Unpacked bytes held now.
+    std::uint64_t held_bytes() const { return held_; }
+    // The path of the held payload whose bytes hold p; empty when none does.
+    std::string archive_holding(const std::uint8_t* p) const;
+    // asset_context with the held archive that holds the asset's bytes (none when no one does).
+    std::string asset_context(const std::string& asset_path, const std::uint8_t* data) const;
 
 private:
     struct Entry {
@@ -45,6 +67,7 @@ private:
     };
     std::map<std::string, Entry> entries_;  // by normalised path
     std::size_t unpacks_ = 0;
+    std::uint64_t held_ = 0;
 };
 
 // Archives that stay cached for the whole run.

@@ -35,14 +35,17 @@ bool GameDisc::load_level(const std::string& wad_path, std::string* error) {
     if (!archive) return fail(error, message);
     const ByteSpan payload = archive->span();
     if (!archive->crc_matches()) return fail(error, "WAD checksum mismatch");
-    if (!decode_level_wad(payload, archive->header, next.content, &message)) return fail(error, message);
+    // The decoders' messages are those of any archive: they name this one.
+    if (!decode_level_wad(payload, archive->header, next.content, &message))
+        return fail(error, message + in_archive(entry->path));
 
     const std::uint32_t terrain_offset = archive->header.words[2];
     for (const CollisionAsset& asset : next.content.collision_assets) {
         if (asset.offset != terrain_offset) continue;
         if (asset.offset > payload.size || asset.size > payload.size - asset.offset)
-            return fail(error, "World terrain COL lies outside the WAD payload");
-        if (!read_col(payload.slice(asset.offset, asset.size), next.world_col, &message)) return fail(error, message);
+            return fail(error, "World terrain COL lies outside the WAD payload" + in_archive(entry->path));
+        if (!read_col(payload.slice(asset.offset, asset.size), next.world_col, &message))
+            return fail(error, message + in_archive(entry->path));
         break;
     }
     if (next.world_col.faces.empty()) next.notes.emplace_back("No decoded world terrain COL");

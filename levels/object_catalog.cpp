@@ -179,7 +179,9 @@ bool ObjectCatalog::load(const IsoImage& image, const LevelData& level, std::vec
         const IsoEntry* entry = image.find(archive);
         const ArchivePayload* payload = nullptr;
         if (entry && archives) {
-            payload = archives->get(image, *entry);
+            std::string refusal;
+            payload = archives->get(image, *entry, &refusal);
+            if (!payload && is_budget_refusal(refusal)) return fail(error, refusal);
         } else if (entry) {
             const std::vector<std::uint8_t> file = image.read_entry(*entry);
             auto fresh = std::make_unique<ArchivePayload>();

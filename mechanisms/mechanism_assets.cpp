@@ -11,7 +11,7 @@ namespace pel {
 
 namespace {
 
-constexpr const char* kWadFailure = "Mechanism asset WAD checksum/decompression failure";
+const std::string kWadFailure = "Mechanism asset WAD checksum/decompression failure";
 
 bool counts_for_assets(std::uint32_t class_id) {
     return class_id == kClassCrankLift || class_id == kClassBoltCrank || class_id == kClassWalker ||
@@ -25,6 +25,7 @@ const GdeEntry* find_entry(const std::vector<GdeEntry>& directory, std::uint32_t
 }
 
 struct TextureResolver {
+    const ArchiveCache& archives;
     const std::vector<GdeEntry>& directory;
     std::vector<NamedImage>& textures;
     std::map<std::uint32_t, std::size_t> by_id;
@@ -48,7 +49,10 @@ struct TextureResolver {
             bytes = entry->data;
         }
         image.size = static_cast<std::uint32_t>(bytes.size);
-        if (!decode_gim(bytes, image.image, error)) return false;
+        if (!decode_gim(bytes, image.image, error)) {
+            if (error && entry) *error += archives.asset_context(entry->path, entry->data.data);
+            return false;
+        }
         by_id.emplace(mesh.texture_id, textures.size());
         mesh.texture_index = static_cast<std::int32_t>(textures.size());
         textures.push_back(std::move(image));
@@ -66,25 +70,15 @@ bool MechanismSet::load_assets(const IsoImage& iso, const LevelData& level, Acto
     };
 
     // The payloads stay alive for the whole load: the directory views them.
-    std::vector<ArchivePayload> owned;
+    ArchiveCache own;  // without the disc's cache, one for this load
+    ArchiveCache& cache = archives ? *archives : own;
     std::vector<const ArchivePayload*> payloads;
-    owned.reserve(3);
     for (const std::string& path : {level.wad_path, std::string("/SP.WAD"), std::string("/GLOBAL.WAD")}) {
-        if (archives) {
-            const ArchivePayload* payload = archives->get(iso, path, nullptr);
-            if (!payload || !payload->crc_matches()) return fail(kWadFailure);
-            payloads.push_back(payload);
-            continue;
-        }
-        std::vector<std::uint8_t> file;
-        if (!iso.read_file(path, file, nullptr)) return fail(kWadFailure);
-        ArchivePayload payload;
-        payload.path = path;
-        if (!read_wad_payload({file.data(), file.size()}, payload.header, payload.bytes, nullptr) ||
-            !payload.crc_matches())
-            return fail(kWadFailure);
-        owned.push_back(std::move(payload));
-        payloads.push_back(&owned.back());
+        std::string refusal;
+        const ArchivePayload* payload = cache.get(iso, path, &refusal);
+        if (!payload && is_budget_refusal(refusal)) return fail(refusal);
+        if (!payload || !payload->crc_matches()) return fail(kWadFailure + in_archive(path));
+        payloads.push_back(payload);
     }
     std::vector<GdeEntry> directory;
     for (const ArchivePayload* payload : payloads) {
@@ -93,7 +87,7 @@ bool MechanismSet::load_assets(const IsoImage& iso, const LevelData& level, Acto
     }
 
     std::vector<NamedImage> texture_copy = textures;
-    TextureResolver resolver{directory, texture_copy, {}};
+    TextureResolver resolver{cache, directory, texture_copy, {}};
     for (std::size_t i = 0; i < texture_copy.size(); ++i) resolver.by_id.emplace(texture_copy[i].key, i);
 
     std::vector<std::shared_ptr<MechanismModel>> models;
@@ -110,10 +104,12 @@ bool MechanismSet::load_assets(const IsoImage& iso, const LevelData& level, Acto
             return fail("Missing authored mechanism model " + std::to_string(instance.model_id));
         auto model = std::make_shared<MechanismModel>();
         model->model_id = instance.model_id;
+        const std::string model_context = cache.asset_context(entry->path, entry->data.data);
         if (instance.anim_id != 0) {
-            if (!decode_skinned_gde(entry->data, model->skinned, &message)) return fail(message);
+            if (!decode_skinned_gde(entry->data, model->skinned, &message)) return fail(message + model_context);
             const GdeEntry* bank = find_entry(directory, instance.anim_id);
-            if (!decode_anim_bank(bank ? bank->data : ByteSpan{}, model->clips, &message)) return fail(message);
+            if (!decode_anim_bank(bank ? bank->data : ByteSpan{}, model->clips, &message))
+                return fail(message + (bank ? cache.asset_context(bank->path, bank->data.data) : model_context));
             for (SkinMesh& mesh : model->skinned.meshes)
                 if (!resolver.resolve(mesh.material, &message)) return fail(message);
         } else {
@@ -131,7 +127,8 @@ bool MechanismSet::load_assets(const IsoImage& iso, const LevelData& level, Acto
         }
         if (instance.collision_id != 0) {
             const GdeEntry* col = find_entry(directory, instance.collision_id);
-            if (col && col->data.size != 0 && !read_col(col->data, model->collision, &message)) return fail(message);
+            if (col && col->data.size != 0 && !read_col(col->data, model->collision, &message))
+                return fail(message + cache.asset_context(col->path, col->data.data));
         }
         models.push_back(std::move(model));
     }

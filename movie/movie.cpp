@@ -1,5 +1,6 @@
 #include "movie/movie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -135,8 +136,8 @@ bool wait_child_ended(const ChildProcess& child, std::uint32_t timeout_ms) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             pollfd p{handle, POLLIN, 0};
-            const int r = ::poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-            if (r > 0 || (r == 0 && left.count() <= 0) || (r < 0 && errno != EINTR)) break;
+            // Readable once the child has ended; 0 at the time-out; a signal waits again for the rest.
+            if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) >= 0 || errno != EINTR) break;
         }
         ::close(handle);
         return child_ended_now(pid);

@@ -47,6 +47,12 @@ constexpr EnemyClassRow kEnemyClassRows[] = {
     {3, "TMRobotTorsoA", 1, 0},  {3, "TorsoShrapnel", -1, 1},
 };
 
+// " (in <archive>)" for an asset of a held archive; nothing for an absent asset.
+std::string held_in(const ArchiveCache& cache, ByteSpan asset) {
+    const std::string archive = asset.data ? cache.archive_holding(asset.data) : std::string();
+    return archive.empty() ? std::string() : in_archive(archive);
+}
+
 bool fail(std::string& error, std::string message) {
     error = std::move(message);
     return false;
@@ -132,7 +138,7 @@ ByteSpan find_wad_asset(const std::vector<GdeEntry>& entries, std::string_view s
 
 bool bind_actor_textures(SkinnedModel& model, std::map<std::uint32_t, std::size_t>& index,
                          const std::vector<GdeEntry>& entries, std::vector<NamedImage>& textures,
-                         std::string& error) {
+                         std::string& error, const ArchiveCache* archives) {
     for (SkinMesh& mesh : model.meshes) {
         const std::uint32_t id = mesh.material.texture_id;
         if (id == 0) {  // untextured
@@ -155,7 +161,9 @@ bool bind_actor_textures(SkinnedModel& model, std::map<std::uint32_t, std::size_
         image.key = id;
         image.name = entry->path;
         std::string message;
-        if (!decode_gim(entry->data, image.image, &message)) return fail(error, message);
+        if (!decode_gim(entry->data, image.image, &message))
+            return fail(error, message + asset_context(entry->path, archives ? archives->archive_holding(entry->data.data)
+                                                                              : std::string()));
         const std::size_t slot = textures.size();
         textures.push_back(std::move(image));
         index.emplace(id, slot);
@@ -177,6 +185,7 @@ bool load_encounter_enemies(const IsoImage& iso, const std::string& level_wad_pa
     std::vector<GdeEntry> entries = scan_gde_assets(level_wad->span());
 
     const ArchivePayload* sp_wad = cache.get(iso, "/SP.WAD", &message);
+    if (sp_wad == nullptr && is_budget_refusal(message)) return fail(error, message);
     if (sp_wad == nullptr || !sp_wad->crc_matches()) return fail(error, "Vendor SP.WAD checksum/decompression failure");
     std::vector<GdeEntry> shared = scan_gde_assets(sp_wad->span());
     entries.insert(entries.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
@@ -200,22 +209,28 @@ bool load_encounter_enemies(const IsoImage& iso, const std::string& level_wad_pa
         type.reach = row.reach;
         type.health = static_cast<std::int32_t>(row.health);
         type.bolts = static_cast<std::int32_t>(row.bolts);
-        if (!decode_skinned_gde(model, type.model, &message)) return fail(error, type.name + ": " + message);
-        if (!decode_anim_bank(find_wad_asset(entries, master + ".mb.anim"), type.clips, &message))
-            return fail(error, type.name + ": " + message);
+        // The type names the asset; the archive follows the message.
+        if (!decode_skinned_gde(model, type.model, &message))
+            return fail(error, type.name + ": " + message + held_in(cache, model));
+        const ByteSpan bank = find_wad_asset(entries, master + ".mb.anim");
+        if (!decode_anim_bank(bank, type.clips, &message))
+            return fail(error, type.name + ": " + message + held_in(cache, bank));
         for (std::uint32_t c : type.state_clips)
             if (c >= type.clips.size()) return fail(error, "Unsupported enemy animation revision");
-        if (!bind_actor_textures(type.model, index, entries, list, error)) return false;
+        if (!bind_actor_textures(type.model, index, entries, list, error, &cache)) return false;
         fresh.enemy_types.push_back(std::move(type));
     }
 
-    if (!decode_skinned_gde(find_wad_asset(entries, "VendorMaster.mb.ps2.gde"), fresh.vendor_model, &message) ||
-        !decode_anim_bank(find_wad_asset(entries, "VendorMaster.mb.anim"), fresh.vendor_clips, &message))
-        return fail(error, "Vendor: " + message);
+    const ByteSpan vendor_model = find_wad_asset(entries, "VendorMaster.mb.ps2.gde");
+    if (!decode_skinned_gde(vendor_model, fresh.vendor_model, &message))
+        return fail(error, "Vendor: " + message + held_in(cache, vendor_model));
+    const ByteSpan vendor_bank = find_wad_asset(entries, "VendorMaster.mb.anim");
+    if (!decode_anim_bank(vendor_bank, fresh.vendor_clips, &message))
+        return fail(error, "Vendor: " + message + held_in(cache, vendor_bank));
     if (fresh.vendor_clips.size() != 3)
         return fail(error, "Vendor: animation bank holds " + std::to_string(fresh.vendor_clips.size()) +
                                " clips, 3 expected");
-    if (!bind_actor_textures(fresh.vendor_model, index, entries, list, message))
+    if (!bind_actor_textures(fresh.vendor_model, index, entries, list, message, &cache))
         return fail(error, "Vendor: " + message);
 
     assets = std::move(fresh);

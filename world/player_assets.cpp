@@ -15,13 +15,26 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
+// Appends what names the failing asset to a decoder's message.
+bool add_context(std::string* error, const std::string& context) {
+    if (error) *error += context;
+    return false;
+}
+
 ByteSpan span_of(const std::vector<std::uint8_t>& bytes) { return {bytes.data(), bytes.size()}; }
 
-// The first asset whose path ends with the name; an empty span when there is none.
-ByteSpan find_named(const std::vector<GdeEntry>& assets, const std::string& name) {
+// The first asset whose path ends with the name; null when there is none.
+const GdeEntry* find_named(const std::vector<GdeEntry>& assets, const std::string& name) {
     for (const GdeEntry& e : assets)
-        if (e.path.ends_with(name)) return e.data;
-    return {};
+        if (e.path.ends_with(name)) return &e;
+    return nullptr;
+}
+
+ByteSpan data_of(const GdeEntry* e) { return e ? e->data : ByteSpan{}; }
+
+// The named asset and its archive, after a decoder's message.
+std::string context_of(const ArchiveCache& archives, const GdeEntry* e, const std::string& name) {
+    return e ? archives.asset_context(e->path, e->data.data) : " (" + name + ")";
 }
 
 const GdeEntry* find_id(const std::vector<GdeEntry>& assets, std::uint32_t id) {
@@ -38,8 +51,13 @@ std::int32_t texture_index_of(const std::vector<NamedImage>& textures, std::uint
 
 bool read_skin_archive(const IsoImage& iso, std::vector<std::uint8_t>& bytes, std::vector<PakkEntry>& entries,
                        std::string* error) {
-    bytes = iso.read_file(kHeroSkinPakPath);
-    return read_pakk(span_of(bytes), entries, error);
+    if (!iso.read_file(kHeroSkinPakPath, bytes, error)) return false;
+    return read_pakk(span_of(bytes), entries, error) || add_context(error, in_archive(kHeroSkinPakPath));
+}
+
+// A decoder's message about an entry of the skin archive, with the entry.
+bool skin_entry_failed(std::string* error, std::size_t entry) {
+    return add_context(error, " (entry " + std::to_string(entry) + " of " + kHeroSkinPakPath + ")");
 }
 
 ByteSpan pakk_entry(const std::vector<std::uint8_t>& bytes, const PakkEntry& e) {
@@ -71,7 +89,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     for (int i = 0; i < 2; ++i) {
         payloads[i] = archives.get(iso, paths[i], error);
         if (!payloads[i]) return false;
-        if (!payloads[i]->crc_matches()) return fail(error, "Player WAD checksum mismatch");
+        if (!payloads[i]->crc_matches()) return fail(error, "Player WAD checksum mismatch" + in_archive(paths[i]));
     }
     std::vector<GdeEntry> assets = scan_gde_assets(payloads[0]->span());
     for (GdeEntry& e : scan_gde_assets(payloads[1]->span())) assets.push_back(std::move(e));
@@ -81,8 +99,11 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     std::vector<PakkEntry> entries;
     if (!read_skin_archive(iso, pak, entries, error)) return false;
     if (entries.size() != kHeroSkinPakEntries) return fail(error, "Unsupported hero skin directory");
-    if (!decode_skinned_gde(pakk_entry(pak, entries[kHeroStandardModelEntry]), fresh.hero_model, error)) return false;
-    if (!decode_anim_bank(find_named(assets, "VandrelStdMaster.mb.anim"), fresh.hero_clips, error)) return false;
+    if (!decode_skinned_gde(pakk_entry(pak, entries[kHeroStandardModelEntry]), fresh.hero_model, error))
+        return skin_entry_failed(error, kHeroStandardModelEntry);
+    const GdeEntry* hero_bank = find_named(assets, "VandrelStdMaster.mb.anim");
+    if (!decode_anim_bank(data_of(hero_bank), fresh.hero_clips, error))
+        return add_context(error, context_of(archives, hero_bank, "VandrelStdMaster.mb.anim"));
     if (fresh.hero_model.bones.size() != kHeroBoneCount || fresh.hero_clips.size() != kHeroClipCount)
         return fail(error, "Unexpected Vandrel model/animation revision");
 
@@ -94,8 +115,11 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     };
     for (const auto& [name, model] : models) {
         std::string message;
-        if (!decode_skinned_gde(find_named(assets, name), *model, &message))
-            return fail(error, std::string(name) + ": " + message);
+        const GdeEntry* found = find_named(assets, name);
+        if (!decode_skinned_gde(data_of(found), *model, &message)) {
+            const std::string archive = found ? archives.archive_holding(found->data.data) : std::string();
+            return fail(error, std::string(name) + ": " + message + (archive.empty() ? "" : in_archive(archive)));
+        }
     }
     const std::pair<const char*, AnimBank*> banks[] = {
         {"GorbuPackMaster.mb.anim", &fresh.pack_clips},
@@ -103,8 +127,10 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
         {"BlasterMaster.mb.anim", &fresh.blaster_clips},
         {"WrenchDefaultMaster.mb.anim", &fresh.wrench_clips},
     };
-    for (const auto& [name, bank] : banks)
-        if (!decode_anim_bank(find_named(assets, name), *bank, error)) return false;
+    for (const auto& [name, bank] : banks) {
+        const GdeEntry* found = find_named(assets, name);
+        if (!decode_anim_bank(data_of(found), *bank, error)) return add_context(error, context_of(archives, found, name));
+    }
     if (fresh.pack_clips.size() != 5 || fresh.rotorpack_clips.size() != 7 || fresh.blaster_clips.size() != 4 ||
         fresh.wrench_clips.size() != 5)
         return fail(error, "Unexpected attachment animation revision");
@@ -122,7 +148,8 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
                 NamedImage image;
                 image.key = id;
                 image.name = asset->path;
-                if (!decode_gim(asset->data, image.image, error)) return false;
+                if (!decode_gim(asset->data, image.image, error))
+                    return add_context(error, archives.asset_context(asset->path, asset->data.data));
                 index = std::int32_t(fresh.textures.size());
                 fresh.textures.push_back(std::move(image));
             }
@@ -130,7 +157,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
         }
     }
 
-    if (!load_weapon_effects(iso, assets, fresh.textures, fresh.weapon_effects, error)) return false;
+    if (!load_weapon_effects(iso, assets, fresh.textures, fresh.weapon_effects, error, &archives)) return false;
     out = std::move(fresh);
     if (error) error->clear();
     return true;
@@ -150,7 +177,8 @@ bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets
         return fail(error, "Unsupported hero skin table");
 
     SkinnedModel model;
-    if (!decode_skinned_gde(pakk_entry(pak, entries[row.model_entry - 1]), model, error)) return false;
+    if (!decode_skinned_gde(pakk_entry(pak, entries[row.model_entry - 1]), model, error))
+        return skin_entry_failed(error, row.model_entry - 1);
     if (model.bones.size() != assets.hero_model.bones.size()) return fail(error, "Hero skin has another skeleton");
 
     // At most one texture of its own, appended only once the skin is accepted.
@@ -168,7 +196,7 @@ bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets
         if (own_id == 0) {
             if (skin == 0) return fail(error, "Missing hero skin texture " + std::to_string(id));
             const std::uint32_t entry = row.texture_entry - 1;
-            if (!decode_gim(pakk_entry(pak, entries[entry]), own.image, error)) return false;
+            if (!decode_gim(pakk_entry(pak, entries[entry]), own.image, error)) return skin_entry_failed(error, entry);
             own.key = id;
             own.name = "HEROSKIN.PAK/" + std::to_string(entry);
             own_id = id;

@@ -66,9 +66,10 @@ bool WeaponEffectTable::parse(ByteSpan module, WeaponEffectTable& out, std::stri
 }
 
 bool load_weapon_effects(const IsoImage& iso, std::span<const GdeEntry> assets, std::vector<NamedImage>& textures,
-                         WeaponEffectTable& out, std::string* error) {
+                         WeaponEffectTable& out, std::string* error, const ArchiveCache* archives) {
     out.textures = {-1, -1, -1, -1, -1, -1};
-    const std::vector<std::uint8_t> module = iso.read_file(kWeaponEffectModulePath);
+    std::vector<std::uint8_t> module;
+    if (!iso.read_file(kWeaponEffectModulePath, module, error)) return false;
     WeaponEffectTable table;
     if (!WeaponEffectTable::parse({module.data(), module.size()}, table, error)) return false;
 
@@ -85,7 +86,10 @@ bool load_weapon_effects(const IsoImage& iso, std::span<const GdeEntry> assets, 
         image.key = id;
         image.size = 0;
         image.name = asset->path;
-        if (!decode_gim(asset->data, image.image, error)) return false;
+        if (!decode_gim(asset->data, image.image, error)) {
+            if (error) *error += asset_context(asset->path, archives ? archives->archive_holding(asset->data.data) : "");
+            return false;
+        }
         table.textures[i] = std::int32_t(textures.size());
         textures.push_back(std::move(image));
     }

@@ -11,6 +11,7 @@
 #include "formats/gde_scan.h"
 #include "formats/gim.h"
 #include "formats/iso_image.h"
+#include "levels/archive_cache.h"
 #include "scene/draw_list.h"
 
 namespace pel {
@@ -62,9 +63,10 @@ struct WeaponEffectTable {
 };
 
 // Reads and parses the module from the disc and finds or decodes the six
-// textures (appending new ones to `textures`); false with one message.
+// textures (appending new ones to `textures`); false with one message. A texture
+// that does not decode is named, with its archive when `archives` holds it.
 bool load_weapon_effects(const IsoImage& iso, std::span<const GdeEntry> assets, std::vector<NamedImage>& textures,
-                         WeaponEffectTable& out, std::string* error = nullptr);
+                         WeaponEffectTable& out, std::string* error = nullptr, const ArchiveCache* archives = nullptr);
 
 // Outer beam and core from glow_end to fade_end, with a glow at glow_end.
 void draw_beam_effect(const WeaponEffectTable& table, const Float3& fade_end, const Float3& glow_end,

@@ -339,7 +339,8 @@ TEST(AudioLibrary, StreamedMusicFailures) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"no archive", nullptr, "Missing streamed audio archive"},
+        {"no archive", nullptr, "Missing streamed audio archive: /VAGS.WAD"},
+        {"empty", [] { return Bytes(); }, "Disc image file is empty: /VAGS.WAD"},
         {"3 bytes", [] { return Bytes(3, 0); }, "Audio read exceeds asset"},
         {"100,001 entries", [] { Bytes v(4 + 12 * 4, 0); v[0] = 0xA1; v[1] = 0x86; v[2] = 0x01; return v; }, "Invalid VAGS directory"},
         {"directory past the file", [] { Bytes v(20, 0); v[0] = 2; return v; }, "Invalid VAGS directory"},

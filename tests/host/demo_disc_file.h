@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,9 +24,17 @@ inline std::string write_disc_image(const TempFolder& dir, const std::string& na
     return path.string();
 }
 
-inline std::string write_demo_disc(const TempFolder& dir) {
-    static const authoring::DemoDisc demo = authoring::build_demo_disc();
-    return write_disc_image(dir, "demo.iso", demo.files);
+// The demo disc, changed first when a change is given.
+inline std::string write_demo_disc(const TempFolder& dir, const std::function<void(authoring::DemoDisc&)>& change = {}) {
+    static const authoring::DemoDisc base = authoring::build_demo_disc();
+    if (!change) return write_disc_image(dir, "demo.iso", base.files);
+    authoring::DemoDisc changed = base;
+    change(changed);
+    return write_disc_image(dir, "demo.iso", changed.files);
+}
+
+inline void remove_file(authoring::DemoDisc& demo, const std::string& path) {
+    std::erase_if(demo.files, [&](const authoring::IsoFile& f) { return f.path == path; });
 }
 
 // The demo disc with a copy of level 02 that the level loop cannot number

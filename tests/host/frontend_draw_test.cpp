@@ -74,9 +74,15 @@ TEST(FrontendDraw, WindowWidthTopAndFlags) {
         EXPECT_TRUE(w->Flags & ImGuiWindowFlags_NoTitleBar);
     }
     FrontendScene s;
-    s.frontend.screen = FrontendScreen::display;
+    s.frontend.screen = FrontendScreen::options;
     s.draw();
-    EXPECT_FALSE(ImGuiFrames::shown_window("##native_frontend")->Flags & ImGuiWindowFlags_NoNav);
+    s.frontend.screen = FrontendScreen::display;  // entered from another screen of the same window
+    s.draw();
+    ImGuiWindow* graphics = ImGuiFrames::shown_window("##native_frontend");
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_FALSE(graphics->Flags & ImGuiWindowFlags_NoNav);
+    EXPECT_EQ(GImGui->NavId, graphics->GetID("Resolution"));  // keyboard focus on the first widget
+    EXPECT_EQ(GImGui->NavWindow, graphics);
     s.frontend.enter_gameplay();
     s.draw();
     EXPECT_EQ(ImGuiFrames::shown_window("##native_frontend"), nullptr);

@@ -3,6 +3,7 @@
 // <build>/gameplay_out/ so that CI can compare the builds byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,11 @@ TEST(GameplayLevels, ScriptsPrintTheExpectedLines) {
         EXPECT_TRUE(r.out == expected) << "output differs from " << expected_path << " (the run's output is in "
                                        << (kept / (std::string(s.name) + ".txt")) << ")\n"
                                        << line_diff(expected, r.out);
+        // Every level's sounds are bound: its capture is not silence.
+        const std::string capture = test::read_text(wav);
+        ASSERT_GT(capture.size(), 44u);
+        EXPECT_TRUE(std::any_of(capture.begin() + 44, capture.end(), [](char b) { return b != 0; }))
+            << "the capture of " << s.name << " is silent";
     }
 }
 

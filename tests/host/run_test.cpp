@@ -12,6 +12,7 @@
 #include "host/level_dumps.h"
 #include "host/run.h"
 #include "host/usage.h"
+#include "demo_disc_file.h"
 #include "host_test_support.h"
 #include "run_host.h"
 
@@ -73,20 +74,8 @@ TEST(Run, SettingsFilesUnderLocalAppData) {
 }
 
 // The demo disc written to a file, with optional changes to its files.
-std::string write_demo_disc(const test::TempFolder& dir, const std::function<void(authoring::DemoDisc&)>& change = {}) {
-    static const authoring::DemoDisc base = authoring::build_demo_disc();
-    authoring::DemoDisc demo = base;
-    if (change) change(demo);
-    const std::vector<std::uint8_t> iso = authoring::write_iso(demo.files, authoring::kDemoVolumeId);
-    const std::filesystem::path path = dir / "demo.iso";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),
-                                                static_cast<std::streamsize>(iso.size()));
-    return path.string();
-}
-
-void remove_file(authoring::DemoDisc& demo, const std::string& path) {
-    std::erase_if(demo.files, [&](const authoring::IsoFile& f) { return f.path == path; });
-}
+using test::remove_file;
+using test::write_demo_disc;
 
 TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
     test::TempFolder dir;

@@ -32,6 +32,7 @@ TEST(ArchiveCache, EachArchiveUnpackedOncePerLoadAndSharedOnesOncePerRun) {
     for (const IsoFile& f : demo.files)
         if (f.path == kDemoLevelPath) level = f.data;
     demo.add("/WAD/02.WAD", level);
+    std::erase_if(demo.files, [](const IsoFile& f) { return f.path == "/SND/02.BWD"; });  // level 1's sounds only
     GameDisc disc;
     std::string error;
     ASSERT_TRUE(disc.open(tmp.write("disc.iso", write_iso(demo.files, kDemoVolumeId)), &error)) << error;

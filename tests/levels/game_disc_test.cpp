@@ -126,7 +126,9 @@ TEST(GameDisc, FailedLoadsKeepThePreviousLevel) {
              d.add("/WAD/02.WAD", wad);
          },
          "WAD checksum mismatch"},
-        {"not an archive", [](TestDisc& d) { d.add("/WAD/02.WAD", std::vector<std::uint8_t>(300, 7)); }, nullptr},
+        {"not an archive", [](TestDisc& d) { d.add("/WAD/02.WAD", std::vector<std::uint8_t>(300, 7)); },
+         "not a QVX! wad (in /WAD/02.WAD)"},
+        {"empty", [](TestDisc& d) { d.add("/WAD/02.WAD", {}); }, "Disc image file is empty: /WAD/02.WAD"},
         {"no models",
          [&](TestDisc& d) {
              LevelSections s = demo_level_sections();
@@ -134,7 +136,7 @@ TEST(GameDisc, FailedLoadsKeepThePreviousLevel) {
              s[1].clear();
              d.add("/WAD/02.WAD", level_wad(s));
          },
-         "no renderable GDE models found"},
+         "no renderable GDE models found (in /WAD/02.WAD)"},
         {"bad terrain COL",
          [&](TestDisc& d) {
              LevelSections s = demo_level_sections();
@@ -143,7 +145,7 @@ TEST(GameDisc, FailedLoadsKeepThePreviousLevel) {
              s[2][0].data = write_col(col);
              d.add("/WAD/02.WAD", level_wad(s));
          },
-         "COL grid index outside triangle table"},
+         "COL grid index outside triangle table (in /WAD/02.WAD)"},
     };
     for (const Row& r : rows) {
         TestDisc d;
@@ -154,12 +156,41 @@ TEST(GameDisc, FailedLoadsKeepThePreviousLevel) {
         ASSERT_TRUE(disc.open(d.write(), &err)) << err;
         ASSERT_TRUE(disc.load_level("/WAD/01.WAD", &err)) << err;
         EXPECT_FALSE(disc.load_level("/WAD/02.WAD", &err)) << r.what;
-        if (r.message) EXPECT_EQ(err, r.message) << r.what;
-        else EXPECT_FALSE(err.empty()) << r.what;
+        EXPECT_EQ(err, r.message) << r.what;
         EXPECT_EQ(disc.level.wad_path, "/WAD/01.WAD") << r.what;
         EXPECT_EQ(disc.level.content.models.size(), 5u) << r.what;
         EXPECT_EQ(disc.level.world_col.faces.size(), 44u) << r.what;
     }
+}
+
+// Archives that unpack to far more than their files: the cache holds at most its
+// budget, refuses the archive that would pass it before unpacking it, and the
+// previous level stays. A later load that fits still works.
+TEST(GameDisc, UnpackedArchivesStayWithinTheBudget) {
+    const std::uint64_t big = 300ull << 20;
+    TestDisc d;
+    d.add("/WAD/01.WAD", write_level_wad(demo_level_sections(), "small"));
+    d.add("/WAD/02.WAD", pel::authoring::inflate_wad(write_level_wad(demo_level_sections(), "big"), big));
+    d.add("/SP.WAD", pel::authoring::inflate_wad(archive_with(std_table(3, 2, 500)), big));
+    GameDisc disc;
+    std::string err;
+    ASSERT_TRUE(disc.open(d.write(), &err)) << err;
+    ASSERT_TRUE(disc.load_level("/WAD/01.WAD", &err)) << err;
+    ASSERT_NE(disc.archives.get(disc.image, "/SP.WAD", &err), nullptr) << err;  // a run-long archive
+    EXPECT_GE(disc.archives.held_bytes(), big);
+
+    EXPECT_FALSE(disc.load_level("/WAD/02.WAD", &err));
+    EXPECT_EQ(err, "Archive /WAD/02.WAD would pass the 512 MiB budget of unpacked archives");
+    EXPECT_EQ(disc.level.wad_path, "/WAD/01.WAD");
+    EXPECT_EQ(disc.level.content.models.size(), 5u);
+    EXPECT_LE(disc.archives.held_bytes(), pel::kArchiveBudgetBytes);
+    EXPECT_LT(disc.archives.held_bytes(), 2 * big);
+
+    ASSERT_TRUE(disc.load_level("/WAD/01.WAD", &err)) << err;
+    // Without the run-long archive the big level fits.
+    disc.archives.clear();
+    EXPECT_TRUE(disc.load_level("/WAD/02.WAD", &err)) << err;
+    EXPECT_EQ(disc.level.wad_path, "/WAD/02.WAD");
 }
 
 TEST(GameDisc, LevelWithoutTerrainColLoadsWithANote) {

@@ -109,7 +109,7 @@ TEST(MechanismAssets, FailuresKeepThePreviousAssets) {
     const Case cases[] = {
         {11, false, "Missing authored mechanism model 11"},
         {12, false, "Missing decoded mechanism rigid model"},
-        {10, true, "Mechanism asset WAD checksum/decompression failure"},
+        {10, true, "Mechanism asset WAD checksum/decompression failure (in /GLOBAL.WAD)"},
     };
     for (const Case& c : cases) {
         AssetDisc disc(c.break_global);

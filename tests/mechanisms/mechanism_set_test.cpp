@@ -615,7 +615,7 @@ TEST(MechanismAssets, FailuresLeaveAssetsUnchanged) {
     std::vector<NamedImage> textures(2);
     std::string error;
     EXPECT_FALSE(MechanismSet::load_assets(iso, level, assets, textures, &error));
-    EXPECT_EQ(error, "Mechanism asset WAD checksum/decompression failure");
+    EXPECT_EQ(error, "Mechanism asset WAD checksum/decompression failure (in /LEVELS/L01.WAD)");
     ASSERT_EQ(assets.mechanism_models.size(), 1u);
     EXPECT_EQ(assets.mechanism_models[0], kept);
     EXPECT_EQ(textures.size(), 2u);

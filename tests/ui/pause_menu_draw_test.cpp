@@ -91,7 +91,10 @@ TEST(PauseMenuDraw, SettingsPageWithoutTheDiscLayoutShowsLabelsAndNoValues) {
     EXPECT_EQ(HudFrames::find(t, "Enter  Select      Esc  Back"), nullptr);  // no footer on settings pages
     const DrawnText* d = HudFrames::find(t, "Music Volume");
     EXPECT_NEAR(d->top, 60 + 22 - 3.4f * 0.9f, 1e-3f);
-    EXPECT_EQ(HudFrames::find(s.draw(true), "D-pad  Select and change")->colour, kWhite);
+    const std::vector<DrawnText> pad = s.draw(true);
+    const DrawnText* change = HudFrames::find(pad, "D-pad  Select and change");
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->colour, kWhite);
 }
 
 TEST(PauseMenuDraw, DiscRowsWithPiecesValuesAndASlider) {
@@ -312,7 +315,8 @@ TEST(PauseMenuDraw, WeaponsListScrollsWithIconsMarksAndThePanel) {
     // A disabled row.
     s.world.weapon_tables = nullptr;
     s.menu.clamp_selection(s.world, s.text);
-    const DrawnText* none = HudFrames::find(s.draw(), "none");
+    const std::vector<DrawnText> shown = s.draw();
+    const DrawnText* none = HudFrames::find(shown, "none");
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->colour, kDisabled);
 }

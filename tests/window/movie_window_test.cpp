@@ -129,6 +129,18 @@ TEST_F(MovieWindowRun, AMovieEndsByItsClockOrIsSkippedAfterItsTime) {
     expect_everything_ended();
 }
 
+TEST_F(MovieWindowRun, ThePilotsAcceptSkipsTheMovie) {
+    // The pilot holds accept from the sixth counted frame of a playing movie on.
+    const test::RunResult r = run({"--movie", kOpening, "--pilot", "combat:40", "--frames", "30", "--hidden",
+                                   "--width", "320", "--height", "240"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::size_t at = r.out.find("Movie skipped at ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_LT(std::stod(r.out.substr(at + 17)), 1.5);
+    EXPECT_NE(r.out.find("Native host: 30 frames in "), std::string::npos);
+    expect_everything_ended();
+}
+
 TEST_F(MovieWindowRun, NewGamePlaysTheOpeningMovie) {
     // The flow script leaves the front end on the loading screen; the window run loads the level.
     const test::RunResult r = run({"--flow-script", "accept,accept", "--movie-skip-after", "0.1", "--frames", "20",

@@ -185,15 +185,19 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
     };
     const Case cases[] = {
         {"no GLOBAL.WAD", drop("/GLOBAL.WAD"), "Disc image file is missing: /GLOBAL.WAD"},
-        {"no skin archive", drop("/ART/HEROSKIN.PAK"), no_pakk},
+        {"no skin archive", drop("/ART/HEROSKIN.PAK"), "Disc image file is missing: /ART/HEROSKIN.PAK"},
+        {"skin archive not a PAKK",
+         [](HeroDisc& d) { d.after = [&d](std::vector<au::IsoFile>& files) { *d.file(files, "/ART/HEROSKIN.PAK") = {1}; }; },
+         no_pakk + " (in /ART/HEROSKIN.PAK)"},
         {"SP.WAD checksum",
          [](HeroDisc& d) {
              d.after = [&d](std::vector<au::IsoFile>& files) { (*d.file(files, "/SP.WAD"))[52] ^= 1; };
          },
-         "Player WAD checksum mismatch"},
+         "Player WAD checksum mismatch (in /SP.WAD)"},
         {"55 skin entries", [](HeroDisc& d) { d.skin_entries.pop_back(); }, "Unsupported hero skin directory"},
         {"57 skin entries", [](HeroDisc& d) { d.skin_entries.push_back({1}); }, "Unsupported hero skin directory"},
-        {"no hero bank", [](HeroDisc& d) { d.remove("VandrelStdMaster.mb.anim"); }, empty_bank},
+        {"no hero bank", [](HeroDisc& d) { d.remove("VandrelStdMaster.mb.anim"); },
+         empty_bank + " (VandrelStdMaster.mb.anim)"},
         {"99 hero clips",
          [](HeroDisc& d) {
              auto names = au::demo_hero_clip_names();
@@ -207,8 +211,9 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
         {"no blaster", [](HeroDisc& d) { d.remove("BlasterMaster.mb.ps2.gde"); },
          "BlasterMaster.mb.ps2.gde: " + empty_model},
         {"damaged rotorpack", [](HeroDisc& d) { d.asset("RotorpackMaster.mb.ps2.gde")->data.resize(40); },
-         "RotorpackMaster.mb.ps2.gde: " + decode_message({}, false)},
-        {"no wrench bank", [](HeroDisc& d) { d.remove("WrenchDefaultMaster.mb.anim"); }, empty_bank},
+         "RotorpackMaster.mb.ps2.gde: " + decode_message({}, false) + " (in /GLOBAL.WAD)"},
+        {"no wrench bank", [](HeroDisc& d) { d.remove("WrenchDefaultMaster.mb.anim"); },
+         empty_bank + " (WrenchDefaultMaster.mb.anim)"},
         {"four pack clips",
          [](HeroDisc& d) {
              d.asset("GorbuPackMaster.mb.anim")->data = au::demo_clip_bank({"A", "B", "C", "D"});
@@ -218,7 +223,7 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
          "Missing player texture " + std::to_string(au::kDemoHeroBodyTexture)},
         {"damaged pack texture",
          [](HeroDisc& d) { d.asset("tex_" + std::to_string(au::kDemoPackTexture) + ".gim")->data = {'j', 'u', 'n', 'k'}; },
-         bad_gim},
+         bad_gim + " (tex_" + std::to_string(au::kDemoPackTexture) + ".gim in /GLOBAL.WAD)"},
         {"no spark texture", [](HeroDisc& d) { d.remove("fx_4.gim"); },
          "Missing original weapon effect texture " + std::to_string(au::kDemoEffectTextureIds[4])},
         {"short effect module",
@@ -342,7 +347,7 @@ TEST(HeroSkin, EachRefusalLeavesTheHeroAsHeWas) {
                  std::erase_if(files, [](const au::IsoFile& f) { return f.path == "/ART/HEROSKIN.PAK"; });
              };
          },
-         bad_pakk},
+         "Disc image file is missing: /ART/HEROSKIN.PAK"},
         {"111 bones", 2,
          [](HeroDisc& d) { d.skin_entries[31] = au::demo_skinned_model(au::demo_skin_mesh_textures(2), 111); },
          "Hero skin has another skeleton"},
@@ -355,7 +360,8 @@ TEST(HeroSkin, EachRefusalLeavesTheHeroAsHeWas) {
                                                           au::kDemoSkinTextureBase + 5, 0x7E0AFFFF});
          },
          "Hero skin names two textures of its own"},
-        {"damaged skin texture", 6, [](HeroDisc& d) { d.skin_entries[45] = {'x', 'y'}; }, bad_gim},
+        {"damaged skin texture", 6, [](HeroDisc& d) { d.skin_entries[45] = {'x', 'y'}; },
+         bad_gim + " (entry 45 of /ART/HEROSKIN.PAK)"},
     };
     LoadedHero sound;  // the standard assets, from an undamaged disc
     sound.load();

@@ -185,7 +185,7 @@ TEST(LoadWeaponEffects, FailsWithOneMessageAndLeavesTheTable) {
         GimImage unused;
         std::string gim_error;
         decode_gim(disc.assets[3].data, unused, &gim_error);
-        EXPECT_EQ(error, gim_error);
+        EXPECT_EQ(error, gim_error + " (" + disc.assets[3].path.substr(disc.assets[3].path.find_last_of('\\') + 1) + ")");
     }
     {
         IsoImage iso;
@@ -194,7 +194,7 @@ TEST(LoadWeaponEffects, FailsWithOneMessageAndLeavesTheTable) {
         WeaponEffectTable t;
         std::string error;
         EXPECT_FALSE(load_weapon_effects(iso, {}, textures, t, &error));
-        EXPECT_EQ(error, "Unsupported Pellamore weapon-effect table revision");
+        EXPECT_EQ(error, "Disc image file is missing: /LVL/LEVEL_01.REL");
     }
 }
 

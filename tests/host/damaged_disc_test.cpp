@@ -1,0 +1,218 @@
+// Damaged demo discs through a level load: each failure names the file, the archive
+// or the asset it comes from, and a load never holds more unpacked bytes than its budget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "authoring/wad_writer.h"
+#include "demo_disc_file.h"
+#include "formats/gde_scan.h"
+#include "formats/iso_image.h"
+#include "formats/wad.h"
+#include "host_test_support.h"
+#include "run_host.h"
+
+namespace pel {
+namespace {
+
+using test::run_host;
+using Change = std::function<void(authoring::DemoDisc&)>;
+
+std::vector<std::uint8_t>& file_of(authoring::DemoDisc& demo, const std::string& path) {
+    for (authoring::IsoFile& f : demo.files)
+        if (f.path == path) return f.data;
+    ADD_FAILURE() << "no " << path;
+    static std::vector<std::uint8_t> none;
+    return none;
+}
+
+// The archive's payload changed and packed again behind a valid CRC.
+void repack(authoring::DemoDisc& demo, const std::string& archive,
+            const std::function<void(std::vector<std::uint8_t>&)>& change) {
+    std::vector<std::uint8_t>& file = file_of(demo, archive);
+    WadHeader header;
+    std::vector<std::uint8_t> payload;
+    ASSERT_TRUE(read_wad_payload({file.data(), file.size()}, header, payload)) << archive;
+    change(payload);
+    file = authoring::write_wad(header.sections(), payload, header.name);
+}
+
+// The first 16 bytes of the archive's asset whose path ends with the name, zeroed.
+Change damage_asset(const std::string& archive, const std::string& name) {
+    return [=](authoring::DemoDisc& demo) {
+        repack(demo, archive, [&](std::vector<std::uint8_t>& payload) {
+            for (const GdeEntry& e : scan_gde_assets({payload.data(), payload.size()})) {
+                if (!e.path.ends_with(name)) continue;
+                std::fill_n(payload.begin() + (e.data.data - payload.data()), std::min<std::size_t>(16, e.data.size), 0);
+                return;
+            }
+            ADD_FAILURE() << "no " << name << " in " << archive;
+        });
+    };
+}
+
+Change remove(const std::string& path) {
+    return [=](authoring::DemoDisc& demo) { test::remove_file(demo, path); };
+}
+
+Change empty(const std::string& path) {
+    return [=](authoring::DemoDisc& demo) { file_of(demo, path).clear(); };
+}
+
+Change replace(const std::string& path, std::vector<std::uint8_t> bytes) {
+    return [=](authoring::DemoDisc& demo) { file_of(demo, path) = bytes; };
+}
+
+// Word 14 of the header (the unpacked size) grown: the stream ends short of it.
+Change claim_more(const std::string& archive, std::uint32_t more) {
+    return [=](authoring::DemoDisc& demo) {
+        std::vector<std::uint8_t>& file = file_of(demo, archive);
+        std::uint32_t size = file[60] | file[61] << 8 | file[62] << 16 | std::uint32_t{file[63]} << 24;
+        size += more;
+        for (int k = 0; k < 4; ++k) file[60 + k] = static_cast<std::uint8_t>(size >> (8 * k));
+    };
+}
+
+struct Row {
+    const char* what;
+    Change change;
+    const char* level;
+    std::string err;  // the last line of standard error
+    int code = 1;
+};
+
+// The last line, with its line feed; the lines before it are the load's fallbacks.
+std::string last_line(const std::string& err) {
+    const std::size_t start = err.size() < 2 ? std::string::npos : err.rfind('\n', err.size() - 2);
+    return start == std::string::npos ? err : err.substr(start + 1);
+}
+
+void check(const std::vector<Row>& rows) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    for (const Row& r : rows) {
+        const std::string disc = test::write_demo_disc(dir, r.change);
+        const test::RunResult res = run_host({"pel_pc", disc, "--level", r.level, "--inspect"});
+        EXPECT_EQ(res.code, r.code) << r.what;
+        EXPECT_EQ(last_line(res.err), r.err) << r.what;
+    }
+}
+
+const std::string kEngine = "Native engine: ";
+
+TEST(DamagedDisc, AFileOfTheLevelLoadThatIsMissingOrEmptyIsNamed) {
+    check({
+        {"no hero skins", remove("/ART/HEROSKIN.PAK"), "/WAD/01.WAD",
+         kEngine + "Disc image file is missing: /ART/HEROSKIN.PAK\n"},
+        {"empty hero skins", empty("/ART/HEROSKIN.PAK"), "/WAD/01.WAD",
+         kEngine + "Disc image file is empty: /ART/HEROSKIN.PAK\n"},
+        {"no first level module", remove("/LVL/LEVEL_01.REL"), "/WAD/03.WAD",
+         kEngine + "Disc image file is missing: /LVL/LEVEL_01.REL\n"},
+        {"empty first level module", empty("/LVL/LEVEL_01.REL"), "/WAD/01.WAD",
+         kEngine + "Disc image file is empty: /LVL/LEVEL_01.REL\n"},
+        {"no help desk", remove("/HUD/HELPDAT.BIN"), "/WAD/01.WAD",
+         kEngine + "Disc image file is missing: /HUD/HELPDAT.BIN\n"},
+        {"empty help desk", empty("/HUD/HELPDAT.BIN"), "/WAD/02.WAD",
+         kEngine + "Disc image file is empty: /HUD/HELPDAT.BIN\n"},
+        {"no shared archive", remove("/SP.WAD"), "/WAD/01.WAD", kEngine + "Disc image file is missing: /SP.WAD\n"},
+        {"empty shared archive", empty("/SP.WAD"), "/WAD/04.WAD", kEngine + "Disc image file is empty: /SP.WAD\n"},
+        {"empty level archive", empty("/WAD/03.WAD"), "/WAD/03.WAD",
+         kEngine + "Disc image file is empty: /WAD/03.WAD\n"},
+        // The music is not needed: the load goes on in silence.
+        {"no streamed music", remove("/VAGS.WAD"), "/WAD/01.WAD",
+         "Audio unavailable: Missing streamed audio archive: /VAGS.WAD\n", 0},
+        {"empty streamed music", empty("/VAGS.WAD"), "/WAD/01.WAD",
+         "Audio unavailable: Disc image file is empty: /VAGS.WAD\n", 0},
+    });
+}
+
+TEST(DamagedDisc, ALevelArchivePastTheImagesEndIsNamed) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    // Without the later levels and photo mode's archive /WAD/05.WAD is the image's last file; the
+    // image is cut inside it.
+    const std::string disc = test::write_demo_disc(dir, [](authoring::DemoDisc& demo) {
+        for (const char* later : {"/WAD/105.WAD", "/WAD/15.WAD", "/WAD/16.WAD", "/WAD/PHOTO.WAD"})
+            test::remove_file(demo, later);
+    });
+    std::uint64_t end = 0;
+    {
+        IsoImage image;
+        ASSERT_TRUE(image.open(disc));
+        const IsoEntry* entry = image.find("/WAD/05.WAD");
+        ASSERT_NE(entry, nullptr);
+        end = std::uint64_t{entry->lba} * kIsoSectorSize + entry->size;
+        ASSERT_EQ(std::filesystem::file_size(disc), (end + kIsoSectorSize - 1) / kIsoSectorSize * kIsoSectorSize);
+    }
+    std::filesystem::resize_file(disc, end - 1);
+    const test::RunResult res = run_host({"pel_pc", disc, "--level", "/WAD/05.WAD", "--inspect"});
+    EXPECT_EQ(res.code, 1);
+    EXPECT_EQ(last_line(res.err), kEngine + "Disc image file lies past the image's end: /WAD/05.WAD\n");
+}
+
+TEST(DamagedDisc, AnArchivesMessageNamesTheArchiveAndItsAsset) {
+    check({
+        // Damage the unpacker finds: the same texts from every archive.
+        {"shared archive not a WAD", replace("/SP.WAD", std::vector<std::uint8_t>(300, 7)), "/WAD/01.WAD",
+         kEngine + "not a QVX! wad (in /SP.WAD)\n"},
+        {"shared archive stream short", claim_more("/SP.WAD", 100), "/WAD/01.WAD",
+         kEngine + "wozip: stream ended 100 bytes short (in /SP.WAD)\n"},
+        {"level archive stream short", claim_more("/WAD/01.WAD", 100), "/WAD/01.WAD",
+         kEngine + "wozip: stream ended 100 bytes short (in /WAD/01.WAD)\n"},
+        {"global archive stream short", claim_more("/GLOBAL.WAD", 100), "/WAD/01.WAD",
+         kEngine + "wozip: stream ended 100 bytes short (in /GLOBAL.WAD)\n"},  // at start-up
+        {"shared archive checksum", [](auto& d) { file_of(d, "/SP.WAD")[52] ^= 1; }, "/WAD/01.WAD",
+         kEngine + "Player WAD checksum mismatch (in /SP.WAD)\n"},
+        // Damaged payloads behind a valid CRC: the asset and its archive follow the decoder's text.
+        {"hero clips", damage_asset("/GLOBAL.WAD", "VandrelStdMaster.mb.anim"), "/WAD/01.WAD",
+         kEngine + "Unsupported animation header (VandrelStdMaster.mb.anim in /GLOBAL.WAD)\n"},
+        {"blaster model", damage_asset("/GLOBAL.WAD", "BlasterMaster.mb.ps2.gde"), "/WAD/01.WAD",
+         kEngine + "BlasterMaster.mb.ps2.gde: Unsupported skinned GDE (in /GLOBAL.WAD)\n"},
+        {"hero texture", damage_asset("/GLOBAL.WAD", "tex_2114584577.gim"), "/WAD/01.WAD",
+         kEngine + "not a GIM (tex_2114584577.gim in /GLOBAL.WAD)\n"},
+        {"effect texture", damage_asset("/GLOBAL.WAD", "fx_0.gim"), "/WAD/01.WAD",
+         kEngine + "not a GIM (fx_0.gim in /GLOBAL.WAD)\n"},
+        {"vendor clips", damage_asset("/SP.WAD", "VendorMaster.mb.anim"), "/WAD/01.WAD",
+         kEngine + "Vendor: Unsupported animation header (in /SP.WAD)\n"},
+        {"enemy model", damage_asset("/WAD/01.WAD", "CrabMaster.mb.ps2.gde"), "/WAD/01.WAD",
+         kEngine + "Crab: Unsupported skinned GDE (in /WAD/01.WAD)\n"},
+        {"guide model", damage_asset("/SP.WAD", "DemoGuide.mb.ps2.gde"), "/WAD/01.WAD",
+         kEngine + "Unsupported skinned GDE (DemoGuide.mb.ps2.gde in /SP.WAD)\n"},
+        {"level models", damage_asset("/WAD/02.WAD", "terrain.mb.gde"), "/WAD/02.WAD",
+         kEngine + "no renderable GDE models found (in /WAD/02.WAD)\n"},
+        {"help desk table", replace("/HUD/HELPDAT.BIN", {1, 2, 3, 4}), "/WAD/01.WAD",
+         kEngine + "Not a supported LOC_DATA container (in /HUD/HELPDAT.BIN)\n"},
+        {"hero skin directory", replace("/ART/HEROSKIN.PAK", {1, 2, 3, 4}), "/WAD/01.WAD",
+         kEngine + "not a PAKK container (in /ART/HEROSKIN.PAK)\n"},
+    });
+}
+
+// About 40 KB of packed zeros per archive that unpack to 300 MiB each: the run-long
+// archive and the level's together would pass the budget, so the level's is refused
+// before it is unpacked.
+TEST(DamagedDisc, ALevelLoadStaysWithinItsUnpackedBudget) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::uint64_t big = 300ull << 20;
+    const std::string disc = test::write_demo_disc(dir, [&](authoring::DemoDisc& demo) {
+        for (const char* archive : {"/GLOBAL.WAD", "/WAD/01.WAD"}) {
+            std::vector<std::uint8_t>& file = file_of(demo, archive);
+            file = authoring::inflate_wad(file, big);
+        }
+    });
+    test::TempFolder plain;
+    EXPECT_LT(std::filesystem::file_size(disc), std::filesystem::file_size(test::write_demo_disc(plain)) + (200u << 10));
+    const test::RunResult res = run_host({"pel_pc", disc, "--level", "/WAD/01.WAD", "--inspect"});
+    EXPECT_EQ(res.code, 1);
+    EXPECT_EQ(res.err, "Native engine: Archive /WAD/01.WAD would pass the 512 MiB budget of unpacked archives\n");
+    // Another level fits beside the run-long archive.
+    const test::RunResult other = run_host({"pel_pc", disc, "--level", "/WAD/02.WAD", "--inspect"});
+    EXPECT_EQ(other.code, 0) << other.err;
+}
+
+}  // namespace
+}  // namespace pel
