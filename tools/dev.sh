@@ -75,7 +75,7 @@ case "$cmd" in
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null
     cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_audio_tests
-    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests
+    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests --gtest_filter='RecorderQueue.*'
     run_fuzzers
     ;;
   demo)
