@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -56,7 +57,7 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
     pel::CaptureSettings settings;
     settings.fps = 30;
     settings.quality = 1;
-    double multiple = 0, push_ms = 0, steady_push_ms = 0, worst_push_ms = 0, dropped = 0;
+    double multiple = 0, push_ms = 0, steady_push_ms = 0, worst_push_ms = 0, dropped = 0, cores = 0;
     for (auto _ : state) {
         pel::VideoRecorder rec;
         std::string error;
@@ -65,6 +66,7 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
             return;
         }
         const auto start = Clock::now();
+        const std::clock_t cpu_start = std::clock();
         double push_total = 0, steady_total = 0;
         // Once the spare buffers exist (the queue and the encoder's frames), a push allocates nothing.
         constexpr std::uint32_t kWarm = pel::kRecorderQueueFrames + 4;
@@ -84,6 +86,8 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
         const pel::RecorderStatus st = rec.stop();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         multiple = kFrames / 30.0 / seconds;
+        // Processor time of every thread per second of video: the machine's load does not change it.
+        cores = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / (kFrames / 30.0);
         push_ms = push_total / kFrames;
         steady_push_ms = steady_total / (kFrames - kWarm);
         dropped = static_cast<double>(st.dropped);
@@ -94,6 +98,7 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
     state.counters["steady_push_ms"] = steady_push_ms;
     state.counters["worst_push_ms"] = worst_push_ms;
     state.counters["dropped"] = dropped;
+    state.counters["cpu_s_per_video_s"] = cores;
 }
 BENCHMARK(BM_RecordFullHd30WithAudio)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

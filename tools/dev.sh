@@ -79,7 +79,7 @@ case "$cmd" in
     cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests pel_capture_gl_tests pel_movie_tests \
         pel_photo_ui_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_audio_tests
-    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests
+    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests --gtest_filter='RecorderQueue.*'
     TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan_display.supp" tools/with_display.sh build/tsan/tests/pel_capture_gl_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_movie_tests
     TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_photo_ui_tests

@@ -22,7 +22,7 @@ using namespace pel;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct RecorderFaults : ::testing::Test {
+struct RecorderQueue : ::testing::Test {
     test::TempDir tmp;
     void SetUp() override {
         if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
@@ -57,7 +57,7 @@ bool wait_until(const std::function<bool()>& done) {
     return done();
 }
 
-TEST_F(RecorderFaults, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
+TEST_F(RecorderQueue, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
     // The file is a pipe nobody reads yet: the encoder blocks on it and the queue fills.
     const fs::path fifo = tmp.path / "pipe.mp4";
     ASSERT_EQ(std::system(("mkfifo '" + fifo.string() + "'").c_str()), 0);
@@ -109,7 +109,7 @@ TEST_F(RecorderFaults, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
     EXPECT_NEAR(first_number(test::probe(file.string(), "stream=duration", "a")), chunks * 1600 / 48000.0, 0.05);
 }
 
-TEST_F(RecorderFaults, AudioOffIgnoresEveryChunk) {
+TEST_F(RecorderQueue, AudioOffIgnoresEveryChunk) {
     const fs::path file = tmp.path / "quiet.mp4";
     VideoRecorder rec;
     std::string error;
@@ -149,7 +149,7 @@ int record_limited(const fs::path& file, const fs::path& result, std::uint64_t l
     return 0;
 }
 
-TEST_F(RecorderFaults, AFailedWriteStopsWritingAndKeepsTheFirstError) {
+TEST_F(RecorderQueue, AFailedWriteStopsWritingAndKeepsTheFirstError) {
     const fs::path file = tmp.path / "limited.mp4";
     const fs::path result = tmp.path / "result.txt";
     const platform::ChildProcess child = platform::start_child([&] { return record_limited(file, result, 8192); });
@@ -167,7 +167,7 @@ TEST_F(RecorderFaults, AFailedWriteStopsWritingAndKeepsTheFirstError) {
     EXPECT_LT(frames, 100u);
 }
 
-TEST_F(RecorderFaults, AKilledRecordingStaysPlayableUpToItsLastFragment) {
+TEST_F(RecorderQueue, AKilledRecordingStaysPlayableUpToItsLastFragment) {
     const fs::path file = tmp.path / "killed.mp4";
     const fs::path marker = tmp.path / "written";
     const platform::ChildProcess child = platform::start_child([&] {
@@ -204,7 +204,7 @@ TEST_F(RecorderFaults, AKilledRecordingStaysPlayableUpToItsLastFragment) {
 }
 
 // Pictures from the main thread and audio from another thread while recordings start and stop.
-TEST_F(RecorderFaults, StartsAndStopsWhileTwoThreadsPush) {
+TEST_F(RecorderQueue, StartsAndStopsWhileTwoThreadsPush) {
     VideoRecorder rec;
     std::atomic<bool> done{false};
     std::thread audio([&] {
