@@ -1,6 +1,7 @@
 #include "ui/pause_menu.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -59,9 +60,20 @@ struct BuiltIn {
     const char* label;
 };
 
-std::string T(const LocTable& text, std::uint32_t id, const char* fallback) { return localized_text(text, id, fallback); }
+// out set to the text of the id, or the fallback.
+const std::string& localize_into(const LocTable& text, std::uint32_t id, std::string_view fallback, std::string& out) {
+    out.clear();
+    append_localized_text(text, id, fallback, out);
+    return out;
+}
 
-bool contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+void append_number(std::string& out, long long v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
+}
+
+bool contains(std::span<const std::uint32_t> ids, std::uint32_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -72,12 +84,21 @@ int percent(float protection) {
     return static_cast<int>(v);
 }
 
-std::string reduction_text(const LocTable& text, int p) {
-    std::string t = T(text, 691, "Damage reduction: %d");
-    const std::string pct = std::to_string(p) + "%";
-    const auto at = t.find("%d");
-    if (at == std::string::npos) return t + " " + pct;
-    return t.replace(at, 2, pct);
+// Appends the damage reduction line of p percent.
+void append_reduction_text(const LocTable& text, int p, std::string& out) {
+    const std::size_t start = out.size();
+    append_localized_text(text, 691, "Damage reduction: %d", out);
+    char pct[24];
+    auto end = std::to_chars(pct, pct + sizeof pct - 1, p).ptr;
+    *end++ = '%';
+    const std::string_view percent_text(pct, static_cast<std::size_t>(end - pct));
+    const auto at = out.find("%d", start);
+    if (at == std::string::npos) {
+        out += ' ';
+        out += percent_text;
+        return;
+    }
+    out.replace(at, 2, percent_text);
 }
 
 const HudLayout* layout_of(const HudAssets* hud) { return hud ? &hud->layout : nullptr; }
@@ -102,21 +123,39 @@ bool cheat_field(const PauseMenu& m, std::uint32_t r) {
     }
 }
 
-std::string cheat_value(const PauseMenu& m, const LocTable& text, std::uint32_t r) {
-    if (r == 5) return kWrenchLooks[static_cast<std::uint32_t>(std::clamp(m.wrench_look, 0, 3))];
+void cheat_value(const PauseMenu& m, const LocTable& text, std::uint32_t r, std::string& out) {
+    if (r == 5) {
+        out.assign(kWrenchLooks[static_cast<std::uint32_t>(std::clamp(m.wrench_look, 0, 3))]);
+        return;
+    }
     const CheatRow& row = kCheatRows[r];
     const bool on = cheat_field(m, r);
-    if (row.off_text) return on ? row.on_text : row.off_text;
-    return on_off_text(text, on);
+    if (row.off_text) {
+        out.assign(on ? row.on_text : row.off_text);
+        return;
+    }
+    on_off_text(text, on, out);
 }
 
-// The whole armour sets 1..13 that the hero owns.
+// Whether n of 1..13 is a whole armour set the hero owns.
+bool whole_set(const World& world, std::uint32_t n) { return world.armor_table && world.owns_armor_set(n); }
+
 std::vector<std::uint32_t> whole_sets(const World& world) {
     std::vector<std::uint32_t> sets;
-    if (!world.armor_table) return sets;
     for (std::uint32_t n = 1; n <= 13; ++n)
-        if (world.owns_armor_set(n)) sets.push_back(n);
+        if (whole_set(world, n)) sets.push_back(n);
     return sets;
+}
+
+// Stable, by the top of the label; in place for the short lists of a page.
+void sort_by_top(std::vector<PauseMenuItem>& rows, std::size_t first) {
+    const auto above = [](const PauseMenuItem& a, const PauseMenuItem& b) { return a.label_rect[1] < b.label_rect[1]; };
+    if (rows.size() - first > 64) {
+        std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end(), above);
+        return;
+    }
+    for (std::size_t i = first + 1; i < rows.size(); ++i)
+        for (std::size_t j = i; j > first && above(rows[j], rows[j - 1]); --j) std::swap(rows[j], rows[j - 1]);
 }
 
 void place_fixed_row(PauseMenuItem& row, float x, float y, float left, float right) {
@@ -130,11 +169,13 @@ void place_fixed_row(PauseMenuItem& row, float x, float y, float left, float rig
 
 }  // namespace
 
-std::string localized_text(const LocTable& text, std::uint32_t id, const std::string& fallback) {
+void append_localized_text(const LocTable& text, std::uint32_t id, std::string_view fallback, std::string& out) {
     const LocText* t = text.find(id, 0);
-    if (!t) return fallback;
-    std::string out;
-    out.reserve(t->text.size());
+    if (!t) {
+        out.append(fallback);
+        return;
+    }
+    out.reserve(out.size() + t->text.size());
     for (std::size_t i = 0; i < t->text.size(); ++i) {
         const auto c = static_cast<unsigned char>(t->text[i]);
         if (c == 0x90 && i + 1 < t->text.size()) {
@@ -143,11 +184,22 @@ std::string localized_text(const LocTable& text, std::uint32_t id, const std::st
         }
         out.push_back(t->text[i]);
     }
+}
+
+std::string localized_text(const LocTable& text, std::uint32_t id, std::string_view fallback) {
+    std::string out;
+    append_localized_text(text, id, fallback, out);
     return out;
 }
 
+void on_off_text(const LocTable& text, bool on, std::string& out) {
+    localize_into(text, on ? 471 : 472, on ? "On" : "Off", out);
+}
+
 std::string on_off_text(const LocTable& text, bool on) {
-    return on ? localized_text(text, 471, "On") : localized_text(text, 472, "Off");
+    std::string out;
+    on_off_text(text, on, out);
+    return out;
 }
 
 std::uint32_t cheat_row(std::uint32_t listed_row) {
@@ -160,12 +212,17 @@ std::uint32_t cheat_row(std::uint32_t listed_row) {
     }
 }
 
-PauseMenuItem& append_menu_item(std::vector<PauseMenuItem>& rows, std::uint32_t id, std::string label,
-                                std::string value, bool enabled) {
+PauseMenuItem& PauseMenu::next_row(std::vector<PauseMenuItem>& rows, std::uint32_t id, std::string_view label,
+                                   std::string_view value, bool enabled) const {
     PauseMenuItem& row = rows.emplace_back();
+    if (!spare_rows.empty()) {
+        row.label = std::move(spare_rows.back().label);
+        row.value = std::move(spare_rows.back().value);
+        spare_rows.pop_back();
+    }
     row.id = id;
-    row.label = std::move(label);
-    row.value = std::move(value);
+    row.label.assign(label);
+    row.value.assign(value);
     row.enabled = enabled;
     return row;
 }
@@ -198,14 +255,17 @@ bool PauseMenu::pop_page() {
     return true;
 }
 
+bool PauseMenu::lists_weapon(const World& world, std::uint32_t n) const {
+    if ((page != PausePage::weapons && page != PausePage::gadgets) || !world.weapon_tables) return false;
+    const auto& defs = world.weapon_tables->defs;
+    if (n >= defs.size() || n >= kWeaponSlots || !world.weapon_owned[n]) return false;
+    return (defs[n].kind == 2) == (page == PausePage::weapons);
+}
+
 std::vector<std::uint32_t> PauseMenu::owned_weapons(const World& world) const {
     std::vector<std::uint32_t> out;
-    if ((page != PausePage::weapons && page != PausePage::gadgets) || !world.weapon_tables) return out;
-    const auto& defs = world.weapon_tables->defs;
-    for (std::uint32_t n = 0; n < defs.size() && n < kWeaponSlots; ++n) {
-        if (!world.weapon_owned[n]) continue;
-        if ((defs[n].kind == 2) == (page == PausePage::weapons)) out.push_back(n);
-    }
+    for (std::uint32_t n = 0; n < kWeaponSlots; ++n)
+        if (lists_weapon(world, n)) out.push_back(n);
     return out;
 }
 
@@ -258,7 +318,7 @@ void PauseMenu::place_item(PauseMenuItem& row, const MenuItem& item, bool find_v
 }
 
 bool PauseMenu::layout_items(std::vector<PauseMenuItem>& rows, std::uint32_t page_id,
-                             const std::vector<std::uint32_t>& enabled_ids, bool find_values,
+                             std::span<const std::uint32_t> enabled_ids, bool find_values,
                              const LocTable& text) const {
     if (!hud) return false;
     const MenuList* list = nullptr;
@@ -269,29 +329,47 @@ bool PauseMenu::layout_items(std::vector<PauseMenuItem>& rows, std::uint32_t pag
         }
     }
     if (!list) return false;
-    std::vector<PauseMenuItem> made;
+    const std::size_t first = rows.size();
     for (const MenuItem& item : list->items) {
-        PauseMenuItem& row = append_menu_item(made, item.key, localized_text(text, item.key, ""), "",
-                                              contains(enabled_ids, item.key));
+        PauseMenuItem& row = next_row(rows, item.key, "", "", contains(enabled_ids, item.key));
+        append_localized_text(text, item.key, "", row.label);
         place_item(row, item, find_values);
     }
-    std::stable_sort(made.begin(), made.end(),
-                     [](const PauseMenuItem& a, const PauseMenuItem& b) { return a.label_rect[1] < b.label_rect[1]; });
-    for (PauseMenuItem& row : made) rows.push_back(std::move(row));
+    sort_by_top(rows, first);
     return true;
 }
 
 std::vector<PauseMenuItem> PauseMenu::build_page(const World& world, const LocTable& text) const {
     std::vector<PauseMenuItem> rows;
-    const auto disc_or_built_in = [&](std::uint32_t page_id, std::vector<std::uint32_t> enabled, bool find_values,
-                                      std::initializer_list<BuiltIn> built_in) {
-        if (layout_items(rows, page_id, enabled, find_values, text)) return true;
-        for (const BuiltIn& b : built_in) append_menu_item(rows, b.id, T(text, b.id, b.label), "", true);
+    build_page(world, text, rows);
+    return rows;
+}
+
+void PauseMenu::build_page(const World& world, const LocTable& text, std::vector<PauseMenuItem>& rows) const {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) spare_rows.push_back(std::move(*it));
+    rows.clear();
+    const auto add_text = [&](std::uint32_t id, std::uint32_t text_id, std::string_view fallback,
+                              bool enabled) -> PauseMenuItem& {
+        PauseMenuItem& row = next_row(rows, id, "", "", enabled);
+        append_localized_text(text, text_id, fallback, row.label);
+        return row;
+    };
+    const auto disc_or_built_in = [&](std::uint32_t page_id, std::initializer_list<std::uint32_t> enabled,
+                                      bool find_values, std::initializer_list<BuiltIn> built_in) {
+        if (layout_items(rows, page_id, {enabled.begin(), enabled.size()}, find_values, text)) return true;
+        for (const BuiltIn& b : built_in) add_text(b.id, b.id, b.label, true);
         return false;
     };
-    const auto set_value = [&](std::uint32_t id, std::string value) {
+    const auto set_value = [&](std::uint32_t id, std::string_view value) {
         for (PauseMenuItem& r : rows)
-            if (r.id == id) r.value = value;
+            if (r.id == id) r.value.assign(value);
+    };
+    const auto tr = [&](std::uint32_t id, const char* fallback) -> const std::string& {
+        return localize_into(text, id, fallback, word);
+    };
+    const auto on_off = [&](bool on) -> const std::string& {
+        on_off_text(text, on, word);
+        return word;
     };
 
     switch (page) {
@@ -303,7 +381,7 @@ std::vector<PauseMenuItem> PauseMenu::build_page(const World& world, const LocTa
         case PausePage::options: {
             const bool disc = disc_or_built_in(473, {475, 476, 477}, false,
                                                {{475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"}});
-            PauseMenuItem& g = append_menu_item(rows, kGraphicsRow, "GRAPHICS", "", true);
+            PauseMenuItem& g = next_row(rows, kGraphicsRow, "GRAPHICS", "", true);
             const HudLayout* layout = layout_of(hud);
             if (disc && layout && layout->elements.size() > 904 && layout->elements[898].type == kHudElementReference) {
                 const float y = layout->elements[898].offset_y;
@@ -320,30 +398,32 @@ std::vector<PauseMenuItem> PauseMenu::build_page(const World& world, const LocTa
             disc_or_built_in(466, {466, 467, 468, 469, 470, 788}, true,
                              {{466, "Subtitles"}, {467, "Music Volume"}, {468, "Effects Volume"}, {469, "Helpdesk Text"},
                               {470, "Helpdesk Voice"}, {788, "16:9 (WIDESCREEN)"}});
-            set_value(466, on_off_text(text, options.subtitles));
-            set_value(469, on_off_text(text, options.helpdesk_text));
-            set_value(470, on_off_text(text, options.helpdesk_voice));
-            set_value(788, on_off_text(text, options.widescreen));
+            set_value(466, on_off(options.subtitles));
+            set_value(469, on_off(options.helpdesk_text));
+            set_value(470, on_off(options.helpdesk_voice));
+            set_value(788, on_off(options.widescreen));
             for (PauseMenuItem& r : rows) {
                 if (r.id == 467 || r.id == 468) {
                     r.slider = true;
                     r.slider_value = static_cast<float>(r.id == 467 ? options.music : options.effects) / 10.0f;
                 }
             }
-            set_value(785, T(text, 471, "On"));
+            set_value(785, tr(471, "On"));
             set_value(800, "Stereo");
             break;
         case PausePage::camera_controls: {
             disc_or_built_in(546, {482, 483, 484, 639, 545}, true,
                              {{483, "Camera Left/Right"}, {482, "Camera Up/Down"}, {545, "Camera Mode"},
                               {484, "Quick Select Pause"}, {639, "Fly Controls Up/Down"}});
-            const auto normal = [&](bool inverted) { return inverted ? T(text, 481, "Inverted") : T(text, 480, "Normal"); };
+            const auto normal = [&](bool inverted) -> const std::string& {
+                return inverted ? tr(481, "Inverted") : tr(480, "Normal");
+            };
             set_value(482, normal(options.invert_y));
             set_value(483, normal(options.invert_x));
             set_value(639, normal(options.invert_flight));
-            set_value(484, on_off_text(text, options.quick_select_pause));
-            set_value(545, options.passive_camera ? T(text, 488, "Passive") : T(text, 487, "Follow"));
-            set_value(546, T(text, 489 + (options.reserved ? 1u : 0u), "3rd Person"));
+            set_value(484, on_off(options.quick_select_pause));
+            set_value(545, options.passive_camera ? tr(488, "Passive") : tr(487, "Follow"));
+            set_value(546, tr(489 + (options.reserved ? 1u : 0u), "3rd Person"));
             break;
         }
         case PausePage::special:
@@ -351,32 +431,36 @@ std::vector<PauseMenuItem> PauseMenu::build_page(const World& world, const LocTa
             break;
         case PausePage::weapons:
         case PausePage::gadgets: {
-            for (std::uint32_t n : owned_weapons(world)) {
+            for (std::uint32_t n = 0; n < kWeaponSlots; ++n) {
+                if (!lists_weapon(world, n)) continue;
                 const WeaponDef& def = world.weapon_tables->defs[n];
                 if (def.tiers.empty()) continue;
                 const WeaponTier& t = def.tiers[tier_of(world, def, n)];
-                PauseMenuItem& r = append_menu_item(rows, kWeaponRows + n, localized_text(text, t.word4, def.name), "", true);
+                PauseMenuItem& r = add_text(kWeaponRows + n, t.word4, def.name, true);
                 r.icon = t.hud_icon;
                 r.marked = n == world.current_weapon;
             }
-            if (rows.empty()) append_menu_item(rows, kNoneRow, T(text, kNoneRow, "none"), "", false);
+            if (rows.empty()) add_text(kNoneRow, kNoneRow, "none", false);
             break;
         }
         case PausePage::armor:
             for (const ArmorRowDef& a : kArmorRows) {
                 const std::uint32_t d = world.armor.worn[a.slot];
-                std::string value = T(text, kNoneRow, "none");
+                PauseMenuItem& r = add_text(a.id, a.id, a.label, true);
                 if (d != 0 && world.armor_table && d < kArmorSetCount)
-                    value = T(text, world.armor_table->sets[d].name_text, "worn");
-                append_menu_item(rows, a.id, T(text, a.id, a.label), std::move(value), true);
+                    append_localized_text(text, world.armor_table->sets[d].name_text, "worn", r.value);
+                else
+                    append_localized_text(text, kNoneRow, "none", r.value);
             }
             break;
         case PausePage::graphics: {
-            append_menu_item(rows, 100001, "Resolution",
-                             std::to_string(graphics.width) + " x " + std::to_string(graphics.height), true);
-            append_menu_item(rows, 100002, "Frame cap", std::to_string(graphics.fps), true);
-            append_menu_item(rows, 100003, "V-sync", on_off_text(text, graphics.vsync), true);
-            append_menu_item(rows, 100004, "Apply and save", "", true);
+            PauseMenuItem& resolution = next_row(rows, 100001, "Resolution", "", true);
+            append_number(resolution.value, graphics.width);
+            resolution.value += " x ";
+            append_number(resolution.value, graphics.height);
+            append_number(next_row(rows, 100002, "Frame cap", "", true).value, graphics.fps);
+            on_off_text(text, graphics.vsync, next_row(rows, 100003, "V-sync", "", true).value);
+            next_row(rows, 100004, "Apply and save", "", true);
             if (hud) {
                 for (std::size_t i = 0; i < rows.size(); ++i) {
                     const float y = 53.0f + 31.0f * static_cast<float>(i);
@@ -395,126 +479,169 @@ std::vector<PauseMenuItem> PauseMenu::build_page(const World& world, const LocTa
         case PausePage::cheats:
             for (std::uint32_t listed = 0; listed < 4; ++listed) {
                 const std::uint32_t r = cheat_row(listed);
-                append_menu_item(rows, kCheatRowsBase + r, kCheatRows[r].label, cheat_value(*this, text, r), true);
+                cheat_value(*this, text, r, next_row(rows, kCheatRowsBase + r, kCheatRows[r].label, "", true).value);
             }
             break;
         case PausePage::skins:
             for (std::size_t i = 0; i < 7; ++i) {
                 const std::int32_t n = kSkinPageOrder[i];
                 const SkinDef& s = kSkins[n];
-                PauseMenuItem& r = append_menu_item(rows, kSkinRows + static_cast<std::uint32_t>(n),
-                                                    s.text == 0 ? std::string(s.name) : T(text, s.text, s.name), "", true);
+                PauseMenuItem& r = next_row(rows, kSkinRows + static_cast<std::uint32_t>(n), s.text == 0 ? s.name : "", "", true);
+                if (s.text != 0) append_localized_text(text, s.text, s.name, r.label);
                 r.marked = n == current_skin;
             }
             break;
         case PausePage::armor_sets:
-            for (std::uint32_t n : whole_sets(world)) {
-                PauseMenuItem& r = append_menu_item(rows, kArmorSetRows + n, T(text, world.armor_table->sets[n].name_text, "Armor set"),
-                                                    std::to_string(percent(world.armor_set_protection(n))) + "%", true);
+            for (std::uint32_t n = 1; n <= 13; ++n) {
+                if (!whole_set(world, n)) continue;
+                PauseMenuItem& r = add_text(kArmorSetRows + n, world.armor_table->sets[n].name_text, "Armor set", true);
+                append_number(r.value, percent(world.armor_set_protection(n)));
+                r.value += '%';
                 r.marked = n == world.armor_set();
             }
-            if (rows.empty()) append_menu_item(rows, kNoneRow, T(text, kNoneRow, "none"), "", false);
+            if (rows.empty()) add_text(kNoneRow, kNoneRow, "none", false);
             break;
         case PausePage::quit:
-            append_menu_item(rows, 100005, T(text, 479, "No"), "", true);
-            append_menu_item(rows, 100006, T(text, 478, "Yes"), "", true);
+            add_text(100005, 479, "No", true);
+            add_text(100006, 478, "Yes", true);
             if (hud)
                 for (std::size_t i = 0; i < rows.size(); ++i)
                     place_fixed_row(rows[i], 239.0f, 134.0f + 31.0f * static_cast<float>(i), 137.0f, 341.0f);
             break;
         case PausePage::controls_help: break;
     }
-    return rows;
 }
 
 std::string PauseMenu::page_title(const LocTable& text) const {
+    std::string out;
+    page_title(text, out);
+    return out;
+}
+
+void PauseMenu::page_title(const LocTable& text, std::string& out) const {
+    const auto title = [&](std::uint32_t id, const char* fallback) { localize_into(text, id, fallback, out); };
     switch (page) {
-        case PausePage::weapons: return T(text, 447, "WEAPONS");
-        case PausePage::gadgets: return T(text, 448, "GADGETS");
-        case PausePage::armor: return T(text, 449, "ARMOR");
-        case PausePage::controls_help: return T(text, 712, "CONTROLS HELP");
-        case PausePage::audio_visual: return T(text, 476, "AUDIO VISUAL SETTINGS");
-        case PausePage::camera_controls: return T(text, 475, "CAMERA & CONTROLS");
-        case PausePage::graphics: return "GRAPHICS";
-        case PausePage::cheats: return T(text, 699, "CHEATS");
-        case PausePage::skins: return T(text, 717, "SKINS");
-        case PausePage::armor_sets: return T(text, 708, "ARMOR SETS");
-        default: return "";
+        case PausePage::weapons: return title(447, "WEAPONS");
+        case PausePage::gadgets: return title(448, "GADGETS");
+        case PausePage::armor: return title(449, "ARMOR");
+        case PausePage::controls_help: return title(712, "CONTROLS HELP");
+        case PausePage::audio_visual: return title(476, "AUDIO VISUAL SETTINGS");
+        case PausePage::camera_controls: return title(475, "CAMERA & CONTROLS");
+        case PausePage::graphics: out.assign("GRAPHICS"); return;
+        case PausePage::cheats: return title(699, "CHEATS");
+        case PausePage::skins: return title(717, "SKINS");
+        case PausePage::armor_sets: return title(708, "ARMOR SETS");
+        default: out.clear(); return;
     }
 }
 
 std::string PauseMenu::detail_text(const World& world, const LocTable& text) const {
-    const std::vector<PauseMenuItem> rows = build_page(world, text);
+    std::string out;
+    detail_text(world, text, build_page(world, text), out);
+    return out;
+}
+
+void PauseMenu::detail_text(const World& world, const LocTable& text, const std::vector<PauseMenuItem>& rows,
+                            std::string& out) const {
     const PauseMenuItem* selected = selection < rows.size() ? &rows[selection] : nullptr;
+    const auto add = [&](std::uint32_t id, const char* fallback) { append_localized_text(text, id, fallback, out); };
+    out.clear();
     switch (page) {
         case PausePage::weapons:
         case PausePage::gadgets: {
             if (!selected || selected->id < kWeaponRows || selected->id >= kWeaponRows + kWeaponSlots || !world.weapon_tables)
-                return "";
+                return;
             const std::uint32_t n = selected->id - kWeaponRows;
             const WeaponDef& def = world.weapon_tables->defs[n];
             const std::uint32_t tier = tier_of(world, def, n);
             const WeaponTier& t = def.tiers[tier];
-            std::string out = localized_text(text, t.word16, "");
-            if (page == PausePage::gadgets) return out;
-            out += "\n\n" + T(text, 463, "Level") + " " + std::to_string(tier + 1);
-            if (t.ammo_capacity != 0) {
-                const std::uint32_t ammo = n == world.current_weapon ? world.ammo : world.weapon_ammo[n];
-                out += "\n" + T(text, 461, "Ammo:") + " " + std::to_string(ammo) + " / " + std::to_string(t.ammo_capacity);
-            }
+            add(t.word16, "");
+            if (page == PausePage::gadgets) return;
+            out += "\n\n";
+            add(463, "Level");
+            out += ' ';
+            append_number(out, tier + 1);
+            // A line "<label> <have> / <of>".
+            const auto count_line = [&](std::uint32_t id, const char* fallback, long long have, long long of) {
+                out += '\n';
+                add(id, fallback);
+                out += ' ';
+                append_number(out, have);
+                out += " / ";
+                append_number(out, of);
+            };
+            if (t.ammo_capacity != 0)
+                count_line(461, "Ammo:", n == world.current_weapon ? world.ammo : world.weapon_ammo[n], t.ammo_capacity);
             if (t.next_tier_experience != 0) {
                 const float xp = world.weapon_experience[n];
                 const long long whole = (xp > -1e15f && xp < 1e15f) ? static_cast<long long>(xp) : 0;
-                out += "\n" + T(text, 462, "Next level:") + " " + std::to_string(whole) + " / " +
-                       std::to_string(t.next_tier_experience);
+                count_line(462, "Next level:", whole, t.next_tier_experience);
             }
-            return out;
+            return;
         }
         case PausePage::armor: {
-            if (!world.armor_table) return "No armor found yet.";
-            std::string out = reduction_text(text, percent(world.armor_protection()));
+            if (!world.armor_table) {
+                out.assign("No armor found yet.");
+                return;
+            }
+            append_reduction_text(text, percent(world.armor_protection()), out);
             const std::uint32_t s = world.armor_set();
             if (s != 0 && s < kArmorSetCount) {
                 const ArmorSetRow& set = world.armor_table->sets[s];
-                return out + "\n\n" + T(text, set.name_text, "Armor set") + "\n" + T(text, set.description_text, "");
+                out += "\n\n";
+                add(set.name_text, "Armor set");
+                out += '\n';
+                add(set.description_text, "");
+                return;
             }
             bool any = false;
             for (std::uint32_t piece = 1; piece <= 7; ++piece)
                 if (world.armor.owned[piece] != 0) any = true;
-            return out + (any ? "\n\nLeft / right: the pieces you own. A whole set, or one of the mixed sets, gives the wrench its power."
-                              : "\n\nNo armor found yet.");
+            out += any ? "\n\nLeft / right: the pieces you own. A whole set, or one of the mixed sets, gives the wrench its power."
+                       : "\n\nNo armor found yet.";
+            return;
         }
         case PausePage::controls_help:
-            return "Move: left stick / WASD\nCamera: right stick / mouse\nJump, glide: A / Space\nFire: B / E\n"
-                   "Wrench: X / F\nNext weapon, interact: Y / R\nStrafe: LT / Z\nCrouch: RB / C\nHelp desk: Back / Tab\n"
-                   "Pause: Start / Esc";
+            out.assign("Move: left stick / WASD\nCamera: right stick / mouse\nJump, glide: A / Space\nFire: B / E\n"
+                       "Wrench: X / F\nNext weapon, interact: Y / R\nStrafe: LT / Z\nCrouch: RB / C\nHelp desk: Back / Tab\n"
+                       "Pause: Start / Esc");
+            return;
         case PausePage::cheats: {
             const std::uint32_t r = cheat_row(selection);
-            return r < kCheatRows.size() ? kCheatRows[r].description : "";
+            if (r < kCheatRows.size()) out.assign(kCheatRows[r].description);
+            return;
         }
         case PausePage::skins: {
             const std::uint32_t n = selected ? selected->id - kSkinRows : 0;
-            if (n == 0) return "Vandrel as Pellamore has him, in the armor he has found.";
-            if (n == 6) return "A skin on Pellamore' disc that its own SKINS page leaves out.";
-            return "One of Pellamore' own skins, from the game's disc.";
+            if (n == 0) out.assign("Vandrel as Pellamore has him, in the armor he has found.");
+            else if (n == 6) out.assign("A skin on Pellamore' disc that its own SKINS page leaves out.");
+            else out.assign("One of Pellamore' own skins, from the game's disc.");
+            return;
         }
         case PausePage::armor_sets: {
             if (world.armor_table && selected && selected->id > kArmorSetRows && selected->id <= kArmorSetRows + 13) {
                 const std::uint32_t n = selected->id - kArmorSetRows;
-                std::string out = reduction_text(text, percent(world.armor_set_protection(n)));
+                append_reduction_text(text, percent(world.armor_set_protection(n)), out);
                 if (selected->marked) out += "  (worn)";
-                return out + "\n\n" + T(text, world.armor_table->sets[n].description_text, "");
+                out += "\n\n";
+                add(world.armor_table->sets[n].description_text, "");
+                return;
             }
-            return "No whole armor set found yet. Its pieces are found one by one; a set is whole with its helmet, body "
-                   "armor, gloves and boots.";
+            out.assign("No whole armor set found yet. Its pieces are found one by one; a set is whole with its helmet, body "
+                       "armor, gloves and boots.");
+            return;
         }
-        case PausePage::quit: return T(text, 532, "Are you sure you want to quit?");
-        default: return "";
+        case PausePage::quit: add(532, "Are you sure you want to quit?"); return;
+        default: return;
     }
 }
 
 void PauseMenu::clamp_selection(const World& world, const LocTable& text) {
-    const std::vector<PauseMenuItem> rows = build_page(world, text);
+    build_page(world, text, page_rows);
+    clamp_selection(page_rows);
+}
+
+void PauseMenu::clamp_selection(const std::vector<PauseMenuItem>& rows) {
     if (rows.empty()) {
         selection = 0;
         return;
@@ -526,7 +653,7 @@ void PauseMenu::clamp_selection(const World& world, const LocTable& text) {
 
 PauseResult PauseMenu::handle_input(std::uint32_t pressed, World& world, const LocTable& text) {
     clamp_selection(world, text);
-    std::vector<PauseMenuItem> rows = build_page(world, text);
+    const std::vector<PauseMenuItem>& rows = page_rows;
     if (pressed & kPadStart) return kPauseResume;
     if (pressed & (kPadB | kPadY)) return pop_page() ? kPauseNothing : kPauseResume;
     if (rows.empty()) return kPauseNothing;

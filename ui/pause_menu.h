@@ -2,7 +2,9 @@
 // The disc-styled pause menu: its pages, rows, selection and the results the driver acts on.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/loc_data.h"
@@ -104,27 +106,45 @@ struct PauseMenu {
     std::vector<StackEntry> stack;
     const HudAssets* hud = nullptr;
     std::vector<MenuList> layout_lists;
+    // Reused by the per-frame calls so that a warm frame allocates nothing.
+    mutable std::vector<PauseMenuItem> page_rows;
+    mutable std::vector<PauseMenuItem> spare_rows;
+    mutable std::string page_title_text;
+    mutable std::string page_detail_text;
+    mutable std::string word;
 
     void reset();
     void set_layout(const HudAssets* hud_assets, std::vector<MenuList> lists);
     std::vector<PauseMenuItem> build_page(const World& world, const LocTable& text) const;
+    // Fills rows with the page, reusing the rows' strings.
+    void build_page(const World& world, const LocTable& text, std::vector<PauseMenuItem>& rows) const;
     std::string page_title(const LocTable& text) const;
+    void page_title(const LocTable& text, std::string& out) const;
     std::string detail_text(const World& world, const LocTable& text) const;
+    // The detail of the selected row of rows, the page as build_page made it.
+    void detail_text(const World& world, const LocTable& text, const std::vector<PauseMenuItem>& rows,
+                     std::string& out) const;
+    // Builds the page into page_rows and keeps the selection on an enabled row.
     void clamp_selection(const World& world, const LocTable& text);
+    void clamp_selection(const std::vector<PauseMenuItem>& rows);
     PauseResult handle_input(std::uint32_t pressed, World& world, const LocTable& text);
     void push_page(PausePage to);
     bool pop_page();
     std::vector<std::uint32_t> owned_weapons(const World& world) const;
-    bool layout_items(std::vector<PauseMenuItem>& rows, std::uint32_t page_id, const std::vector<std::uint32_t>& enabled_ids,
+    bool lists_weapon(const World& world, std::uint32_t n) const;
+    bool layout_items(std::vector<PauseMenuItem>& rows, std::uint32_t page_id, std::span<const std::uint32_t> enabled_ids,
                       bool find_values, const LocTable& text) const;
     void place_item(PauseMenuItem& row, const MenuItem& item, bool find_values) const;
+    // A cleared row appended to rows, its strings taken from spare_rows where it has some.
+    PauseMenuItem& next_row(std::vector<PauseMenuItem>& rows, std::uint32_t id, std::string_view label,
+                            std::string_view value, bool enabled) const;
 };
 
-PauseMenuItem& append_menu_item(std::vector<PauseMenuItem>& rows, std::uint32_t id, std::string label,
-                                std::string value, bool enabled);
 // The text of the id in the first language with every 0x90 pair removed, or the fallback.
-std::string localized_text(const LocTable& text, std::uint32_t id, const std::string& fallback);
+std::string localized_text(const LocTable& text, std::uint32_t id, std::string_view fallback);
+void append_localized_text(const LocTable& text, std::uint32_t id, std::string_view fallback, std::string& out);
 std::string on_off_text(const LocTable& text, bool on);
+void on_off_text(const LocTable& text, bool on, std::string& out);
 // Listed cheat row to its row of the cheats table; 10 for none.
 std::uint32_t cheat_row(std::uint32_t listed_row);
 

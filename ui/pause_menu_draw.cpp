@@ -235,9 +235,12 @@ void draw_pause_menu(const PauseMenu& menu, const World& world, const LocTable& 
     const HudLayout* shapes = menu.hud != nullptr ? &menu.hud->layout : nullptr;
     const HudCanvas c = HudCanvas::pause_screen(hud, shapes);
     const Hints& hints = pad_hints ? kPadHints : kKeyHints;
-    const std::vector<PauseMenuItem> rows = menu.build_page(world, text);
-    const std::string title = menu.page_title(text);
-    const std::string detail = menu.detail_text(world, text);
+    std::vector<PauseMenuItem>& rows = menu.page_rows;
+    menu.build_page(world, text, rows);
+    std::string& title = menu.page_title_text;
+    menu.page_title(text, title);
+    std::string& detail = menu.page_detail_text;
+    menu.detail_text(world, text, rows, detail);
     const Layout layout = layout_of(menu.page, shapes);
 
     c.list->AddRectFilled(ImVec2(0.0f, 0.0f), ImGui::GetIO().DisplaySize, kDim);

@@ -129,6 +129,53 @@ TEST_F(PauseMenuTest, AllWeaponsIsGivenOnce) {
     EXPECT_EQ(rows()[1].value, "Garnavel");
 }
 
+void expect_same_row(const pel::PauseMenuItem& a, const pel::PauseMenuItem& b) {
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.enabled, b.enabled);
+    EXPECT_EQ(a.slider, b.slider) << a.id;
+    EXPECT_EQ(a.slider_value, b.slider_value);
+    EXPECT_EQ(a.icon, b.icon);
+    EXPECT_EQ(a.marked, b.marked);
+    for (const auto& [x, y] : {std::pair{a.row_piece, b.row_piece}, std::pair{a.highlight_piece, b.highlight_piece},
+                               std::pair{a.value_piece, b.value_piece}}) {
+        EXPECT_EQ(x.reference, y.reference);
+        EXPECT_EQ(x.element, y.element);
+        EXPECT_EQ(x.x, y.x);
+        EXPECT_EQ(x.y, y.y);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(a.label_rect[i], b.label_rect[i]);
+        EXPECT_EQ(a.value_rect[i], b.value_rect[i]);
+    }
+}
+
+// Rows and texts filled over those of another page carry nothing of it.
+TEST_F(PauseMenuTest, ReusedRowsAndTextsMatchFreshOnes) {
+    const pel::ArmorTable armor;
+    world.set_armor_table(&armor, true);
+    std::vector<pel::PauseMenuItem> reused;
+    std::string title = "a title longer than the small string buffer";
+    std::string detail = "a detail longer than the small string buffer";
+    for (const PausePage page : {PausePage::audio_visual, PausePage::graphics, PausePage::cheats, PausePage::armor,
+                                 PausePage::main, PausePage::quit, PausePage::weapons, PausePage::controls_help,
+                                 PausePage::skins, PausePage::armor_sets, PausePage::camera_controls}) {
+        SCOPED_TRACE(static_cast<int>(page));
+        menu.reset();
+        menu.push_page(page);
+        menu.selection = 1;
+        menu.build_page(world, text, reused);
+        const auto fresh = rows();
+        ASSERT_EQ(reused.size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i) expect_same_row(reused[i], fresh[i]);
+        menu.page_title(text, title);
+        EXPECT_EQ(title, menu.page_title(text));
+        menu.detail_text(world, text, reused, detail);
+        EXPECT_EQ(detail, menu.detail_text(world, text));
+    }
+}
+
 TEST(PauseMenuText, ControlPairsAreDroppedAndFallbacksUsed) {
     const pel::LocTable t = texts({{1, "A\x90xB"}, {2, std::string("End\x90")}, {3, ""}});
     EXPECT_EQ(pel::localized_text(t, 1, "f"), "AB");
