@@ -12,6 +12,7 @@
 
 #include "formats/pose_math.h"
 #include "input/pad_state.h"
+#include "world/collision_mesh.h"
 
 namespace pel {
 
@@ -106,6 +107,7 @@ struct Pilot {
     std::vector<std::uint32_t> route_parent;
     std::vector<std::pair<float, std::uint32_t>> route_heap;
     std::vector<std::uint32_t> grid_queue;
+    CollisionPatch grid_patch;  // the triangles around the node being expanded
     std::uint32_t route_pops = 0;  // heap entries taken by the last search
 
     // Parses the plan; throws std::runtime_error with the plan message, or the float

@@ -68,11 +68,18 @@ void Pilot::build_grid(const World& world) {
         const std::uint32_t n = grid_queue[head];
         const float nx = nodes[n].x, y = nodes[n].y, nz = nodes[n].z;
         const std::int64_t cx = cell_of(nx), cz = cell_of(nz);
+        // Every column ray and clearance cast of this node stays inside this box (the casts
+        // rise at most 0.55 + 1.1 + 0.3 above the node), so they are answered from the
+        // triangles met by it; one that strays is passed to the whole mesh.
+        const float west = static_cast<float>(cx - 1) * kPilotCellSize, east = static_cast<float>(cx + 1) * kPilotCellSize;
+        const float south = static_cast<float>(cz - 1) * kPilotCellSize, north = static_cast<float>(cz + 1) * kPilotCellSize;
+        grid_patch.gather(mesh, {std::min(nx, west) - 0.35f, y - 1.55f, std::min(nz, south) - 0.35f},
+                          {std::max(nx, east) + 0.35f, y + 2.0f, std::max(nz, north) + 0.35f});
         for (const auto& d : kNeighbours) {
             const float colx = static_cast<float>(cx + d[0]) * kPilotCellSize;
             const float colz = static_cast<float>(cz + d[1]) * kPilotCellSize;
             if (pilot_math::horizontal(colx - hx, colz - hz) > kPilotGridRadius) continue;
-            const RayHit hit = mesh.ray_cast({colx, y + 0.45f + 0.8f, colz}, {colx, y - 1.5f, colz});
+            const RayHit hit = grid_patch.ray_cast({colx, y + 0.45f + 0.8f, colz}, {colx, y - 1.5f, colz});
             if (!hit.hit || hit.normal[1] < kWalkableY) continue;
             const float g = hit.point[1] + kGroundLift;
             const float step = g - y;
@@ -89,8 +96,7 @@ void Pilot::build_grid(const World& world) {
             }
             bool blocked = false;
             for (const float h : {0.75f, 1.1f}) {
-                const RayHit c = mesh.sphere_cast({nx, y + h, nz}, {hit.point[0], g + h, hit.point[2]}, 0.3f);
-                if (c.hit && c.fraction < 0.999f) {
+                if (grid_patch.sphere_blocked({nx, y + h, nz}, {hit.point[0], g + h, hit.point[2]}, 0.3f, 0.999f)) {
                     blocked = true;
                     break;
                 }

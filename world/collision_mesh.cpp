@@ -65,10 +65,12 @@ struct Slab {
 
     // Parameter at which the segment enters the node's box grown by margin, or infinity when the
     // line misses it or meets it only outside [0, 1] (with slack).
-    float entry(const CollisionBvhNode& node, float margin) const {
+    float entry(const CollisionBvhNode& node, float margin) const { return entry(node.lo, node.hi, margin); }
+
+    float entry(const Float3& box_lo, const Float3& box_hi, float margin) const {
         float t0 = -kInfinity, t1 = kInfinity;
         for (int a = 0; a < 3; ++a) {
-            const float lo = node.lo[a] - margin, hi = node.hi[a] + margin;
+            const float lo = box_lo[a] - margin, hi = box_hi[a] + margin;
             if (flat[a]) {
                 if (from[a] < lo || from[a] > hi) return kInfinity;
                 continue;
@@ -118,6 +120,31 @@ void walk_segment(const CollisionBvh& bvh, const Slab& slab, Apart apart, Margin
         if (second.t != kInfinity) stack[top++] = second;
         if (first.t != kInfinity) stack[top++] = first;
     }
+}
+
+// Calls visit(index) for the tree's triangles whose boxes meet lo .. hi until it returns false;
+// false when it was stopped.
+template <class Visit>
+bool visit_box(const CollisionBvh& bvh, const std::vector<CollisionTriangle>& triangles, const Float3& lo,
+               const Float3& hi, Visit visit) {
+    if (bvh.nodes.empty()) return true;
+    std::uint32_t stack[CollisionBvh::kMaxDepth + 2];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const CollisionBvhNode& node = bvh.nodes[stack[--top]];
+        if (boxes_apart(lo, hi, node.lo, node.hi)) continue;
+        if (node.count == 0) {
+            stack[top++] = node.first;
+            stack[top++] = static_cast<std::uint32_t>(&node - bvh.nodes.data()) + 1;
+            continue;
+        }
+        for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+            const CollisionTriangle& tri = triangles[bvh.order[i]];
+            if (!boxes_apart(lo, hi, tri.box_min, tri.box_max) && !visit(bvh.order[i])) return false;
+        }
+    }
+    return true;
 }
 
 // The nearest hit of one segment; equal fractions go to the lower triangle index.
@@ -190,29 +217,16 @@ struct CapsuleCandidates {
         count = 0;
         all = false;
         for (const CollisionBvh* bvh : {&mesh.terrain_index, &mesh.prop_index}) {
-            if (bvh->nodes.empty()) continue;
+            if (all) break;
             const std::uint32_t begin = count;
-            std::uint32_t stack[CollisionBvh::kMaxDepth + 2];
-            int top = 0;
-            stack[top++] = 0;
-            while (top > 0 && !all) {
-                const CollisionBvhNode& node = bvh->nodes[stack[--top]];
-                if (boxes_apart(lo, hi, node.lo, node.hi)) continue;
-                if (node.count == 0) {
-                    stack[top++] = node.first;
-                    stack[top++] = static_cast<std::uint32_t>(&node - bvh->nodes.data()) + 1;
-                    continue;
+            visit_box(*bvh, mesh.triangles, lo, hi, [&](std::uint32_t index) {
+                if (count == kCapacity) {
+                    all = true;
+                    return false;
                 }
-                for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                    const CollisionTriangle& tri = mesh.triangles[bvh->order[i]];
-                    if (boxes_apart(lo, hi, tri.box_min, tri.box_max)) continue;
-                    if (count == kCapacity) {
-                        all = true;
-                        break;
-                    }
-                    list[count++] = bvh->order[i];
-                }
-            }
+                list[count++] = index;
+                return true;
+            });
             std::sort(list + begin, list + count);
         }
     }
@@ -256,14 +270,43 @@ void CollisionMesh::add_prop_triangles(std::span<const ObjectCollider> colliders
 }
 
 
-RayHit CollisionMesh::ray_cast(const Float3& from, const Float3& to) const {
-    RayQuery q(triangles, from, to);
-    if (!is_finite(from) || !is_finite(to) || !is_finite(q.d)) return q.hit;
-    if (q.d[0] == 0.0f && q.d[1] == 0.0f && q.d[2] == 0.0f) return q.hit;  // a point crosses nothing
+namespace {
+
+// Fills the query's box; false when the segment can hit nothing.
+bool start_ray(RayQuery& q, const Float3& from, const Float3& to) {
+    if (!is_finite(from) || !is_finite(to) || !is_finite(q.d)) return false;
+    if (q.d[0] == 0.0f && q.d[1] == 0.0f && q.d[2] == 0.0f) return false;  // a point crosses nothing
     for (int i = 0; i < 3; ++i) {
         q.lo[i] = std::min(from[i], to[i]);
         q.hi[i] = std::max(from[i], to[i]);
     }
+    return true;
+}
+
+// Fills the query's length, radius and swept box; false when the sphere can hit nothing.
+bool start_sphere(SphereQuery& q, const Float3& from, const Float3& to, float radius) {
+    if (!is_finite(from) || !is_finite(to) || !is_finite(q.d)) return false;
+    q.len = length(q.d);
+    q.radius = radius;
+    if (!(q.len >= 1e-7f) || !std::isfinite(q.len) || !std::isfinite(radius) || radius <= 0.0f) return false;
+    for (int i = 0; i < 3; ++i) {
+        q.lo[i] = std::min(from[i], to[i]) - radius;
+        q.hi[i] = std::max(from[i], to[i]) + radius;
+    }
+    return true;
+}
+
+bool box_inside(const Float3& lo, const Float3& hi, const Float3& outer_lo, const Float3& outer_hi) {
+    for (int i = 0; i < 3; ++i)
+        if (!(lo[i] >= outer_lo[i] && hi[i] <= outer_hi[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+RayHit CollisionMesh::ray_cast(const Float3& from, const Float3& to) const {
+    RayQuery q(triangles, from, to);
+    if (!start_ray(q, from, to)) return q.hit;
     if (!index_current()) {
         for (std::uint32_t i = 0; i < triangles.size(); ++i) q.test(i);
         return q.hit;
@@ -286,14 +329,7 @@ RayHit CollisionMesh::ray_cast(const Float3& from, const Float3& to) const {
 
 RayHit CollisionMesh::sphere_cast(const Float3& from, const Float3& to, float radius) const {
     SphereQuery q(triangles, from, to);
-    if (!is_finite(from) || !is_finite(to) || !is_finite(q.d)) return q.hit;
-    q.len = length(q.d);
-    q.radius = radius;
-    if (!(q.len >= 1e-7f) || !std::isfinite(q.len) || !std::isfinite(radius) || radius <= 0.0f) return q.hit;
-    for (int i = 0; i < 3; ++i) {
-        q.lo[i] = std::min(from[i], to[i]) - radius;
-        q.hi[i] = std::max(from[i], to[i]) + radius;
-    }
+    if (!start_sphere(q, from, to, radius)) return q.hit;
     if (!index_current()) {
         for (std::uint32_t i = 0; i < triangles.size(); ++i) q.test(i);
         return q.hit;
@@ -309,6 +345,72 @@ RayHit CollisionMesh::sphere_cast(const Float3& from, const Float3& to, float ra
     auto leaf = [&](std::uint32_t i) { q.test(i); };
     walk_segment(terrain_index, slab, apart, margin, limit, leaf);
     walk_segment(prop_index, slab, apart, margin, limit, leaf);
+    return q.hit;
+}
+
+// Every triangle a query can touch meets its box, so with that box inside the patch's the
+// gathered triangles, scanned in list order, give the answer of a scan of the whole list.
+void CollisionPatch::gather(const CollisionMesh& from, const Float3& box_lo, const Float3& box_hi) {
+    mesh = &from;
+    triangles.clear();
+    if (!from.index_current()) {
+        lo = {kInfinity, kInfinity, kInfinity};  // nothing is inside: every query goes to the mesh
+        hi = {-kInfinity, -kInfinity, -kInfinity};
+        return;
+    }
+    lo = box_lo;
+    hi = box_hi;
+    for (const CollisionBvh* bvh : {&from.terrain_index, &from.prop_index}) {
+        const std::size_t begin = triangles.size();
+        visit_box(*bvh, from.triangles, lo, hi, [this](std::uint32_t index) {
+            triangles.push_back(index);
+            return true;
+        });
+        std::sort(triangles.begin() + static_cast<std::ptrdiff_t>(begin), triangles.end());
+    }
+}
+
+RayHit CollisionPatch::ray_cast(const Float3& from, const Float3& to) const {
+    if (!mesh) return {};
+    RayQuery q(mesh->triangles, from, to);
+    if (!start_ray(q, from, to)) return q.hit;
+    if (!box_inside(q.lo, q.hi, lo, hi)) return mesh->ray_cast(from, to);
+    for (const std::uint32_t i : triangles) q.test(i);
+    return q.hit;
+}
+
+RayHit CollisionPatch::sphere_cast(const Float3& from, const Float3& to, float radius) const {
+    return sphere_scan(from, to, radius, -kInfinity);
+}
+
+bool CollisionPatch::sphere_blocked(const Float3& from, const Float3& to, float radius, float below) const {
+    const RayHit h = sphere_scan(from, to, radius, below);
+    return h.hit && h.fraction < below;
+}
+
+RayHit CollisionPatch::sphere_scan(const Float3& from, const Float3& to, float radius, float stop) const {
+    if (!mesh) return {};
+    SphereQuery q(mesh->triangles, from, to);
+    if (!start_sphere(q, from, to, radius)) return q.hit;
+    if (!box_inside(q.lo, q.hi, lo, hi)) return mesh->sphere_cast(from, to, radius);
+    // A contact puts the centre within radius + 1e-4 of the triangle, a few rounding steps
+    // aside. A triangle whose plane both ends lie well beyond on one side, or whose box grown
+    // well beyond that the segment misses, is not touched.
+    const float round = 0.05f + 2e-5f * (1.0f + max_abs(from, to) + radius);
+    const float clear = radius + round + 1e-4f * (1.0f + max_abs(from, to));
+    const Slab slab(from, q.d);
+    for (const std::uint32_t i : triangles) {
+        const CollisionTriangle& tri = mesh->triangles[i];
+        if (boxes_apart(q.lo, q.hi, tri.box_min, tri.box_max)) continue;
+        const float above_from = dot(sub(from, tri.a), tri.normal), above_to = dot(sub(to, tri.a), tri.normal);
+        if ((above_from > clear && above_to > clear) || (above_from < -clear && above_to < -clear)) continue;
+        const float extent = std::max({tri.box_max[0] - tri.box_min[0], tri.box_max[1] - tri.box_min[1],
+                                       tri.box_max[2] - tri.box_min[2]});
+        if (slab.entry(tri.box_min, tri.box_max, radius + round + 2e-5f * extent) == kInfinity) continue;
+        q.test(i);
+        // The fraction only falls, so once below stop the answer to "below stop?" is known.
+        if (q.hit.hit && q.hit.fraction < stop) break;
+    }
     return q.hit;
 }
 

@@ -61,4 +61,22 @@ struct CollisionMesh {
     bool index_current() const;
 };
 
+// The mesh's triangles whose boxes meet a box, for many queries inside it. Its queries answer
+// exactly as the mesh's own; one whose reach leaves the box is passed to the mesh.
+struct CollisionPatch {
+    const CollisionMesh* mesh = nullptr;
+    Float3 lo{};
+    Float3 hi{};
+    std::vector<std::uint32_t> triangles;  // mesh triangle indices, ascending
+
+    void gather(const CollisionMesh& from, const Float3& box_lo, const Float3& box_hi);
+    RayHit ray_cast(const Float3& from, const Float3& to) const;
+    RayHit sphere_cast(const Float3& from, const Float3& to, float radius) const;
+    // Whether sphere_cast would hit with a fraction under below; stops at the first such contact.
+    bool sphere_blocked(const Float3& from, const Float3& to, float radius, float below) const;
+
+  private:
+    RayHit sphere_scan(const Float3& from, const Float3& to, float radius, float stop) const;
+};
+
 }  // namespace pel

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "authoring/collision_field.h"
 #include "pilot/pilot.h"
 #include "pilot_mesh.h"
 
@@ -24,6 +26,78 @@ std::int64_t node_of_cell(const Pilot& p, int cx, int cz, float y) {
     for (const std::uint32_t i : it->second)
         if (std::fabs(p.nodes[i].y - y) < 0.3f) return i;
     return -1;
+}
+
+// The flood written out plainly over the mesh's own queries, every column and clearance cast
+// made, for comparison with the build.
+void plain_build(Pilot& p, const World& w) {
+    p.nodes.clear();
+    p.cells.clear();
+    const CollisionMesh& mesh = w.collision;
+    const float hx = w.position[0], hy = w.position[1], hz = w.position[2];
+    const RayHit ground = mesh.ray_cast({hx, hy + 1.0f, hz}, {hx, hy - 2.0f, hz});
+    if (!ground.hit || ground.normal[1] < 0.65f) return;
+    std::vector<std::uint32_t> queue = {p.node_at_cell({ground.point[0], ground.point[1] + 0.02f, ground.point[2]}).first};
+    const int order[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (std::size_t head = 0; head < queue.size() && p.nodes.size() < kPilotMaxNodes; ++head) {
+        const std::uint32_t n = queue[head];
+        const float nx = p.nodes[n].x, y = p.nodes[n].y, nz = p.nodes[n].z;
+        const auto cx = static_cast<std::int64_t>(std::round(nx / kPilotCellSize));
+        const auto cz = static_cast<std::int64_t>(std::round(nz / kPilotCellSize));
+        for (const auto& d : order) {
+            const float colx = static_cast<float>(cx + d[0]) * kPilotCellSize;
+            const float colz = static_cast<float>(cz + d[1]) * kPilotCellSize;
+            if (std::sqrt((colx - hx) * (colx - hx) + (colz - hz) * (colz - hz)) > kPilotGridRadius) continue;
+            const RayHit hit = mesh.ray_cast({colx, y + 0.45f + 0.8f, colz}, {colx, y - 1.5f, colz});
+            if (!hit.hit || hit.normal[1] < 0.65f) continue;
+            const float g = hit.point[1] + 0.02f;
+            if (g - y > 0.55f || g - y < -1.5f) continue;
+            bool blocked = false;
+            for (const float h : {0.75f, 1.1f}) {
+                const RayHit c = mesh.sphere_cast({nx, y + h, nz}, {hit.point[0], g + h, hit.point[2]}, 0.3f);
+                blocked = blocked || (c.hit && c.fraction < 0.999f);
+            }
+            if (blocked) continue;
+            const auto [m, created] = p.node_at_cell({hit.point[0], g, hit.point[2]});
+            if (m == n) continue;
+            if (!linked(p, n, m)) p.nodes[n].links.push_back(m);
+            if (g - y > -0.55f && !linked(p, m, n)) p.nodes[m].links.push_back(n);
+            if (created) queue.push_back(m);
+        }
+    }
+}
+
+// Same nodes in the same order, at the same bits, with the same links in the same order.
+void expect_same_grid(const Pilot& got, const Pilot& want) {
+    ASSERT_EQ(got.nodes.size(), want.nodes.size());
+    for (std::size_t i = 0; i < want.nodes.size(); ++i) {
+        const PilotNode &a = got.nodes[i], &b = want.nodes[i];
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.x), std::bit_cast<std::uint32_t>(b.x)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.y), std::bit_cast<std::uint32_t>(b.y)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.z), std::bit_cast<std::uint32_t>(b.z)) << i;
+        ASSERT_EQ(a.links, b.links) << i;
+    }
+    EXPECT_EQ(got.cells, want.cells);
+}
+
+TEST(PilotGrid, BuildMatchesThePlainFloodOverTheMeshQueries) {
+    // Rough ground with walls, overhangs and step blocks, and the two decks at the node cap.
+    authoring::CollisionFieldLayout layout;
+    layout.cells = 80;
+    layout.walls = 60;
+    layout.overhangs = 30;
+    layout.steps = 30;
+    World field;
+    field.collision.build_from_terrain(authoring::collision_field(layout).at(0));
+    field.position = {40, authoring::collision_field_height(40, 40), 40};
+    const World decks = world_on(test::two_decks(), {0, 0, 0});
+    for (const World* w : std::initializer_list<const World*>{&field, &decks}) {
+        Pilot got("tour"), want("tour");
+        got.build_grid(*w);
+        plain_build(want, *w);
+        EXPECT_GT(want.nodes.size(), 4000u);
+        expect_same_grid(got, want);
+    }
 }
 
 TEST(PilotGrid, FlatFloorFillsEveryCellAroundTheHero) {

@@ -1,6 +1,7 @@
 // The indexed queries against the plain scan of the whole list: every answer identical, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -34,11 +35,26 @@ std::string describe(const RayHit& h) {
 struct Checker {
     const CollisionMesh& mesh;
     int hits = 0, queries = 0;
+    CollisionPatch patch{};
 
+    // A patch gathered around the segment's box grown by grow; a negative grow leaves the
+    // query outside it, so the patch passes the query to the mesh.
+    void gather_around(const Float3& from, const Float3& to, float grow) {
+        Float3 lo{}, hi{};
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(from[i], to[i]) - grow;
+            hi[i] = std::max(from[i], to[i]) + grow;
+        }
+        patch.gather(mesh, lo, hi);
+    }
     void ray(const Float3& from, const Float3& to) {
         const RayHit want = reference::ray_cast(mesh, from, to);
         const RayHit got = mesh.ray_cast(from, to);
         ASSERT_EQ(describe(got), describe(want)) << "ray " << bits(from) << "-> " << bits(to);
+        for (const float grow : {0.25f, -0.01f}) {
+            gather_around(from, to, grow);
+            ASSERT_EQ(describe(patch.ray_cast(from, to)), describe(want)) << "patch ray " << bits(from) << grow;
+        }
         hits += want.hit;
         ++queries;
     }
@@ -46,6 +62,13 @@ struct Checker {
         const RayHit want = reference::sphere_cast(mesh, from, to, r);
         const RayHit got = mesh.sphere_cast(from, to, r);
         ASSERT_EQ(describe(got), describe(want)) << "sphere " << bits(from) << "-> " << bits(to) << r;
+        for (const float grow : {std::fabs(r) + 0.25f, -0.01f}) {
+            gather_around(from, to, grow);
+            ASSERT_EQ(describe(patch.sphere_cast(from, to, r)), describe(want)) << "patch sphere " << bits(from) << grow;
+            for (const float below : {0.999f, 0.5f})
+                ASSERT_EQ(patch.sphere_blocked(from, to, r, below), want.hit && want.fraction < below)
+                    << "blocked " << bits(from) << grow << " " << below;
+        }
         hits += want.hit;
         ++queries;
     }
