@@ -6,7 +6,7 @@
 
 #include "camera/gameplay_camera.h"
 #include "camera/scene_camera.h"
-#include "host/level_inspector.h"
+#include "host/whole_level_load.h"
 #include "host/pause_choices.h"
 #include "host/window_loop.h"
 #include "level_loop/caption_window.h"

@@ -61,7 +61,7 @@ bool eventually(Condition condition, double seconds = 20.0) {
     return true;
 }
 
-inline authoring::BinkSpec movie_spec(std::uint32_t width, std::uint32_t height, std::uint32_t frames,
+inline authoring::BinkSpec movie_header(std::uint32_t width, std::uint32_t height, std::uint32_t frames,
                                       std::uint32_t audio_tracks, std::uint32_t fps_numerator = 30,
                                       std::uint32_t fps_denominator = 1) {
     authoring::BinkSpec s;

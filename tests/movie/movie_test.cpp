@@ -12,7 +12,7 @@ namespace pel {
 namespace {
 
 using movie_test::eventually;
-using movie_test::movie_spec;
+using movie_test::movie_header;
 using movie_test::process_gone;
 
 constexpr const char* kPath = "/VID/L01/01A.BIK";
@@ -36,8 +36,8 @@ protected:
     movie_test::StandInSurroundings env;
     IsoImage iso;
 
-    void make_disc(const authoring::BinkSpec& spec, std::vector<authoring::IsoFile> more = {}) {
-        more.push_back({kPath, authoring::write_bink(spec)});
+    void make_disc(const authoring::BinkSpec& header, std::vector<authoring::IsoFile> more = {}) {
+        more.push_back({kPath, authoring::write_bink(header)});
         ASSERT_TRUE(movie_test::open_disc(iso, env.work / "disc.iso", more));
     }
     void open(Movie& movie, const std::string& path = kPath) {
@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(MoviePlayer, SoundtrackFirstThenEveryFrameInOrder) {
-    make_disc(movie_spec(24, 10, 12, 1));
+    make_disc(movie_header(24, 10, 12, 1));
     Movie movie;
     open(movie);
     EXPECT_EQ(movie.info().path, kPath);
@@ -70,7 +70,7 @@ TEST_F(MoviePlayer, SoundtrackFirstThenEveryFrameInOrder) {
     EXPECT_EQ(cached[0].filename().string().rfind("plv", 0), 0u);
     std::ifstream in(cached[0], std::ios::binary);
     const std::vector<std::uint8_t> copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(copy, authoring::write_bink(movie_spec(24, 10, 12, 1)));
+    EXPECT_EQ(copy, authoring::write_bink(movie_header(24, 10, 12, 1)));
 
     ASSERT_TRUE(eventually([&] { return movie.audio() != nullptr; }));
     const auto track = movie.audio();
@@ -101,7 +101,7 @@ TEST_F(MoviePlayer, SoundtrackFirstThenEveryFrameInOrder) {
 }
 
 TEST_F(MoviePlayer, AdvanceToTakesTheFramesDueByTheTime) {
-    make_disc(movie_spec(8, 4, 4, 0));
+    make_disc(movie_header(8, 4, 4, 0));
     struct Step {
         double seconds;
         bool taken;
@@ -138,7 +138,7 @@ TEST_F(MoviePlayer, AdvanceToTakesTheFramesDueByTheTime) {
 }
 
 TEST_F(MoviePlayer, MovieWithoutSoundHasAnEmptyStereoTrackBeforeItsFirstFrame) {
-    make_disc(movie_spec(8, 4, 3, 0));
+    make_disc(movie_header(8, 4, 3, 0));
     Movie movie;
     open(movie);
     GimImage picture;
@@ -163,7 +163,7 @@ TEST_F(MoviePlayer, AFailedPassFailsTheMovie) {
         {stand_in::kVideoMode, "exit3"},     {stand_in::kVideoMode, "short"},  {stand_in::kVideoMode, "odd"},
         {stand_in::kVideoMode, "oversized"}, {stand_in::kVideoMode, "hang"},
     };
-    make_disc(movie_spec(16, 8, 6, 1));
+    make_disc(movie_header(16, 8, 6, 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.mode);
         test::ScopedEnv mode(c.variable, c.mode);
@@ -190,7 +190,7 @@ TEST_F(MoviePlayer, AFailedPassFailsTheMovie) {
 }
 
 TEST_F(MoviePlayer, AProgramThatCannotStartFailsTheMovie) {
-    make_disc(movie_spec(16, 8, 6, 0));
+    make_disc(movie_header(16, 8, 6, 0));
     const auto bin = env.work / "bin";
     std::filesystem::create_directories(bin);
     std::ofstream(bin / "ffmpeg") << "not a program\n";
@@ -203,9 +203,9 @@ TEST_F(MoviePlayer, AProgramThatCannotStartFailsTheMovie) {
 }
 
 TEST_F(MoviePlayer, OpenFailuresAndTheirMessages) {
-    std::vector<std::uint8_t> bad = authoring::write_bink(movie_spec(16, 8, 6, 0));
+    std::vector<std::uint8_t> bad = authoring::write_bink(movie_header(16, 8, 6, 0));
     bad[0] = 'X';
-    make_disc(movie_spec(16, 8, 6, 0), {{"/VID/L01/01B.BIK", bad}});
+    make_disc(movie_header(16, 8, 6, 0), {{"/VID/L01/01B.BIK", bad}});
     const auto empty_bin = env.work / "empty";
     std::filesystem::create_directories(empty_bin);
     struct Case {
@@ -236,12 +236,12 @@ TEST_F(MoviePlayer, OpenFailuresAndTheirMessages) {
 
 TEST_F(MoviePlayer, AMovieThatCannotBeReadWholeIsNotCached) {
     // The movie's head is on the image, its tail past the image's end.
-    const auto spec = [] {
-        auto s = movie_spec(16, 8, 6, 0);
+    const auto header = [] {
+        auto s = movie_header(16, 8, 6, 0);
         s.file_size = 64 * 1024;
         return s;
     }();
-    make_disc(spec);
+    make_disc(header);
     const auto image = env.work / "disc.iso";
     const IsoEntry* entry = iso.find(kPath);
     ASSERT_NE(entry, nullptr);
@@ -257,7 +257,7 @@ TEST_F(MoviePlayer, AMovieThatCannotBeReadWholeIsNotCached) {
 }
 
 TEST_F(MoviePlayer, CloseDuringDecodingEndsEverything) {
-    make_disc(movie_spec(16, 8, 40, 1));
+    make_disc(movie_header(16, 8, 40, 1));
     struct Case {
         const char* what;
         const char* audio;
@@ -295,7 +295,7 @@ TEST_F(MoviePlayer, CloseDuringDecodingEndsEverything) {
 }
 
 TEST_F(MoviePlayer, TheDestructorAndANewOpenStopTheMovieBefore) {
-    make_disc(movie_spec(16, 8, 6, 0));
+    make_disc(movie_header(16, 8, 6, 0));
     std::optional<test::ScopedEnv> stall;
     stall.emplace(stand_in::kVideoMode, "stall");
     {
@@ -323,7 +323,7 @@ TEST_F(MoviePlayer, TheDestructorAndANewOpenStopTheMovieBefore) {
 TEST_F(MoviePlayer, TheRealFfmpegAcceptsBothPasses) {
     if (!std::filesystem::exists(stand_in::kRealFfmpeg)) GTEST_SKIP() << "no ffmpeg installed";
     // The source is 64x48 at 44.1 kHz mono; the player asks for 32x16 at 48 kHz stereo.
-    make_disc(movie_spec(32, 16, 30, 1));
+    make_disc(movie_header(32, 16, 30, 1));
     test::ScopedEnv audio(stand_in::kAudioMode, "real:sine=frequency=440:sample_rate=44100:duration=1");
     test::ScopedEnv video(stand_in::kVideoMode, "real:testsrc=size=64x48:rate=30:duration=1");
     Movie movie;

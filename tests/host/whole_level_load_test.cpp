@@ -1,7 +1,7 @@
 // The level inspector's load: the running level stays whole when the next one fails.
 #include <gtest/gtest.h>
 
-#include "host/level_inspector.h"
+#include "host/whole_level_load.h"
 #include "tests/host/demo_disc_file.h"
 #include "tools/level_session.h"
 

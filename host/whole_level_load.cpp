@@ -1,4 +1,4 @@
-#include "host/level_inspector.h"
+#include "host/whole_level_load.h"
 
 #include <utility>
 
