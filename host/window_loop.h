@@ -48,7 +48,6 @@ struct WindowLoop {
     std::int32_t volume_effects_cache = -1;
     float music_volume = 0.0f;
     float effects_volume = 0.0f;
-    std::uint32_t esc_latch = 0;
     bool pad_in_use = false;
     bool options_open = false;
     bool free_camera = false;
@@ -84,8 +83,6 @@ struct WindowLoop {
     PadEdges last_tick_edges;
     double fraction = 1.0;
     bool underwater = false;
-    bool ui_shown = true;
-    FrontendScreen screen_at_ticks = FrontendScreen::title;
 
     // The requested display settings of the run.
     DisplaySettings& display() { return ctx.settings.display; }

@@ -178,8 +178,7 @@ void WindowRunner::Loop::setup() {
     status_text.clear();
     music_volume = static_cast<float>(ctx.pause_menu.options.music) / 10.0f;
     effects_volume = static_cast<float>(ctx.pause_menu.options.effects) / 10.0f;
-    menu_pad.reset();
-    key_repeat = KeyRepeat{};
+    reset_menu_input();
     input_hold = false;
 
     // 17. A result the flow script left.
@@ -229,8 +228,7 @@ void WindowRunner::Loop::read_input() {
         k.ui_wants_mouse = io.WantCaptureMouse;
         keyboard_pad.add_to_pad(frame_pad, keys, k);
     } else {
-        menu_pad.reset();
-        key_repeat = KeyRepeat{};
+        reset_menu_input();
         keyboard_pad.esc_latch = 0;
     }
     // 8. Pilot.
