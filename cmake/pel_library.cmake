@@ -1,3 +1,15 @@
+# The standard headers most sources include, precompiled once per target.
+set(PEL_STD_HEADERS <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstring> <functional>
+    <limits> <map> <memory> <optional> <span> <string> <string_view> <utility> <vector>)
+set(PEL_TEST_HEADERS <gtest/gtest.h> <filesystem> <fstream> <sstream> ${PEL_STD_HEADERS})
+
+# pel_precompile(target headers...): precompiled headers where they are switched on.
+function(pel_precompile target)
+  if(PEL_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # pel_library(name DIR dir [DEPS ...]): a static library of every .cpp in dir.
 function(pel_library name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -6,6 +18,7 @@ function(pel_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    pel_precompile(${name} ${PEL_STD_HEADERS})
   else()
     # Headers only, so far.
     add_library(${name} INTERFACE)
@@ -20,6 +33,7 @@ function(pel_test name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
+  pel_precompile(${name} ${PEL_TEST_HEADERS})
   target_compile_definitions(${name} PRIVATE PEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "PEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -35,19 +35,71 @@ configure_build() {  # dir, extra cmake args...
     cmake --build "$dir" -j "$jobs"
 }
 
-run_fuzzers() {
-    command -v clang++ > /dev/null || { echo "clang++ absent: fuzzers skipped"; return 0; }
-    configure_build build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEL_FUZZ=ON
-    local seconds=${PEL_FUZZ_SECONDS:-15}
-    for f in build/fuzz/fuzz/fuzz_*; do
-        [ -x "$f" ] || continue
-        local name; name=$(basename "$f")
-        local corpus="build/fuzz/corpus/$name"; mkdir -p "$corpus"
-        [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
-        echo "fuzzing $name for ${seconds}s"
-        "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" > "build/fuzz/$name.log" 2>&1 \
-            || { tail -n 40 "build/fuzz/$name.log"; echo "fuzzer $name failed"; return 1; }
+configure_build_targets() {  # dir, "targets", extra cmake args...
+    local dir=$1 targets=$2; shift 2
+    cmake -S . -B "$dir" -G Ninja "$@" > /dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$jobs" --target $targets
+}
+
+# Most window and child-process tests wait on Xvfb or a child: run more of them than there are cores.
+run_ctest() {  # dir, time-out
+    (cd "$1" && xvfb-run -a ctest --output-on-failure -j $((jobs * 2)) --timeout "$2")
+}
+
+run_tsan_suites() {
+    local t=build/tsan/tests
+    TSAN_OPTIONS=halt_on_error=1 $t/pel_audio_tests
+    TSAN_OPTIONS=halt_on_error=1 $t/pel_capture_tests --gtest_filter='RecorderQueue.*'
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan_display.supp" tools/with_display.sh $t/pel_capture_gl_tests
+    TSAN_OPTIONS=halt_on_error=1 $t/pel_movie_tests
+    TSAN_OPTIONS=halt_on_error=1 $t/pel_photo_ui_tests
+}
+
+# Stage timing of the test command: each stage's seconds, and the total at the end
+# (printed on failure too).
+stage_names=()
+stage_seconds=()
+test_started=$SECONDS
+stage() {  # name, command...
+    local name=$1; shift
+    local start=$SECONDS
+    echo "== $name"
+    "$@"
+    stage_names+=("$name")
+    stage_seconds+=($((SECONDS - start)))
+    echo "== $name: $((SECONDS - start)) s"
+}
+print_stage_times() {
+    local rc=$?
+    [ ${#stage_names[@]} -gt 0 ] || return 0
+    echo "Stage times:"
+    local i
+    for i in "${!stage_names[@]}"; do
+        printf '  %-28s %6d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
     done
+    printf '  %-28s %6d s%s\n' "total" $((SECONDS - test_started)) "$([ "$rc" = 0 ] || echo " (failed)")"
+}
+
+run_fuzzers() {  # the fuzz entry points of the sanitizer build, two at a time per core pair
+    local dir=build/asan/fuzz seconds=${PEL_FUZZ_SECONDS:-15}
+    local list=() f
+    for f in "$dir"/fuzz_*; do [ -x "$f" ] && list+=("$f"); done
+    [ ${#list[@]} -gt 0 ] || { echo "no fuzzers built in $dir"; return 1; }
+    run_one_fuzzer() {
+        local f=$1 name; name=$(basename "$f")
+        local corpus="$dir/corpus/$name"; mkdir -p "$corpus"
+        [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null
+        if "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" \
+                > "$dir/$name.log" 2>&1; then
+            echo "fuzzed $name for ${seconds}s"
+        else
+            tail -n 40 "$dir/$name.log"; echo "fuzzer $name failed"; return 1
+        fi
+    }
+    export -f run_one_fuzzer
+    export dir seconds
+    printf '%s\n' "${list[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one_fuzzer "$1"' _ {}
 }
 
 # The gameplay scripts of the demo levels print the same bytes in the optimised and the sanitizer build.
@@ -66,24 +118,24 @@ compare_gameplay_outputs() {
 cmd=${1:-test}
 case "$cmd" in
   test)
-    install_packages
-    configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    (cd build/release && xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 600)
-    configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
-    (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 xvfb-run -a ctest --output-on-failure -j "$jobs" --timeout 900)
-    compare_gameplay_outputs
+    trap print_stage_times EXIT
+    stage "packages" install_packages
+    # The optimised build with line tables only: the same code, a smaller compile.
+    stage "release build" configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    stage "release tests" run_ctest build/release 600
+    # One clang build with ASan and UBSan serves the sanitizer suite and the fuzzers.
+    stage "sanitizer build" configure_build build/asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_FUZZ=ON -DPEL_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 stage "sanitizer tests" run_ctest build/asan 900
+    stage "gameplay comparison" compare_gameplay_outputs
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
     # encoder thread, the capture controller, the movie player's worker and photo mode's catalogue scan.
-    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEL_BENCH=OFF \
-        -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread > /dev/null
-    cmake --build build/tsan -j "$jobs" --target pel_audio_tests pel_capture_tests pel_capture_gl_tests pel_movie_tests \
-        pel_photo_ui_tests
-    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_audio_tests
-    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_capture_tests --gtest_filter='RecorderQueue.*'
-    TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan_display.supp" tools/with_display.sh build/tsan/tests/pel_capture_gl_tests
-    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_movie_tests
-    TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/pel_photo_ui_tests
-    run_fuzzers
+    stage "tsan build" configure_build_targets build/tsan "pel_audio_tests pel_capture_tests pel_capture_gl_tests pel_movie_tests pel_photo_ui_tests" \
+        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+    stage "tsan tests" run_tsan_suites
+    stage "fuzzers" run_fuzzers
     ;;
   demo)
     install_packages

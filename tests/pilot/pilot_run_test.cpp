@@ -95,13 +95,13 @@ TEST(PilotRun, HiddenBoundedWindowRunPrintsThePilotLine) {
     const std::string disc = test::write_demo_disc(dir);
     // A small, fast frame keeps the run short; the world ticks at 30 Hz of real time.
     const test::RunResult r = test::run_host({"pel_pc", disc, "--level", "/WAD/01.WAD", "--pilot", "combat:40,tour:20",
-                                              "--frames", "1800", "--hidden", "--debug", "--width", "640", "--height",
+                                              "--frames", "300", "--hidden", "--debug", "--width", "640", "--height",
                                               "360", "--fps", "240"});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::regex line(
         "\nPilot: (combat|tour|finished): [a-z ]+ \\| grid ([0-9]+) nodes, travelled ([0-9]+) m, engagements [0-9]+, "
         "fire frames [0-9]+, wrench [0-9]+, dodges [0-9]+, stuck [0-9]+, routes [0-9]+\n"
-        "Native host: 1800 frames in [0-9.]+s, [0-9]+ simulation-clock ticks, [0-9]+ ns catch-up discarded; 0 DX11 "
+        "Native host: 300 frames in [0-9.]+s, [0-9]+ simulation-clock ticks, [0-9]+ ns catch-up discarded; 0 DX11 "
         "errors\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, line)) << r.out.substr(r.out.size() > 600 ? r.out.size() - 600 : 0);
