@@ -104,7 +104,8 @@ TEST(DemoHud, ExtendsFilesAlreadyOnTheDisc) {
 
     const pel::ByteSpan rel = file("/LVL/LEVEL_01.REL");
     EXPECT_EQ(rel.size, level_before.size());
-    EXPECT_EQ(rel.u32_at(2035748), pel::ByteSpan(level_before.data(), level_before.size()).u32_at(2035748));
+    const pel::ByteSpan before{level_before.data(), level_before.size()};
+    EXPECT_EQ(rel.u32_at(2035748), before.u32_at(2035748));
     pel::HudLayout layout;
     const auto w3d = write_hw3d(demo_hud_layout());
     ASSERT_TRUE(pel::read_hw3d({w3d.data(), w3d.size()}, layout, &err));
