@@ -10,6 +10,22 @@ function(pel_precompile target)
   endif()
 endfunction()
 
+# The engine's own code is precompiled only with clang: g++ 12 then reports
+# libstdc++'s string internals as out of bounds (-Warray-bounds) in our code.
+function(pel_precompile_engine target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    pel_precompile(${target} ${ARGN})
+  endif()
+endfunction()
+
+# The tests are precompiled with every compiler; that false report is silenced there.
+function(pel_precompile_test target)
+  pel_precompile(${target} ${ARGN})
+  if(PEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds)
+  endif()
+endfunction()
+
 # pel_library(name DIR dir [DEPS ...]): a static library of every .cpp in dir.
 function(pel_library name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -18,7 +34,7 @@ function(pel_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    pel_precompile(${name} ${PEL_STD_HEADERS})
+    pel_precompile_engine(${name} ${PEL_STD_HEADERS})
   else()
     # Headers only, so far.
     add_library(${name} INTERFACE)
@@ -33,7 +49,7 @@ function(pel_test name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
-  pel_precompile(${name} ${PEL_TEST_HEADERS})
+  pel_precompile_test(${name} ${PEL_TEST_HEADERS})
   target_compile_definitions(${name} PRIVATE PEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "PEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
