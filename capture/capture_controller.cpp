@@ -221,10 +221,14 @@ void CaptureController::save_settings() {
 
 void CaptureController::take_screenshot(std::uint32_t back_buffer) {
     const std::string extension = settings_.screenshot_format == "jpg" ? "jpg" : "png";
-    const std::filesystem::path path = make_capture_file_name(settings_.folder, file_prefix_, extension);
+    std::filesystem::path path;
+    std::string error;
+    if (!name_capture_file(extension, path, error)) {
+        status_ = "Screenshot failed: " + error;
+        return;
+    }
     std::vector<std::uint8_t> rgba;
     std::uint32_t w = 0, h = 0;
-    std::string error;
     if (read_back_buffer(back_buffer, rgba, w, h, &error) &&
         platform::write_image_file(path, rgba.data(), w, h, w * 4, settings_.screenshot_format,
                                    int(std::min<std::uint32_t>(settings_.jpeg_quality, 1000)), &error))
@@ -233,20 +237,41 @@ void CaptureController::take_screenshot(std::uint32_t back_buffer) {
         status_ = "Screenshot failed: " + error;
 }
 
+bool CaptureController::name_capture_file(const std::string& extension, std::filesystem::path& path,
+                                          std::string& error) const {
+    try {
+        path = make_capture_file_name(settings_.folder, file_prefix_, extension);
+        return true;
+    } catch (const std::filesystem::filesystem_error& e) {
+        error = utf8_of(e.path1()) + ": " + e.code().message();
+        return false;
+    }
+}
+
 void CaptureController::start_recording(const platform::GlContext* context, std::uint32_t back_buffer) {
     start_requested_ = false;
     const FrameSource source = describe_frame_source(back_buffer);
     const std::uint32_t W = source.width, H = source.height;
     std::filesystem::path path;
+    std::string error;
     if (record_path_) {
         path = std::move(*record_path_);
         record_path_.reset();
+        std::error_code ec;
+        const std::filesystem::file_status existing = std::filesystem::symlink_status(path, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            error = utf8_of(path) + ": " + ec.message();
+        else if (std::filesystem::exists(existing))
+            error = utf8_of(path) + ": " + std::make_error_code(std::errc::file_exists).message();
     } else {
-        path = make_capture_file_name(settings_.folder, file_prefix_, "mp4");
+        name_capture_file("mp4", path, error);
+    }
+    if (!error.empty()) {
+        status_ = "Could not start recording: " + error;
+        return;
     }
     grabber_.reset();
     const bool audio = settings_.audio && game_audio_available_;
-    std::string error;
     bool started = false;
     if (grabber_.converter_ready(context) && H > 0) {
         const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;

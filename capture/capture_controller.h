@@ -57,6 +57,8 @@ private:
     void take_screenshot(std::uint32_t back_buffer);
     void start_recording(const platform::GlContext* context, std::uint32_t back_buffer);
     void draw_contents();
+    // A new file name in the capture folder; false with "<path>: <reason>" when it cannot be checked.
+    bool name_capture_file(const std::string& extension, std::filesystem::path& path, std::string& error) const;
     // The folder of the text field, taken when it can be created and written.
     void commit_folder();
 
