@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "capture/capture_files.h"
+#include "capture/folder_picker.h"
 #include "capture/screenshot.h"
 #include "platform/gl_window.h"
 #include "platform/image_file.h"
@@ -150,6 +151,9 @@ void CaptureController::draw_contents() {
     const bool entered =
         ImGui::InputText("##folder", folder_buffer_, sizeof folder_buffer_, ImGuiInputTextFlags_EnterReturnsTrue);
     if (entered || ImGui::IsItemDeactivatedAfterEdit()) commit_folder();
+    ImGui::SameLine();
+    if (ImGui::Button("Browse...")) browse_folder();
+    if (const std::optional<std::filesystem::path> chosen = browser_.draw()) take_folder(*chosen);
 
     bool changed = false;
     ImGui::BeginDisabled(recording);
@@ -211,6 +215,20 @@ void CaptureController::commit_folder() {
         return;
     }
     settings_.folder = folder;
+    save_settings();
+}
+
+void CaptureController::browse_folder() {
+    const platform::FolderChoice choice = pick_folder(window_, settings_.folder);
+    if (choice.outcome == platform::FolderChoice::Outcome::chosen && !choice.folder.empty())
+        take_folder(choice.folder);
+    else if (choice.outcome == platform::FolderChoice::Outcome::unavailable)
+        browser_.open(settings_.folder);
+}
+
+void CaptureController::take_folder(const std::filesystem::path& folder) {
+    settings_.folder = folder;
+    fill_buffer(folder_buffer_, folder);
     save_settings();
 }
 
