@@ -189,7 +189,8 @@ FolderChoice choose_with_portal(const std::string& title, const std::filesystem:
     }
     dbus_error_free(&error);
 
-    while (dbus_connection_read_write(bus.get(), -1)) {
+    // The answer may have come in with the call's reply: the queue is read before each wait.
+    do {
         while (DBusMessage* raw = dbus_connection_pop_message(bus.get())) {
             const Message m(raw);
             if (!dbus_message_is_signal(m.get(), kRequestInterface, "Response") ||
@@ -205,7 +206,7 @@ FolderChoice choose_with_portal(const std::string& title, const std::filesystem:
             if (folder.empty()) return {Outcome::cancelled, {}};
             return {Outcome::chosen, std::move(folder)};
         }
-    }
+    } while (dbus_connection_read_write(bus.get(), -1));
     return {Outcome::cancelled, {}};  // the bus went away while the portal's dialog was open
 }
 
