@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "capture/capture_files.h"
 #include "capture/folder_picker.h"
 #include "capture/screenshot.h"
+#include "platform/file_replace.h"
 #include "platform/gl_window.h"
 #include "platform/image_file.h"
 #include "platform/imgui_backend.h"
@@ -65,15 +65,15 @@ void section(const char* title) {
     ImGui::TextDisabled("%s", title);
 }
 
-// The folder exists or can be made, and a file can be written in it.
-bool folder_writable(const std::filesystem::path& folder) {
+// The folder exists or can be made, and a file can be written in it; else the system's reason.
+std::string folder_unwritable(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec)) return false;
-    const std::filesystem::path probe = folder / ".pel_capture_check";
-    bool ok = bool(std::ofstream(probe, std::ios::binary | std::ios::trunc) << "");
-    ok = std::filesystem::remove(probe, ec) && ok;
-    return ok;
+    if (ec) return ec.message();
+    if (!std::filesystem::is_directory(folder, ec)) return std::make_error_code(std::errc::not_a_directory).message();
+    const int written = platform::write_file_whole((folder / ".pel_capture_check").string(), "", true);
+    std::filesystem::remove(folder / ".pel_capture_check", ec);
+    return written != 0 ? platform::system_reason(written) : std::string();
 }
 
 }  // namespace
@@ -209,8 +209,10 @@ void CaptureController::draw_contents() {
 
 void CaptureController::commit_folder() {
     const std::filesystem::path folder = path_of_utf8(folder_buffer_);
-    if (folder.empty() || !folder_writable(folder)) {
-        status_ = "Cannot write to the capture folder " + std::string(folder_buffer_);
+    const std::string reason =
+        folder.empty() ? std::make_error_code(std::errc::no_such_file_or_directory).message() : folder_unwritable(folder);
+    if (!reason.empty()) {
+        status_ = "Cannot write to the capture folder " + std::string(folder_buffer_) + ": " + reason;
         fill_buffer(folder_buffer_, settings_.folder);
         return;
     }

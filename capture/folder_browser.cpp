@@ -62,7 +62,7 @@ std::optional<std::filesystem::path> FolderBrowser::draw() {
         open_ = false;  // closed from outside
         return std::nullopt;
     }
-    if (focus_first_) {
+    if (focus_first_ && GImGui->NavWindow == ImGui::GetCurrentWindow()) {
         // The keyboard starts on the first subfolder, or on Choose in a folder without any.
         ImGui::NavInitWindow(ImGui::GetCurrentWindow(), true);
         GImGui->NavDisableHighlight = false;
