@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "capture/capture_files.h"
+#include "capture/folder_picker.h"
 #include "capture/screenshot.h"
+#include "platform/file_replace.h"
 #include "platform/gl_window.h"
 #include "platform/image_file.h"
 #include "platform/imgui_backend.h"
@@ -64,15 +65,15 @@ void section(const char* title) {
     ImGui::TextDisabled("%s", title);
 }
 
-// The folder exists or can be made, and a file can be written in it.
-bool folder_writable(const std::filesystem::path& folder) {
+// The folder exists or can be made, and a file can be written in it; else the system's reason.
+std::string folder_unwritable(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec)) return false;
-    const std::filesystem::path probe = folder / ".pel_capture_check";
-    bool ok = bool(std::ofstream(probe, std::ios::binary | std::ios::trunc) << "");
-    ok = std::filesystem::remove(probe, ec) && ok;
-    return ok;
+    if (ec) return ec.message();
+    if (!std::filesystem::is_directory(folder, ec)) return std::make_error_code(std::errc::not_a_directory).message();
+    const int written = platform::write_file_whole((folder / ".pel_capture_check").string(), "", true);
+    std::filesystem::remove(folder / ".pel_capture_check", ec);
+    return written != 0 ? platform::system_reason(written) : std::string();
 }
 
 }  // namespace
@@ -150,6 +151,9 @@ void CaptureController::draw_contents() {
     const bool entered =
         ImGui::InputText("##folder", folder_buffer_, sizeof folder_buffer_, ImGuiInputTextFlags_EnterReturnsTrue);
     if (entered || ImGui::IsItemDeactivatedAfterEdit()) commit_folder();
+    ImGui::SameLine();
+    if (ImGui::Button("Browse...")) browse_folder();
+    if (const std::optional<std::filesystem::path> chosen = browser_.draw()) take_folder(*chosen);
 
     bool changed = false;
     ImGui::BeginDisabled(recording);
@@ -205,12 +209,28 @@ void CaptureController::draw_contents() {
 
 void CaptureController::commit_folder() {
     const std::filesystem::path folder = path_of_utf8(folder_buffer_);
-    if (folder.empty() || !folder_writable(folder)) {
-        status_ = "Cannot write to the capture folder " + std::string(folder_buffer_);
+    const std::string reason =
+        folder.empty() ? std::make_error_code(std::errc::no_such_file_or_directory).message() : folder_unwritable(folder);
+    if (!reason.empty()) {
+        status_ = "Cannot write to the capture folder " + std::string(folder_buffer_) + ": " + reason;
         fill_buffer(folder_buffer_, settings_.folder);
         return;
     }
     settings_.folder = folder;
+    save_settings();
+}
+
+void CaptureController::browse_folder() {
+    const platform::FolderChoice choice = pick_folder(window_, settings_.folder);
+    if (choice.outcome == platform::FolderChoice::Outcome::chosen && !choice.folder.empty())
+        take_folder(choice.folder);
+    else if (choice.outcome == platform::FolderChoice::Outcome::unavailable)
+        browser_.open(settings_.folder);
+}
+
+void CaptureController::take_folder(const std::filesystem::path& folder) {
+    settings_.folder = folder;
+    fill_buffer(folder_buffer_, folder);
     save_settings();
 }
 
@@ -221,10 +241,14 @@ void CaptureController::save_settings() {
 
 void CaptureController::take_screenshot(std::uint32_t back_buffer) {
     const std::string extension = settings_.screenshot_format == "jpg" ? "jpg" : "png";
-    const std::filesystem::path path = make_capture_file_name(settings_.folder, file_prefix_, extension);
+    std::filesystem::path path;
+    std::string error;
+    if (!name_capture_file(extension, path, error)) {
+        status_ = "Screenshot failed: " + error;
+        return;
+    }
     std::vector<std::uint8_t> rgba;
     std::uint32_t w = 0, h = 0;
-    std::string error;
     if (read_back_buffer(back_buffer, rgba, w, h, &error) &&
         platform::write_image_file(path, rgba.data(), w, h, w * 4, settings_.screenshot_format,
                                    int(std::min<std::uint32_t>(settings_.jpeg_quality, 1000)), &error))
@@ -233,20 +257,41 @@ void CaptureController::take_screenshot(std::uint32_t back_buffer) {
         status_ = "Screenshot failed: " + error;
 }
 
+bool CaptureController::name_capture_file(const std::string& extension, std::filesystem::path& path,
+                                          std::string& error) const {
+    try {
+        path = make_capture_file_name(settings_.folder, file_prefix_, extension);
+        return true;
+    } catch (const std::filesystem::filesystem_error& e) {
+        error = utf8_of(e.path1()) + ": " + e.code().message();
+        return false;
+    }
+}
+
 void CaptureController::start_recording(const platform::GlContext* context, std::uint32_t back_buffer) {
     start_requested_ = false;
     const FrameSource source = describe_frame_source(back_buffer);
     const std::uint32_t W = source.width, H = source.height;
     std::filesystem::path path;
+    std::string error;
     if (record_path_) {
         path = std::move(*record_path_);
         record_path_.reset();
+        std::error_code ec;
+        const std::filesystem::file_status existing = std::filesystem::symlink_status(path, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            error = utf8_of(path) + ": " + ec.message();
+        else if (std::filesystem::exists(existing))
+            error = utf8_of(path) + ": " + std::make_error_code(std::errc::file_exists).message();
     } else {
-        path = make_capture_file_name(settings_.folder, file_prefix_, "mp4");
+        name_capture_file("mp4", path, error);
+    }
+    if (!error.empty()) {
+        status_ = "Could not start recording: " + error;
+        return;
     }
     grabber_.reset();
     const bool audio = settings_.audio && game_audio_available_;
-    std::string error;
     bool started = false;
     if (grabber_.converter_ready(context) && H > 0) {
         const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;

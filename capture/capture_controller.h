@@ -10,6 +10,7 @@
 #include <string>
 
 #include "capture/capture_settings.h"
+#include "capture/folder_browser.h"
 #include "capture/frame_grabber.h"
 #include "capture/recorder_sink.h"
 #include "capture/video_recorder.h"
@@ -57,8 +58,14 @@ private:
     void take_screenshot(std::uint32_t back_buffer);
     void start_recording(const platform::GlContext* context, std::uint32_t back_buffer);
     void draw_contents();
+    // A new file name in the capture folder; false with "<path>: <reason>" when it cannot be checked.
+    bool name_capture_file(const std::string& extension, std::filesystem::path& path, std::string& error) const;
     // The folder of the text field, taken when it can be created and written.
     void commit_folder();
+    // "Browse...": the desktop's folder chooser, else the browser in the capture window.
+    void browse_folder();
+    // A chosen folder becomes the settings folder and the field's text, and is saved.
+    void take_folder(const std::filesystem::path& folder);
 
     std::string game_title_;
     std::string file_prefix_;
@@ -79,6 +86,7 @@ private:
     std::chrono::steady_clock::time_point record_start_{};
     std::string status_;
     char folder_buffer_[1024] = {};
+    FolderBrowser browser_;
     int last_title_second_ = -1;
 };
 

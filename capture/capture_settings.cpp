@@ -1,8 +1,11 @@
 #include "capture/capture_settings.h"
 
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
+#include "platform/file_read.h"
+#include "platform/file_replace.h"
+#include "platform/process.h"
 #include "platform/user_folders.h"
 
 namespace pel {
@@ -58,14 +61,18 @@ std::filesystem::path default_capture_folder(const std::string& game_title) {
 CaptureSettings load_capture_settings(const std::filesystem::path& path, const std::string& game_title) {
     CaptureSettings s;
     s.folder = default_capture_folder(game_title);
-    std::ifstream in(path);
-    if (!in) return s;
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string text;
+    if (platform::read_regular_file(path.string(), platform::kMaxSettingsFileBytes, text) !=
+        platform::ReadResult::read)
+        return s;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         const std::size_t eq = line.find('=');
         if (line.empty() || eq == std::string::npos || line[0] == '#') continue;
-        const std::string key = trim_setting(std::string_view(line).substr(0, eq));
-        const std::string value = trim_setting(std::string_view(line).substr(eq + 1));
+        const std::string key = trim_setting(line.substr(0, eq));
+        const std::string value = trim_setting(line.substr(eq + 1));
         std::uint32_t n = 0;
         if (key == "folder") {
             if (!value.empty()) s.folder = std::filesystem::path(std::u8string(value.begin(), value.end()));
@@ -89,7 +96,7 @@ CaptureSettings load_capture_settings(const std::filesystem::path& path, const s
 }
 
 bool save_capture_settings(const std::filesystem::path& path, const CaptureSettings& s) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    std::ostringstream out;
     const std::u8string folder = s.folder.u8string();
     out << "# Capture settings (F9 record, F11 settings, F12 screenshot)\n"
         << "folder=" << std::string(folder.begin(), folder.end()) << "\n"
@@ -100,8 +107,10 @@ bool save_capture_settings(const std::filesystem::path& path, const CaptureSetti
         << "hide_overlays=" << (s.hide_overlays ? 1 : 0) << "\n"
         << "screenshot_format=" << s.screenshot_format << "\n"
         << "jpeg_quality=" << s.jpeg_quality << "\n";
-    out.flush();
-    return bool(out);
+    // A new file renamed over the old one: a link at the path is replaced, never written through.
+    const std::string target = path.string();
+    const std::string temp = target + ".tmp-" + std::to_string(platform::process_id());
+    return platform::replace_file(target, temp, out.str()) == platform::ReplaceResult::replaced;
 }
 
 }  // namespace pel

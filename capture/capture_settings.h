@@ -25,11 +25,13 @@ struct CaptureSettings {
 std::filesystem::path default_capture_folder(const std::string& game_title);
 
 // The defaults, with the folder of the game title, replaced by the file's
-// values. Never fails: a missing file or a bad line keeps the defaults.
+// values. Never fails: a missing file, one that is not a regular file or is
+// larger than the settings bound, and a bad line keep the defaults.
 CaptureSettings load_capture_settings(const std::filesystem::path& path, const std::string& game_title);
 
-// Writes every setting; false when the stream failed. The folder of the file
-// is not created.
+// Writes every setting to a new file beside it and renames that over the path
+// (a link there is replaced, not followed); false when that failed. The folder
+// of the file is not created.
 bool save_capture_settings(const std::filesystem::path& path, const CaptureSettings& settings);
 
 // Without trailing carriage returns, blanks and tabs and leading blanks and tabs.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "audio/audio.h"
 #include "render/renderer.h"
@@ -28,6 +29,23 @@ void set_up_capture(CaptureController& capture, const OptionValues& options, con
     capture.attach_window(window);
     apply_capture_options(options, capture.settings());
     if (!options.record.empty() && options.frames == 0) throw std::runtime_error(kRecordNeedsFramesMessage);
+    check_new_capture_paths(options);
+}
+
+void check_new_capture_paths(const OptionValues& options) {
+    const auto taken = [](const std::filesystem::path& path, const std::string& cannot) {
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            throw std::runtime_error(cannot + path.string() + ": " + ec.message());
+        return std::filesystem::exists(status);
+    };
+    for (const std::filesystem::path* image : {&options.capture, &options.photo_shot})
+        if (!image->empty() && taken(*image, "Cannot write native frame capture: "))
+            throw std::runtime_error("Capture file already exists: " + image->string());
+    if (!options.record.empty() && taken(options.record, "Recording failed: "))
+        throw std::runtime_error("Recording failed: " + options.record.string() + ": " +
+                                 std::make_error_code(std::errc::file_exists).message());
 }
 
 CaptureAudioSink::CaptureAudioSink(Audio& audio, VideoRecorder& recorder) : audio_(audio) {

@@ -28,8 +28,13 @@ void apply_capture_options(const OptionValues& options, CaptureSettings& setting
 
 // The set-up after the window exists: the controller is attached to it and
 // takes the overrides; a --record without --frames is refused (after the
-// settings file was read).
+// settings file was read), and so are the paths check_new_capture_paths refuses.
 void set_up_capture(CaptureController& capture, const OptionValues& options, const platform::GlWindow* window);
+
+// --capture, --photo-shot and --record must name nothing yet, not even a dangling
+// link: "Capture file already exists: <path>" or "Recording failed: <path>: File
+// exists"; a path that cannot be checked is refused with the system's reason.
+void check_new_capture_paths(const OptionValues& options);
 
 // The audio engine's capture sink feeding the recorder from the output thread,
 // removed again on destruction: declare it after the controller, so that the

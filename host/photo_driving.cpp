@@ -78,8 +78,9 @@ PhotoSize photo_target_size(std::int32_t render_size, std::uint32_t width, std::
 
 std::filesystem::path photo_file_path(const std::filesystem::path& shot, std::uint64_t time_100ns) {
     if (!shot.empty()) return shot;
-    const std::filesystem::path folder = std::filesystem::current_path() / "screenshots" / "Pellamore";
+    // A working directory that is gone gives a relative path, whose write then fails with its reason.
     std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec) / "screenshots" / "Pellamore";
     std::filesystem::create_directories(folder, ec);
     return folder / ("Photo_" + std::to_string(time_100ns) + ".bmp");
 }

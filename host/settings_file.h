@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 
 namespace pel {
 
-inline constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;
+using platform::kMaxSettingsFileBytes;
 inline constexpr std::size_t kMaxSettingsLineBytes = 64u << 10;
 
 // Calls on_line for every line of the file (without its line feed). False, and

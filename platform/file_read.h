@@ -5,6 +5,9 @@
 
 namespace pel::platform {
 
+// The bound of every settings file the program reads.
+inline constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;
+
 enum class ReadResult {
     read,         // out holds the whole file
     unreadable,   // absent, or it cannot be opened or read

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <random>
+#include <system_error>
 
 namespace pel::platform {
 namespace {
@@ -58,7 +59,41 @@ int create_new_file(const std::string& preferred, std::string& name) {
     return -1;
 }
 
+// Gives the file temp the name path unless that name is taken. Where the file
+// system cannot rename without replacing, a hard link does the same.
+int rename_new(const std::string& temp, const std::string& path) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    if (::link(temp.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
 }  // namespace
+
+int write_file_whole(const std::string& path, std::string_view contents, bool replace) {
+    const std::string folder = parent_folder(path);
+    std::string temp;
+    const int fd = create_new_file(folder + "/.pel-part" + random_suffix(), temp);
+    if (fd < 0) return errno != 0 ? errno : EEXIST;
+    int error = write_all(fd, contents) ? 0 : errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) {
+        if (replace)
+            error = ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+        else
+            error = rename_new(temp, path);
+    }
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    sync_folder(folder);
+    return 0;
+}
+
+std::string system_reason(int error_number) { return std::generic_category().message(error_number); }
 
 ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents,
                            std::string* temp_used) {

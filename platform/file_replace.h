@@ -20,4 +20,14 @@ enum class ReplaceResult {
 ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents,
                            std::string* temp_used = nullptr);
 
+// Writes contents as the file at path through a new hidden temporary file in
+// the same folder, synced and then renamed to path, so that no part of a failed
+// write is left. With replace, what is at path (a link itself, never its target)
+// is replaced; without, any existing name, a dangling link included, fails with
+// EEXIST. Returns 0, or the errno of the failing step.
+int write_file_whole(const std::string& path, std::string_view contents, bool replace);
+
+// The system's words for an errno value ("No space left on device").
+std::string system_reason(int error_number);
+
 }  // namespace pel::platform

@@ -2,32 +2,38 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/file_replace.h"
+
 namespace pel::platform {
 namespace {
 
 constexpr std::uint32_t kFailure = 0x80004005;  // the generic failure code of the other platform's imaging API
 
-bool fail(std::string* error, const char* step) {
+bool fail(std::string* error, const char* step, const std::filesystem::path& path, const std::string& reason) {
     if (error) {
         char code[16];
         std::snprintf(code, sizeof code, "%08x", kFailure);
-        *error = std::string(step) + " failed (0x" + code + ")";
+        *error = std::string(step) + " failed (0x" + code + "): " + path.string() + ": " + reason;
     }
     return false;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+void png_append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
 
-bool write_png(std::FILE* file, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
-               std::uint32_t stride) {
+void png_no_flush(png_structp) {}
+
+bool encode_png(std::string& out, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+                std::uint32_t stride) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -35,7 +41,7 @@ bool write_png(std::FILE* file, const std::uint8_t* rgba, std::uint32_t width, s
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, png_append, png_no_flush);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -52,19 +58,26 @@ struct JpegError {
 
 void jpeg_error_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
-bool write_jpeg(std::FILE* file, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
-                std::uint32_t stride, int quality) {
+struct MemoryFree {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
+bool encode_jpeg(std::string& out, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t stride, int quality) {
     jpeg_compress_struct jpeg{};
     JpegError err{};
     jpeg.err = jpeg_std_error(&err.manager);
     err.manager.error_exit = jpeg_error_exit;
     std::vector<std::uint8_t> row(std::size_t{width} * 3);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&jpeg);
+        std::free(buffer);
         return false;
     }
     jpeg_create_compress(&jpeg);
-    jpeg_stdio_dest(&jpeg, file);
+    jpeg_mem_dest(&jpeg, &buffer, &size);
     jpeg.image_width = width;
     jpeg.image_height = height;
     jpeg.input_components = 3;
@@ -81,6 +94,8 @@ bool write_jpeg(std::FILE* file, const std::uint8_t* rgba, std::uint32_t width, 
     }
     jpeg_finish_compress(&jpeg);
     jpeg_destroy_compress(&jpeg);
+    const std::unique_ptr<unsigned char, MemoryFree> owned(buffer);
+    out.assign(reinterpret_cast<const char*>(buffer), size);
     return true;
 }
 
@@ -93,13 +108,15 @@ bool write_image_file(const std::filesystem::path& path, const std::uint8_t* rgb
     const char* step = jpeg ? "Writing the JPEG screenshot" : "Writing the PNG screenshot";
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    if (width == 0 || height == 0 || row_stride < std::uint64_t{width} * 4) return fail(error, step);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return fail(error, step);
+    if (width == 0 || height == 0 || row_stride < std::uint64_t{width} * 4)
+        return fail(error, step, path, "the picture is empty");
     const int quality = jpeg_quality < 50 ? 50 : jpeg_quality > 100 ? 100 : jpeg_quality;
-    const bool ok = jpeg ? write_jpeg(file.get(), rgba, width, height, row_stride, quality)
-                         : write_png(file.get(), rgba, width, height, row_stride);
-    if (!ok || std::fflush(file.get()) != 0 || std::ferror(file.get())) return fail(error, step);
+    std::string file;
+    const bool encoded = jpeg ? encode_jpeg(file, rgba, width, height, row_stride, quality)
+                              : encode_png(file, rgba, width, height, row_stride);
+    if (!encoded) return fail(error, step, path, "the encoder failed");
+    const int written = write_file_whole(path.string(), file, true);
+    if (written != 0) return fail(error, step, path, system_reason(written));
     return true;
 }
 

@@ -7,8 +7,10 @@
 namespace pel::platform {
 
 // format "jpg" writes a JPEG (quality clamped to 50..100, alpha dropped); any other text a PNG
-// that keeps the alpha. The parent folders are created. On failure the error is
-// "Writing the PNG screenshot failed (0x...)" or the JPEG form.
+// that keeps the alpha. The parent folders are created. The file is written whole
+// under a temporary name and then renamed to path, so a failure leaves nothing.
+// On failure the error is "Writing the PNG screenshot failed (0x...): <path>: <reason>"
+// or the JPEG form.
 bool write_image_file(const std::filesystem::path& path, const std::uint8_t* rgba, std::uint32_t width,
                       std::uint32_t height, std::uint32_t row_stride, const std::string& format, int jpeg_quality,
                       std::string* error);

@@ -5,15 +5,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "formats/water.h"
+#include "platform/file_replace.h"
 #include "platform/gl_window.h"
 #include "render/bmp_capture.h"
 #include "render/draw_queues.h"
@@ -858,7 +860,14 @@ bool Renderer::present(bool vsync, std::string* error) {
 }
 
 bool Renderer::capture_bmp(const std::string& path, std::string* error) {
-    if (std::filesystem::exists(std::filesystem::path(path))) return fail(error, "Capture file already exists");
+    const auto refused = [&](const std::string& reason) {
+        return fail(error, "Cannot write native frame capture: " + path + ": " + reason);
+    };
+    const auto taken = [&] { return fail(error, "Capture file already exists: " + path); };
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(std::filesystem::path(path), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return refused(ec.message());
+    if (std::filesystem::exists(status)) return taken();
     Impl& r = *impl;
     if (r.frame.id == 0) return fail(error, "Native backbuffer is unavailable");
     while (glGetError() != GL_NO_ERROR) {
@@ -873,10 +882,10 @@ bool Renderer::capture_bmp(const std::string& path, std::string* error) {
     glBindFramebuffer(GL_FRAMEBUFFER, r.frame.id);
     if (!check_gl("Map frame capture", error)) return false;
     const std::vector<std::uint8_t> file = encode_capture_bmp(pixels.data(), r.width, r.height);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    out.close();
-    if (!out) return fail(error, "Cannot write native frame capture");
+    const int written = platform::write_file_whole(
+        path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), false);
+    if (written == EEXIST) return taken();
+    if (written != 0) return refused(platform::system_reason(written));
     return true;
 }
 

@@ -51,8 +51,9 @@ struct Renderer {
     // Binds the frame's target at its full size, for drawing over the scene.
     void bind_frame_target();
     bool present(bool vsync, std::string* error);
-    // Writes the frame as a 32-bit top-down BMP; refuses an existing path.
-    // Throws std::filesystem::filesystem_error when the path cannot be checked.
+    // Writes the frame as a 32-bit top-down BMP, whole or not at all; refuses an
+    // existing path ("Capture file already exists: <path>"); any other failure is
+    // "Cannot write native frame capture: <path>: <reason>".
     bool capture_bmp(const std::string& path, std::string* error);
 
     // The frame's colour texture (0 before init or without a frame).

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,46 @@ TEST(CaptureSettings, WrittenFileReadsBackToTheSameRecord) {
 TEST(CaptureSettings, WriteIntoAMissingFolderFails) {
     EXPECT_FALSE(save_capture_settings(temp_file("no_such_folder") / "x.ini", CaptureSettings{}));
     EXPECT_FALSE(std::filesystem::exists(temp_file("no_such_folder")));
+}
+
+// Only a regular file of at most 1 MiB is read: a FIFO, a link to a device and a
+// huge file give the defaults at once, without waiting or reading without end.
+TEST(CaptureSettings, OnlyABoundedRegularFileIsRead) {
+    const std::filesystem::path fifo = temp_file("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path zero = temp_file("zero.ini");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::filesystem::path random = temp_file("random.ini");
+    std::filesystem::create_symlink("/dev/urandom", random);
+    std::string big = "fps=30\n";
+    big.resize((1u << 20) + 1, '#');
+    const std::filesystem::path large = write_file("large.ini", big);
+    const std::filesystem::path just = write_file("just.ini", big.substr(0, 1u << 20));
+    for (const auto& path : {fifo, zero, random, large}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(load_capture_settings(path, "Pellamore").fps, 60u);
+    }
+    EXPECT_EQ(load_capture_settings(just, "Pellamore").fps, 30u);
+    for (const auto& path : {fifo, zero, random, large, just}) std::filesystem::remove(path);
+}
+
+// Saving replaces a link at the path by the new file: what it pointed to stays as it was.
+TEST(CaptureSettings, SavingReplacesALinkAndLeavesItsTargetAlone) {
+    const std::filesystem::path target = write_file("target.ini", "fps=30\n");
+    const std::filesystem::path link = temp_file("link.ini");
+    std::filesystem::create_symlink(target, link);
+    CaptureSettings s;
+    s.folder = "/tmp/caps";
+    ASSERT_TRUE(save_capture_settings(link, s));
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(load_capture_settings(link, "Pellamore"), s);
+    EXPECT_EQ(read_file(target), "fps=30\n");
+    std::size_t left = 0;  // no temporary file beside them
+    for (const auto& e : std::filesystem::directory_iterator(target.parent_path()))
+        left += e.path().filename().string().rfind(link.filename().string(), 0) == 0;
+    EXPECT_EQ(left, 1u);
+    std::filesystem::remove(link);
+    std::filesystem::remove(target);
 }
 
 }  // namespace

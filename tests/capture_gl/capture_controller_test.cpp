@@ -89,7 +89,41 @@ TEST_F(ControllerTest, ScreenshotsAreNamedWrittenAndReported) {
     c.settings().folder = dir / "plain_file";
     c.request_screenshot();
     c.after_render(renderer.context(), source.texture);
-    EXPECT_EQ(c.status(), "Screenshot failed: Writing the PNG screenshot failed (0x80004005)");
+    const std::string failed = "Screenshot failed: Writing the PNG screenshot failed (0x80004005): " +
+                               (dir / "plain_file" / "pel_").string();
+    EXPECT_EQ(c.status().rfind(failed, 0), 0u) << c.status();
+    EXPECT_TRUE(c.status().ends_with(".png: Not a directory")) << c.status();
+}
+
+// A folder whose name the system refuses, typed on the command line or read from the
+// settings file, and a --record path that exists: statuses, and the run goes on.
+TEST_F(ControllerTest, NamesThatCannotBeUsedBecomeStatuses) {
+    const Picture p = test_picture(320, 200, 3);
+    const FrameSource source = show(p);
+    const fs::path long_folder = dir / std::string(300, 'f');
+    const std::string huge_folder = (dir / std::string(100000, 'g')).string();
+    std::ofstream(settings_path) << "folder=" << huge_folder << "\n";
+    CaptureController c("Pellamore", "pel", settings_path);
+    EXPECT_EQ(c.settings().folder.string(), huge_folder);
+    for (const fs::path& folder : {long_folder, fs::path(huge_folder)}) {
+        c.settings().folder = folder;
+        c.request_screenshot();
+        c.after_render(renderer.context(), source.texture);
+        EXPECT_EQ(c.status().rfind("Screenshot failed: " + (folder / "pel_").string(), 0), 0u) << c.status();
+        EXPECT_TRUE(c.status().ends_with(".png: File name too long")) << c.status().substr(0, 200);
+        c.request_recording(std::nullopt);
+        c.after_render(renderer.context(), source.texture);
+        EXPECT_FALSE(c.recorder().is_recording());
+        EXPECT_EQ(c.status().rfind("Could not start recording: " + (folder / "pel_").string(), 0), 0u);
+        EXPECT_TRUE(c.status().ends_with(".mp4: File name too long")) << c.status().substr(0, 200);
+    }
+    const fs::path existing = dir / "kept.mp4";
+    std::ofstream(existing) << "keep";
+    c.request_recording(existing);
+    c.after_render(renderer.context(), source.texture);
+    EXPECT_FALSE(c.recorder().is_recording());
+    EXPECT_EQ(c.status(), "Could not start recording: " + existing.string() + ": File exists");
+    EXPECT_EQ(fs::file_size(existing), 4u);
 }
 
 TEST_F(ControllerTest, GpuPathRecordsAtTheChosenHeight) {

@@ -1,6 +1,13 @@
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "capture/capture_files.h"
 #include "capture/screenshot.h"
@@ -77,6 +84,88 @@ TEST_F(ScreenshotTest, PngAndJpegScreenshotsReadBackInImageMagick) {
     for (std::size_t i = 0; i < std::size_t(w) * h; ++i)
         for (int c = 0; c < 3; ++c) error_sum += std::abs(int(decoded[i * 3 + c]) - int(rgba[i * 4 + c]));
     EXPECT_LT(error_sum / (double(w) * h * 3), 20.0);  // a flipped or swapped picture is far off
+}
+
+// A file-size limit of this process (SIGXFSZ ignored, so a write past it fails
+// with "File too large"), removed again on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
+
+// A 64 KiB tmpfs, when the test may mount one (as root).
+struct SmallDisk {
+    std::filesystem::path folder;
+    bool mounted = false;
+    explicit SmallDisk(const std::filesystem::path& at) : folder(at) {
+        std::filesystem::create_directories(folder);
+        mounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) umount(folder.c_str());
+    }
+};
+
+std::size_t files_in(const std::filesystem::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+
+// Every image file is written whole or not at all: a write cut by a file-size
+// limit or a full disk leaves no file, and the error names the path and the reason.
+TEST_F(ScreenshotTest, ACutWriteLeavesNoFile) {
+    render_test::TempFolder dir;
+    Picture noise = test_picture(320, 256, 5);
+    std::uint32_t state = 7;
+    for (std::uint8_t& b : noise.rgba) b = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    show(noise);  // the renderer's frame holds it too, for the BMP
+    const auto write = [&](const std::filesystem::path& folder, const std::string& kind, std::string& error) {
+        const std::filesystem::path path = folder / ("shot." + kind);
+        if (kind == "bmp") return renderer.capture_bmp(path.string(), &error);
+        return platform::write_image_file(path, noise.rgba.data(), 320, 256, 320 * 4, kind, 100, &error);
+    };
+    const std::map<std::string, std::string> steps = {{"png", "Writing the PNG screenshot failed (0x80004005): "},
+                                                      {"jpg", "Writing the JPEG screenshot failed (0x80004005): "},
+                                                      {"bmp", "Cannot write native frame capture: "}};
+    for (const auto& [kind, step] : steps) {
+        SCOPED_TRACE(kind);
+        std::string error;
+        const std::filesystem::path limited = dir / "limited";
+        std::filesystem::create_directories(limited);
+        {
+            FileSizeLimit limit(64 * 1024);
+            EXPECT_FALSE(write(limited, kind, error));
+        }
+        EXPECT_EQ(error, step + (limited / ("shot." + kind)).string() + ": File too large");
+        EXPECT_EQ(files_in(limited), 0u);
+        const SmallDisk disk(dir / "small");
+        if (disk.mounted) {
+            EXPECT_FALSE(write(disk.folder, kind, error));
+            EXPECT_EQ(error, step + (disk.folder / ("shot." + kind)).string() + ": No space left on device");
+            EXPECT_EQ(files_in(disk.folder), 0u);
+        }
+        ASSERT_TRUE(write(limited, kind, error)) << error;
+        EXPECT_EQ(files_in(limited), 1u);
+        std::filesystem::remove(limited / ("shot." + kind));
+    }
+    if (geteuid() != 0) std::printf("Not root: the full-disk cases were skipped\n");
 }
 
 TEST(CaptureFiles, NamesInOneSecondGetACounter) {

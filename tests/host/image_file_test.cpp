@@ -65,9 +65,14 @@ TEST(ImageFile, FailuresNameTheStep) {
     std::vector<std::uint8_t> rgba(16, 0);
     std::string err;
     EXPECT_FALSE(platform::write_image_file(dir / "file/inside.png", rgba.data(), 2, 2, 8, "png", 100, &err));
-    EXPECT_EQ(err, "Writing the PNG screenshot failed (0x80004005)");
+    EXPECT_EQ(err, "Writing the PNG screenshot failed (0x80004005): " + (dir / "file/inside.png").string() +
+                       ": Not a directory");
     EXPECT_FALSE(platform::write_image_file(dir / "file/inside.jpg", rgba.data(), 2, 2, 8, "jpg", 100, &err));
-    EXPECT_EQ(err, "Writing the JPEG screenshot failed (0x80004005)");
+    EXPECT_EQ(err, "Writing the JPEG screenshot failed (0x80004005): " + (dir / "file/inside.jpg").string() +
+                       ": Not a directory");
+    EXPECT_FALSE(platform::write_image_file(dir / "empty.png", rgba.data(), 0, 2, 8, "png", 100, &err));
+    EXPECT_EQ(err, "Writing the PNG screenshot failed (0x80004005): " + (dir / "empty.png").string() +
+                       ": the picture is empty");
 }
 
 }  // namespace

@@ -220,15 +220,27 @@ TEST_F(RendererTest, CaptureIsABmpThatImageMagickReads) {
     ASSERT_TRUE(renderer.resize(640, 480, &error)) << error;
     ASSERT_TRUE(renderer.render_frame(kIdentityMatrix, FrameParams{}, &error)) << error;
     EXPECT_FALSE(renderer.capture_bmp(path.string(), &error));
-    EXPECT_EQ(error, "Capture file already exists");
+    EXPECT_EQ(error, "Capture file already exists: " + path.string());
     EXPECT_EQ(std::filesystem::file_size(path), before);
     EXPECT_EQ(magick_rgb(path), ours.rgb);
     // So is a folder.
     EXPECT_FALSE(renderer.capture_bmp((temp / "").string(), &error));
-    EXPECT_EQ(error, "Capture file already exists");
-    // A path that cannot be written.
-    EXPECT_FALSE(renderer.capture_bmp((temp / "missing" / "shot.bmp").string(), &error));
-    EXPECT_EQ(error, "Cannot write native frame capture");
+    EXPECT_EQ(error, "Capture file already exists: " + (temp / "").string());
+    // So is a dangling link.
+    std::filesystem::create_symlink(temp / "nowhere.bmp", temp / "link.bmp");
+    EXPECT_FALSE(renderer.capture_bmp((temp / "link.bmp").string(), &error));
+    EXPECT_EQ(error, "Capture file already exists: " + (temp / "link.bmp").string());
+    EXPECT_FALSE(std::filesystem::exists(temp / "nowhere.bmp"));
+    // Paths that cannot be written name the system's reason.
+    const auto missing = temp / "missing" / "shot.bmp";
+    EXPECT_FALSE(renderer.capture_bmp(missing.string(), &error));
+    EXPECT_EQ(error, "Cannot write native frame capture: " + missing.string() + ": No such file or directory");
+    const auto too_long = temp / std::string(300, 'x') / "shot.bmp";
+    EXPECT_FALSE(renderer.capture_bmp(too_long.string(), &error));
+    EXPECT_EQ(error, "Cannot write native frame capture: " + too_long.string() + ": File name too long");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(temp / "")) ++files;
+    EXPECT_EQ(files, 2u);  // shot.bmp and the link: no temporary file left
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(PhotoRun, StagingRefusalsAndAnExistingPhotoEndTheRunWithExitCode1) {
         {{"--photo", "--photo-time", "nan"}, "Photo time must be a finite nonnegative number"},
         {{"--photo", "--photo-time", "-1"}, "Photo time must be a finite nonnegative number"},
         {{"--photo", "--photo-time", "inf"}, "Photo time must be a finite nonnegative number"},
-        {{"--photo-shot", taken}, "Capture file already exists"},
+        {{"--photo-shot", taken}, "Capture file already exists: " + taken},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

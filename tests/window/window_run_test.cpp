@@ -62,10 +62,10 @@ TEST_F(WindowRun, TitleScreenShowsTheTwoHalvesOfTheBackgroundDimmed) {
         EXPECT_LE(distance(frame.at(p.x, p.y), dimmed(authoring::kDemoTitleLeft)), 6) << p.x << ", " << p.y;
     for (const Point p : {Point{343, 0}, Point{500, 40}, Point{600, 180}, Point{639, 359}})
         EXPECT_LE(distance(frame.at(p.x, p.y), dimmed(authoring::kDemoTitleRight)), 6) << p.x << ", " << p.y;
-    // An existing capture path is refused at the end of the run.
+    // An existing capture path is refused at start-up.
     const test::RunResult again = run({"--frames", "2", "--hidden", "--capture", bmp});
     EXPECT_EQ(again.code, 1);
-    EXPECT_EQ(again.err, "Native engine: Capture file already exists\n");
+    EXPECT_EQ(again.err, "Native engine: Capture file already exists: " + bmp + "\n");
 }
 
 // The HUD at 1920 x 1080: scale 1080 / 272 and offset (1920 - 480 * scale) / 2.
