@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "authoring/demo_typeface.h"
 #include "authoring/gim_writer.h"
 #include "authoring/hud_writer.h"
 #include "authoring/loc_data_writer.h"
@@ -136,37 +137,22 @@ std::vector<std::vector<std::uint8_t>> demo_hud_icons() {
 
 std::vector<std::uint8_t> demo_hud_typeface() {
     constexpr std::uint16_t size = 256;
-    const std::array<std::uint8_t, 1024> metrics = demo_font_metrics();
-    std::vector<std::uint8_t> indices(size * size, 0);  // palette 0: magenta ground
-    for (std::uint32_t c = 33; c < 127; ++c) {
-        const std::uint32_t x0 = 16 * (c % 16), y0 = 16 * (c / 16), w = metrics[4 * c + 2];
-        for (std::uint32_t y = 2; y < 13; ++y)
-            for (std::uint32_t x = 0; x < w; ++x) {
-                const bool edge = y == 2 || y == 12 || x == 0 || x == w - 1 || (x + y + c) % 5 == 0;
-                if (edge) indices[(y0 + y) * size + x0 + x] = 1;
-            }
+    constexpr auto kPaletteSize = static_cast<std::uint16_t>(kTypefaceLevels);
+    const DemoTypeface& face = demo_typeface();
+    std::vector<std::uint8_t> palette(kTypefaceLevels * 4, 0);
+    palette[0] = 255, palette[2] = 255, palette[3] = 0x80;  // magenta ground
+    for (std::uint32_t level = 1; level < kTypefaceLevels; ++level) {
+        std::uint8_t* entry = &palette[4 * level];
+        entry[0] = entry[1] = entry[2] = 255;
+        entry[3] = typeface_level_alpha(static_cast<std::uint8_t>(level));
     }
-    std::vector<std::uint8_t> palette(16 * 4, 0);
-    const std::uint8_t colours[3][4] = {{255, 0, 255, 0x80}, {255, 255, 255, 0x80}, {128, 128, 128, 0x80}};
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 4; ++k) palette[4 * i + k] = colours[i][k];
     GimSpec def;
-    def.image = {kGimIndex4, size, size, false, 16, gim_pack_indices(kGimIndex4, size, size, indices)};
-    def.palette = GimLayer{kGim8888, 16, 1, false, 16, gim_pack_rgba(kGim8888, 16, 1, palette)};
+    def.image = {kGimIndex4, size, size, false, 16, gim_pack_indices(kGimIndex4, size, size, face.levels)};
+    def.palette = GimLayer{kGim8888, kPaletteSize, 1, false, 16, gim_pack_rgba(kGim8888, kPaletteSize, 1, palette)};
     return write_gim(def).bytes;
 }
 
-std::array<std::uint8_t, 1024> demo_font_metrics() {
-    std::array<std::uint8_t, 1024> m{};
-    for (std::uint32_t c = 32; c < 127; ++c) {
-        const std::uint8_t w = c == ' ' ? 5 : (c == 'i' || c == 'l' || c == '.' || c == '!') ? 4 : 9;
-        m[4 * c + 0] = static_cast<std::uint8_t>(w + 1);
-        m[4 * c + 1] = 0;
-        m[4 * c + 2] = w;
-        m[4 * c + 3] = 13;
-    }
-    return m;
-}
+std::array<std::uint8_t, 1024> demo_font_metrics() { return demo_typeface().metrics; }
 
 namespace {
 

@@ -26,7 +26,7 @@ inline constexpr std::array<std::uint8_t, 4> kDemoTitleRight = {20, 90, 220, 255
 
 Hw3dLayout demo_hud_layout();
 std::vector<std::vector<std::uint8_t>> demo_hud_icons();  // GIMs with magenta corners
-std::vector<std::uint8_t> demo_hud_typeface();           // 256 x 256, 16 colours, magenta ground
+std::vector<std::uint8_t> demo_hud_typeface();           // demo_typeface() as a 16-colour GIM, magenta ground
 std::array<std::uint8_t, 1024> demo_font_metrics();
 FrontendModule demo_frontend();
 std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs();
