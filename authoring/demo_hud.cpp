@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "authoring/demo_text_rel.h"
 #include "authoring/demo_typeface.h"
 #include "authoring/gim_writer.h"
 #include "authoring/hud_writer.h"
@@ -63,7 +64,7 @@ std::vector<std::uint8_t> extend_localdat(const std::vector<std::uint8_t>& exist
         def.languages.resize(1);
     }
     for (std::size_t i = 0; i < def.languages.size(); ++i) {
-        for (const auto& [id, text] : demo_menu_texts()) {
+        for (const auto& [id, text] : demo_screen_texts()) {
             if (!table.languages.empty() && table.find(id, i)) continue;
             def.languages[i].texts.emplace_back(id, text);
         }
@@ -201,9 +202,48 @@ BinkSpec demo_movie() {
     return s;
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> demo_menu_texts() {
-    return {{60, "NEW GAME"}, {61, "CONTINUE"}, {62, "MULTIPLAYER"}, {63, "OPTIONS"},
-            {475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"}, {478, "Yes"}, {479, "No"}};
+std::vector<std::pair<std::uint32_t, std::string>> demo_screen_texts() {
+    std::vector<std::pair<std::uint32_t, std::string>> t = {
+        // The title menu, the New Game question and the options screens.
+        {60, "NEW GAME"}, {61, "CONTINUE"}, {62, "MULTIPLAYER"}, {63, "OPTIONS"}, {591, "Start a new game?"},
+        {452, "OPTIONS"}, {712, "CONTROLS HELP"},
+        // The pause menu's pages, their rows and values.
+        {447, "WEAPONS"}, {448, "GADGETS"}, {449, "ARMOR"}, {451, "HELP"}, {453, "SPECIAL"},
+        {475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"},
+        {466, "Subtitles"}, {467, "Music Volume"}, {468, "Effects Volume"}, {469, "Helpdesk Text"},
+        {470, "Helpdesk Voice"}, {788, "16:9 (WIDESCREEN)"}, {471, "On"}, {472, "Off"},
+        {482, "Camera Up/Down"}, {483, "Camera Left/Right"}, {484, "Quick Select Pause"}, {545, "Camera Mode"},
+        {639, "Fly Controls Up/Down"}, {480, "Normal"}, {481, "Inverted"}, {487, "Follow"}, {488, "Passive"},
+        {549, "HELMET"}, {550, "BODY ARMOR"}, {551, "GLOVES"}, {552, "BOOTS"}, {553, "none"},
+        {699, "CHEATS"}, {717, "SKINS"}, {708, "ARMOR SETS"},
+        {4018, "Wear Current Armor"}, {4019, "Sea Raider Captain"}, {4020, "Vandrelosaur"}, {4021, "Secret Agent Vandrel"},
+        {4022, "Beach Holiday"}, {4023, "Ronin Vandrel"}, {4024, "Hopper Vandrel"},
+        {478, "Yes"}, {479, "No"}, {532, "Are you sure you want to quit?"},
+        {461, "Ammo:"}, {462, "Next level:"}, {463, "Level"}, {691, "Damage reduction: %d"},
+        // Planet select: the names of levels 4 and 5 (the level text table names 1 to 3).
+        {189, "Gorbu's Hollow"}, {190, "Portal Spire"},
+    };
+    // The armor sets' names and descriptions (set 1's are in the level text table).
+    constexpr const char* kSets[kArmorSetCount - 2][2] = {
+        {"Bolt Plate", "Heavy plates riveted from spent bolts."},
+        {"Tide Shell", "A shell that keeps the sea out."},
+        {"Ember Guard", "Scorched plating that shrugs off fire."},
+        {"Frost Coat", "Padded against the cold."},
+        {"Storm Hide", "Insulated against shocks."},
+        {"Shadow Weave", "A dark weave that is hard to see."},
+        {"Patchwork A", "Pieces of two sets worn together."},
+        {"Patchwork B", "Pieces of two sets worn together."},
+        {"Patchwork C", "Pieces of two sets worn together."},
+        {"Patchwork D", "Pieces of two sets worn together."},
+        {"Patchwork E", "Pieces of two sets worn together."},
+        {"Patchwork F", "Pieces of two sets worn together."}};
+    const ArmorTable armor = demo_armor_table();
+    for (std::size_t s = 2; s < kArmorSetCount; ++s) {
+        t.emplace_back(armor.sets[s].name_text, kSets[s - 2][0]);
+        t.emplace_back(armor.sets[s].description_text, kSets[s - 2][1]);
+    }
+    for (auto& text : demo_weapon_texts()) t.push_back(std::move(text));
+    return t;
 }
 
 void add_demo_hud(DemoDisc& disc) {
