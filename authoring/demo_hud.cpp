@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "authoring/demo_text_rel.h"
+#include "authoring/demo_typeface.h"
 #include "authoring/gim_writer.h"
 #include "authoring/hud_writer.h"
 #include "authoring/loc_data_writer.h"
@@ -62,7 +64,7 @@ std::vector<std::uint8_t> extend_localdat(const std::vector<std::uint8_t>& exist
         def.languages.resize(1);
     }
     for (std::size_t i = 0; i < def.languages.size(); ++i) {
-        for (const auto& [id, text] : demo_menu_texts()) {
+        for (const auto& [id, text] : demo_screen_texts()) {
             if (!table.languages.empty() && table.find(id, i)) continue;
             def.languages[i].texts.emplace_back(id, text);
         }
@@ -136,37 +138,22 @@ std::vector<std::vector<std::uint8_t>> demo_hud_icons() {
 
 std::vector<std::uint8_t> demo_hud_typeface() {
     constexpr std::uint16_t size = 256;
-    const std::array<std::uint8_t, 1024> metrics = demo_font_metrics();
-    std::vector<std::uint8_t> indices(size * size, 0);  // palette 0: magenta ground
-    for (std::uint32_t c = 33; c < 127; ++c) {
-        const std::uint32_t x0 = 16 * (c % 16), y0 = 16 * (c / 16), w = metrics[4 * c + 2];
-        for (std::uint32_t y = 2; y < 13; ++y)
-            for (std::uint32_t x = 0; x < w; ++x) {
-                const bool edge = y == 2 || y == 12 || x == 0 || x == w - 1 || (x + y + c) % 5 == 0;
-                if (edge) indices[(y0 + y) * size + x0 + x] = 1;
-            }
+    constexpr auto kPaletteSize = static_cast<std::uint16_t>(kTypefaceLevels);
+    const DemoTypeface& face = demo_typeface();
+    std::vector<std::uint8_t> palette(kTypefaceLevels * 4, 0);
+    palette[0] = 255, palette[2] = 255, palette[3] = 0x80;  // magenta ground
+    for (std::uint32_t level = 1; level < kTypefaceLevels; ++level) {
+        std::uint8_t* entry = &palette[4 * level];
+        entry[0] = entry[1] = entry[2] = 255;
+        entry[3] = typeface_level_alpha(static_cast<std::uint8_t>(level));
     }
-    std::vector<std::uint8_t> palette(16 * 4, 0);
-    const std::uint8_t colours[3][4] = {{255, 0, 255, 0x80}, {255, 255, 255, 0x80}, {128, 128, 128, 0x80}};
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 4; ++k) palette[4 * i + k] = colours[i][k];
     GimSpec def;
-    def.image = {kGimIndex4, size, size, false, 16, gim_pack_indices(kGimIndex4, size, size, indices)};
-    def.palette = GimLayer{kGim8888, 16, 1, false, 16, gim_pack_rgba(kGim8888, 16, 1, palette)};
+    def.image = {kGimIndex4, size, size, false, 16, gim_pack_indices(kGimIndex4, size, size, face.levels)};
+    def.palette = GimLayer{kGim8888, kPaletteSize, 1, false, 16, gim_pack_rgba(kGim8888, kPaletteSize, 1, palette)};
     return write_gim(def).bytes;
 }
 
-std::array<std::uint8_t, 1024> demo_font_metrics() {
-    std::array<std::uint8_t, 1024> m{};
-    for (std::uint32_t c = 32; c < 127; ++c) {
-        const std::uint8_t w = c == ' ' ? 5 : (c == 'i' || c == 'l' || c == '.' || c == '!') ? 4 : 9;
-        m[4 * c + 0] = static_cast<std::uint8_t>(w + 1);
-        m[4 * c + 1] = 0;
-        m[4 * c + 2] = w;
-        m[4 * c + 3] = 13;
-    }
-    return m;
-}
+std::array<std::uint8_t, 1024> demo_font_metrics() { return demo_typeface().metrics; }
 
 namespace {
 
@@ -215,9 +202,48 @@ BinkSpec demo_movie() {
     return s;
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> demo_menu_texts() {
-    return {{60, "NEW GAME"}, {61, "CONTINUE"}, {62, "MULTIPLAYER"}, {63, "OPTIONS"},
-            {475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"}, {478, "Yes"}, {479, "No"}};
+std::vector<std::pair<std::uint32_t, std::string>> demo_screen_texts() {
+    std::vector<std::pair<std::uint32_t, std::string>> t = {
+        // The title menu, the New Game question and the options screens.
+        {60, "NEW GAME"}, {61, "CONTINUE"}, {62, "MULTIPLAYER"}, {63, "OPTIONS"}, {591, "Start a new game?"},
+        {452, "OPTIONS"}, {712, "CONTROLS HELP"},
+        // The pause menu's pages, their rows and values.
+        {447, "WEAPONS"}, {448, "GADGETS"}, {449, "ARMOR"}, {451, "HELP"}, {453, "SPECIAL"},
+        {475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"},
+        {466, "Subtitles"}, {467, "Music Volume"}, {468, "Effects Volume"}, {469, "Helpdesk Text"},
+        {470, "Helpdesk Voice"}, {788, "16:9 (WIDESCREEN)"}, {471, "On"}, {472, "Off"},
+        {482, "Camera Up/Down"}, {483, "Camera Left/Right"}, {484, "Quick Select Pause"}, {545, "Camera Mode"},
+        {639, "Fly Controls Up/Down"}, {480, "Normal"}, {481, "Inverted"}, {487, "Follow"}, {488, "Passive"},
+        {549, "HELMET"}, {550, "BODY ARMOR"}, {551, "GLOVES"}, {552, "BOOTS"}, {553, "none"},
+        {699, "CHEATS"}, {717, "SKINS"}, {708, "ARMOR SETS"},
+        {4018, "Wear Current Armor"}, {4019, "Sea Raider Captain"}, {4020, "Vandrelosaur"}, {4021, "Secret Agent Vandrel"},
+        {4022, "Beach Holiday"}, {4023, "Ronin Vandrel"}, {4024, "Hopper Vandrel"},
+        {478, "Yes"}, {479, "No"}, {532, "Are you sure you want to quit?"},
+        {461, "Ammo:"}, {462, "Next level:"}, {463, "Level"}, {691, "Damage reduction: %d"},
+        // Planet select: the names of levels 4 and 5 (the level text table names 1 to 3).
+        {189, "Gorbu's Hollow"}, {190, "Portal Spire"},
+    };
+    // The armor sets' names and descriptions (set 1's are in the level text table).
+    constexpr const char* kSets[kArmorSetCount - 2][2] = {
+        {"Bolt Plate", "Heavy plates riveted from spent bolts."},
+        {"Tide Shell", "A shell that keeps the sea out."},
+        {"Ember Guard", "Scorched plating that shrugs off fire."},
+        {"Frost Coat", "Padded against the cold."},
+        {"Storm Hide", "Insulated against shocks."},
+        {"Shadow Weave", "A dark weave that is hard to see."},
+        {"Patchwork A", "Pieces of two sets worn together."},
+        {"Patchwork B", "Pieces of two sets worn together."},
+        {"Patchwork C", "Pieces of two sets worn together."},
+        {"Patchwork D", "Pieces of two sets worn together."},
+        {"Patchwork E", "Pieces of two sets worn together."},
+        {"Patchwork F", "Pieces of two sets worn together."}};
+    const ArmorTable armor = demo_armor_table();
+    for (std::size_t s = 2; s < kArmorSetCount; ++s) {
+        t.emplace_back(armor.sets[s].name_text, kSets[s - 2][0]);
+        t.emplace_back(armor.sets[s].description_text, kSets[s - 2][1]);
+    }
+    for (auto& text : demo_weapon_texts()) t.push_back(std::move(text));
+    return t;
 }
 
 void add_demo_hud(DemoDisc& disc) {

@@ -26,17 +26,18 @@ inline constexpr std::array<std::uint8_t, 4> kDemoTitleRight = {20, 90, 220, 255
 
 Hw3dLayout demo_hud_layout();
 std::vector<std::vector<std::uint8_t>> demo_hud_icons();  // GIMs with magenta corners
-std::vector<std::uint8_t> demo_hud_typeface();           // 256 x 256, 16 colours, magenta ground
+std::vector<std::uint8_t> demo_hud_typeface();           // demo_typeface() as a 16-colour GIM, magenta ground
 std::array<std::uint8_t, 1024> demo_font_metrics();
 FrontendModule demo_frontend();
 std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs();
 BinkSpec demo_movie();
-// Texts the title menu and the pause-menu runs label their items with.
-std::vector<std::pair<std::uint32_t, std::string>> demo_menu_texts();
+// Every text the front end, the pause menu and the level panels read that the level
+// text table lacks: the menus' labels, values and notes, planet names, armor sets, weapons.
+std::vector<std::pair<std::uint32_t, std::string>> demo_screen_texts();
 
 // Adds "/HUD/MAINHUD.W3D", "/LVL/FRONTEND.REL" and the movie; adds the HUD assets
 // to the gathered "/GLOBAL.WAD" (section 0), the glyph metrics to "/ZORQ_512.01", the weapon values and the
-// pause-menu runs to "/LVL/LEVEL_01.REL" and the menu texts to "/HUD/LOCALDAT.BIN",
+// pause-menu runs to "/LVL/LEVEL_01.REL" and the screen texts to "/HUD/LOCALDAT.BIN",
 // extending the files already on the disc.
 void add_demo_hud(DemoDisc& disc);
 

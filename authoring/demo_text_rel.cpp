@@ -13,6 +13,32 @@ constexpr const char* kWeaponNames[kWeaponCount] = {
     "lavagun",   "spindisc",   "pulsebeam",   "hoverbomb", "sludgepump",  "rivetgun",    "hookshot",  "gadget",
     "tesla_orb", "gloop",      "sniper",      "swarmer",   "quaker",      "magnet",      "nova"};
 
+// What the screens call them, and what the pause menu says of them.
+constexpr std::pair<const char*, const char*> kWeaponTexts[kWeaponCount] = {
+    {"Blaster", "A steady pistol of plasma bolts."},
+    {"Scattergun", "A wide spray of pellets for close quarters."},
+    {"Flare Lobber", "Lobs burning flares over cover."},
+    {"Arc Whip", "A lash of lightning that arcs between foes."},
+    {"Frost Caster", "Freezes what it hits for a moment."},
+    {"Mine Planter", "Leaves mines that wait for passers-by."},
+    {"Drill Shot", "A drill that bores through armor."},
+    {"Bouncer", "Bombs that bounce before they burst."},
+    {"Lava Gun", "A stream of molten rock."},
+    {"Spin Disc", "A blade that flies out and comes back."},
+    {"Pulse Beam", "A long beam for distant targets."},
+    {"Hover Bomb", "A bomb you steer to its target."},
+    {"Sludge Pump", "Slows foes with sticky sludge."},
+    {"Rivet Gun", "Rapid rivets, a short reload."},
+    {"Hookshot", "Pulls you to the hook points of a level."},
+    {"Gadget", "A tool for the way ahead."},
+    {"Tesla Orb", "An orb of charge that shocks those near it."},
+    {"Gloop", "Glues foes to the spot."},
+    {"Sniper", "One shot, far away."},
+    {"Swarmer", "A swarm of small seeking darts."},
+    {"Quaker", "Shakes the ground around you."},
+    {"Magnet", "Draws bolts and metal to you."},
+    {"Nova", "A burst of light that clears the room."}};
+
 void put_fields(RelWriter& w) {
     // Vendor ammunition price and the retail HUD's weapon values.
     w.put_u32(2035748, kDemoVendorAmmoPrice);
@@ -65,6 +91,8 @@ WeaponTables demo_weapon_tables() {
         for (std::size_t k = 0; k < tiers; ++k) {
             WeaponTier tier;
             tier.model_class = hash_name(def.name + "_model");
+            tier.word4 = kDemoWeaponNameTexts + static_cast<std::uint32_t>(d);
+            tier.word16 = kDemoWeaponDescriptionTexts + static_cast<std::uint32_t>(d);
             tier.hud_icon = static_cast<std::uint32_t>(1 + d * 3 + k);
             tier.price = d == 0 ? 0 : static_cast<std::uint32_t>(500 * d * (k + 1));
             tier.next_tier_experience = k + 1 < tiers ? static_cast<std::uint32_t>(1000 * (k + 1)) : 0;
@@ -110,7 +138,7 @@ ArmorTable demo_armor_table() {
             set.pieces[k] = static_cast<std::uint8_t>(s == 0 ? 0 : s <= 7 ? s : (s - 7 + k) % 7 + 1);
         set.bonus = s == 0 ? 0.0f : 0.02f * static_cast<float>(s);
         set.name_text = s == 0 ? 0 : static_cast<std::uint32_t>(600 + s);
-        set.description_text = s == 0 ? 0 : static_cast<std::uint32_t>(700 + s);
+        set.description_text = s == 0 ? 0 : static_cast<std::uint32_t>(900 + s);
     }
     return t;
 }
@@ -121,6 +149,15 @@ EnemyLevelTable demo_enemy_levels() {
         for (std::size_t c = 0; c < kEnemyLevelColumns; ++c)
             t.rows[r][c] = kEnemyLevelAnchor[c] * (1.0f + 0.5f * static_cast<float>(r));
     return t;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> demo_weapon_texts() {
+    std::vector<std::pair<std::uint32_t, std::string>> out;
+    for (std::uint32_t d = 0; d < kWeaponCount; ++d) {
+        out.emplace_back(kDemoWeaponNameTexts + d, kWeaponTexts[d].first);
+        out.emplace_back(kDemoWeaponDescriptionTexts + d, kWeaponTexts[d].second);
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> demo_level01_rel() {
@@ -159,12 +196,12 @@ std::vector<std::uint8_t> demo_localdat() {
                                {187, "Ossary Reach"},
                                {188, "Tallow Mire"},
                                {601, "Scrap Mail"},
-                               {701, "Light plating for a careful traveller."}}});
+                               {901, "Light plating for a careful traveller."}}});
     def.languages.push_back({{{186, "Plaines de Brumwick"},
                                {187, "Cap d'Ossary"},
                                {188, "Marais de Tallow"},
                                {601, "Cotte de ferraille"},
-                               {701, "Blindage l\xE9ger pour voyageur prudent."}}});
+                               {901, "Blindage l\xE9ger pour voyageur prudent."}}});
     return write_loc_data(def);
 }
 

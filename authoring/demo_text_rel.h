@@ -2,6 +2,8 @@
 // Demo disc files: the level-1 REL module and the two LOC_DATA text files.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "authoring/demo_disc.h"
@@ -20,7 +22,13 @@ inline constexpr std::uint32_t kDemoHudWeaponIcon = 94;
 inline constexpr std::array<std::uint32_t, 6> kDemoEffectTextureIds = {0x7E0031, 0x7E0012, 0x7E0083,
                                                                        0x7E0030, 0x7E0060, 0x7E0015};
 
+// Text ids of weapon d's name (every tier's word 4) and description (word 16).
+inline constexpr std::uint32_t kDemoWeaponNameTexts = 2000;
+inline constexpr std::uint32_t kDemoWeaponDescriptionTexts = 2500;
+
 WeaponTables demo_weapon_tables();
+// The weapons' names and descriptions by those ids.
+std::vector<std::pair<std::uint32_t, std::string>> demo_weapon_texts();
 ArmorTable demo_armor_table();
 EnemyLevelTable demo_enemy_levels();
 

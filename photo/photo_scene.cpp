@@ -6,6 +6,7 @@
 #include "formats/gde_scan.h"
 #include "formats/name_hash.h"
 #include "formats/wad.h"
+#include "levels/archive_cache.h"
 #include "scene/draw_list.h"
 #include "scene/skinned_draw.h"
 #include "world/player_assets.h"
@@ -106,8 +107,12 @@ bool read_checked_wad(const IsoImage& iso, const std::string& path, std::vector<
                       std::string* error) {
     const std::vector<std::uint8_t> file = iso.read_file(path);
     WadHeader header;
-    if (!read_wad_payload(span_of(file), header, payload, error)) return false;
-    if (payload_crc(span_of(payload)) != header.payload_crc()) return fail(error, path + ": WAD checksum mismatch");
+    // The messages name the archive as a level load's do.
+    if (!read_wad_payload(span_of(file), header, payload, error)) {
+        if (error) *error += in_archive(path);
+        return false;
+    }
+    if (payload_crc(span_of(payload)) != header.payload_crc()) return fail(error, "WAD checksum mismatch" + in_archive(path));
     return true;
 }
 

@@ -15,7 +15,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
           libswscale-dev libx264-dev
           ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core
-          libdbus-1-dev dbus-daemon libxtst-dev)
+          libdbus-1-dev dbus-daemon libxtst-dev libfreetype-dev)
 
 install_packages() {
     local missing=()

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 
 #include "authoring/demo_disc.h"
 #include "authoring/demo_hud.h"
 #include "authoring/demo_text_rel.h"
+#include "authoring/demo_typeface.h"
 #include "authoring/hud_writer.h"
 #include "formats/bink.h"
 #include "formats/frontend_images.h"
@@ -118,7 +120,7 @@ TEST(DemoHud, ExtendsFilesAlreadyOnTheDisc) {
     ASSERT_EQ(texts.languages.size(), 2u);
     for (std::uint64_t language = 0; language < 2; ++language) {
         EXPECT_NE(texts.find(186, language), nullptr);
-        for (const auto& [id, text] : demo_menu_texts()) EXPECT_NE(texts.find(id, language), nullptr) << id;
+        for (const auto& [id, text] : demo_screen_texts()) EXPECT_NE(texts.find(id, language), nullptr) << id;
     }
 
     const pel::ByteSpan wad = file("/GLOBAL.WAD");
@@ -131,4 +133,42 @@ TEST(DemoHud, ExtendsFilesAlreadyOnTheDisc) {
     EXPECT_EQ(assets[0].name, "C:\\pel\\fx\\spark.gim");
     EXPECT_EQ(assets[1].name, kHudIconsAssetName);
     EXPECT_EQ(assets[2].name, kHudTypefaceAssetName);
+}
+
+// The typeface has a glyph of its own for every printable ASCII code, within its
+// width and the 15 rows the HUD draws, and proportional widths.
+TEST(DemoHud, TypefaceHasAGlyphForEveryPrintableCode) {
+    using namespace pel::authoring;
+    const DemoTypeface& face = demo_typeface();
+    const auto width = [&](char c) { return face.metrics[4 * static_cast<std::uint8_t>(c) + 2]; };
+    std::set<std::vector<std::uint8_t>> glyphs;
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        const std::uint32_t w = face.metrics[4 * c + 2];
+        std::vector<std::uint8_t> cell;
+        std::size_t inked = 0, outside = 0;
+        for (std::uint32_t y = 0; y < 16; ++y)
+            for (std::uint32_t x = 0; x < 16; ++x) {
+                const std::uint8_t level = face.levels[(16 * (c / 16) + y) * 256 + 16 * (c % 16) + x];
+                cell.push_back(level);
+                (x < w && y < 15 ? inked : outside) += level != 0;
+            }
+        EXPECT_EQ(outside, 0u) << c;
+        if (c < 0x20 || c > 0x7E) {
+            EXPECT_EQ(w, 0u) << c;
+            continue;
+        }
+        EXPECT_EQ(face.metrics[4 * c + 0], w + 1) << c;  // the advance
+        EXPECT_EQ(face.metrics[4 * c + 3], kTypefaceRise) << c;
+        if (c == ' ') {
+            EXPECT_EQ(inked, 0u);
+            EXPECT_GE(w, 2u);
+            continue;
+        }
+        EXPECT_GT(inked, 2u) << static_cast<char>(c);
+        EXPECT_TRUE(glyphs.insert(cell).second) << static_cast<char>(c) << " looks like another glyph";
+    }
+    EXPECT_LT(width('i'), width('n'));
+    EXPECT_LT(width('n'), width('W'));
+    EXPECT_LT(width('.'), width('0'));
+    EXPECT_EQ(width('0'), width('8'));  // figures line up in columns
 }

@@ -56,5 +56,5 @@ TEST(DemoFiles, TextFilesHoldTwoLanguages) {
     EXPECT_EQ(help.languages.size(), 2u);
     EXPECT_GE(help.languages[0].texts.size(), 2u);
     ASSERT_NE(local.find(186), nullptr);  // the name of level 1
-    EXPECT_EQ(pel::loc_text_to_utf8(*local.find(701, 1)), "Blindage l\xC3\xA9ger pour voyageur prudent.");
+    EXPECT_EQ(pel::loc_text_to_utf8(*local.find(901, 1)), "Blindage l\xC3\xA9ger pour voyageur prudent.");
 }

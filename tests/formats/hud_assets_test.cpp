@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "authoring/byte_writer.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_hud.h"
+#include "authoring/demo_typeface.h"
 #include "authoring/gim_writer.h"
 #include "authoring/hud_writer.h"
 #include "authoring/hw3d_writer.h"
@@ -65,10 +67,18 @@ void expect_demo_hud(const pel::HudAssets& hud) {
         for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(icon.rgba[i], 0) << i;
         EXPECT_EQ(icon.rgba[4 + 3], 255);  // the next pixel is opaque
     }
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(hud.typeface.rgba[i], 0);
-    const std::size_t glyph = 4 * ((16 * ('A' / 16) + 2) * 256 + 16 * ('A' % 16));  // top edge of 'A'
-    EXPECT_EQ(hud.typeface.rgba[glyph], 255);
-    EXPECT_EQ(hud.typeface.rgba[glyph + 3], 255);
+    // The typeface's ground is transparent black; a coverage level is white at its alpha
+    // (the disc's 128 is opaque, below it doubled).
+    const DemoTypeface& face = demo_typeface();
+    std::size_t mismatched = 0;
+    for (std::size_t t = 0; t < face.levels.size(); ++t) {
+        const std::uint8_t level = face.levels[t];
+        const std::uint8_t a = typeface_level_alpha(level);
+        const std::uint8_t c = level == 0 ? 0 : 255;
+        const std::uint8_t want[4] = {c, c, c, static_cast<std::uint8_t>(level == 0 ? 0 : a >= 128 ? 255 : 2 * a)};
+        mismatched += std::memcmp(&hud.typeface.rgba[4 * t], want, 4) != 0;
+    }
+    EXPECT_EQ(mismatched, 0u);
     EXPECT_EQ(hud.layout.elements[72].type, pel::kHudElementBox);
 }
 

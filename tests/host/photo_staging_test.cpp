@@ -87,7 +87,7 @@ TEST(PhotoStaging, AFailingArchiveEndsTheStaging) {
     s.photo.list_archives(s.disc.image, s.player);
     s.photo.archives.push_back(authoring::kDemoPhotoDamagedArchive);
     EXPECT_EQ(s.stage(photo_options({"PhotoBot"})),
-              std::string(authoring::kDemoPhotoDamagedArchive) + ": WAD checksum mismatch");
+              std::string("WAD checksum mismatch (in ") + authoring::kDemoPhotoDamagedArchive + ")");
 }
 
 TEST(PhotoStaging, StagesTheNamedCharactersBesideTheHeroAndFramesTheLast) {

@@ -5,6 +5,7 @@
 
 #include "authoring/demo_character.h"
 #include "authoring/demo_photo.h"
+#include "formats/wad.h"
 #include "photo/photo_scene.h"
 #include "scene/draw_list.h"
 #include "scene/skinned_draw.h"
@@ -47,23 +48,41 @@ TEST(PhotoCatalogue, ArchivesListTheirAnimatedModelsLabelledWithThePath) {
     EXPECT_GE(catalogue_index(scene, "DemoBot"), 0);
 }
 
-TEST(PhotoCatalogue, ArchiveReadFailuresGiveTheirMessageAndKeepTheEntries) {
+TEST(PhotoCatalogue, ArchiveReadFailuresGiveTheirMessageNamingTheArchiveAndKeepTheEntries) {
+    // The photo archive with its packed stream damaged: the decompressor's message.
+    std::vector<authoring::IsoFile> files = test::demo_disc().files;
+    std::string wozip_error;
+    for (authoring::IsoFile& f : files) {
+        if (f.path != authoring::kDemoPhotoArchive) continue;
+        std::fill(f.data.begin() + 192, f.data.begin() + 208, std::uint8_t{0xFF});
+        WadHeader header;
+        std::vector<std::uint8_t> payload;
+        ASSERT_FALSE(read_wad_payload({f.data.data(), f.data.size()}, header, payload, &wozip_error));
+    }
+    ASSERT_FALSE(wozip_error.empty());
+    const test::PhotoDiscFile damaged(files, "wozip.iso");
+    IsoImage damaged_iso;
+    std::string error;
+    ASSERT_TRUE(damaged_iso.open(damaged.path.string(), &error)) << error;
+
     struct Case {
+        const IsoImage& iso;
         const char* path;
         std::string message;
     } cases[] = {
-        {authoring::kDemoPhotoDamagedArchive, std::string(authoring::kDemoPhotoDamagedArchive) + ": WAD checksum mismatch"},
-        {"/WAD/NONE.WAD", "not a QVX! wad"},
-        {"/ART/DEMO.PAK", "not a QVX! wad"},
+        {demo_iso(), authoring::kDemoPhotoDamagedArchive,
+         std::string("WAD checksum mismatch (in ") + authoring::kDemoPhotoDamagedArchive + ")"},
+        {damaged_iso, authoring::kDemoPhotoArchive, wozip_error + " (in " + authoring::kDemoPhotoArchive + ")"},
+        {demo_iso(), "/WAD/NONE.WAD", "not a QVX! wad (in /WAD/NONE.WAD)"},
+        {demo_iso(), "/ART/DEMO.PAK", "not a QVX! wad (in /ART/DEMO.PAK)"},
     };
     for (const Case& c : cases) {
         std::vector<ModelAnimPair> entries(2);
         std::vector<std::uint8_t> payload;
-        std::string error;
-        EXPECT_FALSE(read_character_archive(demo_iso(), c.path, entries, &error)) << c.path;
+        EXPECT_FALSE(read_character_archive(c.iso, c.path, entries, &error)) << c.path;
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(entries.size(), 2u);
-        EXPECT_FALSE(read_checked_wad(demo_iso(), c.path, payload, &error));
+        EXPECT_FALSE(read_checked_wad(c.iso, c.path, payload, &error));
         EXPECT_EQ(error, c.message);
     }
 }
@@ -148,9 +167,9 @@ TEST(PhotoScene, EveryLoadingRefusalGivesItsMessageAndAddsNothing) {
     std::size_t out = 0;
     std::string error;
     EXPECT_FALSE(scene.load_character(demo_iso(), scene.catalogue.size() - 2, out, &error));
-    EXPECT_EQ(error, std::string(authoring::kDemoPhotoDamagedArchive) + ": WAD checksum mismatch");
+    EXPECT_EQ(error, std::string("WAD checksum mismatch (in ") + authoring::kDemoPhotoDamagedArchive + ")");
     EXPECT_FALSE(scene.load_character(demo_iso(), scene.catalogue.size() - 1, out, &error));
-    EXPECT_EQ(error, "not a QVX! wad");
+    EXPECT_EQ(error, "not a QVX! wad (in /WAD/GONE.WAD)");
     EXPECT_FALSE(scene.load_character(demo_iso(), scene.catalogue.size(), out, &error));
     EXPECT_EQ(error, "Character is no longer in the catalog");
     EXPECT_EQ(scene.characters.size(), 1u);

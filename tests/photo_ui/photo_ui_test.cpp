@@ -101,7 +101,7 @@ TEST(PhotoCatalogueScan, AFailingArchiveLeavesItsErrorAndLaterArchivesStillArriv
     ASSERT_NE(bad, ui.archives.end());
     ASSERT_NE(bad + 1, ui.archives.end());  // archives come after it
     ASSERT_TRUE(scan_all(ui, disc.path.string()));
-    EXPECT_EQ(ui.message, "/WAD/00BAD.WAD: /WAD/00BAD.WAD: WAD checksum mismatch");
+    EXPECT_EQ(ui.message, "/WAD/00BAD.WAD: WAD checksum mismatch (in /WAD/00BAD.WAD)");
     EXPECT_EQ(names_of(ui.scene.catalogue), names_of(expected_catalogue(iso, ui.archives)));
     EXPECT_GE(test::catalogue_index(ui.scene, authoring::kDemoPhotoBot), 0);
 
