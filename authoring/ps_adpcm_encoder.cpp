@@ -1,7 +1,6 @@
 #include "authoring/ps_adpcm_encoder.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "formats/ps_adpcm.h"
 
@@ -15,19 +14,30 @@ struct FrameChoice {
     std::int64_t error = -1;
 };
 
-// Encodes 28 samples with one filter and shift, tracking the decoder's own arithmetic.
-FrameChoice try_frame(const std::int16_t* in, int filter, int shift, std::int32_t s1, std::int32_t s2) {
+// lround(v / 2^k) in integers: halves round away from zero.
+std::int32_t round_shifted(std::int32_t v, int k) {
+    if (k == 0) return v;
+    const std::int32_t half = 1 << (k - 1);
+    return v >= 0 ? (v + half) >> k : -((-v + half) >> k);
+}
+
+// Encodes 28 samples with one filter and shift, tracking the decoder's own
+// arithmetic. Gives up (error -1) once the error passes `bound` (when >= 0).
+FrameChoice try_frame(const std::int16_t* in, int filter, int shift, std::int32_t s1, std::int32_t s2,
+                      std::int64_t bound) {
     FrameChoice c;
     c.error = 0;
     const std::int32_t c0 = kPsAdpcmFilters[filter][0], c1 = kPsAdpcmFilters[filter][1];
     for (int i = 0; i < 28; ++i) {
         const std::int32_t pred = (s1 * c0 + s2 * c1 + 32) >> 6;
-        const double step = 4096.0 / static_cast<double>(1 << shift);
-        std::int32_t n = static_cast<std::int32_t>(std::lround((in[i] - pred) / step));
-        n = std::clamp(n, -8, 7);
-        std::int32_t s = std::clamp(pred + ((n * 4096) >> shift), -32768, 32767);
+        const std::int32_t n = std::clamp(round_shifted(in[i] - pred, 12 - shift), -8, 7);
+        const std::int32_t s = std::clamp(pred + ((n * 4096) >> shift), -32768, 32767);
         const std::int64_t d = static_cast<std::int64_t>(s) - in[i];
         c.error += d * d;
+        if (bound >= 0 && c.error >= bound) {
+            c.error = -1;
+            return c;
+        }
         c.bytes[i / 2] |= static_cast<std::uint8_t>((n & 15) << ((i & 1) * 4));
         s2 = s1;
         s1 = s;
@@ -52,8 +62,9 @@ std::vector<std::uint8_t> encode_ps_adpcm(const std::vector<std::int16_t>& pcm, 
         for (int filter = 0; filter < 5; ++filter) {
             if (options.filter >= 0 && filter != options.filter) continue;
             for (int shift = 0; shift <= 12; ++shift) {
-                FrameChoice c = try_frame(padded.data() + f * 28, filter, shift, s1, s2);
-                if (best.error < 0 || c.error < best.error) {
+                // A candidate whose error reaches the best one's cannot win.
+                FrameChoice c = try_frame(padded.data() + f * 28, filter, shift, s1, s2, best.error);
+                if (c.error >= 0 && (best.error < 0 || c.error < best.error)) {
                     best = c;
                     header = static_cast<std::uint8_t>(filter << 4 | shift);
                 }
