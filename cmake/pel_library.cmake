@@ -50,6 +50,10 @@ function(pel_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
   pel_precompile_test(${name} ${PEL_TEST_HEADERS})
+  # Test files compiled eight to a unit: GoogleTest's templates are instantiated once per unit.
+  if(PEL_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_compile_definitions(${name} PRIVATE PEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "PEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
