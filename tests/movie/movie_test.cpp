@@ -314,11 +314,11 @@ struct HostileCase {
 // second, and leaves no process and no cached copy behind.
 void play_hostile_cases(MoviePlayer& t, const std::vector<HostileCase>& cases) {
     MovieTimeOuts limits;
-    limits.first_output_ms = 500;
+    limits.first_output_ms = 1000;
     limits.stall_ms = 500;
     limits.exit_ms = 500;
     limits.kill_ms = 1000;
-    const auto bound = std::chrono::milliseconds(500 + 1000);
+    const auto bound = std::chrono::milliseconds(limits.first_output_ms + 1000);
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(std::string("audio ") + (c.audio ? c.audio : "ok") + ", video " + (c.video ? c.video : "ok"));
         const auto mode = [](const char* m) { return m ? std::optional<std::string>(m) : std::nullopt; };

@@ -3,6 +3,7 @@
 // movie and its travel, the end of a movie, and every failure.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,7 +31,13 @@ struct MovieWindowRun : ::testing::Test {
     test::RunResult run(const std::vector<std::string>& extra) { return run_disc(dir, disc, extra); }
     // No child of any movie is left, nor any cached copy.
     void expect_everything_ended() {
-        for (const auto& [pid, pass] : env.passes()) EXPECT_TRUE(movie_test::process_gone(pid)) << pass << " " << pid;
+        for (const auto& p : env.started()) {
+            if (p.pass.find("-child") == std::string::npos) {
+                EXPECT_TRUE(movie_test::process_gone(p.pid)) << p.pass << " " << p.pid;
+            }
+            EXPECT_TRUE(movie_test::eventually([&] { return movie_test::group_gone(p.group); }, 2.0))
+                << p.pass << " group " << p.group;
+        }
         EXPECT_TRUE(movie_test::files_in(env.cache).empty());
     }
 };
@@ -220,24 +227,74 @@ TEST_F(MovieWindowRun, AMovieOutsideAMovieRunOnlyReportsItsFailure) {
         EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
     }
     {
-        // New Game's movie fails to decode: it ends, and the bounded run with it.
-        test::ScopedEnv video(stand_in::kVideoMode, "fail");
-        const test::RunResult r =
-            run({"--flow-script", "accept,accept", "--frames", "5", "--hidden", "--width", "320", "--height", "240"});
-        EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.out.find("Movie skipped at 0.000 seconds; gameplay resumed\n"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
-    }
-    {
         // A preview frame past the end of New Game's movie is never shown: the movie
         // ends once decoded instead of holding the bounded run for ever.
         const test::RunResult r = run({"--flow-script", "accept,accept", "--movie-frame", "200", "--frames", "5",
                                        "--hidden", "--width", "320", "--height", "240"});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.out.find("Movie skipped at "), std::string::npos) << r.out;
+        EXPECT_EQ(lines_with(r.err, "Movie unavailable: Invalid movie preview frame/timing\n"), 1) << r.err;
+        EXPECT_EQ(r.out.find("Movie skipped"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
     }
     expect_everything_ended();
+}
+
+TEST_F(MovieWindowRun, ADecoderThatFailsAtAnyPointMakesNewGamesMovieUnavailable) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* frames;
+    };
+    const Case cases[] = {
+        {"at once", "fail", "5"},
+        // Every picture is shown, then the decoder exits with 3: not a finished movie.
+        {"after its last picture", "exit3", "400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedEnv video(stand_in::kVideoMode, c.mode);
+        const test::RunResult r = run({"--flow-script", "accept,accept", "--frames", c.frames, "--hidden", "--width",
+                                       "320", "--height", "240"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n"), std::string::npos) << r.out;
+        EXPECT_EQ(lines_with(r.err, "Movie unavailable: "), 1) << r.err;
+        EXPECT_NE(r.err.find("Movie unavailable: The original movie could not be decoded by FFmpeg.\n"),
+                  std::string::npos);
+        EXPECT_EQ(r.out.find("Movie skipped"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Movie finished"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("Native host: ") + c.frames + " frames in "), std::string::npos);
+        expect_everything_ended();
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MovieWindowRun, SkipAfterBoundsAMovieThatNeverShowsAPicture) {
+    struct Case {
+        const char* what;
+        const char* variable;
+        const char* mode;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"silent pictures", stand_in::kVideoMode, "silent", {}},
+        {"silent pictures of a preview", stand_in::kVideoMode, "silent", {"--movie-frame", "3"}},
+        {"a wrapper's silent soundtrack", stand_in::kAudioMode, "wrapper:silent", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedEnv mode(c.variable, c.mode);
+        std::vector<std::string> args = {"--movie", kOpening, "--movie-skip-after", "0.3", "--frames", "5",
+                                         "--hidden", "--width", "320", "--height", "240"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto start = std::chrono::steady_clock::now();
+        const test::RunResult r = run(args);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Movie skipped at 0.000 seconds; gameplay resumed\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
+        expect_everything_ended();
+        std::filesystem::remove(env.pid_log);
+    }
 }
 
 }  // namespace
