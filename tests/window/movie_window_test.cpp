@@ -14,6 +14,8 @@
 #include "host/movie_playback.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
+#include "tests/window/x_keys.h"
+#include "platform/child_process.h"
 
 namespace pel {
 namespace {
@@ -39,6 +41,45 @@ struct MovieWindowRun : ::testing::Test {
                 << p.pass << " group " << p.group;
         }
         EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    }
+};
+
+// The program as a process of its own, its standard output read as it comes.
+struct ProgramRun {
+    platform::PipedChild child;
+    std::string out;
+    bool closed = false;  // the output has ended
+
+    explicit ProgramRun(const std::vector<std::string>& args) { platform::start_piped_child(PEL_PC_PROGRAM, args, child); }
+    ~ProgramRun() {
+        platform::close_child_output(child.output);
+        if (child.process.pid > 0) {
+            platform::kill_child(child.process);
+            platform::wait_child(child.process);
+        }
+    }
+    bool started() const { return child.process.pid > 0; }
+    // Reads until `text` has been printed (true), the output ends or `seconds` pass.
+    bool wait_for(const std::string& text, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (out.find(text) == std::string::npos) {
+            if (closed || std::chrono::steady_clock::now() > end) return false;
+            char buffer[4096];
+            const std::int64_t n = platform::read_child_output_within(child.output, buffer, sizeof buffer, 20);
+            if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+            if (n == 0 || n == -1) closed = true;
+        }
+        return true;
+    }
+    // Reads the rest of the output and reaps the program: its exit code (-1
+    // after a signal), or -2 when it has not ended within `seconds`.
+    int finish(double seconds) {
+        wait_for(std::string(1, '\0'), seconds);
+        platform::close_child_output(child.output);
+        if (!platform::wait_child_ended(child.process, 1000)) return -2;
+        const int code = platform::wait_child(child.process);
+        child.process = platform::ChildProcess{};
+        return code;
     }
 };
 
@@ -295,6 +336,74 @@ TEST_F(MovieWindowRun, SkipAfterBoundsAMovieThatNeverShowsAPicture) {
         expect_everything_ended();
         std::filesystem::remove(env.pid_log);
     }
+}
+
+// True once the stand-in has logged a process of that pass.
+bool pass_started(const movie_test::StandInSurroundings& env, const std::string& pass) {
+    for (const auto& s : env.started())
+        if (s.pass == pass) return true;
+    return false;
+}
+
+TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
+    struct Case {
+        const char* what;
+        std::optional<platform::StopRequest> request;  // none: killed
+        const char* mode;
+        const char* last_pass;  // started when the signal comes
+    };
+    const Case cases[] = {
+        {"Ctrl+C", platform::StopRequest::interrupt, "wrapper:silent", "video-child"},
+        {"SIGTERM", platform::StopRequest::terminate, "wrapper:silent", "video-child"},
+        // Killed, the program cannot clean up; its decoder dies with it.
+        {"SIGKILL", std::nullopt, "silent", "video"},
+    };
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedEnv video(stand_in::kVideoMode, c.mode);
+        ProgramRun program({disc, "--movie", kOpening, "--hidden", "--width", "320", "--height", "240"});
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, c.last_pass); }));
+        const auto signalled = std::chrono::steady_clock::now();
+        if (c.request) platform::ask_child_to_stop(program.child.process, *c.request);
+        else platform::kill_child(program.child.process);
+        const int code = program.finish(5.0);
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+        if (c.request) {
+            EXPECT_EQ(code, 0);
+            EXPECT_NE(program.out.find("Native host: 0 frames in "), std::string::npos) << program.out;
+            expect_everything_ended();
+        } else {
+            EXPECT_EQ(code, -1);
+            for (const auto& p : env.started())
+                EXPECT_TRUE(movie_test::eventually([&] { return movie_test::group_gone(p.group); }, 2.0)) << p.pass;
+            for (const auto& file : movie_test::files_in(env.cache)) std::filesystem::remove(file);
+        }
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
+    test::XKeys keys;
+    if (!keys.ready()) GTEST_SKIP() << "no X display with XTEST";
+    // The wrapper's own child holds the pipe and writes nothing.
+    test::ScopedEnv video(stand_in::kVideoMode, "wrapper:silent");
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    ProgramRun program({disc, "--movie", kOpening, "--frames", "3", "--width", "320", "--height", "240"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, "video-child"); }));
+    ASSERT_TRUE(movie_test::eventually([&] { return keys.focus_window("Pellamore - Native engine development"); }));
+    keys.escape(true);
+    const bool skipped = program.wait_for("Movie skipped at ", 10.0);
+    const auto at = std::chrono::steady_clock::now();
+    keys.escape(false);
+    ASSERT_TRUE(skipped) << program.out;
+    // The frames after the movie are drawn at once: the three of the bound end the run.
+    ASSERT_TRUE(program.wait_for("Native host: 3 frames in ", 5.0)) << program.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::seconds(1));
+    EXPECT_EQ(program.finish(5.0), 0);
+    expect_everything_ended();
 }
 
 }  // namespace
