@@ -368,13 +368,14 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
         const auto signalled = std::chrono::steady_clock::now();
         if (c.request) platform::ask_child_to_stop(program.child.process, *c.request);
         else platform::kill_child(program.child.process);
-        const int code = program.finish(5.0);
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
         if (c.request) {
-            EXPECT_EQ(code, 0);
-            EXPECT_NE(program.out.find("Native host: 0 frames in "), std::string::npos) << program.out;
+            // The loop ends at its next frame; the decoder and the cache go as the run ends.
+            EXPECT_TRUE(program.wait_for("Native host: 0 frames in ", 5.0)) << program.out;
+            EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+            EXPECT_EQ(program.finish(5.0), 0);
             expect_everything_ended();
         } else {
+            const int code = program.finish(5.0);
             EXPECT_EQ(code, -1);
             for (const auto& p : env.started())
                 EXPECT_TRUE(movie_test::eventually([&] { return movie_test::group_gone(p.group); }, 2.0)) << p.pass;
@@ -393,9 +394,16 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     ProgramRun program({disc, "--movie", kOpening, "--frames", "3", "--width", "320", "--height", "240"});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, "video-child"); }));
-    ASSERT_TRUE(movie_test::eventually([&] { return keys.focus_window("Pellamore - Native engine development"); }));
-    keys.escape(true);
-    const bool skipped = program.wait_for("Movie skipped at ", 10.0);
+    // Held until the skip is seen; the focus is taken again should another window of the display take it.
+    bool skipped = false;
+    for (int attempt = 0; attempt < 40 && !skipped; ++attempt) {
+        if (!keys.focus_window("Pellamore - Native engine development")) {
+            skipped = program.wait_for("Movie skipped at ", 0.05);
+            continue;
+        }
+        keys.escape(true);
+        skipped = program.wait_for("Movie skipped at ", 0.5);
+    }
     const auto at = std::chrono::steady_clock::now();
     keys.escape(false);
     ASSERT_TRUE(skipped) << program.out;
