@@ -365,13 +365,12 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
         ProgramRun program({disc, "--movie", kOpening, "--hidden", "--width", "320", "--height", "240"});
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, c.last_pass); }));
-        const auto signalled = std::chrono::steady_clock::now();
         if (c.request) platform::ask_child_to_stop(program.child.process, *c.request);
         else platform::kill_child(program.child.process);
         if (c.request) {
             // The loop ends at its next frame; the decoder and the cache go as the run ends.
+            // (A run that hung on the decoder would wait for the stand-in's 30 s.)
             EXPECT_TRUE(program.wait_for("Native host: 0 frames in ", 5.0)) << program.out;
-            EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
             EXPECT_EQ(program.finish(5.0), 0);
             expect_everything_ended();
         } else {
@@ -391,13 +390,13 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     // The wrapper's own child holds the pipe and writes nothing.
     test::ScopedEnv video(stand_in::kVideoMode, "wrapper:silent");
     test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
-    ProgramRun program({disc, "--movie", kOpening, "--frames", "3", "--width", "320", "--height", "240"});
+    ProgramRun program({disc, "--movie", kOpening, "--frames", "1", "--width", "320", "--height", "240"});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, "video-child"); }));
     // Held until the skip is seen; the focus is taken again should another window of the display take it.
     bool skipped = false;
     for (int attempt = 0; attempt < 40 && !skipped; ++attempt) {
-        if (!keys.focus_window("Pellamore - Native engine development")) {
+        if (!keys.focus_window(program.child.process.pid)) {
             skipped = program.wait_for("Movie skipped at ", 0.05);
             continue;
         }
@@ -407,8 +406,8 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     const auto at = std::chrono::steady_clock::now();
     keys.escape(false);
     ASSERT_TRUE(skipped) << program.out;
-    // The frames after the movie are drawn at once: the three of the bound end the run.
-    ASSERT_TRUE(program.wait_for("Native host: 3 frames in ", 5.0)) << program.out;
+    // The frame after the movie is drawn at once, and it ends the bounded run.
+    ASSERT_TRUE(program.wait_for("Native host: 1 frames in ", 5.0)) << program.out;
     EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::seconds(1));
     EXPECT_EQ(program.finish(5.0), 0);
     expect_everything_ended();

@@ -1,6 +1,7 @@
 #include "tests/window/x_keys.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
@@ -18,18 +19,38 @@ Display* dpy(void* d) { return static_cast<Display*>(d); }
 // A window not yet shown, or gone, is an answer, not an end of the test.
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
-Window find_window(Display* d, Window parent, const std::string& title) {
+// The process id a window's owner gave it (_NET_WM_PID, which SDL sets); 0 when none.
+long window_pid(Display* d, Window w) {
+    const Atom property = XInternAtom(d, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (format == 32 && count == 1) pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+bool viewable(Display* d, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+// The shown window of that process (other test processes may show windows of the same title).
+Window find_window(Display* d, Window parent, long pid) {
     Window root = 0, up = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(d, parent, &root, &up, &children, &count) == 0) return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-            if (title == name) found = children[i];
-            XFree(name);
-        }
-        if (found == 0) found = find_window(d, children[i], title);
+        if (window_pid(d, children[i]) == pid && viewable(d, children[i])) found = children[i];
+        if (found == 0) found = find_window(d, children[i], pid);
     }
     if (children != nullptr) XFree(children);
     return found;
@@ -49,12 +70,11 @@ XKeys::~XKeys() {
     if (display_ != nullptr) XCloseDisplay(dpy(display_));
 }
 
-bool XKeys::focus_window(const std::string& title) {
+bool XKeys::focus_window(int pid) {
     if (!ready_) return false;
     Display* d = dpy(display_);
-    const Window w = find_window(d, DefaultRootWindow(d), title);
-    XWindowAttributes a{};
-    if (w == 0 || XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable) return false;
+    const Window w = find_window(d, DefaultRootWindow(d), pid);
+    if (w == 0) return false;
     XRaiseWindow(d, w);
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     XSync(d, False);

@@ -1,8 +1,6 @@
 #pragma once
 // A player's key on the X display, through the XTEST extension: for window runs
 // of the program as a process of its own.
-#include <string>
-
 namespace pel::test {
 
 class XKeys {
@@ -14,9 +12,9 @@ public:
     XKeys& operator=(const XKeys&) = delete;
     bool ready() const { return ready_; }
 
-    // Gives the keyboard focus to the shown top-level window of that title; false
-    // while there is none.
-    bool focus_window(const std::string& title);
+    // Gives the keyboard focus to the shown window of that process; false while
+    // there is none.
+    bool focus_window(int pid);
     // Presses or releases Escape.
     void escape(bool down);
 
