@@ -162,8 +162,10 @@ bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments,
     platform::close_child_output(child.output);
     if (!read) platform::end_child_group(child.process);
 
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    bool ended = platform::wait_child_ended(child.process, static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0)));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left_ms = static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0));
+    bool ended = platform::wait_child_ended(child.process, left_ms);
     if (!ended) {
         platform::end_child_group(child.process);
         platform::wait_child_ended(child.process, time_outs.kill_ms);

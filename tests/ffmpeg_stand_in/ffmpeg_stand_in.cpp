@@ -164,8 +164,7 @@ int main(int argc, char** argv) {
     const bool is_audio = pass == audio;
     if (!is_audio && pass != video) return 9;
 
-    const std::string pass_name = is_audio ? "audio" : "video";
-    return run_pass(args, info, is_audio,
-                    platform::environment_variable(is_audio ? stand_in::kAudioMode : stand_in::kVideoMode).value_or("ok"),
-                    pass_name);
+    const char* variable = is_audio ? stand_in::kAudioMode : stand_in::kVideoMode;
+    return run_pass(args, info, is_audio, platform::environment_variable(variable).value_or("ok"),
+                    is_audio ? "audio" : "video");
 }

@@ -50,7 +50,9 @@ struct ProgramRun {
     std::string out;
     bool closed = false;  // the output has ended
 
-    explicit ProgramRun(const std::vector<std::string>& args) { platform::start_piped_child(PEL_PC_PROGRAM, args, child); }
+    explicit ProgramRun(const std::vector<std::string>& args) {
+        platform::start_piped_child(PEL_PC_PROGRAM, args, child);
+    }
     ~ProgramRun() {
         platform::close_child_output(child.output);
         if (child.process.pid > 0) {
