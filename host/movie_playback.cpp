@@ -20,6 +20,7 @@ bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
     loop.movie_texture = 0;
     loop.movie_started = false;
     loop.movie_clock = 0.0;
+    loop.movie_wait = 0.0;
     loop.movie_playing = ctx.movie.open(ctx.disc.image, path, ctx.error);
     if (loop.movie_playing) {
         const MovieInfo info = ctx.movie.info();
@@ -31,10 +32,12 @@ bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
     return loop.movie_playing;
 }
 
-void finish_movie(WindowLoop& loop, bool skipped) {
+namespace {
+
+// Ends the movie without a word about how.
+void end_movie(WindowLoop& loop) {
     WindowRunContext& ctx = loop.ctx;
     ctx.level_loop.mechanisms.after_movie();
-    std::printf("Movie %s at %.3f seconds; gameplay resumed\n", skipped ? "skipped" : "finished", loop.movie_clock);
     ctx.audio.play_stream(nullptr);
     ctx.movie.close();
     loop.movie_playing = false;
@@ -42,6 +45,13 @@ void finish_movie(WindowLoop& loop, bool skipped) {
     loop.reset_menu_input();
     loop.input_hold = true;
     loop.restart_frame_time();
+}
+
+}  // namespace
+
+void finish_movie(WindowLoop& loop, bool skipped) {
+    std::printf("Movie %s at %.3f seconds; gameplay resumed\n", skipped ? "skipped" : "finished", loop.movie_clock);
+    end_movie(loop);
 }
 
 void start_preview_movie(WindowLoop& loop) {
@@ -67,8 +77,11 @@ void play_movie_frame(WindowLoop& loop) {
     if (!loop.movie_playing) return;
     WindowRunContext& ctx = loop.ctx;
     const OptionValues& o = ctx.options;
-    if (loop.movie_started && (loop.foreground || loop.hidden()))
-        loop.movie_clock = loop.audio_started ? ctx.audio.stream_seconds() : loop.movie_clock + loop.dt;
+    if (loop.foreground || loop.hidden()) {
+        loop.movie_wait += loop.dt;
+        if (loop.movie_started)
+            loop.movie_clock = loop.audio_started ? ctx.audio.stream_seconds() : loop.movie_clock + loop.dt;
+    }
     const MovieInfo info = ctx.movie.info();
     double time = loop.movie_clock;
     if (o.movie_frame >= 0) {
@@ -87,20 +100,28 @@ void play_movie_frame(WindowLoop& loop) {
         }
     }
 
+    // Drained before the error is read: a decoder that has ended has given its verdict.
+    const bool drained = ctx.movie.drained();
     std::string failure = ctx.movie.error();
     // A preview frame the decoder has ended without would be waited for for ever.
-    if (failure.empty() && o.movie_frame >= 0 && ctx.movie.drained() && ctx.movie.frame_index() < o.movie_frame)
+    if (failure.empty() && o.movie_frame >= 0 && drained && ctx.movie.frame_index() < o.movie_frame)
         failure = kInvalidMoviePreview;
     if (!failure.empty()) {
-        finish_movie(loop, true);
+        end_movie(loop);
         if (!o.movie.empty()) throw std::runtime_error(failure);
+        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(failure).c_str());
         loop.status_text = failure;
         return;
     }
-    if (!loop.movie_started || o.movie_frame >= 0) return;
-    if (loop.movie_clock >= movie_seconds(info))
+    // --movie-skip-after bounds the wait for the first picture and a preview too.
+    const bool timed_by_clock = loop.movie_started && o.movie_frame < 0;
+    const bool skip_due =
+        o.movie_skip_after >= 0.0 && (timed_by_clock ? loop.movie_clock : loop.movie_wait) >= o.movie_skip_after;
+    // The movie has finished only once the decoder has ended well, so that a
+    // failure at its end is not taken for its end.
+    if (timed_by_clock && loop.movie_clock >= movie_seconds(info) && drained)
         finish_movie(loop, false);
-    else if (o.movie_skip_after >= 0.0 && loop.movie_clock >= o.movie_skip_after)
+    else if (skip_due)
         finish_movie(loop, true);
 }
 

@@ -28,8 +28,8 @@ void start_preview_movie(WindowLoop& loop);
 // it names is travelled to once it has ended.
 void start_level_loop_movie(WindowLoop& loop);
 // Frame step: the movie clock, the frames due, the end of the movie. Throws a
-// failed upload, and a movie error of a --movie run (any other run shows it as
-// the status text).
+// failed upload, and a movie error of a --movie run (any other run prints it
+// as "Movie unavailable: %s" and shows it as the status text).
 void play_movie_frame(WindowLoop& loop);
 // Whether this frame counts towards --frames.
 bool movie_frame_counts(const WindowLoop& loop);

@@ -62,6 +62,7 @@ struct WindowLoop {
     bool movie_playing = false;
     bool movie_started = false;
     double movie_clock = 0.0;
+    double movie_wait = 0.0;  // seconds the movie has been open, timed as its clock
     std::uint32_t movie_texture = 0;
     GimImage movie_frame;  // the last frame taken, before its upload
     std::uint32_t travel_level = 0;

@@ -28,6 +28,7 @@
 #include "platform/imgui_backend.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/quit_signals.h"
 #include "platform/window_events.h"
 #include "ui/hud_draw.h"
 #include "ui/pause_menu_draw.h"
@@ -650,6 +651,8 @@ void WindowRunner::render_again() {
 int WindowRunner::shutdown() { return loop_->shutdown(); }
 
 int run_window(WindowRunContext& ctx) {
+    // Ctrl+C and SIGTERM end the loop as a closed window does, so that the movie's decoder and cache go with it.
+    const platform::QuitSignals quit_signals;
     WindowRunner runner(ctx);
     runner.setup();
     while (runner.running()) runner.frame();

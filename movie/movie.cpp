@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -60,6 +62,43 @@ std::vector<std::string> movie_video_arguments(const std::string& input, const M
                                   size.c_str(), "-f", "rawvideo"});
 }
 
+// One pass's output. A read fails when ffmpeg keeps us waiting too long: for
+// its first output, or between two outputs.
+struct PassOutput {
+    int pipe = -1;
+    MovieTimeOuts limits;
+    bool any = false;  // something has come
+
+    // The count read, 0 at the end, -1 on an error or a time-out.
+    std::int64_t read(void* buffer, std::size_t size, std::uint32_t most_ms = UINT32_MAX) {
+        const std::uint32_t wait = std::min(any ? limits.stall_ms : limits.first_output_ms, most_ms);
+        const std::int64_t n = platform::read_child_output_within(pipe, buffer, size, wait);
+        if (n > 0) any = true;
+        return n < 0 ? -1 : n;
+    }
+    bool read_exactly(std::uint8_t* buffer, std::size_t size) {
+        for (std::size_t done = 0; done < size;) {
+            const std::int64_t n = read(buffer + done, size - done);
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // Takes and drops whatever comes until the output ends, so that ffmpeg can
+    // finish writing and end by itself; false when it is still open at the deadline.
+    bool drain_until(std::chrono::steady_clock::time_point deadline) {
+        std::uint8_t sink[kMoviePipeChunk];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            const std::int64_t n = read(sink, sizeof sink, static_cast<std::uint32_t>(left.count()));
+            if (n == 0) return true;
+            if (n < 0) return false;
+        }
+    }
+};
+
 struct Movie::Impl {
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -74,11 +113,12 @@ struct Movie::Impl {
     std::string ffmpeg_path;
     std::string error;
     MovieInfo info;
+    MovieTimeOuts time_outs;
 
     void decode();
-    bool run_ffmpeg(const std::vector<std::string>& arguments, const std::function<bool(int)>& reader);
-    bool read_audio_pipe(int output, qvx::AudioSample& track);
-    bool read_video_pipe(int output);
+    bool run_ffmpeg(const std::vector<std::string>& arguments, const std::function<bool(PassOutput&)>& reader);
+    bool read_audio_pipe(PassOutput& output, qvx::AudioSample& track);
+    bool read_video_pipe(PassOutput& output);
     bool cancelled() {
         std::lock_guard lock(mutex);
         return cancel;
@@ -91,36 +131,48 @@ void Movie::Impl::decode() {
     track->channels = 2;
     bool ok = true;
     if (info.audio_tracks > 0)
-        ok = run_ffmpeg(movie_audio_arguments(temp_path), [&](int output) { return read_audio_pipe(output, *track); });
+        ok = run_ffmpeg(movie_audio_arguments(temp_path),
+                        [&](PassOutput& output) { return read_audio_pipe(output, *track); });
     if (ok) {
         {
             std::lock_guard lock(mutex);
             soundtrack = std::move(track);
         }
-        ok = run_ffmpeg(movie_video_arguments(temp_path, info), [&](int output) { return read_video_pipe(output); });
+        ok = run_ffmpeg(movie_video_arguments(temp_path, info),
+                        [&](PassOutput& output) { return read_video_pipe(output); });
     }
     std::lock_guard lock(mutex);
     if (!ok && !cancel) error = kMovieDecodeFailed;
     decoded = true;
 }
 
-bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments, const std::function<bool(int)>& reader) {
+bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments,
+                             const std::function<bool(PassOutput&)>& reader) {
     platform::PipedChild child;
     if (!platform::start_piped_child(ffmpeg_path, arguments, child)) return false;
     {
         std::lock_guard lock(mutex);
         process = child.process;
-        if (cancel) platform::kill_child(child.process);
+        if (cancel) platform::end_child_group(child.process);
     }
-    const bool read = reader(child.output);
+    PassOutput output{child.output, time_outs};
+    bool read = reader(output);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(time_outs.exit_ms);
+    if (read) read = output.drain_until(deadline);
     platform::close_child_output(child.output);
-    if (!read) platform::kill_child(child.process);
+    if (!read) platform::end_child_group(child.process);
 
-    bool ended = platform::wait_child_ended(child.process, kMovieExitWaitMs);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left_ms = static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0));
+    bool ended = platform::wait_child_ended(child.process, left_ms);
     if (!ended) {
-        platform::kill_child(child.process);
-        platform::wait_child_ended(child.process, kMovieKillWaitMs);
+        platform::end_child_group(child.process);
+        platform::wait_child_ended(child.process, time_outs.kill_ms);
     }
+    // What it started and left running goes with it, while its unreaped id
+    // still names its group alone.
+    platform::end_child_group(child.process);
     {
         // Forgotten before it is reaped, so that close never signals a reused process id.
         std::lock_guard lock(mutex);
@@ -130,12 +182,12 @@ bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments, const st
     return read && ended && exit_code == 0;
 }
 
-bool Movie::Impl::read_audio_pipe(int output, qvx::AudioSample& track) {
+bool Movie::Impl::read_audio_pipe(PassOutput& output, qvx::AudioSample& track) {
     const double bound = (movie_seconds(info) + 2.0) * 192000.0;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> chunk(kMoviePipeChunk);
     for (;;) {
-        const std::int64_t n = platform::read_child_output(output, chunk.data(), chunk.size());
+        const std::int64_t n = output.read(chunk.data(), chunk.size());
         if (n < 0) return false;
         if (n == 0) break;
         if (static_cast<double>(bytes.size()) + static_cast<double>(n) > bound) return false;
@@ -150,7 +202,7 @@ bool Movie::Impl::read_audio_pipe(int output, qvx::AudioSample& track) {
     return true;
 }
 
-bool Movie::Impl::read_video_pipe(int output) {
+bool Movie::Impl::read_video_pipe(PassOutput& output) {
     const std::size_t frame_bytes = std::size_t{info.width} * info.height * 4;
     for (std::uint32_t i = 0; i < info.frames; ++i) {
         MovieFrame frame;
@@ -158,16 +210,14 @@ bool Movie::Impl::read_video_pipe(int output) {
         frame.picture.width = info.width;
         frame.picture.height = info.height;
         frame.picture.rgba.resize(frame_bytes);
-        if (platform::read_child_output_fully(output, frame.picture.rgba.data(), frame_bytes) != frame_bytes)
-            return false;
+        if (!output.read_exactly(frame.picture.rgba.data(), frame_bytes)) return false;
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] { return cancel || queue.size() < kMovieQueueFrames; });
         if (cancel) return false;
         queue.push_back(std::move(frame));
     }
-    // Output past the last frame means the pictures were not of the size asked for.
-    std::uint8_t extra = 0;
-    return platform::read_child_output(output, &extra, 1) == 0;
+    // Output past the header's frames is not the movie's.
+    return true;
 }
 
 Movie::Movie() : impl_(std::make_unique<Impl>()) {}
@@ -178,6 +228,7 @@ bool Movie::open(const IsoImage& iso, const std::string& path, std::string& erro
     close();
     impl_ = std::make_unique<Impl>();
     Impl& m = *impl_;
+    m.time_outs = time_outs_;
     if (!probe_bink_movie(iso, path, m.info, error)) return false;
     m.ffmpeg_path = platform::find_program_on_path("ffmpeg");
     if (m.ffmpeg_path.empty()) {
@@ -204,7 +255,8 @@ void Movie::close() {
     {
         std::lock_guard lock(m.mutex);
         m.cancel = true;
-        if (m.process.pid > 0) platform::kill_child(m.process);
+        // The whole group: a wrapper's own child may hold the pipe the worker reads.
+        if (m.process.pid > 0) platform::end_child_group(m.process);
     }
     m.wake.notify_all();
     if (m.worker.joinable()) m.worker.join();

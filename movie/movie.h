@@ -17,8 +17,14 @@ namespace pel {
 inline constexpr std::size_t kMovieQueueFrames = 4;
 inline constexpr std::uint32_t kMovieAudioRate = 48000;
 inline constexpr std::uint32_t kMoviePipeChunk = 16384;
-inline constexpr std::uint32_t kMovieExitWaitMs = 5000;
-inline constexpr std::uint32_t kMovieKillWaitMs = 1000;
+
+// How long a pass of ffmpeg may keep us waiting before it fails.
+struct MovieTimeOuts {
+    std::uint32_t first_output_ms = 10000;  // from its start to its first output
+    std::uint32_t stall_ms = 5000;          // between outputs
+    std::uint32_t exit_ms = 5000;           // from the end of what is read to its exit
+    std::uint32_t kill_ms = 1000;           // for its end once killed
+};
 
 inline constexpr const char* kMovieNoFfmpeg = "Movie playback needs FFmpeg on PATH.";
 inline constexpr const char* kMovieNoCache = "Cannot create movie cache";
@@ -60,11 +66,14 @@ public:
     // True once the worker has ended and every decoded frame has been taken:
     // no further frame will come.
     bool drained() const;
+    // The time-outs of the passes of the movies opened from now on.
+    void set_time_outs(const MovieTimeOuts& time_outs) { time_outs_ = time_outs; }
 
     struct Impl;
 
 private:
     std::unique_ptr<Impl> impl_;
+    MovieTimeOuts time_outs_;
 };
 
 }  // namespace pel

@@ -4,7 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -65,35 +66,47 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
     out = PipedChild{};
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    const int null_device = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_device < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
+    }
 
+    // Everything the child needs is made before the fork: after it, the child
+    // makes only async-signal-safe calls until it runs the program.
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    bool ok = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0) == 0 &&
-              ::posix_spawn_file_actions_adddup2(&actions, ends[1], 1) == 0 &&
-              ::posix_spawn_file_actions_adddup2(&actions, 0, 2) == 0 &&
-              ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
-    // The child starts with default signal handling and nothing blocked.
-    sigset_t all, none;
+    const pid_t parent = ::getpid();
+    sigset_t all, none, before;
     sigfillset(&all);
     sigemptyset(&none);
-    ok = ok && ::posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
-         ::posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
-    pid_t pid = -1;
-    if (ok) ok = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-
+    // No handler of ours may run in the child before it resets them.
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the parent is already gone
+        if (::dup2(null_device, 0) < 0 || ::dup2(ends[1], 1) < 0 || ::dup2(null_device, 2) < 0) ::_exit(127);
+        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+            for (int fd = 3; fd < 4096; ++fd) ::close(fd);
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // Also here, so that the group exists before the child has run at all.
+    if (pid > 0) ::setpgid(pid, pid);
     ::close(ends[1]);
-    if (!ok) {
+    ::close(null_device);
+    if (pid < 0) {
         ::close(ends[0]);
         return false;
     }
@@ -102,10 +115,27 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
     return true;
 }
 
+void end_child_group(const ChildProcess& child) {
+    if (child.pid > 0) ::kill(-static_cast<pid_t>(child.pid), SIGKILL);
+}
+
 std::int64_t read_child_output(int output, void* buffer, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(output, buffer, size);
         if (n >= 0) return static_cast<std::int64_t>(n);
+        if (errno != EINTR) return -1;
+    }
+}
+
+std::int64_t read_child_output_within(int output, void* buffer, std::size_t size, std::uint32_t timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{output, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready > 0) return read_child_output(output, buffer, size);  // data, the end, or an error
+        if (ready == 0) return kChildOutputTimedOut;
         if (errno != EINTR) return -1;
     }
 }

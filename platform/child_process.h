@@ -22,12 +22,25 @@ struct PipedChild {
 
 // Starts `program` with `arguments` (argv[1..], passed as a list, never through
 // a shell). Its standard input and standard error are the null device and its
-// standard output is a pipe; nothing else of this process is inherited.
-// False when the pipe or the process cannot be made.
+// standard output is a pipe; nothing else of this process is inherited. It
+// leads a process group of its own (whatever it starts in turn belongs to it
+// too, see end_child_group) and is killed when the calling thread ends, so it
+// never outlives this process. It starts with default signal handling. False
+// when the pipe or the process cannot be made; a program that cannot be run
+// ends at once with exit code 127.
 bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out);
+
+// Kills every process of the child's group at once. Call it while the child is
+// not yet reaped, so that the group's id cannot have been reused.
+void end_child_group(const ChildProcess& child);
+
+// The result of a read that waited too long.
+inline constexpr std::int64_t kChildOutputTimedOut = -2;
 
 // Reads up to `size` bytes: the count read, 0 at the end of the output, -1 on an error.
 std::int64_t read_child_output(int output, void* buffer, std::size_t size);
+// As read_child_output, but kChildOutputTimedOut when nothing came within `timeout_ms`.
+std::int64_t read_child_output_within(int output, void* buffer, std::size_t size, std::uint32_t timeout_ms);
 // Fills the whole buffer unless the output ends or fails first: the count read.
 std::size_t read_child_output_fully(int output, void* buffer, std::size_t size);
 void close_child_output(int& output);

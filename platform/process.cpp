@@ -14,6 +14,8 @@ namespace pel::platform {
 
 std::uint32_t process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
+std::uint32_t process_group_id() { return static_cast<std::uint32_t>(::getpgrp()); }
+
 std::string executable_path() {
     std::vector<char> buffer(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -29,6 +31,10 @@ ChildProcess start_child(const std::function<int()>& body) {
 
 void kill_child(const ChildProcess& child) {
     if (child.pid > 0) ::kill(child.pid, SIGKILL);
+}
+
+void ask_child_to_stop(const ChildProcess& child, StopRequest request) {
+    if (child.pid > 0) ::kill(child.pid, request == StopRequest::interrupt ? SIGINT : SIGTERM);
 }
 
 int wait_child(const ChildProcess& child) {

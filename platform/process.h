@@ -8,6 +8,8 @@
 namespace pel::platform {
 
 std::uint32_t process_id();
+// The id of the process group this process belongs to.
+std::uint32_t process_group_id();
 
 // Absolute path of the running executable; empty when the system does not tell.
 std::string executable_path();
@@ -31,6 +33,9 @@ struct ChildProcess {
 ChildProcess start_child(const std::function<int()>& body);
 // Ends the child at once (it gets no chance to finish or clean up).
 void kill_child(const ChildProcess& child);
+// Asks the child to stop as Ctrl+C (interrupt) or a shutdown (terminate) would.
+enum class StopRequest { interrupt, terminate };
+void ask_child_to_stop(const ChildProcess& child, StopRequest request);
 // Waits for the child: its exit code, or -1 when a signal ended it.
 int wait_child(const ChildProcess& child);
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/imgui_backend.h"
+#include "platform/quit_signals.h"
 
 namespace pel::platform {
 namespace {
@@ -25,7 +26,7 @@ bool pump_window_events(const GlWindow& window) {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == id)
             quit = true;
     }
-    return quit;
+    return quit || quit_signalled();
 }
 
 bool window_is_foreground(const GlWindow& window) {

@@ -9,7 +9,8 @@
 namespace pel::platform {
 
 // Drains every queued event. Dear ImGui's back end sees each one first when it
-// runs; a quit or a close of the window makes the result true.
+// runs; a quit, a close of the window or a quit signal (quit_signals.h) makes
+// the result true.
 bool pump_window_events(const GlWindow& window);
 
 // The window has the keyboard focus (a hidden window never has it).

@@ -5,15 +5,20 @@
 //   fail            no output, exit code 1
 //   exit3           the whole output, exit code 3
 //   hang            the whole output, then stdout closed and 30 s without exiting
-//   stall           no output and 30 s without exiting, stdout open
+//   silent          no output and 30 s without exiting, stdout open
+//   stall:N         N frames (audio: N samples), then 30 s without exiting, stdout open
 //   six             (audio) 6 bytes
 //   huge            (audio) more bytes than the movie's duration allows
 //   short           (video) one frame fewer
 //   odd             (video) frames one pixel narrower
-//   oversized       (video) frames 16 pixels wider
+//   trailing        (video) two frames more than the header's, exit code 0
 //   fast            (video) one frame's bytes repeated, as fast as the pipe takes them
+//   wrapper:MODE    a wrapper script's way: forks a child that behaves as MODE and
+//                   exits with its exit code, holding stdout meanwhile
 //   real:GRAPH      runs the real ffmpeg with the input replaced by the lavfi GRAPH
-// Any other argument list ends with exit code 9.
+// Any other argument list ends with exit code 9. Every process of a pass logs
+// its process id, its process group and its pass ("audio", "video", or
+// "audio-child", "video-child" for a wrapper's child).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,10 +74,17 @@ int run_real(std::vector<std::string> args, const std::string& graph) {
     return platform::wait_child(child.process);
 }
 
+// N of a mode "name:N", 0 when there is none.
+std::uint32_t count_of(const std::string& mode) {
+    const std::size_t colon = mode.find(':');
+    return colon == std::string::npos ? 0u : static_cast<std::uint32_t>(std::stoul(mode.substr(colon + 1)));
+}
+
 int audio_pass(const MovieInfo& info, const std::string& mode) {
     if (mode == "six") return write_all({1, 2, 3, 4, 5, 6}) ? 0 : 1;
     std::uint64_t frames = std::uint64_t{info.frames} * info.fps_denominator * 48000 / info.fps_numerator;
     if (mode == "huge") frames += 3 * 48000;
+    if (mode.rfind("stall:", 0) == 0) frames = count_of(mode);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(frames * 4);
     for (std::uint64_t k = 0; k < 2 * frames; ++k) {
@@ -86,8 +98,9 @@ int audio_pass(const MovieInfo& info, const std::string& mode) {
 int video_pass(const MovieInfo& info, const std::string& mode) {
     std::uint32_t width = info.width, frames = info.frames;
     if (mode == "odd") width -= 1;
-    if (mode == "oversized") width += 16;
     if (mode == "short") frames -= 1;
+    if (mode == "trailing") frames += 2;
+    if (mode.rfind("stall:", 0) == 0) frames = count_of(mode);
     std::vector<std::uint8_t> picture(std::size_t{width} * info.height * 4);
     for (std::uint32_t f = 0; f < frames; ++f) {
         if (f == 0 || mode != "fast") {
@@ -99,6 +112,38 @@ int video_pass(const MovieInfo& info, const std::string& mode) {
         if (!write_all(picture)) return 1;
     }
     return 0;
+}
+
+void log_process(const std::string& pass) {
+    if (const auto log = platform::environment_variable(stand_in::kPidLog)) {
+        std::ofstream out(*log, std::ios::app);
+        out << platform::process_id() << ' ' << platform::process_group_id() << ' ' << pass << '\n';
+    }
+}
+
+int run_pass(const std::vector<std::string>& args, const MovieInfo& info, bool is_audio, const std::string& mode,
+             const std::string& pass) {
+    log_process(pass);
+    if (mode.rfind("wrapper:", 0) == 0) {
+        const std::string inner = mode.substr(8);
+        const platform::ChildProcess child = platform::start_child([&] {
+            const int code = run_pass(args, info, is_audio, inner, pass + "-child");
+            std::fflush(stdout);
+            return code;
+        });
+        return child.pid < 0 ? 8 : platform::wait_child(child);
+    }
+    if (mode.rfind("real:", 0) == 0) return run_real(args, mode.substr(5));
+    if (mode == "fail") return 1;
+    if (mode == "silent") {
+        linger();
+        return 0;
+    }
+    const int code = is_audio ? audio_pass(info, mode) : video_pass(info, mode);
+    std::fflush(stdout);
+    if (mode == "hang") std::fclose(stdout);
+    if (mode == "hang" || mode.rfind("stall:", 0) == 0) linger();
+    return mode == "exit3" ? 3 : code;
 }
 
 }  // namespace
@@ -119,23 +164,7 @@ int main(int argc, char** argv) {
     const bool is_audio = pass == audio;
     if (!is_audio && pass != video) return 9;
 
-    if (const auto log = platform::environment_variable(stand_in::kPidLog)) {
-        std::ofstream out(*log, std::ios::app);
-        out << platform::process_id() << ' ' << (is_audio ? "audio" : "video") << '\n';
-    }
-    const std::string mode =
-        platform::environment_variable(is_audio ? stand_in::kAudioMode : stand_in::kVideoMode).value_or("ok");
-    if (mode.rfind("real:", 0) == 0) return run_real(args, mode.substr(5));
-    if (mode == "fail") return 1;
-    if (mode == "stall") {
-        linger();
-        return 0;
-    }
-    const int code = is_audio ? audio_pass(info, mode) : video_pass(info, mode);
-    std::fflush(stdout);
-    if (mode == "hang") {
-        std::fclose(stdout);
-        linger();
-    }
-    return mode == "exit3" ? 3 : code;
+    const char* variable = is_audio ? stand_in::kAudioMode : stand_in::kVideoMode;
+    return run_pass(args, info, is_audio, platform::environment_variable(variable).value_or("ok"),
+                    is_audio ? "audio" : "video");
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,19 +37,47 @@ struct StandInSurroundings {
     test::ScopedEnv audio{stand_in::kAudioMode, std::nullopt};
     test::ScopedEnv video{stand_in::kVideoMode, std::nullopt};
 
-    // The passes started so far: process id and "audio" or "video".
+    // The processes of the passes started so far: process id and "audio" or
+    // "video" ("audio-child", "video-child" for a wrapper's child).
     std::vector<std::pair<int, std::string>> passes() const {
         std::vector<std::pair<int, std::string>> out;
-        std::ifstream in(pid_log);
-        int pid = 0;
+        for (const Started& s : started()) out.emplace_back(s.pid, s.pass);
+        return out;
+    }
+    struct Started {
+        int pid = 0, group = 0;
         std::string pass;
-        while (in >> pid >> pass) out.emplace_back(pid, pass);
+    };
+    std::vector<Started> started() const {
+        std::vector<Started> out;
+        std::ifstream in(pid_log);
+        Started s;
+        while (in >> s.pid >> s.group >> s.pass) out.push_back(s);
         return out;
     }
 };
 
 // True when no process of that id exists any more, not even unreaped.
 inline bool process_gone(int pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+// True when no process of the group is left running (an orphan that has ended
+// but waits for the system to reap it counts as gone).
+inline bool group_gone(int group) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream in(e.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces, so read after its last ')'.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        int ppid = 0, pgrp = 0;
+        if (rest >> state >> ppid >> pgrp && pgrp == group && state != "Z") return false;
+    }
+    return true;
+}
 
 // Polls until the condition holds or `seconds` have passed; its last value.
 template <typename Condition>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +34,7 @@ constexpr const char* kPath = "/VID/L01/01A.BIK";
 }
 
 class MoviePlayer : public ::testing::Test {
-protected:
+public:
     movie_test::StandInSurroundings env;
     IsoImage iso;
 
@@ -45,9 +47,16 @@ protected:
         ASSERT_TRUE(movie.open(iso, path, error)) << error;
         EXPECT_EQ(error, "");
     }
-    // Every child the player started has ended and been reaped.
+    // Every child the player started has ended and been reaped, and whatever
+    // they started has been ended (a kill takes effect a moment later).
     void expect_children_reaped() {
-        for (const auto& [pid, pass] : env.passes()) EXPECT_TRUE(process_gone(pid)) << pass << " pass " << pid;
+        for (const auto& p : env.started()) {
+            if (p.pass.find("-child") == std::string::npos) {
+                EXPECT_TRUE(process_gone(p.pid)) << p.pass << " pass " << p.pid;
+            }
+            EXPECT_TRUE(eventually([&] { return movie_test::group_gone(p.group); }, 2.0))
+                << p.pass << " pass's group " << p.group;
+        }
     }
     bool video_pass_ended() {
         for (const auto& [pid, pass] : env.passes())
@@ -159,9 +168,7 @@ TEST_F(MoviePlayer, AFailedPassFailsTheMovie) {
     };
     const Case cases[] = {
         {stand_in::kAudioMode, "six"},       {stand_in::kAudioMode, "fail"},   {stand_in::kAudioMode, "exit3"},
-        {stand_in::kAudioMode, "huge"},      {stand_in::kAudioMode, "hang"},   {stand_in::kVideoMode, "fail"},
-        {stand_in::kVideoMode, "exit3"},     {stand_in::kVideoMode, "short"},  {stand_in::kVideoMode, "odd"},
-        {stand_in::kVideoMode, "oversized"}, {stand_in::kVideoMode, "hang"},
+        {stand_in::kAudioMode, "huge"},      {stand_in::kVideoMode, "fail"},
     };
     make_disc(movie_header(16, 8, 6, 1));
     for (const Case& c : cases) {
@@ -265,8 +272,11 @@ TEST_F(MoviePlayer, CloseDuringDecodingEndsEverything) {
         std::size_t passes;  // started before the close
     };
     const Case cases[] = {
-        {"soundtrack pass waiting for output", "stall", nullptr, 1},
-        {"picture pass waiting for output", nullptr, "stall", 2},
+        {"soundtrack pass waiting for output", "silent", nullptr, 1},
+        {"picture pass waiting for output", nullptr, "silent", 2},
+        // Ending the wrapper alone would leave its child holding the pipe until a time-out.
+        {"a wrapper's child waiting for output", nullptr, "wrapper:silent", 3},
+        {"a wrapper's child with a full queue", "wrapper:ok", "wrapper:ok", 4},
         {"picture pass with a full queue", nullptr, nullptr, 2},
         {"picture pass writing its last bytes", nullptr, "hang", 2},
     };
@@ -282,7 +292,7 @@ TEST_F(MoviePlayer, CloseDuringDecodingEndsEverything) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
             const auto before = std::chrono::steady_clock::now();
             movie.close();
-            EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+            EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
             EXPECT_EQ(movie.error(), "");
             EXPECT_EQ(movie.audio(), nullptr);
             GimImage picture;
@@ -294,10 +304,86 @@ TEST_F(MoviePlayer, CloseDuringDecodingEndsEverything) {
     }
 }
 
+struct HostileCase {
+    const char* audio;
+    const char* video;
+    bool plays;  // every frame comes and no error
+};
+
+// Plays each case with short time-outs: it ends within its time-out plus a
+// second, and leaves no process and no cached copy behind.
+void play_hostile_cases(MoviePlayer& t, const std::vector<HostileCase>& cases) {
+    MovieTimeOuts limits;
+    limits.first_output_ms = 1000;
+    limits.stall_ms = 500;
+    limits.exit_ms = 500;
+    limits.kill_ms = 1000;
+    const auto bound = std::chrono::milliseconds(limits.first_output_ms + 1000);
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(std::string("audio ") + (c.audio ? c.audio : "ok") + ", video " + (c.video ? c.video : "ok"));
+        const auto mode = [](const char* m) { return m ? std::optional<std::string>(m) : std::nullopt; };
+        test::ScopedEnv audio(stand_in::kAudioMode, mode(c.audio));
+        test::ScopedEnv video(stand_in::kVideoMode, mode(c.video));
+        Movie movie;
+        movie.set_time_outs(limits);
+        const auto start = std::chrono::steady_clock::now();
+        t.open(movie);
+        std::vector<GimImage> pictures;
+        ASSERT_TRUE(eventually(
+            [&] {
+                GimImage picture;
+                if (movie.advance_to(1.0, picture)) pictures.push_back(std::move(picture));
+                return movie.drained() || !movie.error().empty();
+            },
+            10.0));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+        if (c.plays) {
+            EXPECT_EQ(movie.error(), "");
+            EXPECT_EQ(movie.frame_index(), 5);
+            ASSERT_FALSE(pictures.empty());
+            EXPECT_TRUE(is_frame(pictures.back(), 5, 16, 8));
+        } else {
+            EXPECT_EQ(movie.error(), kMovieDecodeFailed);
+        }
+        // The worker itself has ended every process it started, a wrapper's child too.
+        EXPECT_FALSE(t.env.started().empty());
+        t.expect_children_reaped();
+        movie.close();
+        EXPECT_TRUE(movie_test::files_in(t.env.cache).empty());
+        std::filesystem::remove(t.env.pid_log);
+    }
+}
+
+TEST_F(MoviePlayer, DecodersThatKeepItWaitingFailInTheirTimeOut) {
+    make_disc(movie_header(16, 8, 6, 1));
+    play_hostile_cases(*this, {
+                                  {"silent", nullptr, false},
+                                  {nullptr, "silent", false},
+                                  {"stall:100", nullptr, false},
+                                  {nullptr, "stall:2", false},
+                                  {"wrapper:silent", nullptr, false},
+                                  {nullptr, "wrapper:stall:2", false},
+                                  {"hang", nullptr, false},  // output closed, but no exit
+                                  {nullptr, "wrapper:hang", false},
+                              });
+}
+
+TEST_F(MoviePlayer, WhatFollowsTheHeadersFramesIsIgnoredAndEveryOtherFaultFails) {
+    make_disc(movie_header(16, 8, 6, 1));
+    play_hostile_cases(*this, {
+                                  {nullptr, "short", false},
+                                  {nullptr, "odd", false},
+                                  {nullptr, "exit3", false},
+                                  {nullptr, "wrapper:exit3", false},
+                                  {nullptr, "trailing", true},
+                                  {"wrapper:ok", "wrapper:trailing", true},
+                              });
+}
+
 TEST_F(MoviePlayer, TheDestructorAndANewOpenStopTheMovieBefore) {
     make_disc(movie_header(16, 8, 6, 0));
     std::optional<test::ScopedEnv> stall;
-    stall.emplace(stand_in::kVideoMode, "stall");
+    stall.emplace(stand_in::kVideoMode, "silent");
     {
         Movie movie;
         open(movie);

@@ -3,6 +3,7 @@
 // movie and its travel, the end of a movie, and every failure.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "host/movie_playback.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
+#include "tests/window/x_keys.h"
+#include "platform/child_process.h"
 
 namespace pel {
 namespace {
@@ -30,8 +33,55 @@ struct MovieWindowRun : ::testing::Test {
     test::RunResult run(const std::vector<std::string>& extra) { return run_disc(dir, disc, extra); }
     // No child of any movie is left, nor any cached copy.
     void expect_everything_ended() {
-        for (const auto& [pid, pass] : env.passes()) EXPECT_TRUE(movie_test::process_gone(pid)) << pass << " " << pid;
+        for (const auto& p : env.started()) {
+            if (p.pass.find("-child") == std::string::npos) {
+                EXPECT_TRUE(movie_test::process_gone(p.pid)) << p.pass << " " << p.pid;
+            }
+            EXPECT_TRUE(movie_test::eventually([&] { return movie_test::group_gone(p.group); }, 2.0))
+                << p.pass << " group " << p.group;
+        }
         EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    }
+};
+
+// The program as a process of its own, its standard output read as it comes.
+struct ProgramRun {
+    platform::PipedChild child;
+    std::string out;
+    bool closed = false;  // the output has ended
+
+    explicit ProgramRun(const std::vector<std::string>& args) {
+        platform::start_piped_child(PEL_PC_PROGRAM, args, child);
+    }
+    ~ProgramRun() {
+        platform::close_child_output(child.output);
+        if (child.process.pid > 0) {
+            platform::kill_child(child.process);
+            platform::wait_child(child.process);
+        }
+    }
+    bool started() const { return child.process.pid > 0; }
+    // Reads until `text` has been printed (true), the output ends or `seconds` pass.
+    bool wait_for(const std::string& text, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (out.find(text) == std::string::npos) {
+            if (closed || std::chrono::steady_clock::now() > end) return false;
+            char buffer[4096];
+            const std::int64_t n = platform::read_child_output_within(child.output, buffer, sizeof buffer, 20);
+            if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+            if (n == 0 || n == -1) closed = true;
+        }
+        return true;
+    }
+    // Reads the rest of the output and reaps the program: its exit code (-1
+    // after a signal), or -2 when it has not ended within `seconds`.
+    int finish(double seconds) {
+        wait_for(std::string(1, '\0'), seconds);
+        platform::close_child_output(child.output);
+        if (!platform::wait_child_ended(child.process, 1000)) return -2;
+        const int code = platform::wait_child(child.process);
+        child.process = platform::ChildProcess{};
+        return code;
     }
 };
 
@@ -220,23 +270,149 @@ TEST_F(MovieWindowRun, AMovieOutsideAMovieRunOnlyReportsItsFailure) {
         EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
     }
     {
-        // New Game's movie fails to decode: it ends, and the bounded run with it.
-        test::ScopedEnv video(stand_in::kVideoMode, "fail");
-        const test::RunResult r =
-            run({"--flow-script", "accept,accept", "--frames", "5", "--hidden", "--width", "320", "--height", "240"});
-        EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.out.find("Movie skipped at 0.000 seconds; gameplay resumed\n"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
-    }
-    {
         // A preview frame past the end of New Game's movie is never shown: the movie
         // ends once decoded instead of holding the bounded run for ever.
         const test::RunResult r = run({"--flow-script", "accept,accept", "--movie-frame", "200", "--frames", "5",
                                        "--hidden", "--width", "320", "--height", "240"});
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.out.find("Movie skipped at "), std::string::npos) << r.out;
+        EXPECT_EQ(lines_with(r.err, "Movie unavailable: Invalid movie preview frame/timing\n"), 1) << r.err;
+        EXPECT_EQ(r.out.find("Movie skipped"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
     }
+    expect_everything_ended();
+}
+
+TEST_F(MovieWindowRun, ADecoderThatFailsAtAnyPointMakesNewGamesMovieUnavailable) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* frames;
+    };
+    const Case cases[] = {
+        {"at once", "fail", "5"},
+        // Every picture is shown, then the decoder exits with 3: not a finished movie.
+        {"after its last picture", "exit3", "400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedEnv video(stand_in::kVideoMode, c.mode);
+        const test::RunResult r = run({"--flow-script", "accept,accept", "--frames", c.frames, "--hidden", "--width",
+                                       "320", "--height", "240"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n"), std::string::npos) << r.out;
+        EXPECT_EQ(lines_with(r.err, "Movie unavailable: "), 1) << r.err;
+        EXPECT_NE(r.err.find("Movie unavailable: The original movie could not be decoded by FFmpeg.\n"),
+                  std::string::npos);
+        EXPECT_EQ(r.out.find("Movie skipped"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Movie finished"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("Native host: ") + c.frames + " frames in "), std::string::npos);
+        expect_everything_ended();
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MovieWindowRun, SkipAfterBoundsAMovieThatNeverShowsAPicture) {
+    struct Case {
+        const char* what;
+        const char* variable;
+        const char* mode;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"silent pictures", stand_in::kVideoMode, "silent", {}},
+        {"silent pictures of a preview", stand_in::kVideoMode, "silent", {"--movie-frame", "3"}},
+        {"a wrapper's silent soundtrack", stand_in::kAudioMode, "wrapper:silent", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedEnv mode(c.variable, c.mode);
+        std::vector<std::string> args = {"--movie", kOpening, "--movie-skip-after", "0.3", "--frames", "5",
+                                         "--hidden", "--width", "320", "--height", "240"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto start = std::chrono::steady_clock::now();
+        const test::RunResult r = run(args);
+        // Well before the decoder's first-output time-out, which would have failed the run.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Movie skipped at 0.000 seconds; gameplay resumed\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
+        expect_everything_ended();
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+// True once the stand-in has logged a process of that pass.
+bool pass_started(const movie_test::StandInSurroundings& env, const std::string& pass) {
+    for (const auto& s : env.started())
+        if (s.pass == pass) return true;
+    return false;
+}
+
+TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
+    struct Case {
+        const char* what;
+        std::optional<platform::StopRequest> request;  // none: killed
+        const char* mode;
+        const char* last_pass;  // started when the signal comes
+    };
+    const Case cases[] = {
+        {"Ctrl+C", platform::StopRequest::interrupt, "wrapper:silent", "video-child"},
+        {"SIGTERM", platform::StopRequest::terminate, "wrapper:silent", "video-child"},
+        // Killed, the program cannot clean up; its decoder dies with it.
+        {"SIGKILL", std::nullopt, "silent", "video"},
+    };
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedEnv video(stand_in::kVideoMode, c.mode);
+        ProgramRun program({disc, "--movie", kOpening, "--hidden", "--width", "320", "--height", "240"});
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, c.last_pass); }));
+        if (c.request) platform::ask_child_to_stop(program.child.process, *c.request);
+        else platform::kill_child(program.child.process);
+        if (c.request) {
+            // The loop ends at its next frame; the decoder and the cache go as the run ends.
+            // (A run that hung on the decoder would wait for the stand-in's 30 s.)
+            EXPECT_TRUE(program.wait_for("Native host: 0 frames in ", 5.0)) << program.out;
+            EXPECT_EQ(program.finish(5.0), 0);
+            expect_everything_ended();
+        } else {
+            const int code = program.finish(5.0);
+            EXPECT_EQ(code, -1);
+            for (const auto& p : env.started())
+                EXPECT_TRUE(movie_test::eventually([&] { return movie_test::group_gone(p.group); }, 2.0)) << p.pass;
+            for (const auto& file : movie_test::files_in(env.cache)) std::filesystem::remove(file);
+        }
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
+TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
+    test::XKeys keys;
+    if (!keys.ready()) GTEST_SKIP() << "no X display with XTEST";
+    // The wrapper's own child holds the pipe and writes nothing.
+    test::ScopedEnv video(stand_in::kVideoMode, "wrapper:silent");
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    ProgramRun program({disc, "--movie", kOpening, "--frames", "1", "--width", "320", "--height", "240"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, "video-child"); }));
+    // Held until the skip is seen; the focus is taken again should another window of the display take it.
+    bool skipped = false;
+    for (int attempt = 0; attempt < 40 && !skipped; ++attempt) {
+        if (!keys.focus_window(program.child.process.pid)) {
+            skipped = program.wait_for("Movie skipped at ", 0.05);
+            continue;
+        }
+        keys.escape(true);
+        skipped = program.wait_for("Movie skipped at ", 0.5);
+    }
+    const auto at = std::chrono::steady_clock::now();
+    keys.escape(false);
+    ASSERT_TRUE(skipped) << program.out;
+    // The frame after the movie is drawn at once, and it ends the bounded run.
+    ASSERT_TRUE(program.wait_for("Native host: 1 frames in ", 5.0)) << program.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::seconds(1));
+    EXPECT_EQ(program.finish(5.0), 0);
     expect_everything_ended();
 }
 
