@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -26,6 +27,7 @@ struct RecorderFrame {
 
 struct RecorderAudio {
     std::vector<std::int16_t> samples;  // interleaved stereo, 48 kHz
+    std::int64_t position = 0;          // the stereo frame it was mixed at, from the recording's start
 };
 
 namespace {
@@ -35,6 +37,11 @@ using EncoderItem = std::variant<RecorderFrame, RecorderAudio>;
 // Buffers kept for reuse, so that pushing a frame does not allocate.
 constexpr std::size_t kSpareFrames = kRecorderQueueFrames + 2;
 constexpr std::size_t kSpareChunks = 64;
+
+constexpr std::int64_t kAudioRate = 48000;
+// The audio output thread mixes a few buffers ahead and wakes late now and
+// then; a chunk later than this is taken as a gap in the mix and placed at its time.
+constexpr std::int64_t kAudioJitterFrames = kAudioRate / 10;
 
 std::string media_message(const std::string& step, int code) {
     return hresult_message(step, static_cast<std::uint32_t>(code), platform::media_error_words(code));
@@ -66,6 +73,7 @@ struct VideoRecorder::Impl {
 
     std::thread encoder;
     std::atomic<bool> recording{false};
+    std::atomic<std::int64_t> start_ns{0};  // steady clock at the start; read by the audio thread
     std::int64_t last_queued_index = -1;  // main thread
 
     mutable std::mutex stats_mutex;
@@ -78,6 +86,7 @@ struct VideoRecorder::Impl {
     // Encoder thread.
     platform::Mp4Writer writer;
     std::optional<RecorderFrame> held;
+    std::int64_t audio_written = 0;  // stereo frames given to the writer, silence included
     std::vector<std::uint8_t> bgrx;
     ScalerBuffers scale_buffers;
 
@@ -139,6 +148,7 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         m.stop = false;
     }
     m.last_queued_index = -1;
+    m.audio_written = 0;
     m.horizontal.reset();
     m.vertical.reset();
     m.held.reset();
@@ -180,6 +190,9 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         if (error) *error = text;
         return false;
     }
+    m.start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count();
     m.recording = true;
     return true;
 }
@@ -248,9 +261,19 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
 }
 
 void VideoRecorder::push_audio(const std::int16_t* samples, std::size_t frames) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    push_audio_at(samples, frames, double(now - impl_->start_ns) / 1e9);
+}
+
+void VideoRecorder::push_audio_at(const std::int16_t* samples, std::size_t frames, double seconds) {
     Impl& m = *impl_;
     if (!m.recording || !m.audio || frames == 0) return;
     RecorderAudio chunk;
+    // Where the chunk begins when its last frame was mixed just now.
+    const double at = std::isfinite(seconds) ? std::clamp(seconds * kAudioRate, 0.0, 4.0e18) : 0.0;
+    chunk.position = std::max<std::int64_t>(std::int64_t(at) - std::int64_t(frames), 0);
     {
         std::lock_guard lock(m.queue_mutex);
         if (!m.spare_chunks.empty()) {
@@ -338,12 +361,28 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
         }
     }
     if (ok && m.held) {
-        r = write_video_sample(*m.held, m.held->index + 1);
+        const std::int64_t end = m.held->index + 1;
+        r = write_video_sample(*m.held, end);
         if (r < 0) set_error(media_message("Encoding the last frame", r));
+        // Audio that stopped coming before the end is silent up to the video's end.
+        if (r >= 0 && m.audio) r = write_silence_to(end * kAudioRate / m.fps);
+        if (r < 0) set_error(media_message("Encoding the recording", r));
     }
     m.held.reset();
     r = m.writer.finish();
-    if (r < 0) set_error(media_message("Finishing the MP4", r));
+    if (r == platform::kMp4FileLost) {
+        set_error("The recording was lost: " + path.string() + " was deleted or replaced before the stop");
+    } else if (r < 0) {
+        set_error(media_message("Finishing the MP4", r));
+    }
+}
+
+int VideoRecorder::write_silence_to(std::int64_t position) {
+    Impl& m = *impl_;
+    if (position - m.audio_written <= kAudioJitterFrames) return 0;
+    const int r = m.writer.write_silence(position - m.audio_written);
+    m.audio_written = position;
+    return r;
 }
 
 int VideoRecorder::open_sink_writer(const std::filesystem::path& path) {
@@ -384,7 +423,13 @@ int VideoRecorder::write_video_sample(RecorderFrame& frame, std::int64_t next_in
 }
 
 int VideoRecorder::write_audio_sample(const RecorderAudio& chunk) {
-    return impl_->writer.write_audio(chunk.samples.data(), chunk.samples.size() / 2);
+    Impl& m = *impl_;
+    // A gap in the mix becomes silence at its place, so that what follows keeps its time.
+    const int r = write_silence_to(chunk.position);
+    if (r < 0) return r;
+    const std::size_t n = chunk.samples.size() / 2;
+    m.audio_written += std::int64_t(n);
+    return m.writer.write_audio(chunk.samples.data(), n);
 }
 
 void VideoRecorder::set_error(const std::string& text) {
