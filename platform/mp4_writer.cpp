@@ -28,8 +28,9 @@ namespace {
 
 constexpr int kAudioRate = 48000;
 constexpr std::int64_t kAudioBitrate = 24000 * 8;
-// A fragment reaches the disk at least this often (microseconds of recording time).
-constexpr const char* kFragmentMicroseconds = "1000000";
+// A fragment reaches the disk at least this often (microseconds of recording
+// time): with the encoder's lookahead, a file cut off keeps all but the last second.
+constexpr const char* kFragmentMicroseconds = "500000";
 
 // The device and inode of a file; nullopt when it cannot be read.
 struct FileIdentity {
@@ -184,6 +185,7 @@ struct Mp4Writer::Impl {
     std::int64_t next_key = 0;                      // the first index of the next second of recording time
     std::filesystem::path path;
     std::optional<FileIdentity> identity;           // of the file opened
+    std::int64_t good_end = 0;                      // bytes of the file known to be on disk
 
     ~Impl() { close(); }
 
@@ -203,6 +205,12 @@ struct Mp4Writer::Impl {
         video_end = 0;
         next_key = 0;
         identity.reset();
+        good_end = 0;
+    }
+
+    // After a write that succeeded, everything so far is on disk.
+    void note_written() {
+        if (muxer && muxer->pb && muxer->pb->error == 0) good_end = avio_tell(muxer->pb);
     }
 
     int open_video() {
@@ -312,6 +320,7 @@ struct Mp4Writer::Impl {
             packet->stream_index = stream->index;
             r = av_interleaved_write_frame(muxer, packet.get());
             if (r < 0) return r;
+            note_written();
         }
     }
 
@@ -376,8 +385,7 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
     // Each packet reaches the file at once, so a fragment written is on disk.
     m.muxer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     AVDictionary* options = nullptr;
-    // Fragments by recording time, so that a file cut off keeps all but its
-    // last second. The header waits for the first fragment, so that it holds
+    // Fragments by recording time. The header waits for the first fragment, so that it holds
     // the audio track's edit list over the encoder's priming samples.
     av_dict_set(&options, "movflags", "delay_moov+default_base_moof", 0);
     av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
@@ -385,6 +393,7 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
     av_dict_free(&options);
     if (r < 0) return r;
     m.header_written = true;
+    m.note_written();
     return 0;
 }
 
@@ -475,7 +484,13 @@ int Mp4Writer::finish() {
         }
         keep(av_write_trailer(m.muxer));
         if (m.muxer->pb) keep(avio_closep(&m.muxer->pb));
-        if (first == 0 && (!m.identity || identity_of(m.path) != m.identity)) first = kMp4FileLost;
+        const bool ours = m.identity && identity_of(m.path) == m.identity;
+        // A fragment cut off by a failed write goes, so that the file ends with the last whole one.
+        if (first < 0 && ours && m.identity->regular) {
+            std::error_code ignored;
+            std::filesystem::resize_file(m.path, static_cast<std::uintmax_t>(m.good_end), ignored);
+        }
+        if (first == 0 && !ours) first = kMp4FileLost;
         if (first == 0 && m.identity->regular) {
             std::vector<double> seconds{double(m.video_end) / m.format.fps};
             if (m.audio) seconds.push_back(double(m.audio_frames_in) / kAudioRate);

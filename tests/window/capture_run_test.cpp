@@ -111,9 +111,10 @@ TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
     expect_frames_written(late, 10 - dropped(r.out, late));
 
     const fs::path tall = dir_ / "tall.mp4";
-    ASSERT_EQ(record(tall, {"--frames", "6", "--record-height", "720", "--record-fps", "30", "--record-no-audio"}).code,
+    ASSERT_EQ(record(tall, {"--frames", "6", "--record-height", "901", "--record-fps", "30", "--record-no-audio"}).code,
               0);
-    EXPECT_EQ(stream(tall, "v", "width,height"), "width=1280,height=720");
+    // Any height the encoder takes, made even; the GPU path scales up.
+    EXPECT_EQ(stream(tall, "v", "width,height"), "width=1600,height=900");
     EXPECT_TRUE(frames_last_whole_periods(tall, 30));
     EXPECT_EQ(stream(tall, "a", "codec_name"), "");
 
