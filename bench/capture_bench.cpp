@@ -69,17 +69,18 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
         const std::clock_t cpu_start = std::clock();
         double push_total = 0, steady_total = 0;
         // Once the spare buffers exist (the queue and the encoder's frames), a push allocates nothing.
-        constexpr std::uint32_t kWarm = pel::kRecorderQueueFrames + 4;
+        const std::uint64_t queue = pel::recorder_queue_frames(std::size_t{kW} * kH * 4);
+        const std::uint64_t warm = queue + 4;
         for (std::uint32_t i = 0; i < kFrames; ++i) {
             // Keep the queue from overflowing: the encoder's pace is what is measured.
-            while (i > rec.status().frames + pel::kRecorderQueueFrames - 2) {
+            while (i > rec.status().frames + queue - 2) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             const auto t0 = Clock::now();
             rec.push_rgba_frame(frames[i % frames.size()].data(), kW * 4, i / 30.0);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             push_total += ms;
-            if (i >= kWarm) steady_total += ms;
+            if (i >= warm) steady_total += ms;
             worst_push_ms = std::max(worst_push_ms, ms);
             rec.push_audio(audio.data(), 1600);
         }
@@ -89,7 +90,7 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
         // Processor time of every thread per second of video: the machine's load does not change it.
         cores = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / (kFrames / 30.0);
         push_ms = push_total / kFrames;
-        steady_push_ms = steady_total / (kFrames - kWarm);
+        steady_push_ms = steady_total / (kFrames - warm);
         dropped = static_cast<double>(st.dropped);
     }
     std::filesystem::remove(path);

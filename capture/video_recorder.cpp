@@ -34,9 +34,12 @@ namespace {
 
 using EncoderItem = std::variant<RecorderFrame, RecorderAudio>;
 
-// Buffers kept for reuse, so that pushing a frame does not allocate.
-constexpr std::size_t kSpareFrames = kRecorderQueueFrames + 2;
+// Buffers kept for reuse, so that pushing a frame does not allocate: the
+// queue's and two more (the encoder's held frame and the one it writes).
+constexpr std::size_t kSpareFramesBeyondQueue = 2;
 constexpr std::size_t kSpareChunks = 64;
+constexpr std::size_t kQueueBytes = std::size_t{128} << 20;
+constexpr std::uint64_t kMostQueuedFrames = 60;
 
 constexpr std::int64_t kAudioRate = 48000;
 // The audio output thread mixes a few buffers ahead and wakes late now and
@@ -67,6 +70,7 @@ struct VideoRecorder::Impl {
     std::condition_variable queue_condition;
     std::deque<EncoderItem> queue;  // queue_mutex
     std::uint64_t queued_frames = 0;  // queue_mutex
+    std::uint64_t queue_limit = kRecorderQueueFrames;  // set at start
     bool stop = false;                // queue_mutex
     std::vector<std::vector<std::uint8_t>> spare_frames;  // queue_mutex
     std::vector<std::vector<std::int16_t>> spare_chunks;  // queue_mutex
@@ -93,7 +97,7 @@ struct VideoRecorder::Impl {
     // Puts an emptied item's buffer back for reuse; queue_mutex held.
     void recycle(EncoderItem& item) {
         if (auto* f = std::get_if<RecorderFrame>(&item)) {
-            if (spare_frames.size() < kSpareFrames && f->bytes.capacity() > 0) {
+            if (spare_frames.size() < queue_limit + kSpareFramesBeyondQueue && f->bytes.capacity() > 0) {
                 spare_frames.push_back(std::move(f->bytes));
             }
         } else if (auto* a = std::get_if<RecorderAudio>(&item)) {
@@ -103,6 +107,11 @@ struct VideoRecorder::Impl {
         }
     }
 };
+
+std::uint64_t recorder_queue_frames(std::size_t frame_bytes) {
+    const std::uint64_t fit = frame_bytes == 0 ? kMostQueuedFrames : kQueueBytes / frame_bytes;
+    return std::clamp<std::uint64_t>(fit, kRecorderQueueFrames, kMostQueuedFrames);
+}
 
 std::int64_t recording_bitrate(std::uint32_t width, std::uint32_t height, std::uint32_t fps, std::uint32_t quality) {
     const double factor = quality == 0 ? 0.045 : quality == 1 ? 0.075 : quality == 2 ? 0.11 : 0.18;
@@ -175,6 +184,12 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         m.output_width = even(width);
         m.output_height = even(height);
     }
+    {
+        const std::size_t frame_bytes = gpu_path ? std::size_t{m.output_width} * (m.output_height + m.output_height / 2)
+                                                 : std::size_t{m.input_width} * m.input_height * 4;
+        std::lock_guard lock(m.queue_mutex);
+        m.queue_limit = recorder_queue_frames(frame_bytes);
+    }
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     {
@@ -245,7 +260,7 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
     }
 
     std::unique_lock lock(m.queue_mutex);
-    if (m.queued_frames < kRecorderQueueFrames) {
+    if (m.queued_frames < m.queue_limit) {
         m.queue.emplace_back(std::move(frame));
         ++m.queued_frames;
         lock.unlock();
@@ -256,7 +271,8 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
             std::lock_guard stats(m.stats_mutex);
             ++m.dropped;
         }
-        if (m.spare_frames.size() < kSpareFrames) m.spare_frames.push_back(std::move(frame.bytes));
+        if (m.spare_frames.size() < m.queue_limit + kSpareFramesBeyondQueue)
+            m.spare_frames.push_back(std::move(frame.bytes));
     }
 }
 

@@ -22,8 +22,12 @@ struct RecorderStatus {
     std::string error;         // the first encoder error; empty = none
 };
 
-// Video frames that may wait for the encoder; a further frame is dropped.
+// Video frames that may wait for the encoder, a further frame being dropped:
+// as many as fit in 128 MiB, so that the encoder's bursts (its start, a slow
+// stretch of the machine) lose no frame, but at least 8 and at most a
+// second's worth at 60 fps.
 inline constexpr std::uint64_t kRecorderQueueFrames = 8;
+std::uint64_t recorder_queue_frames(std::size_t frame_bytes);
 
 struct RecorderFrame;  // a queued picture and its frame index
 struct RecorderAudio;  // a queued chunk of samples

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -353,6 +354,34 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     EXPECT_EQ(error, "Opening the H.264 recorder failed (0xfffffffe): No such file or directory");
     EXPECT_FALSE(rec.is_recording());
     EXPECT_EQ(rec.stop().error, "");
+}
+
+TEST_F(RecorderTest, AFileDeletedOrReplacedBeforeTheStopIsReportedLost) {
+    for (bool replace : {false, true}) {
+        const fs::path file = dir / (replace ? "replaced.mp4" : "deleted.mp4");
+        VideoRecorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.start_cpu(file, settings_at(30), 32, 32, false, &error)) << error;
+        const auto rgba = picture(32, 32, 6);
+        rec.push_rgba_frame(rgba.data(), 32 * 4, 0.0);
+        if (replace) {
+            std::ofstream(dir / "other") << "not a recording";
+            fs::rename(dir / "other", file);
+        } else {
+            fs::remove(file);
+        }
+        rec.push_rgba_frame(rgba.data(), 32 * 4, 0.1);
+        EXPECT_EQ(rec.stop().error,
+                  "The recording was lost: " + file.string() + " was deleted or replaced before the stop");
+        if (replace) EXPECT_EQ(fs::file_size(file), 15u);  // the other file is left alone
+    }
+}
+
+TEST(RecorderQueueLimit, HoldsWhatFitsIn128MiBBetween8And60Frames) {
+    EXPECT_EQ(recorder_queue_frames(1920u * 1080 * 4), 16u);      // RGBA at 1080p
+    EXPECT_EQ(recorder_queue_frames(1920u * 1620), 43u);          // NV12 at 1080p
+    EXPECT_EQ(recorder_queue_frames(3840u * 2160 * 4), 8u);       // RGBA at 2160p
+    EXPECT_EQ(recorder_queue_frames(64u * 48 * 4), 60u);
 }
 
 TEST(RecorderBitrate, FollowsQualityAndClamps) {
