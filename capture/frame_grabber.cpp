@@ -59,7 +59,16 @@ vec3 name(vec2 centre, vec2 extent) {                                     \
     return sum / float(TAPS * TAPS);                                      \
 }
 BOX(luma_box, LUMA_TAPS)
+#ifdef UNSCALED
+// Unscaled, the 2 x 2 samples of a chroma value sit on the centres of four
+// texels: one bilinear sample between them is their mean.
+vec3 chroma_box(vec2 centre, vec2 extent) {
+    vec2 uv = centre / source_size;
+    return textureLod(source, vec2(uv.x, 1.0 - uv.y), 0.0).rgb;
+}
+#else
 BOX(chroma_box, CHROMA_TAPS)
+#endif
 
 const vec3 k = vec3(0.2126, 0.7152, 0.0722);
 
@@ -135,10 +144,12 @@ GLuint compile(GLenum stage, const char* defines, const char* body) {
     return shader;
 }
 
-// The NV12 program with the given box filter sample counts; 0 on failure.
-GLuint make_nv12_program(std::uint32_t luma_taps, std::uint32_t chroma_taps) {
-    const std::string defines =
+// The NV12 program with the given box filter sample counts (`unscaled`: the
+// output has the source's size); 0 on failure.
+GLuint make_nv12_program(std::uint32_t luma_taps, std::uint32_t chroma_taps, bool unscaled) {
+    std::string defines =
         "#define LUMA_TAPS " + std::to_string(luma_taps) + "\n#define CHROMA_TAPS " + std::to_string(chroma_taps) + "\n";
+    if (unscaled) defines += "#define UNSCALED 1\n";
     const GLuint vs = compile(GL_VERTEX_SHADER, "", kNv12Vertex);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, defines.c_str(), kNv12Fragment);
     if (vs == 0 || fs == 0) {
@@ -205,6 +216,7 @@ struct FrameGrabber::Impl {
     int converter = 0;  // 0 not tried, -1 failed, 1 ready
     GLuint program = 0, sampler = 0, constants = 0, layout = 0;
     std::uint32_t program_luma_taps = 0, program_chroma_taps = 0;  // the program's sample counts
+    bool program_unscaled = false;
     GLuint read_fbo = 0;  // reads the source on the CPU path
     GLuint target = 0, target_fbo = 0;
     GLuint source_texture = 0;  // the frame the converter reads
@@ -392,10 +404,11 @@ bool FrameGrabber::init_converter() {
     if (g.converter != 0) return g.converter > 0;
     g.converter = -1;
     // The unscaled pass; a scaled one gets its own program with its targets.
-    g.program = make_nv12_program(1, 2);
+    g.program = make_nv12_program(1, 2, true);
     if (g.program == 0) return false;
     g.program_luma_taps = 1;
     g.program_chroma_taps = 2;
+    g.program_unscaled = true;
 
     clear_gl_errors();
     glGenSamplers(1, &g.sampler);
@@ -425,13 +438,16 @@ bool FrameGrabber::prepare_converter_targets(const FrameSource& source, std::uin
     g.release_targets();
     if (w == 0 || h == 0 || source.width == 0 || source.height == 0) return false;
     const Nv12Scale scale = nv12_scale(source.width, source.height, w, h);
-    if (scale.luma_taps != g.program_luma_taps || scale.chroma_taps != g.program_chroma_taps) {
-        const GLuint program = make_nv12_program(scale.luma_taps, scale.chroma_taps);
+    const bool unscaled = source.width == w && source.height == h;
+    if (scale.luma_taps != g.program_luma_taps || scale.chroma_taps != g.program_chroma_taps ||
+        unscaled != g.program_unscaled) {
+        const GLuint program = make_nv12_program(scale.luma_taps, scale.chroma_taps, unscaled);
         if (program == 0) return false;
         glDeleteProgram(g.program);
         g.program = program;
         g.program_luma_taps = scale.luma_taps;
         g.program_chroma_taps = scale.chroma_taps;
+        g.program_unscaled = unscaled;
     }
     clear_gl_errors();
     GLint texture = 0, draw_fbo = 0;
