@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -69,17 +71,18 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
         const std::clock_t cpu_start = std::clock();
         double push_total = 0, steady_total = 0;
         // Once the spare buffers exist (the queue and the encoder's frames), a push allocates nothing.
-        constexpr std::uint32_t kWarm = pel::kRecorderQueueFrames + 4;
+        const std::uint64_t queue = pel::recorder_queue_frames(std::size_t{kW} * kH * 4);
+        const std::uint64_t warm = queue + 4;
         for (std::uint32_t i = 0; i < kFrames; ++i) {
             // Keep the queue from overflowing: the encoder's pace is what is measured.
-            while (i > rec.status().frames + pel::kRecorderQueueFrames - 2) {
+            while (i > rec.status().frames + queue - 2) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             const auto t0 = Clock::now();
             rec.push_rgba_frame(frames[i % frames.size()].data(), kW * 4, i / 30.0);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             push_total += ms;
-            if (i >= kWarm) steady_total += ms;
+            if (i >= warm) steady_total += ms;
             worst_push_ms = std::max(worst_push_ms, ms);
             rec.push_audio(audio.data(), 1600);
         }
@@ -89,7 +92,7 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
         // Processor time of every thread per second of video: the machine's load does not change it.
         cores = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / (kFrames / 30.0);
         push_ms = push_total / kFrames;
-        steady_push_ms = steady_total / (kFrames - kWarm);
+        steady_push_ms = steady_total / (kFrames - warm);
         dropped = static_cast<double>(st.dropped);
     }
     std::filesystem::remove(path);
@@ -101,6 +104,70 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
     state.counters["cpu_s_per_video_s"] = cores;
 }
 BENCHMARK(BM_RecordFullHd30WithAudio)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The psnr filter's average luma PSNR of a file against the raw RGBA frames,
+// both taken to BT.709 limited-range YUV; -1 when ffmpeg cannot say.
+double psnr_y(const std::filesystem::path& file, const std::filesystem::path& raw, std::uint32_t w, std::uint32_t h) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const std::string command =
+        "ffmpeg -nostdin -v info -i '" + file.string() + "' -f rawvideo -pix_fmt rgba -s " + size + " -r 30 -i '" +
+        raw.string() +
+        "' -lavfi '[1:v]scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+bitexact,format=yuv420p[ref];"
+        "[0:v]format=yuv420p[enc];[enc][ref]psnr' -f null - 2>&1 | grep -o 'y:[0-9.]*' | tail -1";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char text[64] = {};
+    const bool got = std::fgets(text, sizeof text, p) != nullptr;
+    pclose(p);
+    return got ? std::atof(text + 2) : -1;
+}
+
+// Luma PSNR of a CPU-path recording beside ffmpeg's own encoding of the same
+// frames at the same size, preset and bitrate (1280 x 720, 30 fps, medium).
+void BM_RecordingPsnrBesideFfmpeg(benchmark::State& state) {
+    constexpr std::uint32_t kW = 1280, kH = 720, kFrames = 60;
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto raw = dir / "pel_psnr_source.rgba", ours = dir / "pel_psnr_ours.mp4", theirs = dir / "pel_psnr_ffmpeg.mp4";
+    std::vector<std::vector<std::uint8_t>> frames;
+    {
+        std::FILE* f = std::fopen(raw.c_str(), "wb");
+        if (!f) return state.SkipWithError("no temporary file");
+        for (std::uint32_t t = 0; t < kFrames; ++t) {
+            frames.push_back(scene_frame(kW, kH, t));
+            std::fwrite(frames.back().data(), 1, frames.back().size(), f);
+        }
+        std::fclose(f);
+    }
+    pel::CaptureSettings settings;
+    settings.fps = 30;
+    settings.quality = 1;
+    const std::int64_t bitrate = pel::recording_bitrate(kW, kH, 30, 1);
+    double mine = 0, reference = 0;
+    for (auto _ : state) {
+        pel::VideoRecorder rec;
+        std::string error;
+        if (!rec.start_cpu(ours, settings, kW, kH, false, &error)) return state.SkipWithError(error.c_str());
+        for (std::uint32_t i = 0; i < kFrames; ++i) {
+            while (i > rec.status().frames + pel::kRecorderQueueFrames - 2)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            rec.push_rgba_frame(frames[i].data(), kW * 4, i / 30.0);
+        }
+        rec.stop();
+        const std::string encode = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt rgba -s 1280x720 -r 30 -i '" +
+                                   raw.string() + "' -vf scale=out_color_matrix=bt709:out_range=tv -c:v libx264 -preset veryfast -bf 0 -b:v " +
+                                   std::to_string(bitrate) + " -pix_fmt yuv420p -color_primaries bt709 "
+                                   "-colorspace bt709 '" + theirs.string() + "'";
+        if (std::system(encode.c_str()) != 0) return state.SkipWithError("ffmpeg could not encode");
+        mine = psnr_y(ours, raw, kW, kH);
+        reference = psnr_y(theirs, raw, kW, kH);
+    }
+    state.counters["psnr_y_ours"] = mine;
+    state.counters["psnr_y_ffmpeg"] = reference;
+    state.counters["bytes_ours"] = double(std::filesystem::file_size(ours));
+    state.counters["bytes_ffmpeg"] = double(std::filesystem::file_size(theirs));
+    for (const auto& f : {raw, ours, theirs}) std::filesystem::remove(f);
+}
+BENCHMARK(BM_RecordingPsnrBesideFfmpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 struct ScalerFixture {
     static constexpr std::uint32_t kSw = 1920, kSh = 1080, kDw = 1280, kDh = 720;

@@ -309,8 +309,10 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     if (started) {
         record_start_ = std::chrono::steady_clock::now();
         status_ = "Recording to " + utf8_of(path);
+        recording_outcome_ = std::string();
     } else {
         status_ = "Could not start recording: " + error;
+        recording_outcome_ = error;
     }
 }
 
@@ -335,6 +337,7 @@ void CaptureController::after_render(const platform::GlContext* context, std::ui
         if (!grabber_.grab_gpu(source, t, sink_)) {
             stop_recording(context);
             status_ = "Recording stopped: the GPU frame converter failed";
+            recording_outcome_ = "the GPU frame converter failed";
         }
     } else {
         grabber_.grab_cpu(source, t, sink_);
@@ -351,6 +354,7 @@ RecorderStatus CaptureController::stop_recording(const platform::GlContext* cont
     if (!recorder_.is_recording()) return recorder_.status();
     if (context != nullptr) grabber_.drain(sink_);
     RecorderStatus s = recorder_.stop();
+    recording_outcome_ = s.error;
     if (!s.error.empty()) {
         status_ = "Recording failed: " + s.error;
     } else {

@@ -53,6 +53,9 @@ public:
     VideoRecorder& recorder() { return recorder_; }
     // The latest outcome, for the window and the exit line.
     const std::string& status() const { return status_; }
+    // How the latest recording went: none tried (nullopt), saved (empty), or
+    // why it did not start or did not finish.
+    const std::optional<std::string>& recording_outcome() const { return recording_outcome_; }
 
 private:
     void take_screenshot(std::uint32_t back_buffer);
@@ -85,6 +88,7 @@ private:
     std::optional<std::filesystem::path> record_path_;
     std::chrono::steady_clock::time_point record_start_{};
     std::string status_;
+    std::optional<std::string> recording_outcome_;
     char folder_buffer_[1024] = {};
     FolderBrowser browser_;
     int last_title_second_ = -1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,9 +16,12 @@ namespace {
 constexpr int kSlots = 3;
 constexpr std::uint64_t kWaitForever = ~std::uint64_t{0};
 
-// The scaling and NV12 pass. The target's GL rows are the NV12 rows in order
-// (row 0 read back first), so the source, whose rows run bottom-up, is sampled
-// upside down: every position below counts rows from the top.
+// The scaling and NV12 pass. Each fragment of the RGBA8 target writes four
+// bytes of a row: four luma values, or two U, V pairs. The box filters' sample
+// counts are compile-time constants of each program. The target's GL rows are
+// the NV12 rows in order (row 0 read back first), so the source, whose rows
+// run bottom-up, is sampled upside down: every position below counts rows
+// from the top.
 constexpr const char* kNv12Common = R"(#version 330 core
 layout(std140) uniform Frame {
     vec2 source_size;
@@ -39,38 +43,60 @@ constexpr const char* kNv12Fragment = R"(
 uniform sampler2D source;
 out vec4 value;
 
-// Mean of n x n samples over extent output pixels around centre.
-vec3 box(vec2 centre, vec2 extent, float taps) {
-    vec2 c = centre * ratio;
-    vec2 e = extent * ratio;
-    int n = int(taps);
-    vec3 sum = vec3(0.0);
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            vec2 s = c - e * 0.5 + e * (vec2(float(i), float(j)) + 0.5) / float(n);
-            vec2 uv = s / source_size;
-            sum += textureLod(source, vec2(uv.x, 1.0 - uv.y), 0.0).rgb;
-        }
-    }
-    return sum / float(n * n);
+// Mean of TAPS x TAPS samples over extent output pixels around centre.
+#define BOX(name, TAPS)                                                   \
+vec3 name(vec2 centre, vec2 extent) {                                     \
+    vec2 e = extent * ratio;                                              \
+    vec2 step = e / float(TAPS);                                          \
+    vec2 first = centre * ratio - 0.5 * e + 0.5 * step;                   \
+    vec3 sum = vec3(0.0);                                                 \
+    for (int j = 0; j < TAPS; ++j) {                                      \
+        for (int i = 0; i < TAPS; ++i) {                                  \
+            vec2 uv = (first + step * vec2(float(i), float(j))) / source_size; \
+            sum += textureLod(source, vec2(uv.x, 1.0 - uv.y), 0.0).rgb;   \
+        }                                                                 \
+    }                                                                     \
+    return sum / float(TAPS * TAPS);                                      \
+}
+BOX(luma_box, LUMA_TAPS)
+#ifdef UNSCALED
+// Unscaled, the 2 x 2 samples of a chroma value sit on the centres of four
+// texels: one bilinear sample between them is their mean.
+vec3 chroma_box(vec2 centre, vec2 extent) {
+    vec2 uv = centre / source_size;
+    return textureLod(source, vec2(uv.x, 1.0 - uv.y), 0.0).rgb;
+}
+#else
+BOX(chroma_box, CHROMA_TAPS)
+#endif
+
+const vec3 k = vec3(0.2126, 0.7152, 0.0722);
+
+float luma(float x, float y) {
+    return (16.0 + 219.0 * dot(clamp(luma_box(vec2(x + 0.5, y + 0.5), vec2(1.0)), 0.0, 1.0), k)) / 255.0;
+}
+
+// U and V of the chroma sample of a pair of columns in a chroma row.
+vec2 chroma(float pair, float row) {
+    vec3 c = clamp(chroma_box(vec2(2.0 * pair + 1.0, 2.0 * row + 1.0), vec2(2.0)), 0.0, 1.0);
+    float y = dot(c, k);
+    return (128.0 + 224.0 * vec2((c.b - y) / 1.8556, (c.r - y) / 1.5748)) / 255.0;
 }
 
 void main() {
-    const vec3 k = vec3(0.2126, 0.7152, 0.0722);
     vec2 p = floor(gl_FragCoord.xy);
-    float v;
     if (p.y < out_size.y) {
-        v = (16.0 + 219.0 * dot(clamp(box(p + 0.5, vec2(1.0), luma_taps), 0.0, 1.0), k)) / 255.0;
+        float x = 4.0 * p.x;
+        value = vec4(luma(x, p.y), luma(x + 1.0, p.y), luma(x + 2.0, p.y), luma(x + 3.0, p.y));
     } else {
-        float pair = floor(p.x / 2.0);
-        vec3 c = clamp(box(vec2(2.0 * pair + 1.0, 2.0 * (p.y - out_size.y) + 1.0), vec2(2.0), chroma_taps), 0.0, 1.0);
-        float y = dot(c, k);
-        float chroma = (p.x - 2.0 * pair >= 1.0) ? (c.r - y) / 1.5748 : (c.b - y) / 1.8556;
-        v = (128.0 + 224.0 * chroma) / 255.0;
+        float row = p.y - out_size.y;
+        value = vec4(chroma(2.0 * p.x, row), chroma(2.0 * p.x + 1.0, row));
     }
-    value = vec4(v, 0.0, 0.0, 1.0);
 }
 )";
+
+// Target texels per row: four output bytes each.
+std::uint32_t packed_width(std::uint32_t w) { return (w + 3) / 4; }
 
 struct FrameBlock {
     float source_size[2];
@@ -103,11 +129,11 @@ void clear_gl_errors() {
     }
 }
 
-GLuint compile(GLenum stage, const char* body) {
+GLuint compile(GLenum stage, const char* defines, const char* body) {
     const GLuint shader = glCreateShader(stage);
     if (shader == 0) return 0;
-    const char* parts[2] = {kNv12Common, body};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* parts[3] = {kNv12Common, defines, body};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -116,6 +142,41 @@ GLuint compile(GLenum stage, const char* body) {
         return 0;
     }
     return shader;
+}
+
+// The NV12 program with the given box filter sample counts (`unscaled`: the
+// output has the source's size); 0 on failure.
+GLuint make_nv12_program(std::uint32_t luma_taps, std::uint32_t chroma_taps, bool unscaled) {
+    std::string defines =
+        "#define LUMA_TAPS " + std::to_string(luma_taps) + "\n#define CHROMA_TAPS " + std::to_string(chroma_taps) + "\n";
+    if (unscaled) defines += "#define UNSCALED 1\n";
+    const GLuint vs = compile(GL_VERTEX_SHADER, "", kNv12Vertex);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, defines.c_str(), kNv12Fragment);
+    if (vs == 0 || fs == 0) {
+        if (vs != 0) glDeleteShader(vs);
+        if (fs != 0) glDeleteShader(fs);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    const GLuint block = glGetUniformBlockIndex(program, "Frame");
+    if (linked != GL_TRUE || block == GL_INVALID_INDEX) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    glUniformBlockBinding(program, block, 0);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "source"), 0);
+    glUseProgram(GLuint(current));
+    return program;
 }
 
 // The pack state and framebuffer bindings a read-back changes.
@@ -154,6 +215,8 @@ struct FrameGrabber::Impl {
     bool nv12 = false;
     int converter = 0;  // 0 not tried, -1 failed, 1 ready
     GLuint program = 0, sampler = 0, constants = 0, layout = 0;
+    std::uint32_t program_luma_taps = 0, program_chroma_taps = 0;  // the program's sample counts
+    bool program_unscaled = false;
     GLuint read_fbo = 0;  // reads the source on the CPU path
     GLuint target = 0, target_fbo = 0;
     GLuint source_texture = 0;  // the frame the converter reads
@@ -261,7 +324,8 @@ bool FrameGrabber::map_slot(int index, bool wait, FrameSink& sink) {
     delete_fence(s.fence);
     if (status == GL_WAIT_FAILED) return true;
 
-    const std::size_t row = g.nv12 ? g.out_width : std::size_t{g.width} * 4;
+    // NV12 rows are read as whole texels of four bytes.
+    const std::size_t row = g.nv12 ? std::size_t{packed_width(g.out_width)} * 4 : std::size_t{g.width} * 4;
     const std::size_t rows = g.nv12 ? std::size_t{g.out_height} + g.out_height / 2 : g.height;
     GLint bound = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
@@ -269,7 +333,7 @@ bool FrameGrabber::map_slot(int index, bool wait, FrameSink& sink) {
     const auto* bytes =
         static_cast<const std::uint8_t*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(row * rows), GL_MAP_READ_BIT));
     if (bytes != nullptr) {
-        g.bytes_read += row * rows;
+        g.bytes_read += (g.nv12 ? g.out_width : row) * rows;
         if (g.nv12) {
             sink.push_nv12_frame(bytes, std::uint32_t(row), s.seconds);
         } else {
@@ -339,29 +403,12 @@ bool FrameGrabber::init_converter() {
     Impl& g = *impl;
     if (g.converter != 0) return g.converter > 0;
     g.converter = -1;
-    const GLuint vs = compile(GL_VERTEX_SHADER, kNv12Vertex);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kNv12Fragment);
-    if (vs == 0 || fs == 0) {
-        if (vs != 0) glDeleteShader(vs);
-        if (fs != 0) glDeleteShader(fs);
-        return false;
-    }
-    g.program = glCreateProgram();
-    glAttachShader(g.program, vs);
-    glAttachShader(g.program, fs);
-    glLinkProgram(g.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
-    const GLuint block = glGetUniformBlockIndex(g.program, "Frame");
-    if (linked != GL_TRUE || block == GL_INVALID_INDEX) return false;
-    glUniformBlockBinding(g.program, block, 0);
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glUseProgram(g.program);
-    glUniform1i(glGetUniformLocation(g.program, "source"), 0);
-    glUseProgram(GLuint(program));
+    // The unscaled pass; a scaled one gets its own program with its targets.
+    g.program = make_nv12_program(1, 2, true);
+    if (g.program == 0) return false;
+    g.program_luma_taps = 1;
+    g.program_chroma_taps = 2;
+    g.program_unscaled = true;
 
     clear_gl_errors();
     glGenSamplers(1, &g.sampler);
@@ -390,13 +437,26 @@ bool FrameGrabber::prepare_converter_targets(const FrameSource& source, std::uin
         return true;
     g.release_targets();
     if (w == 0 || h == 0 || source.width == 0 || source.height == 0) return false;
+    const Nv12Scale scale = nv12_scale(source.width, source.height, w, h);
+    const bool unscaled = source.width == w && source.height == h;
+    if (scale.luma_taps != g.program_luma_taps || scale.chroma_taps != g.program_chroma_taps ||
+        unscaled != g.program_unscaled) {
+        const GLuint program = make_nv12_program(scale.luma_taps, scale.chroma_taps, unscaled);
+        if (program == 0) return false;
+        glDeleteProgram(g.program);
+        g.program = program;
+        g.program_luma_taps = scale.luma_taps;
+        g.program_chroma_taps = scale.chroma_taps;
+        g.program_unscaled = unscaled;
+    }
     clear_gl_errors();
     GLint texture = 0, draw_fbo = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
     glGenTextures(1, &g.target);
     glBindTexture(GL_TEXTURE_2D, g.target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(w), GLsizei(h + h / 2), 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(packed_width(w)), GLsizei(h + h / 2), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, GLuint(texture));
     glGenFramebuffers(1, &g.target_fbo);
@@ -409,7 +469,7 @@ bool FrameGrabber::prepare_converter_targets(const FrameSource& source, std::uin
         return false;
     }
     // New buffers drop the copies still in the ring unread.
-    if (!g.make_ring(std::size_t{w} * (h + h / 2))) {
+    if (!g.make_ring(std::size_t{packed_width(w)} * 4 * (h + h / 2))) {
         g.release_targets();
         return false;
     }
@@ -464,7 +524,7 @@ void FrameGrabber::run_converter() {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.constants);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.target_fbo);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, GLsizei(g.out_width), GLsizei(g.out_height + g.out_height / 2));
+    glViewport(0, 0, GLsizei(packed_width(g.out_width)), GLsizei(g.out_height + g.out_height / 2));
     glUseProgram(g.program);
     glBindVertexArray(g.layout);
     glBindTexture(GL_TEXTURE_2D, g.source_texture);
@@ -498,7 +558,7 @@ bool FrameGrabber::grab_gpu(const FrameSource& source, double seconds, FrameSink
     ReadState saved;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    g.queue_read(g.next, GL_RED, g.out_width, g.out_height + g.out_height / 2, 1, seconds);
+    g.queue_read(g.next, GL_RGBA, packed_width(g.out_width), g.out_height + g.out_height / 2, 4, seconds);
     collect(sink, false);
     return true;
 }

@@ -75,7 +75,7 @@ struct FrameGrabber {
     bool prepare_converter_targets(const FrameSource& source, std::uint32_t width, std::uint32_t height);
     void run_converter();
 
-    // Bytes mapped and handed over since construction or reset.
+    // Picture bytes handed over since construction or reset.
     std::uint64_t bytes_read_back() const;
 
     std::unique_ptr<Impl> impl;

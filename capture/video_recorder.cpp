@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -26,15 +27,24 @@ struct RecorderFrame {
 
 struct RecorderAudio {
     std::vector<std::int16_t> samples;  // interleaved stereo, 48 kHz
+    std::int64_t position = 0;          // the stereo frame it was mixed at, from the recording's start
 };
 
 namespace {
 
 using EncoderItem = std::variant<RecorderFrame, RecorderAudio>;
 
-// Buffers kept for reuse, so that pushing a frame does not allocate.
-constexpr std::size_t kSpareFrames = kRecorderQueueFrames + 2;
+// Buffers kept for reuse, so that pushing a frame does not allocate: the
+// queue's and two more (the encoder's held frame and the one it writes).
+constexpr std::size_t kSpareFramesBeyondQueue = 2;
 constexpr std::size_t kSpareChunks = 64;
+constexpr std::size_t kQueueBytes = std::size_t{128} << 20;
+constexpr std::uint64_t kMostQueuedFrames = 60;
+
+constexpr std::int64_t kAudioRate = 48000;
+// The audio output thread mixes a few buffers ahead and wakes late now and
+// then; a chunk later than this is taken as a gap in the mix and placed at its time.
+constexpr std::int64_t kAudioJitterFrames = kAudioRate / 10;
 
 std::string media_message(const std::string& step, int code) {
     return hresult_message(step, static_cast<std::uint32_t>(code), platform::media_error_words(code));
@@ -60,12 +70,14 @@ struct VideoRecorder::Impl {
     std::condition_variable queue_condition;
     std::deque<EncoderItem> queue;  // queue_mutex
     std::uint64_t queued_frames = 0;  // queue_mutex
+    std::uint64_t queue_limit = kRecorderQueueFrames;  // set at start
     bool stop = false;                // queue_mutex
     std::vector<std::vector<std::uint8_t>> spare_frames;  // queue_mutex
     std::vector<std::vector<std::int16_t>> spare_chunks;  // queue_mutex
 
     std::thread encoder;
     std::atomic<bool> recording{false};
+    std::atomic<std::int64_t> start_ns{0};  // steady clock at the start; read by the audio thread
     std::int64_t last_queued_index = -1;  // main thread
 
     mutable std::mutex stats_mutex;
@@ -78,13 +90,14 @@ struct VideoRecorder::Impl {
     // Encoder thread.
     platform::Mp4Writer writer;
     std::optional<RecorderFrame> held;
+    std::int64_t audio_written = 0;  // stereo frames given to the writer, silence included
     std::vector<std::uint8_t> bgrx;
     ScalerBuffers scale_buffers;
 
     // Puts an emptied item's buffer back for reuse; queue_mutex held.
     void recycle(EncoderItem& item) {
         if (auto* f = std::get_if<RecorderFrame>(&item)) {
-            if (spare_frames.size() < kSpareFrames && f->bytes.capacity() > 0) {
+            if (spare_frames.size() < queue_limit + kSpareFramesBeyondQueue && f->bytes.capacity() > 0) {
                 spare_frames.push_back(std::move(f->bytes));
             }
         } else if (auto* a = std::get_if<RecorderAudio>(&item)) {
@@ -94,6 +107,11 @@ struct VideoRecorder::Impl {
         }
     }
 };
+
+std::uint64_t recorder_queue_frames(std::size_t frame_bytes) {
+    const std::uint64_t fit = frame_bytes == 0 ? kMostQueuedFrames : kQueueBytes / frame_bytes;
+    return std::clamp<std::uint64_t>(fit, kRecorderQueueFrames, kMostQueuedFrames);
+}
 
 std::int64_t recording_bitrate(std::uint32_t width, std::uint32_t height, std::uint32_t fps, std::uint32_t quality) {
     const double factor = quality == 0 ? 0.045 : quality == 1 ? 0.075 : quality == 2 ? 0.11 : 0.18;
@@ -139,6 +157,7 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         m.stop = false;
     }
     m.last_queued_index = -1;
+    m.audio_written = 0;
     m.horizontal.reset();
     m.vertical.reset();
     m.held.reset();
@@ -165,6 +184,12 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         m.output_width = even(width);
         m.output_height = even(height);
     }
+    {
+        const std::size_t frame_bytes = gpu_path ? std::size_t{m.output_width} * (m.output_height + m.output_height / 2)
+                                                 : std::size_t{m.input_width} * m.input_height * 4;
+        std::lock_guard lock(m.queue_mutex);
+        m.queue_limit = recorder_queue_frames(frame_bytes);
+    }
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     {
@@ -180,6 +205,9 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         if (error) *error = text;
         return false;
     }
+    m.start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count();
     m.recording = true;
     return true;
 }
@@ -232,7 +260,7 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
     }
 
     std::unique_lock lock(m.queue_mutex);
-    if (m.queued_frames < kRecorderQueueFrames) {
+    if (m.queued_frames < m.queue_limit) {
         m.queue.emplace_back(std::move(frame));
         ++m.queued_frames;
         lock.unlock();
@@ -243,14 +271,25 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
             std::lock_guard stats(m.stats_mutex);
             ++m.dropped;
         }
-        if (m.spare_frames.size() < kSpareFrames) m.spare_frames.push_back(std::move(frame.bytes));
+        if (m.spare_frames.size() < m.queue_limit + kSpareFramesBeyondQueue)
+            m.spare_frames.push_back(std::move(frame.bytes));
     }
 }
 
 void VideoRecorder::push_audio(const std::int16_t* samples, std::size_t frames) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    push_audio_at(samples, frames, double(now - impl_->start_ns) / 1e9);
+}
+
+void VideoRecorder::push_audio_at(const std::int16_t* samples, std::size_t frames, double seconds) {
     Impl& m = *impl_;
     if (!m.recording || !m.audio || frames == 0) return;
     RecorderAudio chunk;
+    // Where the chunk begins when its last frame was mixed just now.
+    const double at = std::isfinite(seconds) ? std::clamp(seconds * kAudioRate, 0.0, 4.0e18) : 0.0;
+    chunk.position = std::max<std::int64_t>(std::int64_t(at) - std::int64_t(frames), 0);
     {
         std::lock_guard lock(m.queue_mutex);
         if (!m.spare_chunks.empty()) {
@@ -338,12 +377,28 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
         }
     }
     if (ok && m.held) {
-        r = write_video_sample(*m.held, m.held->index + 1);
+        const std::int64_t end = m.held->index + 1;
+        r = write_video_sample(*m.held, end);
         if (r < 0) set_error(media_message("Encoding the last frame", r));
+        // Audio that stopped coming before the end is silent up to the video's end.
+        if (r >= 0 && m.audio) r = write_silence_to(end * kAudioRate / m.fps);
+        if (r < 0) set_error(media_message("Encoding the recording", r));
     }
     m.held.reset();
     r = m.writer.finish();
-    if (r < 0) set_error(media_message("Finishing the MP4", r));
+    if (r == platform::kMp4FileLost) {
+        set_error("The recording was lost: " + path.string() + " was deleted or replaced before the stop");
+    } else if (r < 0) {
+        set_error(media_message("Finishing the MP4", r));
+    }
+}
+
+int VideoRecorder::write_silence_to(std::int64_t position) {
+    Impl& m = *impl_;
+    if (position - m.audio_written <= kAudioJitterFrames) return 0;
+    const int r = m.writer.write_silence(position - m.audio_written);
+    m.audio_written = position;
+    return r;
 }
 
 int VideoRecorder::open_sink_writer(const std::filesystem::path& path) {
@@ -384,7 +439,13 @@ int VideoRecorder::write_video_sample(RecorderFrame& frame, std::int64_t next_in
 }
 
 int VideoRecorder::write_audio_sample(const RecorderAudio& chunk) {
-    return impl_->writer.write_audio(chunk.samples.data(), chunk.samples.size() / 2);
+    Impl& m = *impl_;
+    // A gap in the mix becomes silence at its place, so that what follows keeps its time.
+    const int r = write_silence_to(chunk.position);
+    if (r < 0) return r;
+    const std::size_t n = chunk.samples.size() / 2;
+    m.audio_written += std::int64_t(n);
+    return m.writer.write_audio(chunk.samples.data(), n);
 }
 
 void VideoRecorder::set_error(const std::string& text) {

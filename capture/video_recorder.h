@@ -22,8 +22,12 @@ struct RecorderStatus {
     std::string error;         // the first encoder error; empty = none
 };
 
-// Video frames that may wait for the encoder; a further frame is dropped.
+// Video frames that may wait for the encoder, a further frame being dropped:
+// as many as fit in 128 MiB, so that the encoder's bursts (its start, a slow
+// stretch of the machine) lose no frame, but at least 8 and at most a
+// second's worth at 60 fps.
 inline constexpr std::uint64_t kRecorderQueueFrames = 8;
+std::uint64_t recorder_queue_frames(std::size_t frame_bytes);
 
 struct RecorderFrame;  // a queued picture and its frame index
 struct RecorderAudio;  // a queued chunk of samples
@@ -45,8 +49,12 @@ public:
     // Main thread. `seconds` counts from the start of the recording.
     void push_rgba_frame(const std::uint8_t* rgba, std::uint32_t row_pitch, double seconds);
     void push_nv12_frame(const std::uint8_t* nv12, std::uint32_t row_pitch, double seconds);
-    // Audio output thread: interleaved stereo 16-bit samples at 48 kHz.
+    // Audio output thread: interleaved stereo 16-bit samples at 48 kHz, mixed
+    // just now. A chunk that comes late after a gap in the mix is placed at its
+    // time, the gap written as silence.
     void push_audio(const std::int16_t* samples, std::size_t frames);
+    // The same with the time of the mix, in seconds since the start.
+    void push_audio_at(const std::int16_t* samples, std::size_t frames, double seconds);
 
     RecorderStatus status() const;
     // Writes everything queued, finishes the file and returns the final status.
@@ -64,6 +72,8 @@ private:
     int open_sink_writer(const std::filesystem::path& path);
     int write_video_sample(RecorderFrame& frame, std::int64_t next_index);
     int write_audio_sample(const RecorderAudio& chunk);
+    // Silence up to the stereo frame `position`, unless the audio is within its jitter of it.
+    int write_silence_to(std::int64_t position);
     void set_error(const std::string& text);
 
     std::unique_ptr<Impl> impl_;

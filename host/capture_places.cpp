@@ -66,14 +66,18 @@ void capture_frame_end(CaptureController& capture, const Renderer& renderer) {
     capture.after_render(renderer.context(), renderer.back_buffer());
 }
 
-void finish_capture(CaptureController& capture, const Renderer& renderer) {
+void finish_capture(CaptureController& capture, const Renderer& renderer, bool record_run) {
     if (capture.recorder().is_recording()) {
         const RecorderStatus s = capture.stop_recording(renderer.context());
         std::printf("Recording: %s\n", capture.status().c_str());
         if (!s.error.empty()) throw std::runtime_error("Recording failed: " + s.error);
-    } else if (!capture.status().empty()) {
-        std::printf("Capture: %s\n", capture.status().c_str());
+        return;
     }
+    if (!capture.status().empty()) std::printf("Capture: %s\n", capture.status().c_str());
+    // A --record run whose recording did not start or did not finish has failed.
+    const std::optional<std::string>& outcome = capture.recording_outcome();
+    if (record_run && !outcome) throw std::runtime_error("Recording failed: the recording did not start");
+    if (record_run && !outcome->empty()) throw std::runtime_error("Recording failed: " + *outcome);
 }
 
 }  // namespace pel

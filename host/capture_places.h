@@ -60,7 +60,9 @@ void capture_frame_end(CaptureController& capture, const Renderer& renderer);
 
 // At the end of the window run: stops a running recording and prints
 // "Recording: <status>" (throwing "Recording failed: <error>" when the stop
-// failed), else "Capture: <status>" when there is a status.
-void finish_capture(CaptureController& capture, const Renderer& renderer);
+// failed), else "Capture: <status>" when there is a status. In a --record run
+// (`record_run`) a recording that did not start or did not finish throws
+// "Recording failed: <reason>".
+void finish_capture(CaptureController& capture, const Renderer& renderer, bool record_run);
 
 }  // namespace pel

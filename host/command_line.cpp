@@ -210,7 +210,8 @@ const Option kOptions[] = {
     {"--record-height",
      [](Parse& p) {
          const std::uint32_t h = p.uint_value();
-         if (h != 0 && h != 720 && h != 1080 && h != 1440) fail("--record-height is 720, 1080 or 1440");
+         // 0 is the window's size; the encoder takes 16 to 16384 rows.
+         if (h != 0 && (h < 16 || h > 16384)) fail("--record-height is 0 (the window's height) or 16..16384");
          p.options.record_height = h;
      }},
     {"--record-no-audio", [](Parse& p) { p.options.record_no_audio = true; }},

@@ -20,6 +20,7 @@
 #include "host/status_lines.h"
 #include "host/usage.h"
 #include "host/window_run.h"
+#include "platform/process.h"
 #include "ui/frontend.h"
 
 namespace pel {
@@ -182,6 +183,8 @@ int run(const std::vector<std::string>& args) {
 
 int host_main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // A file-size limit makes writes fail with their error rather than end the run.
+    platform::ignore_file_size_signal();
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& e) {

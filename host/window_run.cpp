@@ -619,7 +619,7 @@ void WindowRunner::Loop::frame(bool pacing) {
 
 int WindowRunner::Loop::shutdown() {
     if (pilot) std::fputs(pilot->report_line().c_str(), stdout);
-    finish_capture(*capture, renderer);
+    finish_capture(*capture, renderer, !ctx.options.record.empty());
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
     std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "

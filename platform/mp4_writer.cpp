@@ -1,8 +1,14 @@
 #include "platform/mp4_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,6 +28,120 @@ namespace {
 
 constexpr int kAudioRate = 48000;
 constexpr std::int64_t kAudioBitrate = 24000 * 8;
+// A fragment reaches the disk at least this often (microseconds of recording
+// time): with the encoder's lookahead, a file cut off keeps all but the last second.
+constexpr const char* kFragmentMicroseconds = "500000";
+
+// The device and inode of a file; nullopt when it cannot be read.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool regular = false;  // a regular file, whose header can be read back
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+}
+
+std::uint32_t read_u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+void write_u32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (24 - 8 * i));
+}
+void write_u64(std::uint8_t* p, std::uint64_t v) {
+    write_u32(p, std::uint32_t(v >> 32));
+    write_u32(p + 4, std::uint32_t(v));
+}
+
+// A box inside [begin, end): its type, where its contents start and where it ends.
+struct Box {
+    std::uint32_t type = 0;
+    std::size_t body = 0, end = 0;
+};
+constexpr std::uint32_t box_type(const char (&t)[5]) {
+    return std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
+           std::uint32_t(std::uint8_t(t[2])) << 8 | std::uint8_t(t[3]);
+}
+std::vector<Box> child_boxes(const std::vector<std::uint8_t>& d, std::size_t begin, std::size_t end) {
+    std::vector<Box> boxes;
+    while (end - begin >= 8) {
+        const std::uint32_t size = read_u32(&d[begin]);
+        if (size < 8 || size > end - begin) break;
+        boxes.push_back(Box{read_u32(&d[begin + 4]), begin + 8, begin + size});
+        begin += size;
+    }
+    return boxes;
+}
+
+// Writes a full box's duration field (version 0: 32 bits at `at32`, version 1:
+// 64 bits at `at64`, counted from the box's contents); false when it does not fit.
+bool set_duration(std::vector<std::uint8_t>& d, const Box& box, std::size_t at32, std::size_t at64,
+                  std::uint64_t duration) {
+    if (box.end - box.body < at64 + 8 && box.end - box.body < at32 + 4) return false;
+    if (d[box.body] == 1) {
+        if (box.end - box.body < at64 + 8) return false;
+        write_u64(&d[box.body + at64], duration);
+        return true;
+    }
+    if (duration > 0xFFFFFFFFu || box.end - box.body < at32 + 4) return false;
+    write_u32(&d[box.body + at32], std::uint32_t(duration));
+    return true;
+}
+std::uint32_t timescale_of(const std::vector<std::uint8_t>& d, const Box& box) {
+    // mvhd and mdhd: version, flags, two times, then the time scale.
+    const std::size_t at = d[box.body] == 1 ? 20 : 12;
+    return box.end - box.body >= at + 4 ? read_u32(&d[box.body + at]) : 0;
+}
+
+// Gives the header of a finished fragmented file its durations, so that a
+// reader of the header alone sees the length: the movie's, and each track's
+// (video first, audio second), in seconds.
+void write_header_durations(const std::filesystem::path& path, const std::vector<double>& track_seconds) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!file) return;
+    constexpr std::size_t kHeaderBytes = 1 << 16;  // the file type and the movie header come first
+    std::vector<std::uint8_t> d(kHeaderBytes);
+    file.read(reinterpret_cast<char*>(d.data()), std::streamsize(d.size()));
+    d.resize(std::size_t(file.gcount()));
+    file.clear();
+    for (const Box& moov : child_boxes(d, 0, d.size())) {
+        if (moov.type != box_type("moov")) continue;
+        std::uint32_t movie_scale = 0;
+        double longest = 0;
+        std::size_t track = 0;
+        const std::vector<Box> parts = child_boxes(d, moov.body, moov.end);
+        for (const Box& trak : parts) {
+            if (trak.type != box_type("trak") || track >= track_seconds.size()) continue;
+            const double seconds = track_seconds[track++];
+            longest = std::max(longest, seconds);
+            for (const Box& b : child_boxes(d, trak.body, trak.end)) {
+                if (b.type != box_type("mdia")) continue;
+                for (const Box& h : child_boxes(d, b.body, b.end)) {
+                    if (h.type != box_type("mdhd")) continue;
+                    const std::uint32_t scale = timescale_of(d, h);
+                    set_duration(d, h, 16, 24, std::uint64_t(std::llround(seconds * scale)));
+                }
+            }
+        }
+        for (const Box& b : parts)
+            if (b.type == box_type("mvhd")) movie_scale = timescale_of(d, b);
+        if (movie_scale == 0) return;
+        track = 0;
+        for (const Box& b : parts) {
+            if (b.type == box_type("mvhd")) set_duration(d, b, 16, 24, std::uint64_t(std::llround(longest * movie_scale)));
+            if (b.type != box_type("trak") || track >= track_seconds.size()) continue;
+            const double seconds = track_seconds[track++];
+            for (const Box& t : child_boxes(d, b.body, b.end))
+                if (t.type == box_type("tkhd")) set_duration(d, t, 20, 28, std::uint64_t(std::llround(seconds * movie_scale)));
+        }
+        file.seekp(0);
+        file.write(reinterpret_cast<const char*>(d.data()), std::streamsize(moov.end));
+        return;
+    }
+}
 
 struct CodecFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -60,6 +180,12 @@ struct Mp4Writer::Impl {
     std::unique_ptr<AVAudioFifo, FifoFree> fifo;
     std::map<std::int64_t, std::int64_t> periods;  // frame periods of each picture in the encoder, by index
     std::int64_t audio_samples = 0;                 // samples given to the AAC encoder
+    std::int64_t audio_frames_in = 0;               // stereo frames taken in, silence included
+    std::int64_t video_end = 0;                     // the frame index after the last picture
+    std::int64_t next_key = 0;                      // the first index of the next second of recording time
+    std::filesystem::path path;
+    std::optional<FileIdentity> identity;           // of the file opened
+    std::int64_t good_end = 0;                      // bytes of the file known to be on disk
 
     ~Impl() { close(); }
 
@@ -75,6 +201,16 @@ struct Mp4Writer::Impl {
         header_written = false;
         periods.clear();
         audio_samples = 0;
+        audio_frames_in = 0;
+        video_end = 0;
+        next_key = 0;
+        identity.reset();
+        good_end = 0;
+    }
+
+    // After a write that succeeded, everything so far is on disk.
+    void note_written() {
+        if (muxer && muxer->pb && muxer->pb->error == 0) good_end = avio_tell(muxer->pb);
     }
 
     int open_video() {
@@ -91,7 +227,7 @@ struct Mp4Writer::Impl {
         const bool nv12 = format.pixels == Mp4Pixels::nv12;
         c->pix_fmt = nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
         c->bit_rate = format.bitrate;
-        c->gop_size = static_cast<int>(format.fps);  // a key frame, and so a fragment, each second
+        c->gop_size = static_cast<int>(format.fps);  // at most a second between key frames
         c->max_b_frames = 0;  // decode order is display order: each sample lasts until the next
         c->field_order = AV_FIELD_PROGRESSIVE;
         c->color_primaries = AVCOL_PRI_BT709;
@@ -101,6 +237,7 @@ struct Mp4Writer::Impl {
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(c->priv_data, "profile", "high", 0);
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        av_opt_set(c->priv_data, "forced-idr", "1", 0);
         int r = avcodec_open2(c, codec, nullptr);
         if (r < 0) return r;
         video_stream = avformat_new_stream(muxer, nullptr);
@@ -121,7 +258,7 @@ struct Mp4Writer::Impl {
         if (!nv12) {
             const AVPixelFormat rgb = format.pixels == Mp4Pixels::rgbx ? AV_PIX_FMT_RGB0 : AV_PIX_FMT_BGR0;
             to_yuv.reset(sws_getContext(c->width, c->height, rgb, c->width, c->height, AV_PIX_FMT_YUV420P,
-                                        SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+                                        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
             if (!to_yuv) return AVERROR(EINVAL);
             // Full-range RGB to BT.709 limited-range YUV.
             sws_setColorspaceDetails(to_yuv.get(), sws_getCoefficients(SWS_CS_ITU709), 1,
@@ -183,6 +320,7 @@ struct Mp4Writer::Impl {
             packet->stream_index = stream->index;
             r = av_interleaved_write_frame(muxer, packet.get());
             if (r < 0) return r;
+            note_written();
         }
     }
 
@@ -242,14 +380,20 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
     // The file protocol named outright, so that a name with a colon is not taken for another protocol.
     r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);
     if (r < 0) return r;
+    m.path = path;
+    m.identity = identity_of(path);
     // Each packet reaches the file at once, so a fragment written is on disk.
     m.muxer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // Fragments by recording time. The header waits for the first fragment, so that it holds
+    // the audio track's edit list over the encoder's priming samples.
+    av_dict_set(&options, "movflags", "delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
     r = avformat_write_header(m.muxer, &options);
     av_dict_free(&options);
     if (r < 0) return r;
     m.header_written = true;
+    m.note_written();
     return 0;
 }
 
@@ -274,7 +418,15 @@ int Mp4Writer::write_video(const std::uint8_t* pixels, std::size_t row_pitch, st
         sws_scale(m.to_yuv.get(), planes, pitches, 0, h, f->data, f->linesize);
     }
     f->pts = index;
+    // A key frame opens every second of recording time.
+    if (index >= m.next_key) {
+        f->pict_type = AV_PICTURE_TYPE_I;
+        m.next_key = (index / m.format.fps + 1) * m.format.fps;
+    } else {
+        f->pict_type = AV_PICTURE_TYPE_NONE;
+    }
     m.periods[index] = std::max<std::int64_t>(periods, 1);
+    m.video_end = std::max(m.video_end, index + m.periods[index]);
     r = avcodec_send_frame(m.video.get(), f);
     if (r < 0) return r;
     return m.drain(m.video.get(), m.video_stream);
@@ -301,7 +453,19 @@ int Mp4Writer::write_audio(const std::int16_t* samples, std::size_t frames) {
     if (av_audio_fifo_write(m.fifo.get(), reinterpret_cast<void**>(f->extended_data), got) != got) {
         return AVERROR(ENOMEM);
     }
+    m.audio_frames_in += got;
     return m.encode_audio(false);
+}
+
+int Mp4Writer::write_silence(std::int64_t frames) {
+    static const std::int16_t kQuiet[2 * 1024] = {};
+    while (frames > 0) {
+        const std::int64_t n = std::min<std::int64_t>(frames, 1024);
+        const int r = write_audio(kQuiet, static_cast<std::size_t>(n));
+        if (r < 0) return r;
+        frames -= n;
+    }
+    return 0;
 }
 
 int Mp4Writer::finish() {
@@ -320,6 +484,18 @@ int Mp4Writer::finish() {
         }
         keep(av_write_trailer(m.muxer));
         if (m.muxer->pb) keep(avio_closep(&m.muxer->pb));
+        const bool ours = m.identity && identity_of(m.path) == m.identity;
+        // A fragment cut off by a failed write goes, so that the file ends with the last whole one.
+        if (first < 0 && ours && m.identity->regular) {
+            std::error_code ignored;
+            std::filesystem::resize_file(m.path, static_cast<std::uintmax_t>(m.good_end), ignored);
+        }
+        if (first == 0 && !ours) first = kMp4FileLost;
+        if (first == 0 && m.identity->regular) {
+            std::vector<double> seconds{double(m.video_end) / m.format.fps};
+            if (m.audio) seconds.push_back(double(m.audio_frames_in) / kAudioRate);
+            write_header_durations(m.path, seconds);
+        }
     } else {
         first = AVERROR(EINVAL);
     }
@@ -330,6 +506,7 @@ int Mp4Writer::finish() {
 void Mp4Writer::close() { impl_->close(); }
 
 std::string media_error_words(int code) {
+    if (code == kMp4FileLost) return "the file was deleted or replaced while it was written";
     char words[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(code, words, sizeof words) < 0) return {};
     return words;

@@ -1,6 +1,7 @@
 #pragma once
 // MP4 files of H.264 video (libx264, High profile) and optional AAC audio,
-// fragmented about once a second so that a file cut off stays playable.
+// fragmented at least once a second of recording time so that a file cut off
+// stays playable; a finished file's header carries its length.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -38,7 +39,10 @@ public:
     int write_video(const std::uint8_t* pixels, std::size_t row_pitch, std::int64_t index, std::int64_t periods);
     // Stereo frames continuing the audio track.
     int write_audio(const std::int16_t* samples, std::size_t frames);
-    // Flushes the encoders, writes the file's end and closes it (also after an error).
+    // Silent stereo frames continuing the audio track.
+    int write_silence(std::int64_t frames);
+    // Flushes the encoders, writes the file's end and closes it (also after an
+    // error); kMp4FileLost when the path no longer names the file written.
     int finish();
     // Closes without finishing.
     void close();
@@ -47,6 +51,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// finish(): the file was deleted or replaced while it was written.
+inline constexpr int kMp4FileLost = -0x4C4F5354;
 
 // The library's own words for an error code.
 std::string media_error_words(int code);

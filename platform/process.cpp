@@ -46,8 +46,10 @@ int wait_child(const ChildProcess& child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool ignore_file_size_signal() { return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }
+
 bool limit_file_size(std::uint64_t bytes) {
-    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+    if (!ignore_file_size_signal()) return false;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
     limit.rlim_cur = static_cast<rlim_t>(bytes);

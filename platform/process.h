@@ -39,6 +39,10 @@ void ask_child_to_stop(const ChildProcess& child, StopRequest request);
 // Waits for the child: its exit code, or -1 when a signal ended it.
 int wait_child(const ChildProcess& child);
 
+// A write past the process's file-size limit fails with "File too large"
+// instead of ending the process.
+bool ignore_file_size_signal();
+
 // Limits the size of every file this process writes: a write past `bytes` fails
 // (file too large) instead of ending the process. For a child stopped part-way.
 bool limit_file_size(std::uint64_t bytes);

@@ -203,6 +203,53 @@ TEST_F(RecorderQueue, AKilledRecordingStaysPlayableUpToItsLastFragment) {
     EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + f + "' -f null - 2>&1"), "");
 }
 
+// A small tmpfs mounted over a folder for the test's life; only root can mount it.
+struct SmallDisk {
+    fs::path at;
+    bool mounted = false;
+    SmallDisk(fs::path folder, const std::string& size) : at(std::move(folder)) {
+        fs::create_directories(at);
+        if (test::run_command("id -u") != "0\n") return;
+        mounted = test::run_command("mount -t tmpfs -o size=" + size + " pel_full_disk '" + at.string() +
+                                    "' 2>&1 && echo mounted") == "mounted\n";
+    }
+    ~SmallDisk() {
+        if (mounted) test::run_command("umount '" + at.string() + "'");
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+};
+
+TEST_F(RecorderQueue, ARecordingCutByAFullDiskDecodesToWithinASecondOfWhatWasWritten) {
+    SmallDisk disk(tmp.path / "disk", "320k");
+    if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    const fs::path file = disk.at / "full.mp4";
+    VideoRecorder rec;
+    std::string error;
+    ASSERT_TRUE(rec.start_cpu(file, at_30_fps(), 64, 64, true, &error)) << error;
+    Noise noise;
+    const std::vector<std::int16_t> chunk(2 * 1600, 800);
+    RecorderStatus st;
+    for (int i = 0; i < 900 && st.error.empty(); ++i) {
+        const auto rgba = noise.frame(64, 64);
+        rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
+        rec.push_audio_at(chunk.data(), 1600, (i + 1) / 30.0);
+        ASSERT_TRUE(wait_until([&] {
+            st = rec.status();
+            return st.frames >= static_cast<std::uint64_t>(i) || !st.error.empty();
+        }));
+    }
+    ASSERT_NE(st.error, "") << "the disk did not fill";
+    const RecorderStatus end = rec.stop();
+    EXPECT_EQ(end.error.substr(end.error.size() - 23), "No space left on device") << end.error;
+    // Everything but the last second of what the encoder took is in the file, and decodes.
+    const std::string f = file.string();
+    const double decoded = first_number(test::probe(f, "stream=nb_read_frames", "v", "-count_frames"));
+    EXPECT_GE(decoded, double(st.frames) - 30) << st.frames << " frames written";
+    EXPECT_GE(first_number(test::probe(f, "stream=duration", "a")), double(st.frames) / 30 - 1.0);
+    EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + f + "' -f null - 2>&1"), "");
+}
+
 // Pictures from the main thread and audio from another thread while recordings start and stop.
 TEST_F(RecorderQueue, StartsAndStopsWhileTwoThreadsPush) {
     VideoRecorder rec;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ TEST_F(RecorderTest, StreamsAreHighProfileH264AndStereoAac) {
         const auto sound = tone(1600);
         for (int i = 0; i < 10; ++i) {
             rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
-            rec.push_audio(sound.data(), 1600);
+            rec.push_audio_at(sound.data(), 1600, (i + 1) / 30.0);
             wait_for_frames(rec, i);
         }
         const RecorderStatus st = rec.stop();
@@ -145,6 +146,105 @@ TEST_F(RecorderTest, FrameIndicesComeFromTheTimesAndLengthenOverGaps) {
         ASSERT_EQ(d.size(), 1u);
         EXPECT_NEAR(number(d[0]), static_cast<double>(k.frames) / k.fps, 1e-3) << c;
     }
+}
+
+// The audio track decoded to mono 16-bit samples, from its start time on.
+std::vector<std::int16_t> decoded_audio(const fs::path& file) {
+    const std::string raw = test::run_command("ffmpeg -v error -i '" + file.string() + "' -map 0:a -f s16le -ac 1 -");
+    std::vector<std::int16_t> out(raw.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = std::int16_t(std::uint8_t(raw[2 * i]) | std::uint8_t(raw[2 * i + 1]) << 8);
+    return out;
+}
+
+// The movie header's duration in seconds, read from the file's first bytes as a
+// player that reads only the header does; -1 when there is none.
+double header_seconds(const fs::path& file) {
+    const std::string d = test::run_command("head -c 65536 '" + file.string() + "'");
+    auto u32 = [&d](std::size_t at) {
+        return std::uint32_t(std::uint8_t(d[at])) << 24 | std::uint32_t(std::uint8_t(d[at + 1])) << 16 |
+               std::uint32_t(std::uint8_t(d[at + 2])) << 8 | std::uint8_t(d[at + 3]);
+    };
+    const std::size_t mvhd = d.find("mvhd");
+    if (mvhd == std::string::npos || mvhd + 24 > d.size() || d[mvhd + 4] != 0) return -1;
+    return double(u32(mvhd + 20)) / u32(mvhd + 16);  // version 0: times, then scale and duration
+}
+
+// A 64 x 48 recording at 30 fps of frames with the given indices, each with a
+// frame period of tone mixed at its end when `sounds`(index); the stop's error.
+template <typename Sounds>
+std::string record_64x48_at_30(const fs::path& file, const std::vector<int>& indices, Sounds sounds) {
+    VideoRecorder rec;
+    std::string error;
+    if (!rec.start_cpu(file, settings_at(30), 64, 48, true, &error)) return error;
+    const auto rgba = picture(64, 48, 4);
+    const auto sound = tone(1600);
+    for (int i : indices) {
+        rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
+        if (sounds(i)) rec.push_audio_at(sound.data(), 1600, (i + 1) / 30.0);
+        wait_for_frames(rec, std::uint64_t(i));
+    }
+    return rec.stop().error;
+}
+
+TEST_F(RecorderTest, SampleTimesSitOnTheFrameGridAndAudioStartsWithVideo) {
+    // 30 fps with a gap (index 3 missing) and the audio encoder's priming.
+    const fs::path file = dir / "grid.mp4";
+    ASSERT_EQ(record_64x48_at_30(file, {0, 1, 2, 4, 5, 6, 7, 8, 9}, [](int) { return true; }), "");
+    // Every video time is index x 1/30 s exactly, in the track's own units.
+    const auto scale = test::probe(file.string(), "stream=time_base", "v");
+    ASSERT_EQ(scale.size(), 1u);
+    const long units = std::stol(scale[0].substr(scale[0].find('/') + 1)) / 30;
+    std::vector<long> pts;
+    for (const auto& line : test::probe(file.string(), "packet=pts", "v")) pts.push_back(std::stol(line.substr(4)));
+    std::sort(pts.begin(), pts.end());
+    std::vector<long> want;
+    for (long i : {0, 1, 2, 4, 5, 6, 7, 8, 9}) want.push_back(i * units);
+    EXPECT_EQ(pts, want);
+    // The priming is cut by the audio track's edit list: its first sample plays at 0, with the video's.
+    const auto starts = test::probe(file.string(), "stream=start_time");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NEAR(number(starts[0]), 0.0, 1e-9);
+    EXPECT_NEAR(number(starts[1]), 0.0, 1024 / 48000.0 + 1e-6);
+    // The decoded samples begin at the audio's start time, the priming before 0:
+    // the tone's first samples play at 0.
+    const std::vector<std::int16_t> samples = decoded_audio(file);
+    const long zero = std::lround(-number(starts[1]) * 48000);
+    long first_loud = -1;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(samples[i]) > 1000) {
+            first_loud = long(i) - zero;
+            break;
+        }
+    EXPECT_GE(first_loud, 0);
+    EXPECT_LT(first_loud, 64);
+    // A finished file carries its length in the header.
+    EXPECT_NEAR(header_seconds(file), 10 / 30.0, 0.002);
+}
+
+TEST_F(RecorderTest, AGapInTheMixIsSilenceAtItsPlace) {
+    // Audio for 0..0.5 s, nothing until 1.0 s, then 1.0..1.5 s; video throughout.
+    const fs::path file = dir / "gap.mp4";
+    std::vector<int> all(45);
+    for (int i = 0; i < 45; ++i) all[i] = i;
+    ASSERT_EQ(record_64x48_at_30(file, all, [](int i) { return i < 15 || i >= 30; }), "");
+    const auto d = test::probe(file.string(), "stream=duration");
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_NEAR(number(d[0]), 1.5, 1e-3);
+    EXPECT_NEAR(number(d[1]), 1.5, 0.03);
+    // The tone after the gap starts at 1.0 s: 10 ms windows before it are silent, after it loud.
+    const std::vector<std::int16_t> samples = decoded_audio(file);
+    const double start = number(test::probe(file.string(), "stream=start_time", "a").at(0));
+    auto loudest = [&](double at) {
+        int peak = 0;
+        const auto from = std::size_t(std::lround((at - start) * 48000));
+        for (std::size_t i = from; i < from + 480 && i < samples.size(); ++i) peak = std::max(peak, std::abs(int(samples[i])));
+        return peak;
+    };
+    EXPECT_GT(loudest(0.25), 4000);
+    EXPECT_LT(loudest(0.75), 50);
+    EXPECT_LT(loudest(0.99), 50);
+    EXPECT_GT(loudest(1.01), 4000);
 }
 
 TEST_F(RecorderTest, CpuPathSizes) {
@@ -254,6 +354,34 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     EXPECT_EQ(error, "Opening the H.264 recorder failed (0xfffffffe): No such file or directory");
     EXPECT_FALSE(rec.is_recording());
     EXPECT_EQ(rec.stop().error, "");
+}
+
+TEST_F(RecorderTest, AFileDeletedOrReplacedBeforeTheStopIsReportedLost) {
+    for (bool replace : {false, true}) {
+        const fs::path file = dir / (replace ? "replaced.mp4" : "deleted.mp4");
+        VideoRecorder rec;
+        std::string error;
+        ASSERT_TRUE(rec.start_cpu(file, settings_at(30), 32, 32, false, &error)) << error;
+        const auto rgba = picture(32, 32, 6);
+        rec.push_rgba_frame(rgba.data(), 32 * 4, 0.0);
+        if (replace) {
+            std::ofstream(dir / "other") << "not a recording";
+            fs::rename(dir / "other", file);
+        } else {
+            fs::remove(file);
+        }
+        rec.push_rgba_frame(rgba.data(), 32 * 4, 0.1);
+        EXPECT_EQ(rec.stop().error,
+                  "The recording was lost: " + file.string() + " was deleted or replaced before the stop");
+        if (replace) EXPECT_EQ(fs::file_size(file), 15u);  // the other file is left alone
+    }
+}
+
+TEST(RecorderQueueLimit, HoldsWhatFitsIn128MiBBetween8And60Frames) {
+    EXPECT_EQ(recorder_queue_frames(1920u * 1080 * 4), 16u);      // RGBA at 1080p
+    EXPECT_EQ(recorder_queue_frames(1920u * 1620), 43u);          // NV12 at 1080p
+    EXPECT_EQ(recorder_queue_frames(3840u * 2160 * 4), 8u);       // RGBA at 2160p
+    EXPECT_EQ(recorder_queue_frames(64u * 48 * 4), 60u);
 }
 
 TEST(RecorderBitrate, FollowsQualityAndClamps) {

@@ -176,7 +176,10 @@ TEST_F(ControllerTest, TheTitleCarriesTheSuffixOnlyWhileRecording) {
     c.request_recording(dir / "one.mp4");
     run_frames(c, p, 3);
     ASSERT_TRUE(c.recorder().is_recording()) << c.status();
-    EXPECT_EQ(platform::gl_window_title(render_test::test_window()), "Pellamore - test  \u25CF REC 00:00");
+    // The suffix shows the encoded whole seconds (a slow machine may pass a second in three frames).
+    const std::string title = platform::gl_window_title(render_test::test_window());
+    EXPECT_EQ(title.rfind("Pellamore - test  \u25CF REC 00:0", 0), 0u) << title;
+    EXPECT_EQ(title.size(), std::string("Pellamore - test  \u25CF REC 00:00").size()) << title;
     c.stop_recording(renderer.context());
     EXPECT_EQ(platform::gl_window_title(render_test::test_window()), "Pellamore - test");
     EXPECT_TRUE(fs::exists(dir / "one.mp4"));

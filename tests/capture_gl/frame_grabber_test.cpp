@@ -147,7 +147,7 @@ TEST_F(FrameGrabberTest, Nv12PassMatchesTheCpuReferenceWithinOne) {
         std::uint32_t sw, sh, w, h;
     };
     for (const Case c : {Case{1920, 1080, 1280, 720}, Case{320, 200, 320, 200}, Case{640, 360, 960, 540},
-                         Case{1000, 600, 250, 150}}) {
+                         Case{1000, 600, 250, 150}, Case{333, 201, 90, 54}}) {
         SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.w) + "x" +
                      std::to_string(c.h));
         const Picture p = test_picture(c.sw, c.sh, c.sw);

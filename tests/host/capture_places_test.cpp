@@ -92,13 +92,26 @@ TEST(CapturePlaces, ExitLineShowsTheStatusWhenNotRecording) {
     CaptureController capture(kCaptureGameTitle, kCaptureFilePrefix, dir / "missing" / "c.ini");
     Renderer renderer;
     testing::internal::CaptureStdout();
-    finish_capture(capture, renderer);
+    finish_capture(capture, renderer, false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     capture.save_settings();
     testing::internal::CaptureStdout();
-    finish_capture(capture, renderer);
+    finish_capture(capture, renderer, false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Capture: Could not save the capture settings to " + (dir / "missing" / "c.ini").string() + "\n");
+    // A --record run whose recording never started has failed.
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(
+        {
+            try {
+                finish_capture(capture, renderer, true);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Recording failed: the recording did not start");
+                throw;
+            }
+        },
+        std::runtime_error);
+    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(CommandLine, Refusals) {
         {{"--capture", "out.bmp"}, "A capture needs a bounded --frames run"},
         {{"--record-start", "0"}, "--record-start is 1..--frames"},
         {{"--record", "a.mp4", "--frames", "100", "--record-start", "101"}, "--record-start is 1..--frames"},
-        {{"--record-height", "900"}, "--record-height is 720, 1080 or 1440"},
+        {{"--record-height", "15"}, "--record-height is 0 (the window's height) or 16..16384"},
+        {{"--record-height", "16385"}, "--record-height is 0 (the window's height) or 16..16384"},
         {{"--player-position", "1,2"}, "Player position needs finite x,y,z coordinates"},
         {{"--player-position", "1,2,3x"}, "Player position needs finite x,y,z coordinates"},
         {{"--player-position", "1;2;3"}, "Player position needs finite x,y,z coordinates"},
@@ -145,13 +146,13 @@ TEST(CommandLine, Values) {
              EXPECT_EQ(p.options.audio_capture, "a.wav");
          }},
         {{"--record", "r.mp4", "--frames", "100", "--record-start", "100", "--record-quality", "ultra", "--record-fps",
-          "24", "--record-height", "1440", "--capture-folder", "caps", "--capture-settings", "c.ini"},
+          "24", "--record-height", "900", "--capture-folder", "caps", "--capture-settings", "c.ini"},
          [](const Parsed& p) {
              EXPECT_EQ(p.options.record, "r.mp4");
              EXPECT_EQ(p.options.record_start, 100u);
              EXPECT_EQ(p.options.record_quality, "ultra");
              EXPECT_EQ(p.options.record_fps, 24u);
-             EXPECT_EQ(p.options.record_height, 1440u);
+             EXPECT_EQ(p.options.record_height, 900u);
              EXPECT_EQ(p.options.capture_folder, "caps");
              EXPECT_EQ(p.options.capture_settings, "c.ini");
          }},

@@ -111,9 +111,10 @@ TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
     expect_frames_written(late, 10 - dropped(r.out, late));
 
     const fs::path tall = dir_ / "tall.mp4";
-    ASSERT_EQ(record(tall, {"--frames", "6", "--record-height", "720", "--record-fps", "30", "--record-no-audio"}).code,
+    ASSERT_EQ(record(tall, {"--frames", "6", "--record-height", "901", "--record-fps", "30", "--record-no-audio"}).code,
               0);
-    EXPECT_EQ(stream(tall, "v", "width,height"), "width=1280,height=720");
+    // Any height the encoder takes, made even; the GPU path scales up.
+    EXPECT_EQ(stream(tall, "v", "width,height"), "width=1600,height=900");
     EXPECT_TRUE(frames_last_whole_periods(tall, 30));
     EXPECT_EQ(stream(tall, "a", "codec_name"), "");
 
@@ -154,6 +155,50 @@ TEST_F(RecordingRun, TheOptionsWindowIsHiddenWhileRecordingButNotTheStatusOverla
     EXPECT_FALSE(dark(pixel_at(dir_ / "rec.bmp", 600, 300)));
     EXPECT_EQ(pixel_at(dir_ / "rec.bmp", 24, 300), pixel_at(dir_ / "plain.bmp", 24, 300));
     EXPECT_TRUE(dark(pixel_at(dir_ / "rec.bmp", 24, 300), 90));
+}
+
+// The last line of the standard error, its line feed included.
+std::string last_line(const std::string& err) {
+    const std::size_t at = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+    return at == std::string::npos ? err : err.substr(at + 1);
+}
+
+TEST_F(RecordingRun, ARecordingThatCannotStartFailsTheRun) {
+    struct Case {
+        fs::path path;
+        std::string reason;  // the end of the line
+    };
+    const std::vector<Case> cases = {
+        {dir_.path(), "Is a directory\n"},
+        {dir_ / std::string(300, 'a'), "File name too long\n"},
+        {"/dev/full", "No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const test::RunResult r = record(c.path, {"--frames", "4", "--record-no-audio"});
+        EXPECT_EQ(r.code, 1) << c.path;
+        const std::string line = last_line(r.err);
+        EXPECT_EQ(line.rfind("Native engine: Recording failed: ", 0), 0u) << line;
+        ASSERT_GE(line.size(), c.reason.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - c.reason.size()), c.reason) << line;
+        EXPECT_EQ(r.out.find("Native host: "), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(RecordingRun, AFullDiskFailsTheRunAndKeepsWhatReachedTheDisk) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    ASSERT_EQ(test::run_command("mount -t tmpfs -o size=192k pel_full_disk '" + disk.string() + "' && echo ok"),
+              "ok\n");
+    const fs::path mp4 = disk / "full.mp4";
+    const test::RunResult r = record(mp4, {"--frames", "90", "--fps", "30", "--record-quality", "ultra"});
+    test::run_command("umount '" + disk.string() + "'");
+    EXPECT_EQ(r.code, 1);
+    const std::string line = last_line(r.err);
+    EXPECT_EQ(line.rfind("Native engine: Recording failed: ", 0), 0u) << r.err;
+    EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    EXPECT_NE(r.out.find("Capture: Recording failed: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Saved: "), std::string::npos) << r.out;
 }
 
 TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {
