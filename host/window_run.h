@@ -17,6 +17,7 @@
 #include "movie/movie.h"
 #include "levels/game_disc.h"
 #include "photo_ui/photo_ui.h"
+#include "platform/gl_window.h"
 #include "scene/draw_list.h"
 #include "ui/frontend.h"
 #include "ui/pause_menu.h"
@@ -78,6 +79,8 @@ public:
     void render_again();
     // The summary line and the exit code.
     int shutdown();
+    // The game window.
+    const platform::GlWindow& window() const;
 
     struct Loop;
 

@@ -14,7 +14,8 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           xorriso genisoimage clang libclang-rt-14-dev python3
           libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
           libswscale-dev libx264-dev
-          ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core)
+          ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core
+          libxtst-dev)
 
 install_packages() {
     local missing=()
