@@ -661,6 +661,7 @@ void WindowRunner::render_again() {
 
 int WindowRunner::shutdown() { return loop_->shutdown(); }
 const platform::GlWindow& WindowRunner::window() const { return loop_->window; }
+SceneCamera& WindowRunner::camera() { return loop_->camera; }
 
 int run_window(WindowRunContext& ctx) {
     WindowRunner runner(ctx);

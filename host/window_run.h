@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "camera/scene_camera.h"
 #include "formats/hud_assets.h"
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
@@ -79,8 +80,9 @@ public:
     void render_again();
     // The summary line and the exit code.
     int shutdown();
-    // The game window.
+    // The game window and the run's camera.
     const platform::GlWindow& window() const;
+    SceneCamera& camera();
 
     struct Loop;
 

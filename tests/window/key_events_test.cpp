@@ -125,5 +125,31 @@ TEST_F(KeyRun, EnterHeldThroughNewGameDoesNotSkipTheOpeningMovie) {
     EXPECT_GT(at, 0.15) << out;
 }
 
+// A New Game whose level does not load: the notice shows why, and the held Enter does not dismiss it.
+TEST_F(KeyRun, AFailedNewGameShowsItsErrorUntilEnterIsPressedAgain) {
+    ::testing::internal::CaptureStderr();
+    start(60, test::write_demo_disc(dir));
+    if (HasFatalFailure()) {
+        ::testing::internal::GetCapturedStderr();
+        return;
+    }
+    w.s.frontend.new_game_level = "/WAD/09.WAD";  // not on the disc
+    w.screens->screen = FrontendScreen::new_game;
+    w.screens->row = 0;
+    keys.key("Return", true);
+    for (int i = 0; i < 10; ++i) w.runner->frame(true);
+    keys.key("Return", false);
+    for (int i = 0; i < 3; ++i) w.runner->frame(true);
+    EXPECT_EQ(w.screens->screen, FrontendScreen::notice);
+    const std::string error = "Level WAD is absent from ISO: /WAD/09.WAD";
+    EXPECT_EQ(w.screens->notice, error);
+    keys.tap("Return", 0);
+    for (int i = 0; i < 3; ++i) w.runner->frame(true);
+    EXPECT_EQ(w.screens->screen, FrontendScreen::title);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("New Game failed: " + error + "\n"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace pel
