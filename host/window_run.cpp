@@ -207,6 +207,7 @@ void WindowRunner::Loop::start_ui_frame() {
         io.DisplaySize = ImVec2(static_cast<float>(display().width), static_cast<float>(display().height));
     render_width = hidden() || client_width <= 0 ? display().width : static_cast<std::uint32_t>(client_width);
     render_height = hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
+    frontend_enter_selects(ctx.screens);
     ImGui::NewFrame();
 }
 
