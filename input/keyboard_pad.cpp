@@ -29,8 +29,8 @@ void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const Key
         esc_latch = 0;
         return;
     }
-    // Bits of keys pressed since the last frame, and of keys held from before it.
-    std::uint32_t fresh = 0, steady = 0;
+    // Bits of keys pressed since the last frame, and of keys held from before it (or of the pad's own).
+    std::uint32_t fresh = 0, steady = pad.buttons;
     const auto add = [&](Key key, std::uint32_t mask) {
         if (!key_down(keys, key)) return;
         pad.buttons |= mask;

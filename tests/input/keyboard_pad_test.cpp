@@ -162,6 +162,10 @@ TEST(KeyboardPad, KeysPressedSinceTheLastFrameAreFreshButtons) {
     pad = {};
     keyboard.add_to_pad(pad, tapped({Key::f}), menu());
     EXPECT_EQ(keyboard.fresh_buttons, 0u);  // F does nothing in the menu
+    pad = {};
+    pad.buttons = kPadA;  // the pad holds A: Enter pressed anew adds no new press of it
+    keyboard.add_to_pad(pad, tapped({Key::enter}), menu());
+    EXPECT_EQ(keyboard.fresh_buttons, 0u);
     KeyboardPadContext away = menu();
     away.window_in_front = false;
     keyboard.add_to_pad(pad, tapped({Key::enter}), away);

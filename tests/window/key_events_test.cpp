@@ -111,18 +111,16 @@ TEST_F(KeyRun, EnterHeldThroughNewGameDoesNotSkipTheOpeningMovie) {
     for (int i = 0; i < 12; ++i) w.runner->frame(true);
     keys.key("Return", false);
     for (int i = 0; i < 6; ++i) w.runner->frame(true);
+    const std::string held = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(held.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n"), std::string::npos) << held;
+    EXPECT_EQ(held.find("Movie skipped"), std::string::npos) << held;
     // Released, a new press skips it.
+    ::testing::internal::CaptureStdout();
     keys.tap("Return", 0);
     for (int i = 0; i < 3; ++i) w.runner->frame(true);
     EXPECT_EQ(w.runner->shutdown(), 0);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    const std::size_t movie = out.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n");
-    ASSERT_NE(movie, std::string::npos) << out;
-    const std::size_t skipped = out.find("Movie skipped at ");
-    ASSERT_NE(skipped, std::string::npos) << out;
-    // Skipped by the new press only: after 18 frames of 1/60 s, not in the first frames of the movie.
-    const double at = std::stod(out.substr(skipped + 17));
-    EXPECT_GT(at, 0.15) << out;
+    const std::string pressed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(pressed.find("Movie skipped at "), std::string::npos) << pressed;
 }
 
 // A New Game whose level does not load: the notice shows why, and the held Enter does not dismiss it.
