@@ -127,6 +127,14 @@ void frontend_row(Frontend& frontend, std::uint32_t row, const std::string& labe
     if (clicked) frontend.activate_row(row);
 }
 
+void frontend_enter_selects(const Frontend& frontend) {
+    if (frontend.screen != FrontendScreen::display) return;
+    ImGuiIO& io = ImGui::GetIO();
+    const int enter = io.KeyMap[ImGuiKey_Enter], keypad = io.KeyMap[ImGuiKey_KeyPadEnter];
+    const auto down = [&](int key) { return key >= 0 && key < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[key]; };
+    if (down(enter) || down(keypad)) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+}
+
 void draw_frontend(Frontend& frontend, const LocTable& text, Renderer& renderer, DisplaySettings& applied,
                    DisplaySettings& edit, const std::filesystem::path& settings_path, bool pad_hints,
                    std::string& message) {

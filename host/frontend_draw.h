@@ -15,6 +15,10 @@ struct Renderer;
 // Nothing on the gameplay screen. May change the front end's screen, the applied
 // settings, the settings file and the message ("Apply and save" on the graphics
 // screen, which edits `edit`).
+// Before ImGui's new frame: on the graphics screen Enter selects as its footer
+// says (ImGui's keyboard navigation would open and choose with Space only).
+void frontend_enter_selects(const Frontend& frontend);
+
 void draw_frontend(Frontend& frontend, const LocTable& text, Renderer& renderer, DisplaySettings& applied,
                    DisplaySettings& edit, const std::filesystem::path& settings_path, bool pad_hints,
                    std::string& message);

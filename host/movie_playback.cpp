@@ -21,6 +21,8 @@ bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
     loop.movie_started = false;
     loop.movie_clock = 0.0;
     loop.movie_wait = 0.0;
+    // A button held as the movie starts skips it only once released and pressed again.
+    loop.input_hold = true;
     loop.movie_playing = ctx.movie.open(ctx.disc.image, path, ctx.error);
     if (loop.movie_playing) {
         const MovieInfo info = ctx.movie.info();

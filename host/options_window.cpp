@@ -101,6 +101,7 @@ void level_inspector(WindowLoop& loop, SceneCamera& camera, const std::function<
     }
     ctx.level_path = path;
     reset_camera_for_level(camera, ctx.world, 0.0f);
+    if (loop.pilot) loop.pilot->new_level();
     ctx.screens.enter_gameplay();
     loop.inspector_open = false;
     loop.status_text.clear();

@@ -111,10 +111,9 @@ PhotoKeyActions photo_key_actions(const PhotoKeyInput& in) {
     return a;
 }
 
-bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now,
-                        const platform::KeyboardState& before, bool popup_open) {
+bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now, bool popup_open) {
     using platform::Key;
-    const auto pressed = [&](Key k) { return now.down(k) && !before.down(k); };
+    const auto pressed = [&](Key k) { return now.pressed(k); };
     WindowRunContext& ctx = loop.ctx;
     PhotoKeyInput in;
     in.active = photo.active;

@@ -64,8 +64,7 @@ struct PhotoDriving {
     void stage(WindowLoop& loop, SceneCamera& camera);
     // Frame step 10 (keys pressed this frame): F1 while active (true when it was
     // taken), F2, F12 and Esc; then a set enter or leave request is carried out.
-    bool keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now,
-              const platform::KeyboardState& before, bool popup_open);
+    bool keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now, bool popup_open);
     void leave(WindowLoop& loop, SceneCamera& camera);
     // Frame step 20 while active: the scan, the staged clips, the free camera and
     // the window. False when photo mode is off (the gameplay cameras run).

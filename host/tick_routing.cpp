@@ -14,7 +14,12 @@ TickRoute route_tick(TickRouting& r, const PadEdges& edges) {
         return TickRoute::photo;
     }
     if (r.movie_playing) {
-        if ((edges.pressed & kMovieSkipButtons) != 0 && r.skip_movie) r.skip_movie();
+        // A button held since before the movie started is no press until it was released.
+        if (r.input_hold) {
+            if (edges.pad.buttons == 0) r.input_hold = false;
+        } else if ((edges.pressed & kMovieSkipButtons) != 0 && r.skip_movie) {
+            r.skip_movie();
+        }
         return TickRoute::movie;
     }
     if (r.input_hold) {

@@ -16,7 +16,8 @@ std::string_view usage_text() {
            "  [--show-options] [--play-style-settings INI]; strafe: Z / L2 (XInput LT)\n"
            "  --record NEW.mp4 [--record-start F --record-quality low|medium|high|ultra --record-fps 30|60\n"
            "   --record-height 720|1080|1440 --record-no-audio] [--capture-folder DIR --capture-settings INI]\n"
-           "  In game: F9 record, F11 capture settings, F12 screenshot";
+           "  In game: F9 record, F11 capture settings, F12 screenshot\n"
+           "  Esc pauses, F1 opens the options window, F2 photo mode (F12 there takes a photo)";
 }
 
 bool is_help_request(std::string_view first_argument) { return first_argument == "--help" || first_argument == "-h"; }

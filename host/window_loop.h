@@ -83,7 +83,6 @@ struct WindowLoop {
     PadState frame_pad;
     PadEdges last_tick_edges;
     double fraction = 1.0;
-    bool underwater = false;
 
     // The requested display settings of the run.
     DisplaySettings& display() { return ctx.settings.display; }

@@ -65,13 +65,10 @@ struct WindowRunner::Loop : WindowLoop {
     FollowCamera follow;
     KeyboardPad keyboard_pad;
     platform::KeyboardState keys;
-    platform::KeyboardState previous_keys;
     PadEdges tick_edges;
     bool strafe = true;  // the world's strafe switch: the play style's and the pause options' together
     PhotoUi own_photo;  // when the caller gives none
     PhotoDriving photo;
-
-    bool key_pressed(platform::Key key) const { return keys.down(key) && !previous_keys.down(key); }
 
     // ---- set-up ------------------------------------------------------------------------------------------
     void setup();
@@ -93,6 +90,10 @@ struct WindowRunner::Loop : WindowLoop {
     void count_frame();
     void pace(Clock::time_point frame_start);
     void level_loaded_camera(float extra_yaw);
+    // After a new level was loaded: the pilot walks the new level's grid.
+    void level_changed() {
+        if (pilot) pilot->new_level();
+    }
 };
 
 void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, ctx.world, extra_yaw); }
@@ -108,6 +109,7 @@ void WindowRunner::Loop::setup() {
     window_options.width = 1280;
     window_options.height = 720;
     window_options.hidden = true;  // shown at step 9 unless the run is hidden
+    window_options.needs_display = !o.hidden;
     std::string reason;
     if (!platform::open_gl_window(window_options, window, &reason)) fail("Create native window failed (" + reason + ")");
 
@@ -206,13 +208,13 @@ void WindowRunner::Loop::start_ui_frame() {
         io.DisplaySize = ImVec2(static_cast<float>(display().width), static_cast<float>(display().height));
     render_width = hidden() || client_width <= 0 ? display().width : static_cast<std::uint32_t>(client_width);
     render_height = hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
+    frontend_enter_selects(ctx.screens);
     ImGui::NewFrame();
 }
 
 void WindowRunner::Loop::read_input() {
     // 7. XInput, then the keyboard while the window is in front.
     frame_pad = xinput.pad;
-    previous_keys = keys;
     keys = platform::read_keyboard(window);
     const ImGuiIO& io = ImGui::GetIO();
     if (foreground) {
@@ -231,6 +233,7 @@ void WindowRunner::Loop::read_input() {
     } else {
         reset_menu_input();
         keyboard_pad.esc_latch = 0;
+        keyboard_pad.fresh_buttons = 0;
     }
     // 8. Pilot.
     if (pilot) {
@@ -252,7 +255,7 @@ void WindowRunner::Loop::read_input() {
 
     // 10. F1: the options window (photo mode's window while photo mode is active); photo mode's keys.
     const bool popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    if (!photo.keys(*this, camera, keys, previous_keys, popup) && key_pressed(platform::Key::f1))
+    if (!photo.keys(*this, camera, keys, popup) && keys.pressed(platform::Key::f1))
         options_open = !options_open;
 }
 
@@ -262,16 +265,24 @@ void WindowRunner::Loop::new_game_loading() {
     const std::string& path = ctx.frontend.new_game_level;
     bool ok = load_level_and_report(ctx.level_load, path);
     if (ok && !renderer.upload_level(ctx.level_list, ctx.render_content, &ctx.error)) ok = false;
+    if (!ok) {
+        // The notice shows it; the status line and standard error keep it once the notice is left.
+        status_text = ctx.error;
+        std::fprintf(stderr, "New Game failed: %s\n", ctx.error.c_str());
+    }
     ctx.screens.finish_loading(ok, ctx.error);
     if (ok) {
         ctx.level_path = path;
         level_loaded_camera(0.0f);
         ctx.level_ticks = 0;
+        level_changed();
         start_movie(*this, kOpeningMoviePath);
     }
     restart_frame_time();
     elapsed_ns = 0;
     reset_menu_input();
+    // The button that started New Game is still held: it is no press until released.
+    input_hold = true;
 }
 
 void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
@@ -328,6 +339,8 @@ void WindowRunner::Loop::level_travel() {
                                   return renderer.upload_level(ctx.level_list, ctx.render_content, e);
                               }};
     travel_to_level(travel, path);
+    level_loaded_camera(0.0f);
+    level_changed();
     travel_level = 0;
     restart_frame_time();
     reset_menu_input();
@@ -497,17 +510,17 @@ void WindowRunner::Loop::render_scene() {
     params.time = level_time;
     params.draw_sky = sky ? 1 : 0;
     params.draw_water = ocean ? 1 : 0;
+    // The load clears it, so a new level starts above water.
+    bool& underwater = ctx.level_load.view_underwater;
     underwater = hero_placed() && ctx.screens.in_gameplay() && !movie_playing &&
                  ctx.world.is_below_water_surface(params.eye, underwater);
     params.underwater = underwater ? 1 : 0;
     params.presentation = ctx.settings.play_style.presentation;
-    const std::uint32_t target_width = display().width, target_height = display().height;
-    const bool target_differs = target_width != render_width || target_height != render_height;
+    // The shape of the picture is the window's (the render size), unless a photo has a size of its own.
     std::uint32_t photo_width = 0, photo_height = 0;
     const bool photo_size = photo.before_render(*this, photo_width, photo_height);
-    const Matrix4 view_projection = photo_size       ? camera.view_projection(photo_width, photo_height)
-                                    : target_differs ? camera.view_projection(target_width, target_height)
-                                                     : camera.view_projection(render_width, render_height);
+    const Matrix4 view_projection = photo_size ? camera.view_projection(photo_width, photo_height)
+                                               : camera.view_projection(render_width, render_height);
     if (!renderer.render_frame(view_projection, params, &ctx.error)) fail(ctx.error);
     last_view_projection = view_projection;
     last_params = params;
@@ -567,7 +580,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 11. New Game.
     new_game_loading();
     // 12. Menu input and the clock.
-    menu_pad.feed(frame_pad);
+    menu_pad.feed(frame_pad, keyboard_pad.fresh_buttons);
     const FrontendScreen before = ctx.screens.screen;
     const std::uint32_t ticks = clock.advance(elapsed_ns);
     // 13. Ticks.
@@ -649,6 +662,8 @@ void WindowRunner::render_again() {
 }
 
 int WindowRunner::shutdown() { return loop_->shutdown(); }
+const platform::GlWindow& WindowRunner::window() const { return loop_->window; }
+SceneCamera& WindowRunner::camera() { return loop_->camera; }
 
 int run_window(WindowRunContext& ctx) {
     // Ctrl+C and SIGTERM end the loop as a closed window does, so that the movie's decoder and cache go with it.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "camera/scene_camera.h"
 #include "formats/hud_assets.h"
 #include "host/borrowed_options.h"
 #include "host/command_line.h"
@@ -17,6 +18,7 @@
 #include "movie/movie.h"
 #include "levels/game_disc.h"
 #include "photo_ui/photo_ui.h"
+#include "platform/gl_window.h"
 #include "scene/draw_list.h"
 #include "ui/frontend.h"
 #include "ui/pause_menu.h"
@@ -78,6 +80,9 @@ public:
     void render_again();
     // The summary line and the exit code.
     int shutdown();
+    // The game window and the run's camera.
+    const platform::GlWindow& window() const;
+    SceneCamera& camera();
 
     struct Loop;
 

@@ -24,32 +24,43 @@ void add_key_bits(PadState& pad, const KeyboardState& keys, Key key, std::uint32
 }
 
 void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const KeyboardPadContext& context) {
+    fresh_buttons = 0;
     if (!context.window_in_front) {
         esc_latch = 0;
         return;
     }
-    add_key_bits(pad, keys, Key::up, kPadUp);
-    add_key_bits(pad, keys, Key::down, kPadDown);
-    add_key_bits(pad, keys, Key::enter, kPadA);
-    if (context.movie_playing) add_key_bits(pad, keys, Key::space, kPadA);
+    // Bits of keys pressed since the last frame, and of keys held from before it (or of the pad's own).
+    std::uint32_t fresh = 0, steady = pad.buttons;
+    const auto add = [&](Key key, std::uint32_t mask) {
+        if (!key_down(keys, key)) return;
+        pad.buttons |= mask;
+        (keys.pressed(key) ? fresh : steady) |= mask;
+    };
+    add(Key::up, kPadUp);
+    add(Key::down, kPadDown);
+    add(Key::enter, kPadA);
+    if (context.movie_playing) add(Key::space, kPadA);
     if (key_down(keys, Key::escape)) {
-        if (esc_latch == 0) esc_latch = context.gameplay_screen ? kPadStart : kPadB;
-        pad.buttons |= esc_latch;
+        // A new press decides anew, also when the last one was released within the frame.
+        if (esc_latch == 0 || keys.pressed(Key::escape)) esc_latch = context.gameplay_screen ? kPadStart : kPadB;
+        add(Key::escape, esc_latch);
     } else {
         esc_latch = 0;
     }
 
-    if (!context.gameplay_screen || context.movie_playing) return;
-    add_key_bits(pad, keys, Key::h, kPadBack);
-    if (context.interaction_offered) add_key_bits(pad, keys, Key::r, kPadY);
-    add_key_bits(pad, keys, Key::left, kPadLeft);
-    add_key_bits(pad, keys, Key::right, kPadRight);
-
-    if (context.photo_mode || context.free_camera || context.ui_wants_keyboard) return;
-    if (key_down(keys, Key::a) || key_down(keys, Key::d)) pad.left_x = key_down(keys, Key::d) ? 255 : 0;
-    if (key_down(keys, Key::w) || key_down(keys, Key::s)) pad.left_y = key_down(keys, Key::s) ? 255 : 0;
-    for (const KeyBits& k : kActionKeys) add_key_bits(pad, keys, k.key, k.bits);
-    if (!context.ui_wants_mouse) add_key_bits(pad, keys, Key::mouse_left, kPadB);
+    if (context.gameplay_screen && !context.movie_playing) {
+        add(Key::h, kPadBack);
+        if (context.interaction_offered) add(Key::r, kPadY);
+        add(Key::left, kPadLeft);
+        add(Key::right, kPadRight);
+        if (!context.photo_mode && !context.free_camera && !context.ui_wants_keyboard) {
+            if (key_down(keys, Key::a) || key_down(keys, Key::d)) pad.left_x = key_down(keys, Key::d) ? 255 : 0;
+            if (key_down(keys, Key::w) || key_down(keys, Key::s)) pad.left_y = key_down(keys, Key::s) ? 255 : 0;
+            for (const KeyBits& k : kActionKeys) add(k.key, k.bits);
+            if (!context.ui_wants_mouse) add(Key::mouse_left, kPadB);
+        }
+    }
+    fresh_buttons = fresh & ~steady;
 }
 
 }  // namespace pel

@@ -33,6 +33,9 @@ void add_key_bits(PadState& pad, const KeyboardState& keys, Key key, std::uint32
 struct KeyboardPad {
     // The button Esc produces while it is held, decided when it went down; 0 while Esc is up.
     std::uint32_t esc_latch = 0;
+    // Buttons of the last add_to_pad that only keys pressed since the frame
+    // before produce: each is a new press, even when its bit was already set then.
+    std::uint32_t fresh_buttons = 0;
 
     // Once per frame, after the pad was read: pad starts as the XInput pad word,
     // keys is this frame's key state, context the frame's situation. With the

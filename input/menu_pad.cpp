@@ -17,6 +17,15 @@ void MenuPad::feed(const PadState& sample) {
     gathered_directions |= latest.new_directions;
 }
 
+void MenuPad::feed(const PadState& sample, std::uint32_t fresh) {
+    if ((latest.pad.buttons & fresh) != 0) {
+        PadState released = sample;
+        released.buttons &= ~fresh;
+        feed(released);
+    }
+    feed(sample);
+}
+
 PadEdges MenuPad::take() {
     PadEdges result = make_pad_edges(base, latest.pad);
     result.pressed |= gathered_pressed;
@@ -32,7 +41,8 @@ PadEdges MenuPad::take() {
 std::uint32_t KeyRepeat::apply(const PadEdges& edges) {
     const std::uint32_t held = (edges.pad.buttons | edges.directions) & (kPadUp | kPadDown);
     const std::uint32_t result = edges.pressed | edges.new_directions;
-    if (held != held_mask) {
+    // A new press of a held key (released and pressed again since the last tick) starts over too.
+    if (held != held_mask || (result & held) != 0) {
         held_mask = held;
         count = 0;
         return result;

@@ -18,6 +18,9 @@ struct MenuPad {
 
     void reset();
     void feed(const PadState& sample);
+    // The same, where the buttons of `fresh` were pressed anew since the last
+    // sample: one already set there is first seen released, so the new press counts.
+    void feed(const PadState& sample, std::uint32_t fresh);
     PadEdges take();
 };
 

@@ -84,9 +84,11 @@ void draw_planet_select(LevelLoop& loop, World& world, bool pad, bool moved) {
 void draw_help(LevelLoop& loop, bool pad) {
     text("HELP DESK");
     ImGui::Separator();
-    text("WASD / left stick: move   Space / A: jump, hold to glide");
-    text("E / B: fire   F / X: wrench / crank   R / Y: interact");
-    text("G / LT + X: wrench throw   F / X in air: hyper strike   F2: photo mode");
+    // Wrapped: the panel is narrower than the longest line at its font scale.
+    for (const char* line : {"WASD / left stick: move   Space / A: jump, hold to glide",
+                             "E / B: fire   F / X: wrench / crank   R / Y: interact",
+                             "G / LT + X: wrench throw   F / X in air: hyper strike   F2: photo mode"})
+        ImGui::TextWrapped("%s", line);
     ImGui::Spacing();
     // A table without pages shows page 0 of 0 and browses nothing.
     const std::uint32_t count = loop.help_page_count();

@@ -354,7 +354,7 @@ void PhotoUi::draw(SceneCamera& camera, const IsoImage& iso, const PlayerAssets&
         }
         if (!message.empty()) {
             ImGui::Separator();
-            text(message);
+            ImGui::TextWrapped("%s", message.c_str());  // a photo's path is longer than the window is wide
         }
     }
     ImGui::End();

@@ -122,6 +122,10 @@ struct Pilot {
     Float3 next_waypoint(const World& world);
     static void steer_toward(PadState& pad, float heading, float camera_yaw, float gain);
 
+    // A new level was loaded: the grid, routes, blocked nodes and targets of the
+    // old one are dropped, and the next frame builds the new level's grid.
+    void new_level();
+
     // One frame: the pad to use in place of the player's input.
     PadState think(const World& world, float camera_yaw, float dt);
     // "<action>: <status>", or "finished: <status>" after the last step.

@@ -30,6 +30,24 @@ float Pilot::draw() {
 
 void Pilot::drop_target() { target_valid = false; }
 
+void Pilot::new_level() {
+    grid_built = false;
+    nodes.clear();
+    cells.clear();
+    route_points.clear();
+    route_nodes.clear();
+    cursor = 0;
+    blocked_nodes = PilotTimers{};
+    enemy_blacklist = PilotTimers{};
+    drop_target();
+    touring = false;
+    view_pause = 0.0f;
+    off_grid_timer = 0.0f;
+    positions_known = false;
+    stuck_window = 0.0f;
+    stuck_time = 0.0f;
+}
+
 PadState Pilot::think(const World& world, float camera_yaw, float dt) {
     PadState pad;
     if (step_index >= steps.size()) return pad;

@@ -16,6 +16,13 @@ void set_reason(std::string* error) {
     if (error != nullptr) *error = SDL_GetError();
 }
 
+// Video drivers whose windows nobody sees.
+bool shows_windows(const char* driver) {
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    return name != "offscreen" && name != "dummy" && name != "evdev";
+}
+
 }  // namespace
 
 GlWindow::GlWindow(GlWindow&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
@@ -41,6 +48,12 @@ bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* 
             return false;
         }
         video_started = true;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere: a window
+    // the player is to see cannot open there.
+    if (options.needs_display && !shows_windows(SDL_GetCurrentVideoDriver())) {
+        if (error != nullptr) *error = std::string("no display; SDL's video driver is ") + SDL_GetCurrentVideoDriver();
+        return false;
     }
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;

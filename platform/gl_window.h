@@ -22,6 +22,7 @@ struct GlWindowOptions {
     int width = 1280;
     int height = 720;
     bool hidden = false;
+    bool needs_display = false;  // to be shown: fails where no display would show it
     bool resizable = true;
 };
 

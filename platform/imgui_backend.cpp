@@ -5,10 +5,45 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <array>
+
 namespace pel::platform {
 namespace {
 
 bool running = false;
+SDL_Window* ui_window = nullptr;
+
+// ImGui (1.86) reads keys as held at each new frame, so a key pressed and
+// released between two frames would never be seen. Such a key is shown down
+// for one frame as a fresh press; its real state returns at the next frame.
+constexpr std::size_t kKeyCount = 512;  // io.KeysDown, indexed by scancode
+std::array<bool, kKeyCount> key_held{};
+std::array<bool, kKeyCount> key_went_down{};
+std::array<bool, kKeyCount> key_shown{};
+
+void note_key(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) key_went_down.fill(false);
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    const auto code = static_cast<std::size_t>(e.key.keysym.scancode);
+    if (code >= kKeyCount) return;
+    key_held[code] = e.type == SDL_KEYDOWN;
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0) key_went_down[code] = true;
+}
+
+void show_key_presses() {
+    ImGuiIO& io = ImGui::GetIO();
+    for (std::size_t k = 0; k < kKeyCount; ++k)
+        if (key_shown[k]) io.KeysDown[k] = key_held[k];
+    key_shown.fill(false);
+    const bool focus = ui_window != nullptr && SDL_GetKeyboardFocus() == ui_window;
+    for (std::size_t k = 0; focus && k < kKeyCount; ++k) {
+        if (!key_went_down[k]) continue;
+        io.KeysDown[k] = true;
+        io.KeysDownDuration[k] = -1.0f;  // so that this frame sees it go down
+        key_shown[k] = true;
+    }
+    key_went_down.fill(false);
+}
 
 bool fail(std::string* error, const char* message) {
     if (error != nullptr) *error = message;
@@ -36,6 +71,10 @@ bool imgui_backend_init(const GlWindow& window, const GlContext& context, std::s
         return fail(error, "Dear ImGui OpenGL back end failed to start");
     }
     running = true;
+    ui_window = static_cast<SDL_Window*>(window.handle);
+    key_held.fill(false);
+    key_went_down.fill(false);
+    key_shown.fill(false);
     if (error != nullptr) error->clear();
     return true;
 }
@@ -46,6 +85,7 @@ void imgui_backend_new_frame() {
     if (!running) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    show_key_presses();
 }
 
 void imgui_backend_render() {
@@ -55,7 +95,9 @@ void imgui_backend_render() {
 
 bool imgui_backend_process_event(const void* sdl_event) {
     if (!running || sdl_event == nullptr) return false;
-    return ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdl_event));
+    const auto* event = static_cast<const SDL_Event*>(sdl_event);
+    note_key(*event);
+    return ImGui_ImplSDL2_ProcessEvent(event);
 }
 
 int imgui_function_key(int number) {
@@ -69,6 +111,7 @@ void imgui_backend_shutdown() {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     running = false;
+    ui_window = nullptr;
 }
 
 }  // namespace pel::platform

@@ -23,7 +23,28 @@ constexpr KeyCode kKeys[] = {
     {Key::f1, SDLK_F1}, {Key::f2, SDLK_F2}, {Key::f9, SDLK_F9}, {Key::f11, SDLK_F11}, {Key::f12, SDLK_F12},
 };
 
+// Keys and buttons that went down since the last read, one bit per Key.
+std::uint64_t latched_presses = 0;
+
+void latch(Key key) { latched_presses |= std::uint64_t{1} << static_cast<unsigned>(key); }
+
 }  // namespace
+
+void note_key_event(const void* sdl_event) {
+    if (sdl_event == nullptr) return;
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+        const SDL_Scancode code = e.key.keysym.scancode;
+        for (const KeyCode& k : kKeys)
+            if (SDL_GetScancodeFromKey(k.code) == code) latch(k.key);
+        if (code == SDL_SCANCODE_LSHIFT || code == SDL_SCANCODE_RSHIFT) latch(Key::shift);
+    } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+        if (e.button.button == SDL_BUTTON_LEFT) latch(Key::mouse_left);
+        if (e.button.button == SDL_BUTTON_RIGHT) latch(Key::mouse_right);
+    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        latched_presses = 0;
+    }
+}
 
 bool window_has_keyboard_focus(const GlWindow& window) {
     auto* w = static_cast<SDL_Window*>(window.handle);
@@ -34,6 +55,8 @@ bool window_has_keyboard_focus(const GlWindow& window) {
 
 KeyboardState read_keyboard(const GlWindow& window) {
     KeyboardState state;
+    const std::uint64_t pressed = latched_presses;
+    latched_presses = 0;
     if (!window_has_keyboard_focus(window)) return state;
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
@@ -43,6 +66,8 @@ KeyboardState read_keyboard(const GlWindow& window) {
     const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     state.set(Key::mouse_left, (buttons & SDL_BUTTON_LMASK) != 0);
     state.set(Key::mouse_right, (buttons & SDL_BUTTON_RMASK) != 0);
+    state.pressed_bits = pressed;
+    state.down_bits |= pressed;
     return state;
 }
 

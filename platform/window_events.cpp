@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/imgui_backend.h"
+#include "platform/keyboard.h"
 #include "platform/quit_signals.h"
 
 namespace pel::platform {
@@ -22,6 +23,7 @@ bool pump_window_events(const GlWindow& window) {
     const Uint32 id = window.handle != nullptr ? SDL_GetWindowID(sdl(window)) : 0;
     while (SDL_PollEvent(&event) != 0) {
         imgui_backend_process_event(&event);
+        note_key_event(&event);
         if (event.type == SDL_QUIT) quit = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == id)
             quit = true;

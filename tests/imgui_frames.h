@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -137,6 +138,36 @@ struct ImGuiFrames {
     static ImGuiWindow* shown_window(const char* name) {
         ImGuiWindow* w = ImGui::FindWindowByName(name);
         return w && w->WasActive ? w : nullptr;
+    }
+    // The windows of the last frame that cut some of their contents off: a window
+    // reaching past the display, contents wider than what the window shows (no
+    // window here scrolls sideways), or taller in one that cannot scroll. One
+    // line per window, empty when everything shows whole.
+    static std::vector<std::string> clipped_windows() {
+        std::vector<std::string> out;
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        constexpr float kSlack = 0.5f;
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (!w->Active || w->Hidden) continue;
+            const ImRect r = w->Rect();
+            const ImRect& shown = w->InnerClipRect;
+            const ImVec2 content = w->DC.CursorMaxPos;
+            const bool scrolls = (w->Flags & (ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_AlwaysAutoResize)) == 0;
+            char line[256];
+            if (r.Min.x < -kSlack || r.Min.y < -kSlack || r.Max.x > display.x + kSlack || r.Max.y > display.y + kSlack)
+                std::snprintf(line, sizeof line, "%s: (%.0f, %.0f)-(%.0f, %.0f) outside the display", w->Name, r.Min.x,
+                              r.Min.y, r.Max.x, r.Max.y);
+            else if (content.x > shown.Max.x + kSlack)
+                std::snprintf(line, sizeof line, "%s: contents %.0f wide past %.0f", w->Name,
+                              content.x - shown.Max.x, shown.Max.x);
+            else if (!scrolls && content.y > shown.Max.y + kSlack)
+                std::snprintf(line, sizeof line, "%s: contents %.0f high past %.0f", w->Name,
+                              content.y - shown.Max.y, shown.Max.y);
+            else
+                continue;
+            out.emplace_back(line);
+        }
+        return out;
     }
 };
 

@@ -31,8 +31,8 @@ struct WindowSession {
     std::optional<WindowRunner> runner;
     std::string error;
 
-    // A hidden run of level 01 at the display settings, set up; false with `error`.
-    bool start(const std::string& image, const DisplaySettings& display) {
+    // A run of level 01 at the display settings (hidden unless asked), set up; false with `error`.
+    bool start(const std::string& image, const DisplaySettings& display, bool hidden = true) {
         try {
             s.open(image);
             if (!s.load(level_path)) {
@@ -41,14 +41,14 @@ struct WindowSession {
             }
             settings.display = display;
             settings.play_style = s.play_style;
-            options.hidden = true;
+            options.hidden = hidden;
             screens.emplace(s.frontend.title_menu);
             screens->enter_gameplay();
             pause_apply.emplace(PauseApplyContext{s.pause_menu, settings.play_style, play_style_in_file, s.hero_import,
                                                   s.player, s.world, s.disc, s.borrowed, gnv_camera,
                                                   s.load_context->hero_placed, all_weapons, all_armor,
                                                   settings.play_style_path, settings.hero_import_path});
-            pause_apply->hidden = true;
+            pause_apply->hidden = hidden;
             scene_upload.emplace(LevelSceneUpload{s.level_list, s.disc.level, s.player, s.render_content, s.pause_menu});
             context.emplace(WindowRunContext{options,     settings,    s.disc,          s.level_list,
                                              actor_list,  s.world,     s.player,        s.hud,

@@ -165,6 +165,58 @@ TEST(FrontendDraw, GraphicsCombosApplyFailureAndBack) {
     EXPECT_EQ(s.frontend.screen, FrontendScreen::options);
 }
 
+// Every screen shows its texts whole at both display sizes, also a long notice.
+TEST(FrontendDraw, NoTextIsCutOffAtEitherDisplaySize) {
+    for (const ImVec2 size : {ImVec2(1280, 720), ImVec2(1920, 1080)}) {
+        for (const FrontendScreen screen : {FrontendScreen::title, FrontendScreen::new_game, FrontendScreen::loading,
+                                            FrontendScreen::options, FrontendScreen::display,
+                                            FrontendScreen::controls, FrontendScreen::notice}) {
+            for (const bool pad : {false, true}) {
+                FrontendScene s(size.x, size.y);
+                s.frontend.screen = screen;
+                s.frontend.notice = "Level WAD is absent from ISO: /WAD/01.WAD (the disc image ends at sector 1024)";
+                s.message = "Native backbuffer is unavailable";
+                s.draw(pad);
+                EXPECT_EQ(ImGuiFrames::clipped_windows(), std::vector<std::string>{})
+                    << size.x << " x " << size.y << " " << frontend_screen_name(screen) << (pad ? " pad" : "");
+            }
+        }
+    }
+}
+
+// On the graphics screen Enter opens the Resolution list and chooses in it, as the footer says.
+TEST(FrontendDraw, EnterOpensTheResolutionListAndChooses) {
+    FrontendScene s;
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    constexpr int kEnterKey = 40;
+    for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = 100 + k;  // keyboard navigation needs every key mapped
+    io.KeyMap[ImGuiKey_Enter] = kEnterKey;
+    s.frontend.screen = FrontendScreen::display;
+    s.edit = DisplaySettings{1600, 900, 60, false};
+    s.draw();  // the first widget, the Resolution list, has the keyboard focus
+    const auto enter = [&] {
+        for (const bool down : {true, false}) {
+            io.KeysDown[kEnterKey] = down;
+            io.NavInputs[ImGuiNavInput_Activate] = 0.0f;
+            frontend_enter_selects(s.frontend);
+            s.draw();
+        }
+    };
+    enter();
+    EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    enter();  // the list's first choice has the focus
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_EQ(s.edit.width, 1280u);
+    EXPECT_EQ(s.edit.height, 720u);
+    // Elsewhere Enter is the front end's own accept and leaves ImGui's navigation alone.
+    s.frontend.screen = FrontendScreen::options;
+    io.KeysDown[kEnterKey] = true;
+    io.NavInputs[ImGuiNavInput_Activate] = 0.0f;
+    frontend_enter_selects(s.frontend);
+    EXPECT_EQ(io.NavInputs[ImGuiNavInput_Activate], 0.0f);
+}
+
 // Without a renderer context every upload fails at the first texture and keeps no name.
 TEST(WindowTextures, FirstFailureStopsTheUpload) {
     Renderer renderer;

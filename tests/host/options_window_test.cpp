@@ -114,6 +114,18 @@ TEST(OptionsWindow, PlaceLinesAndTheStatusOverlay) {
     EXPECT_FALSE(has_line(title, "Free camera"));
 }
 
+// The window and the overlay show their texts whole at both display sizes, also a long status text.
+TEST(OptionsWindow, NoTextIsCutOffAtEitherDisplaySize) {
+    OptionsScene o;
+    o.loop->status_text = "Saved /home/player/.local/share/Pellamore/settings/play-style.ini after a long path";
+    o.loop->inspector_open = true;
+    for (const ImVec2 size : {ImVec2(1280, 720), ImVec2(1920, 1080)}) {
+        ImGui::GetIO().DisplaySize = size;
+        o.draw();
+        EXPECT_EQ(ImGuiFrames::clipped_windows(), std::vector<std::string>{}) << size.x << " x " << size.y;
+    }
+}
+
 TEST(OptionsWindow, SaveWritesTheFileAndResetLeavesItUntilSaved) {
     OptionsScene o;
     ASSERT_TRUE(o.click("Strafe with Z / L2 (XInput LT)"));

@@ -30,7 +30,10 @@ TEST(Run, UsageAndExitCodes) {
     EXPECT_EQ(usage.code, 2);
     EXPECT_EQ(usage.out, std::string(usage_text()) + "\n");
     EXPECT_EQ(usage.out.substr(0, 27), "pel_pc <Pellamore USA.iso> ");
-    EXPECT_EQ(std::count(usage.out.begin(), usage.out.end(), '\n'), 12);
+    EXPECT_EQ(std::count(usage.out.begin(), usage.out.end(), '\n'), 13);
+    // The window's keys, each named.
+    for (const char* key : {"Esc ", "F1 ", "F2 ", "F9 ", "F11 ", "F12 "})
+        EXPECT_NE(usage.out.find(std::string(" ") + key), std::string::npos) << key;
     EXPECT_NE(usage.out.find("\n   --record-height 720|1080|1440 --record-no-audio]"), std::string::npos);
     // Asked for, the usage goes to standard output and the run succeeds.
     for (const char* help : {"--help", "-h"}) {

@@ -138,6 +138,15 @@ TEST_F(DemoLevel, LeavingAMenuWithAButtonHeldHoldsGameplayInput) {
     r.skip_movie = [&] { ++skips; };
     for (std::uint32_t b : {0x10u, 0x8u, 0x2000u, 0x4000u}) EXPECT_EQ(route_tick(r, edges_of(b, b)), TickRoute::movie);
     EXPECT_EQ(skips, 3);
+    // A button held as the movie started (the hold is on) skips it only once released and pressed again.
+    hold = true;
+    EXPECT_EQ(route_tick(r, edges_of(0x4000, 0x4000)), TickRoute::movie);
+    EXPECT_EQ(route_tick(r, edges_of(0x4000, 0)), TickRoute::movie);
+    EXPECT_EQ(skips, 3);
+    EXPECT_EQ(route_tick(r, edges_of(0, 0)), TickRoute::movie);
+    EXPECT_FALSE(hold);
+    EXPECT_EQ(route_tick(r, edges_of(0x4000, 0x4000)), TickRoute::movie);
+    EXPECT_EQ(skips, 4);
     r.movie_playing = false;
     // With the window in the background, the level ticks but the world does not.
     r.world_input = false;

@@ -135,6 +135,43 @@ TEST(KeyboardPad, EscKeepsTheMeaningItHadWhenPressed) {
     EXPECT_EQ(pad.buttons, kPadB);
 }
 
+KeyboardState tapped(std::initializer_list<Key> keys) {
+    KeyboardState s;
+    for (Key k : keys) s.press(k);
+    return s;
+}
+
+TEST(KeyboardPad, KeysPressedSinceTheLastFrameAreFreshButtons) {
+    KeyboardPad keyboard;
+    PadState pad;
+    // Down tapped again while Up is held from before; Shift held and C tapped both give crouch.
+    KeyboardState keys = held({Key::up, Key::left_shift});
+    keys.press(Key::down);
+    keys.press(Key::c);
+    keyboard.add_to_pad(pad, keys, gameplay());
+    EXPECT_EQ(pad.buttons, kPadUp | kPadDown | kPadR1);
+    EXPECT_EQ(keyboard.fresh_buttons, kPadDown);  // crouch was held already: no new press
+    // Esc tapped again between two frames means what it means now: back in the menu.
+    pad = {};
+    keyboard.add_to_pad(pad, held({Key::escape}), gameplay());
+    EXPECT_EQ(pad.buttons, kPadStart);
+    pad = {};
+    keyboard.add_to_pad(pad, tapped({Key::escape}), menu());
+    EXPECT_EQ(pad.buttons, kPadB);
+    EXPECT_EQ(keyboard.fresh_buttons, kPadB);
+    pad = {};
+    keyboard.add_to_pad(pad, tapped({Key::f}), menu());
+    EXPECT_EQ(keyboard.fresh_buttons, 0u);  // F does nothing in the menu
+    pad = {};
+    pad.buttons = kPadA;  // the pad holds A: Enter pressed anew adds no new press of it
+    keyboard.add_to_pad(pad, tapped({Key::enter}), menu());
+    EXPECT_EQ(keyboard.fresh_buttons, 0u);
+    KeyboardPadContext away = menu();
+    away.window_in_front = false;
+    keyboard.add_to_pad(pad, tapped({Key::enter}), away);
+    EXPECT_EQ(keyboard.fresh_buttons, 0u);
+}
+
 TEST(KeyboardPad, LosingTheFocusDropsTheEscLatch) {
     KeyboardPad keyboard;
     PadState pad;

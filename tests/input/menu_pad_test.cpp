@@ -30,6 +30,31 @@ TEST(MenuPad, PressWithinOneTickStillReachesTheTake) {
     EXPECT_EQ(next.released, 0u);
 }
 
+// A tap that went down and up between two frames shows in the frame's sample as held; when the
+// sample before had the button too, the fresh mask still makes a new press of it.
+TEST(MenuPad, AFreshPressOfAButtonSetInTheLastSampleCounts) {
+    MenuPad pad;
+    pad.reset();
+    pad.feed(buttons(pel::kPadA), pel::kPadA);
+    EXPECT_EQ(pad.take().pressed, pel::kPadA);
+    pad.feed(buttons(pel::kPadA), 0);  // still held: no press
+    EXPECT_EQ(pad.take().pressed, 0u);
+    pad.feed(buttons(pel::kPadA | pel::kPadDown), pel::kPadA | pel::kPadDown);
+    const pel::PadEdges e = pad.take();
+    EXPECT_EQ(e.pressed, pel::kPadA | pel::kPadDown);
+    EXPECT_EQ(e.released, pel::kPadA);
+    EXPECT_EQ(e.pad.buttons, pel::kPadA | pel::kPadDown);
+    // Key repeat starts its count over at the new press of a held Down.
+    KeyRepeat repeat;
+    for (int tick = 0; tick < 10; ++tick) {
+        pad.feed(buttons(pel::kPadDown), 0);
+        repeat.apply(pad.take());
+    }
+    pad.feed(buttons(pel::kPadDown), pel::kPadDown);
+    EXPECT_EQ(repeat.apply(pad.take()), pel::kPadDown);
+    EXPECT_EQ(repeat.count, 0u);
+}
+
 TEST(MenuPad, StickDirectionIsGathered) {
     MenuPad pad;
     pad.reset();

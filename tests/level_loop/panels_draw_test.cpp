@@ -20,7 +20,7 @@ struct DrawnLoop {
     LevelLoop loop;
     World world;
     ImGuiFrames imgui;
-    DrawnLoop() {
+    explicit DrawnLoop(float width = kWidth, float height = kHeight) : imgui(width, height) {
         std::string error;
         EXPECT_TRUE(disc.load(loop, level.data, error)) << error;
     }
@@ -30,6 +30,22 @@ struct DrawnLoop {
         return imgui.frame([&] { loop.draw_panels(world, pad); });
     }
 };
+
+// Every panel and the prompt line show their texts whole at both display sizes.
+TEST(LevelPanelDrawing, NoTextIsCutOffAtEitherDisplaySize) {
+    for (const ImVec2 size : {ImVec2(1280, 720), ImVec2(1920, 1080)}) {
+        DrawnLoop d(size.x, size.y);
+        for (const LevelPanel panel : {kPanelNone, kPanelVendor, kPanelHelp, kPanelPlanetSelect}) {
+            d.loop.panel = panel;
+            d.loop.near_vendor = 0;
+            for (const bool pad : {false, true}) {
+                d.draw(pad);
+                EXPECT_EQ(ImGuiFrames::clipped_windows(), std::vector<std::string>{})
+                    << size.x << " x " << size.y << ", panel " << panel << (pad ? ", pad" : "");
+            }
+        }
+    }
+}
 
 TEST(LevelPanelDrawing, PromptLineInItsOrderOfPreference) {
     DrawnLoop d;

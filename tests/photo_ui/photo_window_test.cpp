@@ -18,7 +18,7 @@ struct DrawnPhoto {
     PhotoUi ui;
     SceneCamera camera;
     ImGuiFrames imgui;
-    DrawnPhoto() {
+    explicit DrawnPhoto(float width = kWidth, float height = kHeight) : imgui(width, height) {
         ui.list_archives(demo_iso(), demo_player());
         ui.enter(camera, world, 1.0f);
     }
@@ -53,6 +53,16 @@ TEST(PhotoWindow, FillsTheRightEdgeWithTheCharactersTab) {
     d.ui.ui_visible = false;
     d.draw();
     EXPECT_EQ(ImGuiFrames::shown_window("Photo mode"), nullptr);
+}
+
+// The window's texts show whole at both display sizes, also a photo's long path.
+TEST(PhotoWindow, NoTextIsCutOffAtEitherDisplaySize) {
+    for (const ImVec2 size : {ImVec2(1280, 720), ImVec2(1920, 1080)}) {
+        DrawnPhoto d(size.x, size.y);
+        d.ui.message = "Saved /home/player/games/pellamore/screenshots/Pellamore/Photo_17654123456789012.bmp";
+        d.draw();
+        EXPECT_EQ(ImGuiFrames::clipped_windows(), std::vector<std::string>{}) << size.x << " x " << size.y;
+    }
 }
 
 TEST(PhotoWindow, ATabRequestShowsThePoseTabOnce) {

@@ -227,20 +227,39 @@ TEST_F(WindowRun, ScriptsHandOverToTheWindowRunOnlyWithFrames) {
 
 TEST_F(WindowRun, ExitCodes) {
     EXPECT_EQ(run({"--frames", "2", "--hidden"}).code, 0);
-    // No X display (and SDL held to X): the window cannot be created, with SDL's reason after the
-    // message. This process keeps its display connection, so the program runs on its own (SDL keeps
-    // what its failed start allocated, which the leak checker of a sanitizer build is not asked about).
-    {
+    // No X display. SDL held to X cannot create the window, with its reason after the message; left to
+    // itself SDL falls back to a driver that draws nowhere, which a run to be seen refuses (it would
+    // otherwise play unseen until killed, hence no --frames there) and a hidden run may use. This
+    // process keeps its display connection, so the program runs on its own (SDL keeps what its failed
+    // start allocated, which the leak checker of a sanitizer build is not asked about).
+    struct NoDisplayRun {
+        const char* driver;   // SDL_VIDEODRIVER, or empty for SDL's own choice
+        const char* options;
+        bool refused;
+    };
+    const NoDisplayRun no_display[] = {
+        {"x11", "--frames 2 --hidden", true},
+        {"", "", true},
+        {"", "--frames 2 --hidden", false},
+    };
+    for (const NoDisplayRun& c : no_display) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.options);
         const std::filesystem::path err = dir / "no_display.err";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 "
-                                    "LOCALAPPDATA='" + dir.path().string() + "' '" + PEL_PC_PROGRAM + "' '" + disc +
-                                    "' --frames 2 --hidden > /dev/null 2> '" + err.string() + "'; echo $? > '" +
-                                    (dir / "no_display.code").string() + "'";
+        const std::string driver = *c.driver != 0 ? std::string("SDL_VIDEODRIVER=") + c.driver + " " : "";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + driver + "ASAN_OPTIONS=detect_leaks=0 "
+                                    "LOCALAPPDATA='" + dir.path().string() + "' timeout 60 '" + PEL_PC_PROGRAM +
+                                    "' '" + disc + "' " + c.options + " > /dev/null 2> '" + err.string() +
+                                    "'; echo $? > '" + (dir / "no_display.code").string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
-        EXPECT_EQ(test::read_text(dir / "no_display.code"), "1\n");
         const std::string text = test::read_text(err);
-        EXPECT_EQ(text.rfind("Native engine: Create native window failed (", 0), 0u) << text;
-        EXPECT_GT(text.size(), 47u);
+        if (!c.refused) {
+            EXPECT_EQ(test::read_text(dir / "no_display.code"), "0\n") << text;
+            continue;
+        }
+        EXPECT_EQ(test::read_text(dir / "no_display.code"), "1\n");
+        const std::size_t at = text.find("Native engine: Create native window failed (");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_GT(text.size() - at, 47u);
         EXPECT_EQ(text.substr(text.size() - 2), ")\n") << text;
     }
     const test::RunResult usage = test::run_host({"pel_pc"});

@@ -1,0 +1,153 @@
+// Keys pressed in a shown window through the X server, as a player presses
+// them: a tap shorter than a frame counts, once, on every key path, and a
+// button held through a level load or the start of a movie is no new press.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../host/demo_disc_file.h"
+#include "platform/keyboard.h"
+#include "tests/movie/movie_fixture.h"
+#include "tests/window/window_test_support.h"
+#include "tests/window/xtest_keys.h"
+#include "tools/window_session.h"
+
+namespace pel {
+namespace {
+
+struct KeyRun : ::testing::Test {
+    test::TempFolder dir;
+    test::ScopedEnv app_data{"LOCALAPPDATA", dir.path().string()};
+    test::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
+    test::XTestKeys keys;
+    tools::WindowSession w;
+
+    // A shown run of level 01 at the frame cap, with the keyboard focus.
+    void start(std::uint32_t fps, const std::string& disc) {
+        std::string why;
+        ASSERT_TRUE(keys.ready(&why)) << why;
+        w.pause_path = dir / "pause.ini";
+        w.options.capture_folder = dir / "shots";
+        w.options.capture_settings = dir / "capture.ini";
+        ASSERT_TRUE(w.start(disc, {640, 360, fps, false}, false)) << w.error;
+        keys.focus(w.runner->window());
+        for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i) w.runner->frame(false);
+        ASSERT_TRUE(platform::window_has_keyboard_focus(w.runner->window()));
+    }
+    std::size_t screenshots() const {
+        const std::filesystem::path shots = dir / "shots";
+        if (!std::filesystem::exists(shots)) return 0;
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(shots), {}));
+    }
+};
+
+TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    // One tap between two frames of a 10 fps run, then the frame that sees it.
+    std::size_t shots = 0;
+    for (const int hold_ms : {0, 5}) {
+        SCOPED_TRACE(hold_ms);
+        const auto tap = [&](const char* key) {
+            keys.tap(key, hold_ms);
+            w.runner->frame(true);
+        };
+        // The capture controller's screenshot key, read through Dear ImGui.
+        for (int i = 0; i < 2; ++i) {
+            tap("F12");
+            w.runner->frame(true);  // the screenshot is written after the frame that saw the key
+            EXPECT_EQ(screenshots(), ++shots);
+        }
+        // Esc pauses through the keyboard pad; the arrows move the pause menu's selection through
+        // the menu pad, one row per tap; Esc, pressed anew in the pause menu, goes back.
+        tap("Escape");
+        ASSERT_EQ(w.screens->screen, FrontendScreen::pause);
+        PauseMenu expected = w.s.pause_menu;
+        for (int i = 0; i < 2; ++i) {
+            tap("Down");
+            expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
+            EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
+        }
+        tap("Escape");
+        EXPECT_EQ(w.screens->screen, FrontendScreen::level_bootstrap);
+        // Photo mode's keys: F2 enters, F1 hides its window, F2 leaves.
+        tap("F2");
+        ASSERT_TRUE(w.photo.active);
+        const bool visible = w.photo.ui_visible;
+        tap("F1");
+        EXPECT_NE(w.photo.ui_visible, visible);
+        tap("F2");
+        EXPECT_FALSE(w.photo.active);
+        w.photo.ui_visible = visible;
+    }
+    // A press while the window has no focus counts for nothing, also once the focus is back.
+    keys.focus(platform::GlWindow{});
+    for (int i = 0; i < 100 && platform::window_has_keyboard_focus(w.runner->window()); ++i) w.runner->frame(false);
+    keys.tap("F12", 0);
+    w.runner->frame(true);
+    keys.focus(w.runner->window());
+    for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i) w.runner->frame(false);
+    w.runner->frame(true);
+    w.runner->frame(true);
+    EXPECT_EQ(screenshots(), shots);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+TEST_F(KeyRun, EnterHeldThroughNewGameDoesNotSkipTheOpeningMovie) {
+    movie_test::StandInSurroundings movie_env;
+    ::testing::internal::CaptureStdout();
+    start(60, test::write_demo_disc(dir));
+    if (HasFatalFailure()) {
+        ::testing::internal::GetCapturedStdout();
+        return;
+    }
+    w.s.frontend.new_game_level = "/WAD/01.WAD";
+    w.screens->screen = FrontendScreen::new_game;
+    w.screens->row = 0;  // Start
+    // Enter held for 0.2 s at 60 fps: it starts New Game; the load resets the menu input and the
+    // opening movie starts while it is still held.
+    keys.key("Return", true);
+    for (int i = 0; i < 12; ++i) w.runner->frame(true);
+    keys.key("Return", false);
+    for (int i = 0; i < 6; ++i) w.runner->frame(true);
+    const std::string held = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(held.find("Movie: /VID/L01/01A.BIK 480x272, 5.000 seconds\n"), std::string::npos) << held;
+    EXPECT_EQ(held.find("Movie skipped"), std::string::npos) << held;
+    // Released, a new press skips it.
+    ::testing::internal::CaptureStdout();
+    keys.tap("Return", 0);
+    for (int i = 0; i < 3; ++i) w.runner->frame(true);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+    const std::string pressed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(pressed.find("Movie skipped at "), std::string::npos) << pressed;
+}
+
+// A New Game whose level does not load: the notice shows why, and the held Enter does not dismiss it.
+TEST_F(KeyRun, AFailedNewGameShowsItsErrorUntilEnterIsPressedAgain) {
+    ::testing::internal::CaptureStderr();
+    start(60, test::write_demo_disc(dir));
+    if (HasFatalFailure()) {
+        ::testing::internal::GetCapturedStderr();
+        return;
+    }
+    w.s.frontend.new_game_level = "/WAD/09.WAD";  // not on the disc
+    w.screens->screen = FrontendScreen::new_game;
+    w.screens->row = 0;
+    keys.key("Return", true);
+    for (int i = 0; i < 10; ++i) w.runner->frame(true);
+    keys.key("Return", false);
+    for (int i = 0; i < 3; ++i) w.runner->frame(true);
+    EXPECT_EQ(w.screens->screen, FrontendScreen::notice);
+    const std::string error = "Level WAD is absent from ISO: /WAD/09.WAD";
+    EXPECT_EQ(w.screens->notice, error);
+    keys.tap("Return", 0);
+    for (int i = 0; i < 3; ++i) w.runner->frame(true);
+    EXPECT_EQ(w.screens->screen, FrontendScreen::title);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("New Game failed: " + error + "\n"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace pel

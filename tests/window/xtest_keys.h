@@ -1,0 +1,31 @@
+#pragma once
+// Real key events for a window of this process, sent through the X server's
+// XTEST extension as a player's keyboard would send them.
+#include <string>
+
+#include "platform/gl_window.h"
+
+namespace pel::test {
+
+class XTestKeys {
+public:
+    XTestKeys();
+    ~XTestKeys();
+    XTestKeys(const XTestKeys&) = delete;
+    XTestKeys& operator=(const XTestKeys&) = delete;
+
+    // False (with the reason) when there is no X display or no XTEST on it.
+    bool ready(std::string* why) const;
+    // Gives the window the keyboard focus (it must be shown); no window: no window has it.
+    void focus(const platform::GlWindow& window);
+    // A key by its X keysym name ("F12", "Escape", "Down", "Return"), pressed or released.
+    void key(const char* name, bool down);
+    // Pressed, held for the milliseconds (0: released at once) and released.
+    void tap(const char* name, int hold_ms);
+
+private:
+    void* display_ = nullptr;
+    std::string why_;
+};
+
+}  // namespace pel::test
