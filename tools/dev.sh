@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run helper.
-#   tools/dev.sh test   install what is needed, build both configurations, run every test
+#   tools/dev.sh test   install what is needed, build the optimised, sanitizer and ThreadSanitizer
+#                       configurations, run every test and the fuzzers, print each stage's time
 #   tools/dev.sh demo   install, build, write the demo disc and play the demo level with a gameplay script
 #   tools/dev.sh soak   install, build and run 100,000 ticks of random pads on each demo level,
 #                       then a 20,000-frame hidden window run on level 01

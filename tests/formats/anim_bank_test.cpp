@@ -55,7 +55,7 @@ void put_f32(Bytes& b, std::size_t at, float v) {
     w.put_f32(at, v);
     b = std::move(w.bytes);
 }
-void put_u32(Bytes& b, std::size_t at, std::uint32_t v) {
+void put_word(Bytes& b, std::size_t at, std::uint32_t v) {
     pel::authoring::ByteWriter w{std::move(b)};
     w.put_u32(at, v);
     b = std::move(w.bytes);
@@ -154,7 +154,7 @@ TEST(AnimBank, DecodesRawKeyFields) {
             bytes[at + 7 + 2 * i] = static_cast<std::uint8_t>(move[i]);
             bytes[at + 8 + 2 * i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(move[i]) >> 8);
         }
-        put_u32(bytes, at + 13, (64u << 20) | (64u << 10) | 64u);
+        put_word(bytes, at + 13, (64u << 20) | (64u << 10) | 64u);
 
         AnimBank bank;
         ASSERT_TRUE(pel::decode_anim_bank(span(bytes), bank));
@@ -183,9 +183,9 @@ TEST(AnimBank, NamesEmptyClipsAndTableEdges) {
     EXPECT_TRUE(bank[0].events.empty());
 
     // An empty event table may sit at the very end, not one byte further.
-    put_u32(bytes, entry_of(0) + 8, static_cast<std::uint32_t>(bytes.size()));
+    put_word(bytes, entry_of(0) + 8, static_cast<std::uint32_t>(bytes.size()));
     EXPECT_TRUE(pel::decode_anim_bank(span(bytes), bank));
-    put_u32(bytes, entry_of(0) + 8, static_cast<std::uint32_t>(bytes.size() + 1));
+    put_word(bytes, entry_of(0) + 8, static_cast<std::uint32_t>(bytes.size() + 1));
     std::string err;
     EXPECT_FALSE(pel::decode_anim_bank(span(bytes), bank, &err));
     EXPECT_EQ(err, "Animation events exceed asset");
@@ -231,15 +231,15 @@ TEST(AnimBank, ReportsEachMalformedTable) {
         {"Unsupported animation header", [](Bytes& b) { b[0] = 13; }},
         {"Invalid animation clip table", [](Bytes& b) { b[8] = 0; }},
         {"Invalid animation clip table", [](Bytes& b) { b[8] = 2; b.resize(12 + 64 + 40); }},
-        {"Animation events exceed asset", [](Bytes& b) { put_u32(b, entry_of(0) + 8, static_cast<std::uint32_t>(b.size() - 16)); }},
-        {"Animation tracks exceed asset", [](Bytes& b) { put_u32(b, entry_of(0) + 12, 0xFFFFFFF0u); }},
+        {"Animation events exceed asset", [](Bytes& b) { put_word(b, entry_of(0) + 8, static_cast<std::uint32_t>(b.size() - 16)); }},
+        {"Animation tracks exceed asset", [](Bytes& b) { put_word(b, entry_of(0) + 12, 0xFFFFFFF0u); }},
         {"Unsupported animation track", [](Bytes& b) { b[track_table(b, 0)] = 0xAB; }},
         {"Unsupported animation track", [](Bytes& b) { b[track_table(b, 0) + 5] = 0; }},
         {"Unsupported animation track", [](Bytes& b) { b[track_table(b, 0) + 5] = 8; }},
-        {"Animation keys exceed asset", [](Bytes& b) { put_u32(b, track_table(b, 0) + 8, 0); }},
-        {"Animation keys exceed asset", [](Bytes& b) { put_u32(b, track_table(b, 0) + 8, 65537); }},
-        {"Animation keys exceed asset", [](Bytes& b) { put_u32(b, track_table(b, 0) + 8, 3); }},
-        {"Animation keys exceed asset", [](Bytes& b) { put_u32(b, track_table(b, 0) + 12, 0xFFFFFFFFu); }},
+        {"Animation keys exceed asset", [](Bytes& b) { put_word(b, track_table(b, 0) + 8, 0); }},
+        {"Animation keys exceed asset", [](Bytes& b) { put_word(b, track_table(b, 0) + 8, 65537); }},
+        {"Animation keys exceed asset", [](Bytes& b) { put_word(b, track_table(b, 0) + 8, 3); }},
+        {"Animation keys exceed asset", [](Bytes& b) { put_word(b, track_table(b, 0) + 12, 0xFFFFFFFFu); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -279,7 +279,7 @@ TEST(AnimBank, SharedKeyDataCannotMultiplyTheKeysDecoded) {
     Bytes bytes = pel::authoring::write_anim_bank({clip});
     const std::uint32_t first = key_data(bytes, 0, 0);
     bytes.resize(first + 100 * pel::anim_key_size(pel::kChannelScale));
-    for (std::size_t t = 1; t < 16; ++t) put_u32(bytes, track_table(bytes, 0) + 16 * t + 12, first);
+    for (std::size_t t = 1; t < 16; ++t) put_word(bytes, track_table(bytes, 0) + 16 * t + 12, first);
     ASSERT_LT(bytes.size(), 1600u);
     AnimBank bank;
     std::string err;

@@ -15,7 +15,7 @@ namespace {
 using pel::ArmorTable;
 using pel::authoring::RelWriter;
 
-pel::ByteSpan span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
+pel::ByteSpan table_span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
 
 bool same(const ArmorTable& a, const ArmorTable& b) {
     for (std::size_t r = 0; r < pel::kArmorPickupCount; ++r) {
@@ -59,7 +59,7 @@ TEST(ArmorTable, ReadsTheBlock) {
     const ArmorTable want = pel::authoring::demo_armor_table();
     const auto m = armor_module(want);
     ArmorTable got;
-    ASSERT_TRUE(pel::read_armor_table(span(m), got));
+    ASSERT_TRUE(pel::read_armor_table(table_span(m), got));
     EXPECT_TRUE(same(got, want));
     EXPECT_EQ(got.pickups[6].slot, 2);
     EXPECT_EQ(got.pickups[6].second_slot, 3);
@@ -74,7 +74,7 @@ TEST(ArmorTable, SearchStartsAt144) {
         std::vector<std::uint8_t> moved(m.begin() + (p - at), m.end());
         moved.resize(std::max<std::size_t>(moved.size(), 1728));
         ArmorTable got;
-        EXPECT_EQ(pel::read_armor_table(span(moved), got), at == 144) << at;
+        EXPECT_EQ(pel::read_armor_table(table_span(moved), got), at == 144) << at;
     }
 }
 
@@ -109,7 +109,7 @@ TEST(ArmorTable, RejectsInvalidBlocks) {
         r.change(t);
         const auto m = armor_module(t);
         ArmorTable got = pel::authoring::demo_armor_table();
-        EXPECT_FALSE(pel::read_armor_table(span(m), got)) << r.what;
+        EXPECT_FALSE(pel::read_armor_table(table_span(m), got)) << r.what;
         EXPECT_TRUE(same(got, fallback)) << r.what;
     }
     // Boundary values that stay valid.
@@ -120,19 +120,19 @@ TEST(ArmorTable, RejectsInvalidBlocks) {
     t.defence[7] = 0.999f;
     const auto m = armor_module(t);
     ArmorTable got;
-    EXPECT_TRUE(pel::read_armor_table(span(m), got));
+    EXPECT_TRUE(pel::read_armor_table(table_span(m), got));
 }
 
 TEST(ArmorTable, ShortModules) {
     std::vector<std::uint8_t> small(1727);
     ArmorTable got = pel::authoring::demo_armor_table();
-    EXPECT_FALSE(pel::read_armor_table(span(small), got));
+    EXPECT_FALSE(pel::read_armor_table(table_span(small), got));
     EXPECT_TRUE(same(got, ArmorTable()));
     // The block's rows are there but fewer than 1,584 bytes follow them.
     std::uint32_t p = 0;
     auto m = armor_module(pel::authoring::demo_armor_table(), &p);
     m.resize(p + 1583);
-    EXPECT_FALSE(pel::read_armor_table(span(m), got));
+    EXPECT_FALSE(pel::read_armor_table(table_span(m), got));
 }
 
 TEST(EnemyLevelTable, FoundByItsAnchorRowOnFourByteOffsets) {
@@ -141,7 +141,7 @@ TEST(EnemyLevelTable, FoundByItsAnchorRowOnFourByteOffsets) {
     const std::uint32_t at = w.add_enemy_levels(want);
     const auto m = w.take();
     pel::EnemyLevelTable got;
-    ASSERT_TRUE(pel::read_enemy_level_table(span(m), got));
+    ASSERT_TRUE(pel::read_enemy_level_table(table_span(m), got));
     EXPECT_EQ(got.rows, want.rows);
     EXPECT_EQ(got.rows[0][13], 59.5f);
 
@@ -151,12 +151,12 @@ TEST(EnemyLevelTable, FoundByItsAnchorRowOnFourByteOffsets) {
     shifted.resize(shifted.size() + 4);
     pel::EnemyLevelTable kept;
     kept.rows[3][3] = 9.0f;
-    EXPECT_FALSE(pel::read_enemy_level_table(span(shifted), kept));
+    EXPECT_FALSE(pel::read_enemy_level_table(table_span(shifted), kept));
     EXPECT_EQ(kept.rows[3][3], 9.0f);  // left as it was
 
     // The whole table must fit after the anchor.
     std::vector<std::uint8_t> cut(m.begin(), m.begin() + at + 639);
-    EXPECT_FALSE(pel::read_enemy_level_table(span(cut), kept));
+    EXPECT_FALSE(pel::read_enemy_level_table(table_span(cut), kept));
     std::vector<std::uint8_t> tiny(639);
-    EXPECT_FALSE(pel::read_enemy_level_table(span(tiny), kept));
+    EXPECT_FALSE(pel::read_enemy_level_table(table_span(tiny), kept));
 }

@@ -17,7 +17,7 @@ using namespace pel::authoring;
 
 constexpr std::uint32_t kStatic = 0x10000000, kShrub = 0x10000003, kRigid = 0x10000004;
 
-pel::ByteSpan span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
+pel::ByteSpan model_span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
 
 GdeVertex vtx(std::int16_t x, std::int16_t y, std::int16_t z) {
     GdeVertex v;
@@ -51,7 +51,7 @@ GdeSpec def(std::uint32_t type, std::vector<std::vector<GdeStrip>> streams, floa
 pel::GdeModel decode(const std::vector<std::uint8_t>& bytes) {
     pel::GdeModel m;
     std::string err = "stale";
-    EXPECT_TRUE(pel::decode_gde_asset(span(bytes), m, &err)) << err;
+    EXPECT_TRUE(pel::decode_gde_asset(model_span(bytes), m, &err)) << err;
     EXPECT_EQ(err, "");
     return m;
 }
@@ -60,7 +60,7 @@ std::string decode_error(const std::vector<std::uint8_t>& bytes) {
     pel::GdeModel m;
     m.category = "stale";
     std::string err;
-    EXPECT_FALSE(pel::decode_gde_asset(span(bytes), m, &err));
+    EXPECT_FALSE(pel::decode_gde_asset(model_span(bytes), m, &err));
     EXPECT_TRUE(m.meshes.empty());
     EXPECT_EQ(m.category, "terrain");
     return err;
@@ -91,10 +91,10 @@ TEST(GdeStrips, AlternatingWindingAndDegenerateSplits) {
 TEST(GdeStrips, VertexLimitLeavesTheMeshUntouched) {
     const std::vector<std::uint8_t> vif = vif_strips({strip(3), strip(3, 10)});
     pel::GdeMesh mesh;
-    EXPECT_FALSE(pel::unpack_vif_streams(span(vif), mesh, 1.0f, 256.0f, 5));
+    EXPECT_FALSE(pel::unpack_vif_streams(model_span(vif), mesh, 1.0f, 256.0f, 5));
     EXPECT_TRUE(mesh.positions.empty());
     EXPECT_TRUE(mesh.indices.empty());
-    EXPECT_TRUE(pel::unpack_vif_streams(span(vif), mesh, 1.0f, 256.0f, 6));
+    EXPECT_TRUE(pel::unpack_vif_streams(model_span(vif), mesh, 1.0f, 256.0f, 6));
     EXPECT_EQ(mesh.vertex_count(), 6u);
 }
 
@@ -199,24 +199,24 @@ TEST(GdeModel, RigidLodsAndSkippedStreams) {
     s.lods.push_back(far);
     const std::vector<std::uint8_t> bytes = write_gde(s).bytes;
     pel::GdeHeader h;
-    ASSERT_TRUE(pel::read_gde_header(span(bytes), h));
-    EXPECT_EQ(pel::gde_type(span(bytes)), kRigid);
+    ASSERT_TRUE(pel::read_gde_header(model_span(bytes), h));
+    EXPECT_EQ(pel::gde_type(model_span(bytes)), kRigid);
     std::string err;
     for (std::uint32_t lod : {0u, 1u}) {
         pel::GdeModel m;
-        ASSERT_TRUE(pel::decode_gde_model(span(bytes), h, m, &err, lod)) << err;
+        ASSERT_TRUE(pel::decode_gde_model(model_span(bytes), h, m, &err, lod)) << err;
         ASSERT_EQ(m.meshes.size(), 1u);
         EXPECT_EQ(m.meshes[0].vertex_count(), lod == 0 ? 3u : 4u);
         EXPECT_FLOAT_EQ(m.meshes[0].positions[3], lod == 0 ? 1.0f : 2.0f);
     }
     pel::GdeModel m;
-    EXPECT_FALSE(pel::decode_gde_model(span(bytes), h, m, &err, 2));
+    EXPECT_FALSE(pel::decode_gde_model(model_span(bytes), h, m, &err, 2));
     EXPECT_EQ(err, "rigid LOD index out of range");
 
     // A static model ignores the LOD index.
     const std::vector<std::uint8_t> st = write_gde(def(kStatic, {{strip(3)}}, 100.0f)).bytes;
-    ASSERT_TRUE(pel::read_gde_header(span(st), h));
-    EXPECT_TRUE(pel::decode_gde_model(span(st), h, m, &err, 7)) << err;
+    ASSERT_TRUE(pel::read_gde_header(model_span(st), h));
+    EXPECT_TRUE(pel::decode_gde_model(model_span(st), h, m, &err, 7)) << err;
     EXPECT_EQ(m.meshes.size(), 1u);
 }
 
@@ -280,14 +280,14 @@ TEST(VifPackets, CommandSizesAndRefusals) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<pel::VifUnpack> out;
-        EXPECT_EQ(pel::parse_vif_packets(span(r.bytes), out), r.ok);
+        EXPECT_EQ(pel::parse_vif_packets(model_span(r.bytes), out), r.ok);
         if (r.ok) {
             EXPECT_EQ(out.size(), r.unpacks);
         }
     }
     std::vector<pel::VifUnpack> out;
     const std::vector<std::uint8_t> one = stream([&](VifWriter& v) { v.code(0, 0, 0); v.unpack(14, 0x3FF, true, 3, data12); });
-    ASSERT_TRUE(pel::parse_vif_packets(span(one), out));
+    ASSERT_TRUE(pel::parse_vif_packets(model_span(one), out));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].command, 0x6E);
     EXPECT_EQ(out[0].count, 3);
@@ -380,10 +380,10 @@ TEST(GdeModel, Errors) {
     std::vector<std::uint8_t> other = base(kRigid)().bytes;
     other[4] = 0x02;
     pel::GdeHeader h;
-    ASSERT_TRUE(pel::read_gde_header(span(other), h));
+    ASSERT_TRUE(pel::read_gde_header(model_span(other), h));
     pel::GdeModel m;
     std::string err;
-    EXPECT_FALSE(pel::decode_gde_model(span(other), h, m, &err));
+    EXPECT_FALSE(pel::decode_gde_model(model_span(other), h, m, &err));
     EXPECT_EQ(err, "unsupported GDE model type");
-    EXPECT_EQ(pel::gde_type(span(std::vector<std::uint8_t>(40, 0))), 0u);
+    EXPECT_EQ(pel::gde_type(model_span(std::vector<std::uint8_t>(40, 0))), 0u);
 }

@@ -12,7 +12,7 @@ namespace {
 
 using namespace pel::authoring;
 
-pel::ByteSpan span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
+pel::ByteSpan gim_span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
 
 // Channel widening of the hardware: the top bits repeated below.
 std::uint8_t widen(std::uint32_t x, int n) { return static_cast<std::uint8_t>((x << (8 - n)) | (x >> (2 * n - 8))); }
@@ -69,16 +69,16 @@ GimSpec direct_spec(std::uint16_t format, int w, int h, bool swizzled, const std
 pel::GimImage decode_ok(const std::vector<std::uint8_t>& bytes) {
     pel::GimImage img;
     std::string err = "stale";
-    EXPECT_TRUE(pel::decode_gim(span(bytes), img, &err)) << err;
+    EXPECT_TRUE(pel::decode_gim(gim_span(bytes), img, &err)) << err;
     EXPECT_EQ(err, "");
     return img;
 }
 
-std::string decode_error(const std::vector<std::uint8_t>& bytes) {
+std::string gim_decode_error(const std::vector<std::uint8_t>& bytes) {
     pel::GimImage img;
     img.width = 9;
     std::string err;
-    EXPECT_FALSE(pel::decode_gim(span(bytes), img, &err));
+    EXPECT_FALSE(pel::decode_gim(gim_span(bytes), img, &err));
     EXPECT_EQ(img.width, 0u);
     EXPECT_TRUE(img.rgba.empty());
     return err;
@@ -195,7 +195,7 @@ TEST(Gim, PaletteLimits) {
     f = write_gim(s);
     f.bytes[f.palette_content + 8] = 0;
     f.bytes[f.palette_content + 9] = 1;
-    EXPECT_EQ(decode_error(f.bytes), "GIM: invalid palette frame");
+    EXPECT_EQ(gim_decode_error(f.bytes), "GIM: invalid palette frame");
 
     // An 8-bit index past a 16-entry palette takes entry 0.
     s.image = {kGimIndex8, 3, 1, false, 16, {15, 16, 200}};
@@ -220,7 +220,7 @@ TEST(Gim, BlockWalk) {
     end_block.u32(16);
     ended.insert(ended.end(), end_block.bytes.begin(), end_block.bytes.end());
     ended.insert(ended.end(), flat.bytes.begin() + 16, flat.bytes.end());
-    EXPECT_EQ(decode_error(ended), "GIM: no image block");
+    EXPECT_EQ(gim_decode_error(ended), "GIM: no image block");
 }
 
 TEST(Gim, RowPitchFollowsTheAlignment) {
@@ -228,7 +228,7 @@ TEST(Gim, RowPitchFollowsTheAlignment) {
     const DirectPicture p = direct_picture(kGim8888, 10, 3, 3);
     const GimFile f = write_gim(direct_spec(kGim8888, 10, 3, false, p.stored));
     pel::GimBlock block;
-    ASSERT_TRUE(pel::read_gim_image_block(span(f.bytes), f.image_block, block, 0));
+    ASSERT_TRUE(pel::read_gim_image_block(gim_span(f.bytes), f.image_block, block, 0));
     EXPECT_EQ(block.pitch, 48u);
     EXPECT_EQ(decode_ok(f.bytes).rgba, p.expected);
 }
@@ -267,28 +267,28 @@ TEST(Gim, Errors) {
         SCOPED_TRACE(r.what);
         std::vector<std::uint8_t> b = base.bytes;
         for (int i = 0; i < r.width; ++i) b[r.at + i] = static_cast<std::uint8_t>(r.value >> (8 * i));
-        EXPECT_EQ(decode_error(b), r.message);
+        EXPECT_EQ(gim_decode_error(b), r.message);
     }
-    EXPECT_EQ(decode_error({base.bytes.begin(), base.bytes.begin() + 47}), "not a GIM");
+    EXPECT_EQ(gim_decode_error({base.bytes.begin(), base.bytes.begin() + 47}), "not a GIM");
 
     // A swizzled picture needs a pitch that is a multiple of 16.
     GimFile narrow = write_gim({{kGim8888, 3, 8, false, 4, std::vector<std::uint8_t>(96, 9)}, {}, false});
     narrow.bytes[narrow.image_content + 6] = 1;
-    EXPECT_EQ(decode_error(narrow.bytes), "GIM: invalid image frame or row pitch");
+    EXPECT_EQ(gim_decode_error(narrow.bytes), "GIM: invalid image frame or row pitch");
 
     // Indexed pictures need a palette; palettes must be direct colour and at most 65,536 entries.
     GimSpec indexed;
     indexed.image = {kGimIndex8, 4, 1, false, 16, {0, 1, 2, 3}};
     indexed.nested = false;
-    EXPECT_EQ(decode_error(write_gim(indexed).bytes), "GIM: indexed without palette");
+    EXPECT_EQ(gim_decode_error(write_gim(indexed).bytes), "GIM: indexed without palette");
     indexed.palette = GimLayer{kGimIndex8, 4, 1, false, 16, {0, 1, 2, 3}};
-    EXPECT_EQ(decode_error(write_gim(indexed).bytes), "GIM: invalid palette frame");
+    EXPECT_EQ(gim_decode_error(write_gim(indexed).bytes), "GIM: invalid palette frame");
     indexed.palette = GimLayer{kGim5650, 4096, 17, false, 16, std::vector<std::uint8_t>(4096 * 17 * 2, 0)};
-    EXPECT_EQ(decode_error(write_gim(indexed).bytes), "GIM: invalid palette frame");
+    EXPECT_EQ(gim_decode_error(write_gim(indexed).bytes), "GIM: invalid palette frame");
     indexed.palette = GimLayer{kGim5650, 4096, 16, false, 16, std::vector<std::uint8_t>(4096 * 16 * 2, 0)};
     EXPECT_EQ(decode_ok(write_gim(indexed).bytes).width, 4u);
     // A palette is read even for a direct-colour picture.
     GimSpec direct = direct_spec(kGim8888, 1, 1, false, {1, 2, 3, 4}, false);
     direct.palette = GimLayer{kGim8888, 0, 1, false, 16, {}};
-    EXPECT_EQ(decode_error(write_gim(direct).bytes), "GIM: invalid palette frame");
+    EXPECT_EQ(gim_decode_error(write_gim(direct).bytes), "GIM: invalid palette frame");
 }

@@ -26,7 +26,7 @@ PauseMenuItem item(std::uint32_t id, std::uint32_t action = 7) {
     return p;
 }
 
-void put(std::vector<std::uint8_t>& r, std::size_t at, std::uint32_t v) {
+void put_word(std::vector<std::uint8_t>& r, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
@@ -63,15 +63,15 @@ TEST(MenuItemRuns, RecognitionRules) {
     struct Row { const char* what; Edit edit; bool found; };
     const Row rows[] = {
         {"as written", [](std::vector<std::uint8_t>&) {}, true},
-        {"id 0", [](std::vector<std::uint8_t>& r) { put(r, 0, 0); }, false},
-        {"id 6001", [](std::vector<std::uint8_t>& r) { put(r, 0, 6001); }, false},
-        {"label 0", [](std::vector<std::uint8_t>& r) { put(r, 4, 0); }, false},
-        {"label past elements", [](std::vector<std::uint8_t>& r) { put(r, 4, 4); }, false},
-        {"label is a box", [](std::vector<std::uint8_t>& r) { put(r, 4, 2); }, false},
-        {"panel not a box", [](std::vector<std::uint8_t>& r) { put(r, 8, 3); }, false},
-        {"extra 0 allowed", [](std::vector<std::uint8_t>& r) { put(r, 200, 0); }, true},
-        {"extra past elements", [](std::vector<std::uint8_t>& r) { put(r, 200, 4); }, false},
-        {"scale not 1.0", [](std::vector<std::uint8_t>& r) { put(r, 196, 0x40000000); }, false},
+        {"id 0", [](std::vector<std::uint8_t>& r) { put_word(r, 0, 0); }, false},
+        {"id 6001", [](std::vector<std::uint8_t>& r) { put_word(r, 0, 6001); }, false},
+        {"label 0", [](std::vector<std::uint8_t>& r) { put_word(r, 4, 0); }, false},
+        {"label past elements", [](std::vector<std::uint8_t>& r) { put_word(r, 4, 4); }, false},
+        {"label is a box", [](std::vector<std::uint8_t>& r) { put_word(r, 4, 2); }, false},
+        {"panel not a box", [](std::vector<std::uint8_t>& r) { put_word(r, 8, 3); }, false},
+        {"extra 0 allowed", [](std::vector<std::uint8_t>& r) { put_word(r, 200, 0); }, true},
+        {"extra past elements", [](std::vector<std::uint8_t>& r) { put_word(r, 200, 4); }, false},
+        {"scale not 1.0", [](std::vector<std::uint8_t>& r) { put_word(r, 196, 0x40000000); }, false},
         {"enabled byte 2", [](std::vector<std::uint8_t>& r) { r[204] = 2; }, false},
         {"visible byte 2", [](std::vector<std::uint8_t>& r) { r[205] = 2; }, false},
         {"disabled and hidden", [](std::vector<std::uint8_t>& r) { r[204] = 0; r[205] = 0; }, true},

@@ -90,7 +90,7 @@ StripAt strip_at(std::uint32_t start, std::uint32_t n) {
 }
 StripAt first_strip(const SkinnedGdeLayout& l) { return strip_at(l.packets[0] + 8, 4); }
 
-void put_u32(Bytes& b, std::size_t at, std::uint32_t v) {
+void put_word(Bytes& b, std::size_t at, std::uint32_t v) {
     ByteWriter w{std::move(b)};
     w.put_u32(at, v);
     b = std::move(w.bytes);
@@ -183,7 +183,7 @@ TEST(SkinnedGde, MaterialRowsAndBoneIds) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(model.bones[i].id, i);
 
     // An id table that does not fit counts as none.
-    put_u32(bytes, layout.skeleton + 16, static_cast<std::uint32_t>(bytes.size() - 2));
+    put_word(bytes, layout.skeleton + 16, static_cast<std::uint32_t>(bytes.size() - 2));
     ASSERT_TRUE(pel::decode_skinned_gde(span(bytes), model));
     EXPECT_EQ(model.bones[2].id, 2);
 }
@@ -196,18 +196,18 @@ TEST(SkinnedGde, ReportsEachMalformedField) {
     const Case cases[] = {
         {"Unsupported skinned GDE", [](Bytes& b, L) { b.resize(59); }},
         {"Unsupported skinned GDE", [](Bytes& b, L) { b[0] = 2; }},
-        {"Unsupported skinned GDE", [](Bytes& b, L) { put_u32(b, 4, 0x10000000u); }},
-        {"Invalid skinned tables", [](Bytes& b, L) { put_u32(b, 8, 0); }},
-        {"Invalid skinned tables", [](Bytes& b, L) { put_u32(b, 8, 65); }},
-        {"Invalid skinned tables", [](Bytes& b, L) { put_u32(b, 16, 257); }},
-        {"Invalid skinned tables", [](Bytes& b, L) { put_u32(b, 12, static_cast<std::uint32_t>(b.size() - 400)); }},
-        {"Invalid skinned tables", [](Bytes& b, L) { put_u32(b, 20, 0xFFFFFFF0u); }},
-        {"Invalid skinned tables", [](Bytes& b, L l) { put_u32(b, l.render_header, 3); }},
-        {"Invalid skinned tables", [](Bytes& b, L) { put_u32(b, 28, static_cast<std::uint32_t>(b.size() - 40)); }},
+        {"Unsupported skinned GDE", [](Bytes& b, L) { put_word(b, 4, 0x10000000u); }},
+        {"Invalid skinned tables", [](Bytes& b, L) { put_word(b, 8, 0); }},
+        {"Invalid skinned tables", [](Bytes& b, L) { put_word(b, 8, 65); }},
+        {"Invalid skinned tables", [](Bytes& b, L) { put_word(b, 16, 257); }},
+        {"Invalid skinned tables", [](Bytes& b, L) { put_word(b, 12, static_cast<std::uint32_t>(b.size() - 400)); }},
+        {"Invalid skinned tables", [](Bytes& b, L) { put_word(b, 20, 0xFFFFFFF0u); }},
+        {"Invalid skinned tables", [](Bytes& b, L l) { put_word(b, l.render_header, 3); }},
+        {"Invalid skinned tables", [](Bytes& b, L) { put_word(b, 28, static_cast<std::uint32_t>(b.size() - 40)); }},
         {"Invalid skinned tables", [](Bytes& b, L l) { b[l.skeleton] = 0x45; }},
-        {"Invalid skeleton", [](Bytes& b, L l) { put_u32(b, l.skeleton + 4, 0); }},
-        {"Invalid skeleton", [](Bytes& b, L l) { put_u32(b, l.skeleton + 4, 256); }},
-        {"Invalid skeleton", [](Bytes& b, L l) { put_u32(b, l.skeleton + 12, static_cast<std::uint32_t>(b.size() - 100)); }},
+        {"Invalid skeleton", [](Bytes& b, L l) { put_word(b, l.skeleton + 4, 0); }},
+        {"Invalid skeleton", [](Bytes& b, L l) { put_word(b, l.skeleton + 4, 256); }},
+        {"Invalid skeleton", [](Bytes& b, L l) { put_word(b, l.skeleton + 12, static_cast<std::uint32_t>(b.size() - 100)); }},
         {"Invalid skeleton hierarchy", [](Bytes& b, L l) { b[l.bind_table + 68] = 0; }},
         {"Invalid skeleton hierarchy", [](Bytes& b, L l) { b[l.bind_table + 80 + 68] = 1; }},
         {"Invalid bind matrix", [nan](Bytes& b, L l) { put_f32(b, l.bind_table + 80 * 2 + 20, nan); }},
@@ -215,21 +215,21 @@ TEST(SkinnedGde, ReportsEachMalformedField) {
         {"Invalid bone rotation", [inf](Bytes& b, L l) { put_f32(b, l.rest_table + 48 + 8, inf); }},
         {"Invalid bone components", [nan](Bytes& b, L l) { put_f32(b, l.rest_table + 20, nan); }},
         {"Invalid bone components", [inf](Bytes& b, L l) { put_f32(b, l.rest_table + 48 * 2 + 40, -inf); }},
-        {"Unsupported skin material passes", [](Bytes& b, L l) { put_u32(b, l.material_table + 108, 3); }},
+        {"Unsupported skin material passes", [](Bytes& b, L l) { put_word(b, l.material_table + 108, 3); }},
         {"Skin texture index out of range", [](Bytes& b, L l) { b[l.material_table + 116] = 2; }},
-        {"Invalid skin packet table", [](Bytes& b, L l) { put_u32(b, l.render_header + 4, 0); }},
-        {"Invalid skin packet table", [](Bytes& b, L l) { put_u32(b, l.render_header + 4, 100001); }},
-        {"Invalid skin packet table", [](Bytes& b, L l) { put_u32(b, l.render_header + 20, static_cast<std::uint32_t>(b.size() - 8)); }},
-        {"Invalid display packet reference", [](Bytes& b, L l) { put_u32(b, l.display_end - 4, 0x01000000u | (l.packet_table + 8)); }},
-        {"Invalid display packet reference", [](Bytes& b, L l) { put_u32(b, l.display_end - 4, 0x01000000u | (l.packet_table - 16)); }},
-        {"Invalid display packet reference", [](Bytes& b, L l) { put_u32(b, l.display_end - 4, 0x01000000u | (l.packet_table + 32)); }},
-        {"Invalid skin VIF extent", [](Bytes& b, L l) { put_u32(b, l.packet_table + 8, 0); }},
-        {"Invalid skin VIF extent", [](Bytes& b, L l) { put_u32(b, l.packet_table + 12, static_cast<std::uint32_t>(b.size() - 16)); }},
-        {"Truncated skin VIF", [](Bytes& b, L l) { put_u32(b, l.packet_table + 8, get_u32(b, l.packet_table + 8) + 2); }},
+        {"Invalid skin packet table", [](Bytes& b, L l) { put_word(b, l.render_header + 4, 0); }},
+        {"Invalid skin packet table", [](Bytes& b, L l) { put_word(b, l.render_header + 4, 100001); }},
+        {"Invalid skin packet table", [](Bytes& b, L l) { put_word(b, l.render_header + 20, static_cast<std::uint32_t>(b.size() - 8)); }},
+        {"Invalid display packet reference", [](Bytes& b, L l) { put_word(b, l.display_end - 4, 0x01000000u | (l.packet_table + 8)); }},
+        {"Invalid display packet reference", [](Bytes& b, L l) { put_word(b, l.display_end - 4, 0x01000000u | (l.packet_table - 16)); }},
+        {"Invalid display packet reference", [](Bytes& b, L l) { put_word(b, l.display_end - 4, 0x01000000u | (l.packet_table + 32)); }},
+        {"Invalid skin VIF extent", [](Bytes& b, L l) { put_word(b, l.packet_table + 8, 0); }},
+        {"Invalid skin VIF extent", [](Bytes& b, L l) { put_word(b, l.packet_table + 12, static_cast<std::uint32_t>(b.size() - 16)); }},
+        {"Truncated skin VIF", [](Bytes& b, L l) { put_word(b, l.packet_table + 8, get_u32(b, l.packet_table + 8) + 2); }},
         {"Masked skin VIF unsupported", [](Bytes& b, L l) { b[first_strip(l).weights + 3] = 0x7E; }},
-        {"Truncated skin attributes", [](Bytes& b, L l) { put_u32(b, l.packet_table + 8, first_strip(l).positions + 8 - l.packets[0]); }},
-        {"Invalid skin strip count", [](Bytes& b, L l) { put_u32(b, first_strip(l).header + 4, 0x8000u); }},
-        {"Invalid skin strip count", [](Bytes& b, L l) { put_u32(b, first_strip(l).header + 4, 0x8000u | 257); }},
+        {"Truncated skin attributes", [](Bytes& b, L l) { put_word(b, l.packet_table + 8, first_strip(l).positions + 8 - l.packets[0]); }},
+        {"Invalid skin strip count", [](Bytes& b, L l) { put_word(b, first_strip(l).header + 4, 0x8000u); }},
+        {"Invalid skin strip count", [](Bytes& b, L l) { put_word(b, first_strip(l).header + 4, 0x8000u | 257); }},
         {"Inconsistent skin vertex count", [](Bytes& b, L l) { b[first_strip(l).normals + 2] = 5; }},
         {"Unsupported skin attributes", [](Bytes& b, L l) { b[first_strip(l).weights] = 4; }},
         {"Unsupported skin attributes", [](Bytes& b, L l) { b[first_strip(l).uvs + 3] = 0x6C; }},
@@ -238,15 +238,15 @@ TEST(SkinnedGde, ReportsEachMalformedField) {
         {"Incomplete or malformed skin strip", [](Bytes& b, L l) { b[first_strip(l).weights + 5] = 128; }},
         {"Incomplete or malformed skin strip", [](Bytes& b, L l) { b[first_strip(l).header + 4 + 5] = 0x80; }},  // primitive 3
         {"Unsupported skin VIF command", [](Bytes& b, L l) { b[l.packets[0] + 7] = 0x50; }},
-        {"Incomplete final skin strip", [](Bytes& b, L l) { put_u32(b, strip_at(l.packets[1] + 8, 5).weights + 8, 0); }},
-        {"Invalid skin palette", [](Bytes& b, L l) { put_u32(b, l.display_list + 4 * 3, 0xFA060000u); }},
-        {"Invalid skin palette", [](Bytes& b, L l) { put_u32(b, l.display_list + 4 * 3, 0xFA000003u); }},
-        {"Invalid skin material", [](Bytes& b, L l) { put_u32(b, l.display_list + 4, 0xFC000002u); }},
-        {"Unsupported skin display command", [](Bytes& b, L l) { put_u32(b, l.display_list, 0x02000000u); }},
-        {"Unterminated or empty skin display list", [](Bytes& b, L l) { put_u32(b, l.render_header + 24, l.display_end); }},
+        {"Incomplete final skin strip", [](Bytes& b, L l) { put_word(b, strip_at(l.packets[1] + 8, 5).weights + 8, 0); }},
+        {"Invalid skin palette", [](Bytes& b, L l) { put_word(b, l.display_list + 4 * 3, 0xFA060000u); }},
+        {"Invalid skin palette", [](Bytes& b, L l) { put_word(b, l.display_list + 4 * 3, 0xFA000003u); }},
+        {"Invalid skin material", [](Bytes& b, L l) { put_word(b, l.display_list + 4, 0xFC000002u); }},
+        {"Unsupported skin display command", [](Bytes& b, L l) { put_word(b, l.display_list, 0x02000000u); }},
+        {"Unterminated or empty skin display list", [](Bytes& b, L l) { put_word(b, l.render_header + 24, l.display_end); }},
         {"Unterminated or empty skin display list", [](Bytes& b, L l) {
-             put_u32(b, l.render_header + 24, static_cast<std::uint32_t>(b.size() - 4));
-             put_u32(b, b.size() - 4, 0);
+             put_word(b, l.render_header + 24, static_cast<std::uint32_t>(b.size() - 4));
+             put_word(b, b.size() - 4, 0);
          }},
     };
     SkinnedGdeLayout layout;
@@ -273,8 +273,8 @@ TEST(SkinnedGde, DisplayListEndsByItsHundredThousandthWord) {
         const auto list = static_cast<std::uint32_t>(bytes.size());
         bytes.insert(bytes.end(), bytes.begin() + layout.display_list + 4, bytes.begin() + layout.display_list + 40);
         bytes.resize(bytes.size() + 4 * std::size_t{fillers}, 0);
-        put_u32(bytes, bytes.size(), 0xFE000000u);
-        put_u32(bytes, layout.render_header + 24, list);
+        put_word(bytes, bytes.size(), 0xFE000000u);
+        put_word(bytes, layout.render_header + 24, list);
         SkinnedModel model;
         std::string err;
         EXPECT_EQ(pel::decode_skinned_gde(span(bytes), model, &err), fillers == 100000u - 10) << err;
@@ -321,8 +321,8 @@ TEST(SkinnedGde, StripHeaderRulesAndEmittedAttributes) {
         code(0, 0, 0x17);
         const auto at = static_cast<std::uint32_t>(bytes.size());
         bytes.insert(bytes.end(), vif.bytes.begin(), vif.bytes.end());
-        put_u32(bytes, layout.packet_table + 8, static_cast<std::uint32_t>(vif.size()));
-        put_u32(bytes, layout.packet_table + 12, at);
+        put_word(bytes, layout.packet_table + 8, static_cast<std::uint32_t>(vif.size()));
+        put_word(bytes, layout.packet_table + 12, at);
         std::string err;
         EXPECT_FALSE(pel::decode_skinned_gde(span(bytes), model, &err));
         EXPECT_EQ(err, "Incomplete or malformed skin strip");
@@ -349,10 +349,10 @@ TEST(SkinnedGde, RepeatedPacketReferencesAreBounded) {
         Bytes bytes = write_skinned_gde(src, &layout);
         const auto list = static_cast<std::uint32_t>(bytes.size());
         const std::uint32_t word = get_u32(bytes, layout.display_end - 4);
-        for (std::uint32_t i = 0; i < times; ++i) put_u32(bytes, bytes.size(), word);
-        put_u32(bytes, bytes.size(), 0xFE000000u);
+        for (std::uint32_t i = 0; i < times; ++i) put_word(bytes, bytes.size(), word);
+        put_word(bytes, bytes.size(), 0xFE000000u);
         bytes.resize(bytes.size() + padding, 0);
-        put_u32(bytes, layout.render_header + 24, list);
+        put_word(bytes, layout.render_header + 24, list);
         return bytes;
     };
     SkinnedModel model;

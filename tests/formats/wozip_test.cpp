@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-pel::ByteSpan span(const Bytes& b) { return {b.data(), b.size()}; }
+pel::ByteSpan bytes_span(const Bytes& b) { return {b.data(), b.size()}; }
 
 Bytes cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -137,7 +137,7 @@ TEST(Wozip, ErrorMessages) {
     for (const Row& r : rows) {
         Bytes out = {9, 9};
         std::string error;
-        EXPECT_FALSE(pel::wozip_decompress(span(r.stream), r.unpacked, out, &error)) << r.message;
+        EXPECT_FALSE(pel::wozip_decompress(bytes_span(r.stream), r.unpacked, out, &error)) << r.message;
         EXPECT_EQ(error, r.message);
         EXPECT_EQ(out, (Bytes{9, 9})) << "output changed on failure: " << r.message;
     }
@@ -168,7 +168,7 @@ TEST(Wozip, StreamEdges) {
         Bytes out = {1};
         std::string error = "stale";
         std::uint64_t consumed = 0;
-        ASSERT_TRUE(pel::wozip_decompress(span(r.stream), r.expected.size(), out, &error, &consumed))
+        ASSERT_TRUE(pel::wozip_decompress(bytes_span(r.stream), r.expected.size(), out, &error, &consumed))
             << r.what << ": " << error;
         EXPECT_EQ(out, r.expected) << r.what;
         EXPECT_EQ(error, "") << r.what;
@@ -212,7 +212,7 @@ TEST(Wozip, CodeFormsMatchReferenceCopy) {
             const Bytes expected(with_prefix.begin() + pel::kWozipPrefix, with_prefix.end());
             Bytes out;
             std::string error;
-            ASSERT_TRUE(pel::wozip_decompress(span(stream), expected.size(), out, &error)) << error;
+            ASSERT_TRUE(pel::wozip_decompress(bytes_span(stream), expected.size(), out, &error)) << error;
             EXPECT_EQ(out, expected) << "len " << r.len << " dist " << r.dist << " spare " << spare;
         }
     }
@@ -222,7 +222,7 @@ TEST(Wozip, CopyMatchReportsTailBeforeCheckingTheCopy) {
     const Bytes code = {0x02, 0x00};  // length 4, distance 0, tail 2
     Bytes out(16);
     pel::WozipState s;
-    s.in = span(code);
+    s.in = bytes_span(code);
     s.out = out.data();
     s.out_end = pel::kWozipPrefix + out.size();
     unsigned tail = 9;
@@ -236,11 +236,11 @@ TEST(Wozip, CompressorRoundTrips) {
     for (const char* kind : {"repetitive", "random", "zeros"}) {
         for (std::size_t n : {0u, 1u, 2u, 3u, 257u, 258u, 65535u, 65536u, 300000u}) {
             const Bytes data = data_of(kind, n);
-            const Bytes packed = pel::authoring::wozip_compress(span(data));
+            const Bytes packed = pel::authoring::wozip_compress(bytes_span(data));
             Bytes out;
             std::string error;
             std::uint64_t consumed = 0;
-            ASSERT_TRUE(pel::wozip_decompress(span(packed), n, out, &error, &consumed)) << kind << " " << n << ": " << error;
+            ASSERT_TRUE(pel::wozip_decompress(bytes_span(packed), n, out, &error, &consumed)) << kind << " " << n << ": " << error;
             EXPECT_EQ(out, data) << kind << " " << n;
             EXPECT_EQ(consumed, packed.size()) << kind << " " << n;
             if (n == 300000 && std::string(kind) != "random") {
@@ -258,14 +258,14 @@ TEST(Wozip, CompressorUsesEveryForm) {
     data.insert(data.end(), 70000, 0x33);
     data.insert(data.end(), noise.begin(), noise.begin() + 30000);
     for (std::size_t i = 0; i < 2000; ++i) data.push_back(static_cast<std::uint8_t>(i % 13 == 0 ? i * 7 : 'k'));
-    const Bytes packed = pel::authoring::wozip_compress(span(data));
+    const Bytes packed = pel::authoring::wozip_compress(bytes_span(data));
     const Forms f = scan(packed, data.size());
     for (int c = 0; c < 5; ++c) EXPECT_GT(f.code[c], 0) << "form " << c;
     for (int t = 0; t < 4; ++t) EXPECT_GT(f.tail[t], 0) << "tail " << t;
     EXPECT_GT(f.short_raw, 0);
     EXPECT_GT(f.long_raw, 0);
     Bytes out;
-    ASSERT_TRUE(pel::wozip_decompress(span(packed), data.size(), out));
+    ASSERT_TRUE(pel::wozip_decompress(bytes_span(packed), data.size(), out));
     EXPECT_EQ(out, data);
 }
 
@@ -286,7 +286,7 @@ TEST(Wozip, ShortStreamCostsWhatItWrote) {
     Bytes data;
     const Bytes noise = data_of("random", 60000);
     for (int i = 0; i < 20; ++i) data.insert(data.end(), noise.begin(), noise.end());
-    const Bytes packed = pel::authoring::wozip_compress(span(data));
+    const Bytes packed = pel::authoring::wozip_compress(bytes_span(data));
     const std::uint64_t claimed = 400ull << 20;
     ASSERT_LE(claimed, packed.size() * 10923);
     take_peak_kib();
@@ -294,13 +294,13 @@ TEST(Wozip, ShortStreamCostsWhatItWrote) {
     if (before < 0) GTEST_SKIP() << "no peak memory figure";
     Bytes out = {1};
     std::string error;
-    EXPECT_FALSE(pel::wozip_decompress(span(packed), claimed, out, &error));
+    EXPECT_FALSE(pel::wozip_decompress(bytes_span(packed), claimed, out, &error));
     EXPECT_EQ(error, "wozip: stream ended " + std::to_string(claimed - data.size()) + " bytes short");
     EXPECT_EQ(out, Bytes{1});
     const long grown_kib = take_peak_kib() - before;
     std::printf("peak memory grew by %ld KiB\n", grown_kib);
     EXPECT_LT(grown_kib, static_cast<long>(claimed >> 10) / 4) << "the decoder touched " << grown_kib << " KiB";
     // The same stream with its true size decodes as before.
-    ASSERT_TRUE(pel::wozip_decompress(span(packed), data.size(), out, &error)) << error;
+    ASSERT_TRUE(pel::wozip_decompress(bytes_span(packed), data.size(), out, &error)) << error;
     EXPECT_EQ(out, data);
 }

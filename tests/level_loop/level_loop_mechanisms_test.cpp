@@ -6,7 +6,7 @@
 namespace pel::test {
 namespace {
 
-constexpr float kTick = 1.0f / 30.0f;
+constexpr float kLoopTick = 1.0f / 30.0f;
 
 LevelArea sphere(std::uint32_t id, float x, float y, float z, float r) {
     LevelArea a;
@@ -50,7 +50,7 @@ struct MechLoop {
     // One tick as the driver runs it, without the world's own step.
     bool tick(const PadEdges& e = PadEdges{}) {
         const bool to_world = loop.handle_input(e, world);
-        loop.update(world, kTick);
+        loop.update(world, kLoopTick);
         return to_world;
     }
 };
@@ -92,7 +92,7 @@ TEST(LevelLoopMechanisms, TerminalOpensPlanetSelectOnTheCurrentLevel) {
     EXPECT_EQ(m.loop.mechanisms.planet_select_requested, 0);
     // The panel holds the level: the mechanisms are not ticked.
     m.world.position = {0, 0, 0};
-    m.loop.update(m.world, kTick);
+    m.loop.update(m.world, kLoopTick);
     EXPECT_EQ(m.loop.mechanisms.nearest_mechanism, 1);
 }
 
@@ -134,7 +134,7 @@ TEST(LevelLoopMechanisms, ObjectCollidersReachTheWorldMesh) {
     face.plane[1] = 1.0f;
     floor.faces = {face};
     m.loop.objects.colliders = {ObjectCollider{&floor, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 5, 0, 1}}};
-    m.loop.update(m.world, kTick);
+    m.loop.update(m.world, kLoopTick);
     ASSERT_EQ(m.loop.mechanisms.object_colliders.size(), 1u);
     const RayHit hit = m.world.collision.ray_cast(Float3{100, 10, 0}, Float3{100, 0, 0});
     ASSERT_TRUE(hit.hit);

@@ -10,7 +10,7 @@ namespace {
 using namespace pel;
 using namespace pel::test;
 
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kMungoStep = 1.0f / 30.0f;
 constexpr std::uint32_t kBossModel = 0x700, kBossBank = 0x701;
 
 // A boss model: a root and, at index `hand_index`, the hand bone (id 31) 2.5
@@ -198,7 +198,7 @@ TEST(MungoFight, EachHeroDeathResetsTheFightAndTheNextAttemptIsSlowerAndWeaker) 
         const float t0 = b.clip_time;
         a.tick();
         if (b.state == 8) {
-            EXPECT_NEAR(b.clip_time - t0, expected_speed[attempt] * kDt, 1e-5f) << attempt;
+            EXPECT_NEAR(b.clip_time - t0, expected_speed[attempt] * kMungoStep, 1e-5f) << attempt;
         }
 
         // The hero dies: everything back as it was, the boss at its spawn point.
@@ -369,7 +369,7 @@ TEST(MungoParts, TurnsTheShorterWayAtItsRate) {
         float expect;
     };
     // From yaw 3 toward yaw -3 the shorter way is up through pi.
-    const Case cases[] = {{3.0f, -3.0f, 3.0f + 4.0f * kDt}, {0.0f, 1.0f, 4.0f * kDt}, {0.0f, 0.05f, 0.05f}};
+    const Case cases[] = {{3.0f, -3.0f, 3.0f + 4.0f * kMungoStep}, {0.0f, 1.0f, 4.0f * kMungoStep}, {0.0f, 0.05f, 0.05f}};
     for (const Case& c : cases) {
         Arena a;
         a.tick();

@@ -12,7 +12,7 @@
 namespace pel {
 namespace {
 
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kLevelFrame = 1.0f / 30.0f;
 
 struct PilotPlay {
     std::string trace;  // one line per second: status, position, counters
@@ -38,7 +38,7 @@ PilotPlay play(const std::string& disc, const char* level, const char* plan, int
     Pilot p(plan);
     bool pausing = false;
     for (int f = 0; f < frames; ++f) {
-        const PadState pad = p.think(s.world, s.camera_yaw, kFrame);
+        const PadState pad = p.think(s.world, s.camera_yaw, kLevelFrame);
         s.tick(pad, false);
         if (p.view_pause > 0 && !pausing) ++out.view_pauses;
         pausing = p.view_pause > 0;

@@ -7,7 +7,7 @@
 namespace pel::render_test {
 namespace {
 
-constexpr std::uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+constexpr std::uint32_t kPureRed = 0xFF0000FFu, kPureGreen = 0xFF00FF00u;
 
 DrawList one_rect(std::uint32_t colour) {
     DrawList list;
@@ -47,7 +47,7 @@ TEST_F(RendererTest, ResizeAcceptsOnlyTheSupportedRange) {
         }
     }
     // The capture follows the current size.
-    DrawList level = one_rect(kRed);
+    DrawList level = one_rect(kPureRed);
     upload(level);
     const Frame f = render();
     EXPECT_EQ(f.width, 640u);
@@ -66,7 +66,7 @@ TEST_F(RendererTest, SceneProgramEntriesCompile) {
 }
 
 TEST_F(RendererTest, RefusedLevelUploadsKeepThePreviousLevel) {
-    upload(one_rect(kGreen));
+    upload(one_rect(kPureGreen));
     struct Case {
         const char* name;
         DrawList list;
@@ -75,29 +75,29 @@ TEST_F(RendererTest, RefusedLevelUploadsKeepThePreviousLevel) {
     };
     std::vector<Case> cases;
     {
-        DrawList no_indices = one_rect(kRed);
+        DrawList no_indices = one_rect(kPureRed);
         no_indices.indices.clear();
         no_indices.commands.clear();
         cases.push_back({"no indices", no_indices, {}, "Native GPU buffer size is invalid"});
     }
     cases.push_back({"no vertices", DrawList{}, {}, "Native GPU buffer size is invalid"});
     {
-        DrawList past = one_rect(kRed);
+        DrawList past = one_rect(kPureRed);
         past.commands[0].first_index = 3;
         cases.push_back({"command past the indices", past, {}, "Native draw command exceeds indices"});
-        DrawList huge = one_rect(kRed);
+        DrawList huge = one_rect(kPureRed);
         huge.commands[0].first_index = 0xFFFFFFFFu;  // would wrap in 32 bits
         cases.push_back({"command wrapping", huge, {}, "Native draw command exceeds indices"});
-        DrawList bad_index = one_rect(kRed);
+        DrawList bad_index = one_rect(kPureRed);
         bad_index.indices[4] = 4;
         cases.push_back({"index past the vertices", bad_index, {}, "Native mesh index exceeds vertices"});
     }
     {
-        GimImage broken = solid_image(2, 2, kRed);
+        GimImage broken = solid_image(2, 2, kPureRed);
         broken.width = 3;  // pixels do not match the size
-        cases.push_back({"broken texture", one_rect(kRed), textures_of({broken}), "Invalid decoded GIM upload"});
+        cases.push_back({"broken texture", one_rect(kPureRed), textures_of({broken}), "Invalid decoded GIM upload"});
         cases.push_back(
-            {"texture too large", one_rect(kRed), textures_of({solid_image(16385, 1, kRed)}), "Invalid decoded GIM upload"});
+            {"texture too large", one_rect(kPureRed), textures_of({solid_image(16385, 1, kPureRed)}), "Invalid decoded GIM upload"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,9 +115,9 @@ TEST_F(RendererTest, RefusedLevelUploadsKeepThePreviousLevel) {
 }
 
 TEST_F(RendererTest, ActorUploadsCheckTheirGeometry) {
-    upload(one_rect(kGreen));
+    upload(one_rect(kPureGreen));
     DrawList actors;
-    add_rect(actors, -0.5f, -0.5f, 0.5f, 0.5f, 0.2f, kRed);
+    add_rect(actors, -0.5f, -0.5f, 0.5f, 0.5f, 0.2f, kPureRed);
     std::string error;
     ASSERT_TRUE(renderer.upload_actors(actors, &error)) << error;
 
@@ -148,19 +148,19 @@ TEST_F(RendererTest, ActorUploadsCheckTheirGeometry) {
 
 TEST_F(RendererTest, ImagesAndMovieFrames) {
     std::string error;
-    const std::uint32_t a = renderer.upload_image(solid_image(8, 8, kRed), &error);
-    const std::uint32_t b = renderer.upload_image(solid_image(8, 8, kGreen), &error);
+    const std::uint32_t a = renderer.upload_image(solid_image(8, 8, kPureRed), &error);
+    const std::uint32_t b = renderer.upload_image(solid_image(8, 8, kPureGreen), &error);
     EXPECT_NE(a, 0u);
     EXPECT_NE(b, 0u);
     EXPECT_NE(a, b);
     EXPECT_EQ(renderer.upload_image(GimImage{}, &error), 0u);
     EXPECT_EQ(error, "Invalid decoded GIM upload");
 
-    const std::uint32_t m = renderer.upload_movie_frame(solid_image(64, 64, kRed), &error);
+    const std::uint32_t m = renderer.upload_movie_frame(solid_image(64, 64, kPureRed), &error);
     EXPECT_NE(m, 0u);
-    EXPECT_EQ(renderer.upload_movie_frame(solid_image(64, 64, kGreen), &error), m);  // reused
-    EXPECT_NE(renderer.upload_movie_frame(solid_image(32, 32, kGreen), &error), 0u);
-    GimImage short_frame = solid_image(4, 4, kRed);
+    EXPECT_EQ(renderer.upload_movie_frame(solid_image(64, 64, kPureGreen), &error), m);  // reused
+    EXPECT_NE(renderer.upload_movie_frame(solid_image(32, 32, kPureGreen), &error), 0u);
+    GimImage short_frame = solid_image(4, 4, kPureRed);
     short_frame.rgba.pop_back();
     EXPECT_EQ(renderer.upload_movie_frame(short_frame, &error), 0u);
     EXPECT_EQ(error, "Invalid movie frame");
@@ -169,7 +169,7 @@ TEST_F(RendererTest, ImagesAndMovieFrames) {
 }
 
 TEST_F(RendererTest, PresentShowsTheFrameWithoutErrors) {
-    upload(one_rect(kRed));
+    upload(one_rect(kPureRed));
     std::string error;
     ASSERT_TRUE(renderer.render_frame(kIdentityMatrix, FrameParams{}, &error)) << error;
     EXPECT_TRUE(renderer.present(false, &error)) << error;
@@ -192,7 +192,7 @@ std::vector<std::uint8_t> magick_rgb(const std::filesystem::path& file) {
 
 TEST_F(RendererTest, CaptureIsABmpThatImageMagickReads) {
     DrawList level;
-    add_rect(level, -1, 0, 1, 1, 0.5f, kRed);     // top half
+    add_rect(level, -1, 0, 1, 1, 0.5f, kPureRed);     // top half
     add_rect(level, -1, -1, 1, 0, 0.5f, 0xFFFF8000u);  // bottom half
     upload(level);
     std::string error;

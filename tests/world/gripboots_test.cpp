@@ -11,7 +11,7 @@
 namespace pel {
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kGripStep = 1.0f / 30.0f;
 constexpr float kPi = 3.14159265f;
 constexpr std::uint32_t kMagnetic = 7;
 constexpr std::uint32_t kPlain = 8;
@@ -66,7 +66,7 @@ struct GripFixture {
         world.position = {0, 0, 0};
         world.heading = kPi / 2;  // facing +x
     }
-    void tick(const PadEdges& pad = {}) { world.tick(pad, 0.0f, kDt, true); }
+    void tick(const PadEdges& pad = {}) { world.tick(pad, 0.0f, kGripStep, true); }
 };
 
 PadEdges stick(float x, float y, std::uint32_t pressed = 0) {
@@ -127,7 +127,7 @@ TEST(Gripboots, SpeedsFollowTheStick) {
     f.world.position = {-8, 0, 0};
     for (int i = 0; i < 10; ++i) f.tick(stick(0, -1));
     f.tick();
-    EXPECT_NEAR(f.world.grip.speed, 4.05f - 20.0f * kDt, 1e-5);
+    EXPECT_NEAR(f.world.grip.speed, 4.05f - 20.0f * kGripStep, 1e-5);
 }
 
 TEST(Gripboots, WalksUpTheWallOverTheCeilingAndBack) {
@@ -210,7 +210,7 @@ TEST(Gripboots, JumpAwayAndLandBack) {
         ++ticks;
     }
     // Up at 4.2 against 10.8: about 0.78 s in the air.
-    EXPECT_NEAR(ticks * kDt, 2 * 4.2f / 10.8f, 0.1f);
+    EXPECT_NEAR(ticks * kGripStep, 2 * 4.2f / 10.8f, 0.1f);
     EXPECT_EQ(w.move_state, kMoveGripboots);
     EXPECT_EQ(w.grip.lock_timer, 0.0f);  // a soft landing
     EXPECT_NEAR(w.position[1], 0.0f, 1e-4);
@@ -230,7 +230,7 @@ TEST(Gripboots, LandingLockDependsOnTheImpact) {
         w.position = {-8, 0.2f, 0};  // the step takes the feet below the floor
         w.grip.up = w.grip.target_up = {0, 1, 0};
         w.grip.jump_phase = 2;
-        w.grip.jump_velocity = {0, c.impact + 10.8f * kDt, 0};
+        w.grip.jump_velocity = {0, c.impact + 10.8f * kGripStep, 0};
         f.tick();
         EXPECT_EQ(w.grip.jump_phase, 0) << c.impact;
         EXPECT_NEAR(w.grip.lock_timer, c.lock, 1e-6) << c.impact;
@@ -254,7 +254,7 @@ TEST(Gripboots, LosingTheSurfaceFallsAndNoHealthLeaves) {
     g.world.position = {-8, 0, 0};
     g.tick();
     g.world.health = 0;
-    g.world.GripTick({}, kDt);
+    g.world.GripTick({}, kGripStep);
     EXPECT_EQ(g.world.move_state, kMoveFall);
     EXPECT_EQ(g.world.grip.jump_phase, 0);
 }

@@ -9,7 +9,7 @@
 namespace pel {
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kSlideStep = 1.0f / 30.0f;
 
 // A floor at y = 0 under the whole test area.
 void add_floor(World& w, float y) {
@@ -55,14 +55,14 @@ TEST(Slide, FirstTickEasesTowardThePathPoint) {
     w.heading = 0.0f;
     const std::vector<Float3> path{{0, 0, 0}, {0, 0, 20}};
     w.attach_slide(path, 0.4f);
-    w.tick({}, 0.0f, kDt, true);
+    w.tick({}, 0.0f, kSlideStep, true);
     // Target (0, 0, 0.4): c1 = 0.04, then c2 = (0.36 x 0.1) - 0.04 x 0.2 = 0.028.
     EXPECT_NEAR(w.position[2], 0.068f, 1e-6);
     EXPECT_NEAR(w.slide.position_rate[2], 0.028f, 1e-6);
     EXPECT_NEAR(w.velocity[2], 0.068f * 30.0f, 1e-4);
     EXPECT_EQ(w.slide.phase, 1);
     EXPECT_EQ(w.grounded, 1);
-    EXPECT_NEAR(w.state_time, kDt, 1e-7);
+    EXPECT_NEAR(w.state_time, kSlideStep, 1e-7);
     EXPECT_TRUE(w.audio_events.empty());
 }
 
@@ -70,7 +70,7 @@ TEST(Slide, DirectionFollowsAClimbingPathAndTiltsTheHero) {
     World w;
     const std::vector<Float3> path{{0, 0, 0}, {0, 10, 10}, {0, 10, 60}};
     w.attach_slide(path, 0.4f);
-    for (int i = 0; i < 10; ++i) w.tick({}, 0.0f, kDt, true);
+    for (int i = 0; i < 10; ++i) w.tick({}, 0.0f, kSlideStep, true);
     EXPECT_GT(w.slide.direction[1], 0.3f);
     EXPECT_NEAR(length(w.slide.direction), 1.0f, 1e-5);
     EXPECT_NEAR(w.tilt, -std::asin(w.slide.direction[1]), 1e-5);
@@ -83,7 +83,7 @@ TEST(Slide, ShortPathGlidesOutAndDropsTheHeroOnTheGround) {
     w.heading = 1.5707964f;  // facing +x, while the path runs along +z
     const std::vector<Float3> path{{0, 0, 0}, {0, 0.5f, 5}};
     w.attach_slide(path, 0.4f);
-    w.tick({}, 0.0f, kDt, true);
+    w.tick({}, 0.0f, kSlideStep, true);
     ASSERT_EQ(w.slide.phase, 2);  // shorter than 6: the glide-out starts at once
     // Six along the smoothed direction (still the heading) at the last point's height.
     EXPECT_NEAR(w.slide.exit_point[0], 6.0f, 1e-5);
@@ -93,7 +93,7 @@ TEST(Slide, ShortPathGlidesOutAndDropsTheHeroOnTheGround) {
     EXPECT_NEAR(w.position[0], 0.525f, 1e-5);
     int ticks = 1;
     while (w.move_state == kMoveSlide && ticks < 1000) {
-        w.tick({}, 0.0f, kDt, true);
+        w.tick({}, 0.0f, kSlideStep, true);
         ++ticks;
     }
     ASSERT_EQ(w.move_state, kMoveIdle);
@@ -109,7 +109,7 @@ TEST(Slide, WithoutGroundTheHeroStaysAtTheGlideOutHeight) {
     World w;
     const std::vector<Float3> path{{0, 0, 0}, {0, 2, 8}};
     w.attach_slide(path, 0.4f);
-    for (int i = 0; i < 1000 && w.move_state == kMoveSlide; ++i) w.tick({}, 0.0f, kDt, true);
+    for (int i = 0; i < 1000 && w.move_state == kMoveSlide; ++i) w.tick({}, 0.0f, kSlideStep, true);
     ASSERT_EQ(w.move_state, kMoveIdle);
     EXPECT_NEAR(w.position[1], 2.0f, 0.1f);
 }
@@ -120,7 +120,7 @@ TEST(Slide, HugeAndNonFinitePathsKeepTheHeroFinite) {
     const std::vector<Float3> path{{0, 0, 0}, {big, -big, big}, {NAN, 0, 0}};
     w.attach_slide(path, 1e30f);
     for (int i = 0; i < 200 && w.move_state == kMoveSlide; ++i) {
-        w.tick({}, 0.0f, kDt, true);
+        w.tick({}, 0.0f, kSlideStep, true);
         ASSERT_TRUE(is_finite(w.position));
         ASSERT_TRUE(is_finite(w.velocity));
         ASSERT_TRUE(std::isfinite(w.heading));

@@ -13,7 +13,7 @@
 namespace pel {
 namespace {
 
-constexpr float kTick = 1.0f / 30.0f;
+constexpr float kSwingStep = 1.0f / 30.0f;
 constexpr std::uint32_t kWrench = 0x8000;
 constexpr std::uint32_t kStrafe = 0x400;
 
@@ -76,16 +76,16 @@ TEST(WrenchCombo, QueueWindowsAndNextSwing) {
     EXPECT_EQ(w.world.combo_swings, 1u);
     w.world.combo_time = 0.72f;
     w.world.update_wrench_input(press(kWrench));
-    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kTick);  // 0.7733: not yet past 0.8
+    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kSwingStep);  // 0.7733: not yet past 0.8
     EXPECT_EQ(w.world.combo_step, 0u);
-    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kTick);
+    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kSwingStep);
     EXPECT_EQ(w.world.combo_step, 1u);
     EXPECT_EQ(w.world.combo_time, 0.0f);
     EXPECT_EQ(w.world.combo_swings, 2u);
 
     // Without a queued swing the combo ends at the clip's duration.
     w.world.combo_time = 0.88f;
-    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kTick);
+    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kSwingStep);
     EXPECT_LT(w.world.combo_time, 0.0f);
 }
 
@@ -118,13 +118,13 @@ TEST(WrenchSlam, RisesFallsLandsAndHitsHarder) {
     Wrench w;
     w.world.position = {0.0f, 1.0f, 0.0f};
     w.world.grounded = 0;
-    w.world.tick(press(kWrench), 0.0f, kTick, true);
+    w.world.tick(press(kWrench), 0.0f, kSwingStep, true);
     EXPECT_EQ(w.world.slams, 1u);
     EXPECT_EQ(w.world.slam_phase, 1u);
     EXPECT_GT(w.world.velocity[1], 0.0f);
     int ticks = 0;
     while (w.world.slam_phase != 3 && ticks < 200) {
-        w.world.tick(PadEdges{}, 0.0f, kTick, true);
+        w.world.tick(PadEdges{}, 0.0f, kSwingStep, true);
         ++ticks;
     }
     ASSERT_EQ(w.world.slam_phase, 3u);
@@ -136,7 +136,7 @@ TEST(WrenchSlam, RisesFallsLandsAndHitsHarder) {
     w.world.resolve_wrench_hits();
     EXPECT_NEAR(w.world.enemies[e].health, 98.4f, 1e-4f);
     while (w.world.slam_phase != 0 && ticks < 400) {
-        w.world.tick(PadEdges{}, 0.0f, kTick, true);
+        w.world.tick(PadEdges{}, 0.0f, kSwingStep, true);
         ++ticks;
     }
     EXPECT_EQ(w.world.slam_phase, 0u);
@@ -145,11 +145,11 @@ TEST(WrenchSlam, RisesFallsLandsAndHitsHarder) {
 TEST(WrenchThrow, FliesOutAndBackHittingEachEnemyTwice) {
     Wrench w;
     const std::size_t e = w.add_enemy(0.0f, 3.0f);
-    w.world.tick(press(kWrench, kStrafe), 0.0f, kTick, true);
+    w.world.tick(press(kWrench, kStrafe), 0.0f, kSwingStep, true);
     EXPECT_EQ(w.world.wrench_throws, 1u);
     int release = 0;
     while (w.world.wrench_out == 0 && release < 40) {
-        w.world.tick(PadEdges{}, 0.0f, kTick, true);
+        w.world.tick(PadEdges{}, 0.0f, kSwingStep, true);
         ++release;
     }
     ASSERT_EQ(w.world.wrench_out, 1);
@@ -161,7 +161,7 @@ TEST(WrenchThrow, FliesOutAndBackHittingEachEnemyTwice) {
     float farthest = 0.0f;
     int flight = 0;
     while (w.world.wrench_out != 0 && flight < 200) {
-        w.world.tick(PadEdges{}, 0.0f, kTick, true);
+        w.world.tick(PadEdges{}, 0.0f, kSwingStep, true);
         farthest = std::max(farthest, w.world.wrench_position[2]);
         ++flight;
     }
@@ -177,18 +177,18 @@ TEST(WrenchThrow, AWallTurnsTheWrenchAroundAndAResetRemovesIt) {
     Wrench w;
     w.add_wall(2.5f);
     w.world.throw_time = 1.05f;
-    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kTick);
+    w.world.update_wrench_clocks(PadEdges{}, 0.0f, kSwingStep);
     ASSERT_EQ(w.world.wrench_out, 1);
     int ticks = 0;
     while (w.world.throw_progress < 0.5f && ticks < 100) {
-        w.world.update_thrown_wrench(kTick);
+        w.world.update_thrown_wrench(kSwingStep);
         ++ticks;
     }
     EXPECT_LT(ticks, 47);  // turned before the far end
     EXPECT_LT(w.world.wrench_position[2], 2.5f - 0.29f);
     EXPECT_GE(w.world.impacts, 1u);
     const Float3 turned = w.world.wrench_position;
-    w.world.update_thrown_wrench(kTick);
+    w.world.update_thrown_wrench(kSwingStep);
     EXPECT_LT(w.world.wrench_position[2], turned[2]);  // coming back
 
     w.world.reset_attack_state();
