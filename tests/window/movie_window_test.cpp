@@ -14,7 +14,7 @@
 #include "host/movie_playback.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
-#include "tests/window/x_keys.h"
+#include "tests/window/xtest_keys.h"
 #include "platform/child_process.h"
 
 namespace pel {
@@ -388,8 +388,9 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
 }
 
 TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
-    test::XKeys keys;
-    if (!keys.ready()) GTEST_SKIP() << "no X display with XTEST";
+    test::XTestKeys keys;
+    std::string why;
+    if (!keys.ready(&why)) GTEST_SKIP() << why;
     // The wrapper's own child holds the pipe and writes nothing.
     test::ScopedEnv video(stand_in::kVideoMode, "wrapper:silent");
     test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
@@ -399,15 +400,15 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     // Held until the skip is seen; the focus is taken again should another window of the display take it.
     bool skipped = false;
     for (int attempt = 0; attempt < 40 && !skipped; ++attempt) {
-        if (!keys.focus_window(program.child.process.pid)) {
+        if (!keys.focus_process(program.child.process.pid)) {
             skipped = program.wait_for("Movie skipped at ", 0.05);
             continue;
         }
-        keys.escape(true);
+        keys.key("Escape", true);
         skipped = program.wait_for("Movie skipped at ", 0.5);
     }
     const auto at = std::chrono::steady_clock::now();
-    keys.escape(false);
+    keys.key("Escape", false);
     ASSERT_TRUE(skipped) << program.out;
     // The frame after the movie is drawn at once, and it ends the bounded run.
     ASSERT_TRUE(program.wait_for("Native host: 1 frames in ", 5.0)) << program.out;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -15,6 +16,43 @@ Display* dpy(void* d) { return static_cast<Display*>(d); }
 
 // A focus request for a window that is not viewable yet fails; the caller waits for the focus instead.
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+// The process id a window's owner gave it (_NET_WM_PID, which SDL sets); 0 when none.
+long window_pid(Display* d, Window w) {
+    const Atom property = XInternAtom(d, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (format == 32 && count == 1) pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+bool viewable(Display* d, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+// The shown window of that process (other test processes may show windows of the same title).
+Window find_window(Display* d, Window parent, long pid) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, parent, &root, &up, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        if (window_pid(d, children[i]) == pid && viewable(d, children[i])) found = children[i];
+        if (found == 0) found = find_window(d, children[i], pid);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
 
 }  // namespace
 
@@ -55,6 +93,20 @@ void XTestKeys::focus(const platform::GlWindow& window) {
     if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.handle), &info) || info.subsystem != SDL_SYSWM_X11) return;
     XSetInputFocus(dpy(display_), info.info.x11.window, RevertToParent, CurrentTime);
     XSync(dpy(display_), False);
+}
+
+bool XTestKeys::focus_process(int pid) {
+    if (display_ == nullptr) return false;
+    Display* d = dpy(display_);
+    const Window w = find_window(d, DefaultRootWindow(d), pid);
+    if (w == 0) return false;
+    XRaiseWindow(d, w);
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focused, &revert);
+    return focused == w;
 }
 
 void XTestKeys::key(const char* name, bool down) {

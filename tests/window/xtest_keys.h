@@ -18,6 +18,10 @@ public:
     bool ready(std::string* why) const;
     // Gives the window the keyboard focus (it must be shown); no window: no window has it.
     void focus(const platform::GlWindow& window);
+    // Gives the keyboard focus to the shown window of another process (found by its
+    // _NET_WM_PID, as other test processes may show windows of the same title);
+    // false while it has none.
+    bool focus_process(int pid);
     // A key by its X keysym name ("F12", "Escape", "Down", "Return"), pressed or released.
     void key(const char* name, bool down);
     // Pressed, held for the milliseconds (0: released at once) and released.
