@@ -60,6 +60,7 @@ void ObjectWorld::update(World& world, float dt) {
     if (!level || !catalog) return;
 
     hero_position = world.position;
+    refresh_enemy_index(world, true);
     hits.clear();
     hits.swap(world.object_hits);
     blasts.swap(next_blasts);
