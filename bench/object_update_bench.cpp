@@ -1,7 +1,8 @@
-// One object tick on levels of 500 to 16,000 objects, 5% of them enemies.
+// One object tick on levels of 500 to 16,000 objects around the hero, 5% of them enemies.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "alloc_count.h"
@@ -58,6 +59,10 @@ struct Level {
             if (std::strcmp(c.name, "EnemyController") == 0) break;
             first_controller += c.count;
         }
+        // A square grid over the 176 x 176 units around the hero, where every object
+        // gives its collider and target.
+        const auto side = static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(total))));
+        const float spacing = 176.0f / static_cast<float>(side);
         std::uint32_t uid = 0x100;
         std::uint32_t n = 0;
         for (const auto& c : classes) {
@@ -69,9 +74,9 @@ struct Level {
             for (std::uint32_t i = 0; i < c.count; ++i, ++n, uid += 0x80) {
                 LevelInstance inst;
                 inst.transform = identity_mat4();
-                inst.transform[12] = static_cast<float>(n % 45) * 4.0f - 90.0f;
+                inst.transform[12] = static_cast<float>(n % side) * spacing - 88.0f;
                 inst.transform[13] = 0.5f;
-                inst.transform[14] = static_cast<float>(n / 45) * 4.0f - 90.0f;
+                inst.transform[14] = static_cast<float>(n / side) * spacing - 88.0f;
                 inst.uid = uid;
                 inst.model_id = c.model ? 1 : 0;
                 inst.class_index = static_cast<std::uint32_t>(level.content.classes.size());

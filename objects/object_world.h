@@ -199,6 +199,13 @@ private:
         const Enemy* data = nullptr;
     };
     mutable EnemyIndex enemy_index_;
+    // What each reduced top-only model was cut for: it is cut again only when one changes.
+    struct TopOnlyCut {
+        const ColModel* source = nullptr;
+        Mat4 matrix{};
+        float height = 0.0f;
+    };
+    std::map<std::size_t, TopOnlyCut> top_only_cuts_;  // by object index
     // The index of the uid's first enemy, or -1; `check_uids` compares every uid
     // with the list's (once a tick) rather than only its place and length.
     std::ptrdiff_t enemy_slot(const World& world, std::uint32_t uid) const;
