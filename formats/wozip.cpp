@@ -142,6 +142,17 @@ inline bool copy_match(WozipState& s, unsigned& tail, const char*& message) {
     return true;
 }
 
+// A block of at most 64 bytes in 16-byte moves, writing up to 61 bytes past it
+// into bytes written later or the slack; the source has 64 bytes.
+inline void copy_short_block(std::uint8_t* dst, const std::uint8_t* src, std::uint64_t len) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + 16, src + 16, 16);
+    if (len > 32) {
+        std::memcpy(dst + 32, src + 32, 16);
+        std::memcpy(dst + 48, src + 48, 16);
+    }
+}
+
 // One raw block at the input position; with slack, a block of up to 64 bytes
 // is copied in 16-byte moves when the input has room.
 template <bool Slack>
@@ -162,13 +173,7 @@ inline bool raw_block(WozipState& s, const char*& message) {
     if (len > s.out_end - s.out_pos || len > size - p) return message = "wozip: raw block overrun", false;
     std::uint8_t* dst = s.out + (s.out_pos - kWozipPrefix);
     if (Slack && len <= 64 && size - p >= 64) {
-        const std::uint8_t* src = in + p;
-        std::memcpy(dst, src, 16);
-        std::memcpy(dst + 16, src + 16, 16);
-        if (len > 32) {
-            std::memcpy(dst + 32, src + 32, 16);
-            std::memcpy(dst + 48, src + 48, 16);
-        }
+        copy_short_block(dst, in + p, len);
     } else {
         std::memcpy(dst, in + p, len);
     }
@@ -211,12 +216,33 @@ bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
             back_reference<true>(ob, op, dist, len);
         op += len;
         if (op == oend) break;
-        if (t == 0) {
+        if (t == 0 && isize - ip < 3) {  // near the end: the exact path reports what is missing
             s.in_pos = ip;
             s.out_pos = op + kWozipPrefix;
             if (!raw_block<true>(s, message)) return false;
             ip = s.in_pos;
             op = s.out_pos - kWozipPrefix;
+        } else if (t == 0) {
+            // A raw block from locals only: its bytes may alias nothing read here.
+            std::uint64_t blen = in[ip];
+            std::uint64_t at = ip + 1;
+            if (blen != 0) {
+                blen += 2;
+            } else {
+                blen = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
+                at = ip + 3;
+            }
+            if (blen > oend - op || blen > isize - at) {
+                message = "wozip: raw block overrun";
+                return false;
+            }
+            if (blen <= 64 && isize - at >= 64) {
+                copy_short_block(ob + op, in + at, blen);
+            } else {
+                std::memcpy(ob + op, in + at, blen);
+            }
+            ip = at + blen;
+            op += blen;
         } else if (t != 3) {
             if (t > oend - op) {
                 message = "wozip: post-literal overrun";
