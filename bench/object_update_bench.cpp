@@ -1,8 +1,11 @@
-// One object tick on a level of 2,000 objects and 100 enemies.
+// One object tick on levels of 500 to 16,000 objects around the hero, 5% of them enemies.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
+#include "alloc_count.h"
 #include "formats/name_hash.h"
 #include "objects/object_world.h"
 #include "world/world.h"
@@ -27,7 +30,7 @@ struct Level {
     World world;
     ObjectWorld objects;
 
-    Level() {
+    explicit Level(std::uint32_t total) {
         ObjectModel cube;
         cube.model_id = 1;
         for (int k = 0; k < 3; ++k) {
@@ -41,14 +44,25 @@ struct Level {
         catalog.class_records.push_back(record("MobyGroup", "MobyLink mobysToCheck[8];"));
         catalog.class_records.push_back(record("Grunt", "MobyLink leader;"));
 
-        // Classes and their counts: 2,000 objects, 100 of them enemy placements.
+        // Classes and their shares of every 2,000 objects, 100 of them enemy placements.
         const struct {
             const char* name;
             std::uint32_t count;
             bool model;
-        } classes[] = {{"Crate", 700, true},        {"CrateExplosive", 100, true}, {"Prop", 600, true},
-                       {"Hookshot", 200, false},    {"DeathTrigger", 100, false},  {"MobyGroup", 100, false},
-                       {"EnemyController", 100, false}, {"Grunt", 100, false}};
+        } shares[] = {{"Crate", 700, true},        {"CrateExplosive", 100, true}, {"Prop", 600, true},
+                      {"Hookshot", 200, false},    {"DeathTrigger", 100, false},  {"MobyGroup", 100, false},
+                      {"EnemyController", 100, false}, {"Grunt", 100, false}};
+        auto classes = std::to_array(shares);
+        std::uint32_t first_controller = 0;
+        for (auto& c : classes) {
+            c.count = c.count * total / 2000;
+            if (std::strcmp(c.name, "EnemyController") == 0) break;
+            first_controller += c.count;
+        }
+        // A square grid over the 176 x 176 units around the hero, where every object
+        // gives its collider and target.
+        const auto side = static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(total))));
+        const float spacing = 176.0f / static_cast<float>(side);
         std::uint32_t uid = 0x100;
         std::uint32_t n = 0;
         for (const auto& c : classes) {
@@ -60,16 +74,16 @@ struct Level {
             for (std::uint32_t i = 0; i < c.count; ++i, ++n, uid += 0x80) {
                 LevelInstance inst;
                 inst.transform = identity_mat4();
-                inst.transform[12] = static_cast<float>(n % 45) * 4.0f - 90.0f;
+                inst.transform[12] = static_cast<float>(n % side) * spacing - 88.0f;
                 inst.transform[13] = 0.5f;
-                inst.transform[14] = static_cast<float>(n / 45) * 4.0f - 90.0f;
+                inst.transform[14] = static_cast<float>(n / side) * spacing - 88.0f;
                 inst.uid = uid;
                 inst.model_id = c.model ? 1 : 0;
                 inst.class_index = static_cast<std::uint32_t>(level.content.classes.size());
                 inst.properties.assign(32, 0);
                 if (cls.class_id == hash_name("Grunt")) {
                     // Each enemy names a controller.
-                    const std::uint32_t controller = 0x100 + 0x80 * (1800 + i);
+                    const std::uint32_t controller = 0x100 + 0x80 * (first_controller + i);
                     std::memcpy(inst.properties.data(), &controller, 4);
                     Enemy e;
                     e.uid = uid;
@@ -109,16 +123,21 @@ struct Level {
 };
 
 void BM_ObjectUpdate(benchmark::State& state) {
-    Level l;
+    Level l(static_cast<std::uint32_t>(state.range(0)));
     l.objects.update(l.world, 1.0f / 30.0f);  // the first tick runs the inits
+    l.world.audio_events.clear();
+    l.objects.update(l.world, 1.0f / 30.0f);  // and lists reach their capacity
+    const std::uint64_t before = bench_allocations();
     for (auto _ : state) {
         l.world.audio_events.clear();
         l.objects.update(l.world, 1.0f / 30.0f);
         benchmark::DoNotOptimize(l.objects.colliders.data());
     }
+    state.counters["allocs_per_tick"] =
+        static_cast<double>(bench_allocations() - before) / static_cast<double>(state.iterations());
     state.counters["objects"] = static_cast<double>(l.objects.objects.size());
     state.counters["colliders"] = static_cast<double>(l.objects.colliders.size());
 }
-BENCHMARK(BM_ObjectUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectUpdate)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

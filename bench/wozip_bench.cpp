@@ -1,6 +1,13 @@
-// wozip decoding against zlib inflate on the same model-like payload.
+// wozip decoding against zlib inflate, and zstd and lz4 when they are installed,
+// on the same model-like payload.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+#ifdef PEL_BENCH_ZSTD
+#include <zstd.h>
+#endif
+#ifdef PEL_BENCH_LZ4
+#include <lz4.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -79,15 +86,28 @@ Bytes model_like_payload() {
     return b;
 }
 
+struct Data;
+const Data& data();
+
 struct Data {
     Bytes plain = model_like_payload();
     Bytes wozip = pel::authoring::wozip_compress({plain.data(), plain.size()});
-    Bytes zlib;
+    Bytes zlib, zstd, lz4;
     Data() {
         uLongf n = compressBound(static_cast<uLong>(plain.size()));
         zlib.resize(n);
         compress2(zlib.data(), &n, plain.data(), static_cast<uLong>(plain.size()), 6);
         zlib.resize(n);
+#ifdef PEL_BENCH_ZSTD
+        zstd.resize(ZSTD_compressBound(plain.size()));
+        zstd.resize(ZSTD_compress(zstd.data(), zstd.size(), plain.data(), plain.size(), 3));
+#endif
+#ifdef PEL_BENCH_LZ4
+        lz4.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(plain.size()))));
+        lz4.resize(static_cast<std::size_t>(LZ4_compress_default(reinterpret_cast<const char*>(plain.data()),
+                                                                 reinterpret_cast<char*>(lz4.data()),
+                                                                 static_cast<int>(plain.size()), static_cast<int>(lz4.size()))));
+#endif
     }
 };
 
@@ -96,16 +116,22 @@ const Data& data() {
     return d;
 }
 
+void report(benchmark::State& state, const Bytes& out, const Bytes& packed, const char* name) {
+    if (out != data().plain) state.SkipWithError(name);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data().plain.size()));
+    state.counters["packed_ratio"] = static_cast<double>(packed.size()) / static_cast<double>(data().plain.size());
+}
+
+
 void BM_WozipDecode(benchmark::State& state) {
     const Data& d = data();
     Bytes out;
     for (auto _ : state) {
+        out.clear();  // its storage is decoded into again
         if (!pel::wozip_decompress({d.wozip.data(), d.wozip.size()}, d.plain.size(), out)) state.SkipWithError("wozip");
         benchmark::DoNotOptimize(out.data());
     }
-    if (out != d.plain) state.SkipWithError("wozip output differs");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.plain.size()));
-    state.counters["packed_ratio"] = static_cast<double>(d.wozip.size()) / static_cast<double>(d.plain.size());
+    report(state, out, d.wozip, "wozip output differs");
 }
 BENCHMARK(BM_WozipDecode)->Unit(benchmark::kMillisecond);
 
@@ -118,10 +144,39 @@ void BM_ZlibInflate(benchmark::State& state) {
             state.SkipWithError("zlib");
         benchmark::DoNotOptimize(out.data());
     }
-    if (out != d.plain) state.SkipWithError("zlib output differs");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.plain.size()));
-    state.counters["packed_ratio"] = static_cast<double>(d.zlib.size()) / static_cast<double>(d.plain.size());
+    report(state, out, d.zlib, "zlib output differs");
 }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+
+#ifdef PEL_BENCH_ZSTD
+void BM_ZstdDecode(benchmark::State& state) {
+    const Data& d = data();
+    Bytes out(d.plain.size());
+    ZSTD_DCtx* ctx = ZSTD_createDCtx();
+    for (auto _ : state) {
+        if (ZSTD_decompressDCtx(ctx, out.data(), out.size(), d.zstd.data(), d.zstd.size()) != out.size())
+            state.SkipWithError("zstd");
+        benchmark::DoNotOptimize(out.data());
+    }
+    ZSTD_freeDCtx(ctx);
+    report(state, out, d.zstd, "zstd output differs");
+}
+BENCHMARK(BM_ZstdDecode)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef PEL_BENCH_LZ4
+void BM_Lz4Decode(benchmark::State& state) {
+    const Data& d = data();
+    Bytes out(d.plain.size());
+    for (auto _ : state) {
+        if (LZ4_decompress_safe(reinterpret_cast<const char*>(d.lz4.data()), reinterpret_cast<char*>(out.data()),
+                                static_cast<int>(d.lz4.size()), static_cast<int>(out.size())) != static_cast<int>(out.size()))
+            state.SkipWithError("lz4");
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, out, d.lz4, "lz4 output differs");
+}
+BENCHMARK(BM_Lz4Decode)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

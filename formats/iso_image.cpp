@@ -198,10 +198,12 @@ bool IsoImage::check_entry(const IsoEntry& entry, std::string* error) const {
 
 bool IsoImage::read_entry(const IsoEntry& entry, std::vector<std::uint8_t>& out, std::string* error) const {
     out.clear();
-    auto fail = [&](const char* what) { return file_fails(entry, what, error); };
     if (!check_entry(entry, error)) return false;
-    out = read_entry(entry);
-    if (out.empty()) return fail("cannot be read");
+    out.resize(entry.size);  // into the storage the vector has, when it is large enough
+    if (!read_at(std::uint64_t{entry.lba} * kIsoSectorSize, out.data(), out.size())) {
+        out.clear();
+        return file_fails(entry, "cannot be read", error);
+    }
     return true;
 }
 

@@ -8,13 +8,12 @@
 namespace pel {
 namespace {
 
-// Writable bytes past the end of the decode buffer, so short copies may overrun.
-constexpr std::uint64_t kSlack = 32;
+constexpr std::uint64_t kSlack = kWozipSlack;
 // Most output of one step: a 65,535-byte copy, a raw block of up to 65,537
 // bytes and the slack of either.
 constexpr std::uint64_t kStepMargin = 2 * 65536 + 2 * kSlack;
-// Output made ready at a time, at least.
-constexpr std::uint64_t kGrowStep = 1u << 20;
+// Output made ready at a time: a part of the cache, so it is still there when decoded into.
+constexpr std::uint64_t kGrowStep = 256u << 10;
 // No code expands to more than 10,923 output bytes per input byte (65,535 from 6).
 constexpr std::uint64_t kMaxExpansion = 10923;
 
@@ -50,6 +49,32 @@ inline void copy_chunks(std::uint8_t* dst, std::uint64_t dist, std::uint64_t len
         std::memcpy(dst + i, dst + i - dist, N);
         i += N;
     } while (i < len);
+}
+
+// Multiples of each distance below 8 that reach at least 8 bytes back.
+constexpr std::uint8_t kPatternStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// The copy of one code whose source lies wholly in the payload (dist <= payload
+// offset), writing up to 31 bytes past the copy into bytes that are written
+// later or into the slack. Long copies move 32 bytes at a time.
+inline void match_copy(std::uint8_t* dst, std::uint64_t dist, std::uint64_t len) {
+    const std::uint8_t* src = dst - dist;
+    if (dist >= 16) {
+        // Short copies move no more than they must: later codes read these bytes
+        // back soon, and a load that straddles two recent stores waits for both.
+        if (len <= 16) return static_cast<void>(std::memcpy(dst, src, 16));
+        if (dist < 32) return copy_chunks<16>(dst, dist, len);
+        if (dist >= len && len >= 256) return static_cast<void>(std::memcpy(dst, src, len));
+        return copy_chunks<32>(dst, dist, len);
+    }
+    if (dist >= 8) return copy_chunks<8>(dst, dist, len);
+    // A repeating pattern: its first 8 bytes one at a time, then 8 at a time from
+    // a whole number of periods back, which no longer overlaps.
+    if (dist == 1 && len > 64) return static_cast<void>(std::memset(dst, src[0], len));
+    for (int i = 0; i < 8; ++i) dst[i] = dst[i - static_cast<std::ptrdiff_t>(dist)];
+    if (len <= 8) return;
+    const std::uint64_t step = kPatternStep[dist];
+    for (std::uint64_t i = 8; i < len; i += 8) std::memcpy(dst + i, dst + i - step, 8);
 }
 
 // The copy of one code at payload offset `at`; what lies before the payload
@@ -117,8 +142,19 @@ inline bool copy_match(WozipState& s, unsigned& tail, const char*& message) {
     return true;
 }
 
-// One raw block at the input position; with slack, a short block is copied
-// in two 16-byte moves when the input has room.
+// A block of at most 64 bytes in 16-byte moves, writing up to 61 bytes past it
+// into bytes written later or the slack; the source has 64 bytes.
+inline void copy_short_block(std::uint8_t* dst, const std::uint8_t* src, std::uint64_t len) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + 16, src + 16, 16);
+    if (len > 32) {
+        std::memcpy(dst + 32, src + 32, 16);
+        std::memcpy(dst + 48, src + 48, 16);
+    }
+}
+
+// One raw block at the input position; with slack, a block of up to 64 bytes
+// is copied in 16-byte moves when the input has room.
 template <bool Slack>
 inline bool raw_block(WozipState& s, const char*& message) {
     const std::uint8_t* in = s.in.data;
@@ -136,9 +172,8 @@ inline bool raw_block(WozipState& s, const char*& message) {
     }
     if (len > s.out_end - s.out_pos || len > size - p) return message = "wozip: raw block overrun", false;
     std::uint8_t* dst = s.out + (s.out_pos - kWozipPrefix);
-    if (Slack && len <= 32 && size - p >= 32) {
-        std::memcpy(dst, in + p, 16);
-        std::memcpy(dst + 16, in + p + 16, 16);
+    if (Slack && len <= 64 && size - p >= 64) {
+        copy_short_block(dst, in + p, len);
     } else {
         std::memcpy(dst, in + p, len);
     }
@@ -159,21 +194,55 @@ bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
     std::uint8_t* const ob = s.out;
     std::uint64_t op = s.out_pos - kWozipPrefix;
     const std::uint64_t oend = s.out_end - kWozipPrefix;
-    while (op < oend && op < window && isize - ip >= 8) {
-        const Code code = parse_code(in + ip);
-        const std::uint64_t len = code.len, dist = code.dist;
-        const unsigned t = code.tail;
+    const std::uint64_t limit = window < oend ? window : oend;
+    while (op < limit && isize - ip >= 8) {
+        const std::uint8_t* c = in + ip;
+        std::uint64_t len, dist, size;
+        unsigned t;
+        if (c[0] < 0xC0) {  // the short form, by far the most common
+            len = (c[0] >> 5) + 4u;
+            dist = ((c[0] & 0x0Cu) << 6) | c[1];
+            size = 2;
+            t = c[0] & 3u;
+        } else {
+            const Code code = parse_code(c);
+            len = code.len, dist = code.dist, size = code.size, t = code.tail;
+        }
         if (dist == 0 || len > oend - op) break;
-        ip += code.size;
-        back_reference<true>(ob, op, dist, len);
+        ip += size;
+        if (dist <= op) [[likely]]
+            match_copy(ob + op, dist, len);
+        else
+            back_reference<true>(ob, op, dist, len);
         op += len;
         if (op == oend) break;
-        if (t == 0) {
+        if (t == 0 && isize - ip < 3) {  // near the end: the exact path reports what is missing
             s.in_pos = ip;
             s.out_pos = op + kWozipPrefix;
             if (!raw_block<true>(s, message)) return false;
             ip = s.in_pos;
             op = s.out_pos - kWozipPrefix;
+        } else if (t == 0) {
+            // A raw block from locals only: its bytes may alias nothing read here.
+            std::uint64_t blen = in[ip];
+            std::uint64_t at = ip + 1;
+            if (blen != 0) {
+                blen += 2;
+            } else {
+                blen = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
+                at = ip + 3;
+            }
+            if (blen > oend - op || blen > isize - at) {
+                message = "wozip: raw block overrun";
+                return false;
+            }
+            if (blen <= 64 && isize - at >= 64) {
+                copy_short_block(ob + op, in + at, blen);
+            } else {
+                std::memcpy(ob + op, in + at, blen);
+            }
+            ip = at + blen;
+            op += blen;
         } else if (t != 3) {
             if (t > oend - op) {
                 message = "wozip: post-literal overrun";
@@ -203,20 +272,32 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
     if (unpacked_size > kWozipMaxUnpacked ||
         (packed.size < kWozipMaxUnpacked && unpacked_size > packed.size * kMaxExpansion))
         return decode_fail(error, "wozip: unpacked size is larger than the stream can hold");
+    // An empty vector is decoded into, so its storage serves again; one that holds
+    // bytes keeps them until a fresh buffer has decoded whole.
+    std::vector<std::uint8_t> fresh;
+    const bool in_place = out.empty();
+    std::vector<std::uint8_t>& buffer = in_place ? out : fresh;
+    const std::size_t given_capacity = buffer.capacity();
+    auto fail = [&](const char* message) {
+        if (in_place) {
+            out.clear();
+            if (out.capacity() != given_capacity) std::vector<std::uint8_t>().swap(out);  // what a false size reserved
+        }
+        return decode_fail(error, message);
+    };
     // The whole buffer is reserved (the system maps untouched pages lazily) but
     // made ready, that is zeroed, only a little ahead of the output, so a
-    // stream that falls short costs what it wrote, not what its header claims.
-    std::vector<std::uint8_t> buffer;
+    // stream that falls short costs what it wrote, not what its header claims,
+    // and the bytes are still in the cache when they are decoded.
     const std::uint64_t full = unpacked_size + kSlack;
     try {
         buffer.reserve(full);
     } catch (const std::exception&) {
-        return decode_fail(error, "wozip: out of memory");
+        return fail("wozip: out of memory");
     }
     auto ready_for_step = [&](std::uint64_t payload_pos) {
         if (buffer.size() == full || payload_pos + kStepMargin <= buffer.size()) return;
-        const std::uint64_t ahead = payload_pos / 8 > kGrowStep ? payload_pos / 8 : kGrowStep;
-        const std::uint64_t want = payload_pos + kStepMargin + ahead;
+        const std::uint64_t want = payload_pos + kStepMargin + kGrowStep;
         buffer.resize(want < full ? want : full);
     };
     // Where the fast loop must hand back so that the buffer can be made ready.
@@ -228,20 +309,19 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
     s.out = buffer.data();
     s.out_end = kWozipPrefix + unpacked_size;
     const char* message = nullptr;
-    if (!raw_block<true>(s, message)) return decode_fail(error, message);
+    if (!raw_block<true>(s, message)) return fail(message);
     while (s.out_pos < s.out_end && s.in_pos < packed.size) {
         ready_for_step(s.out_pos - kWozipPrefix);
-        if (!fast_loop(s, window(), message)) return decode_fail(error, message);
+        if (!fast_loop(s, window(), message)) return fail(message);
         ready_for_step(s.out_pos - kWozipPrefix);
         if (s.out_pos == s.out_end || s.in_pos >= packed.size) break;
         unsigned tail = 3;
-        if (!copy_match<true>(s, tail, message)) return decode_fail(error, message);
+        if (!copy_match<true>(s, tail, message)) return fail(message);
         if (s.out_pos == s.out_end) break;
         if (tail == 0) {
-            if (!raw_block<true>(s, message)) return decode_fail(error, message);
+            if (!raw_block<true>(s, message)) return fail(message);
         } else if (tail != 3) {
-            if (tail > packed.size - s.in_pos || tail > s.out_end - s.out_pos)
-                return decode_fail(error, "wozip: post-literal overrun");
+            if (tail > packed.size - s.in_pos || tail > s.out_end - s.out_pos) return fail("wozip: post-literal overrun");
             std::uint8_t* dst = s.out + (s.out_pos - kWozipPrefix);
             const std::uint8_t* src = packed.data + s.in_pos;
             dst[0] = src[0];
@@ -251,11 +331,12 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
         }
     }
     if (s.out_pos != s.out_end) {
-        if (error) *error = "wozip: stream ended " + std::to_string(s.out_end - s.out_pos) + " bytes short";
-        return false;
+        const std::string shortfall =
+            "wozip: stream ended " + std::to_string(s.out_end - s.out_pos) + " bytes short";
+        return fail(shortfall.c_str());
     }
     buffer.resize(unpacked_size);
-    out = std::move(buffer);
+    if (!in_place) out = std::move(fresh);
     if (consumed) *consumed = s.in_pos;
     return decode_ok(error);
 }

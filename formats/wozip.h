@@ -26,7 +26,13 @@ struct WozipState {
 // the code's tail value (0 raw block, 1-2 literals, 3 nothing).
 bool wozip_copy_match(WozipState& state, unsigned& tail, std::string* error = nullptr);
 
-// Unpacks a stream to exactly unpacked_size bytes; `out` is left untouched on failure.
+// Writable bytes past the payload that the decoder's copies may use.
+inline constexpr std::uint64_t kWozipSlack = 64;
+
+// Unpacks a stream to exactly unpacked_size bytes. An empty `out` is decoded into,
+// so the storage it has serves again when it holds unpacked_size + kWozipSlack
+// bytes; one that holds bytes keeps them until the stream has decoded whole.
+// `out` is left as it was given on failure.
 bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<std::uint8_t>& out,
                       std::string* error = nullptr, std::uint64_t* consumed = nullptr);
 

@@ -1,6 +1,9 @@
 #include "levels/archive_cache.h"
 
+#include <algorithm>
 #include <functional>
+
+#include "formats/wozip.h"
 
 namespace pel {
 
@@ -29,12 +32,11 @@ const ArchivePayload* ArchiveCache::get(const IsoImage& image, const IsoEntry& f
     auto it = entries_.find(key);
     if (it == entries_.end()) {
         Entry entry;
-        std::vector<std::uint8_t> file;
         ++unpacks_;
-        if (image.read_entry(found, file, &entry.error)) {
+        if (image.read_entry(found, file_, &entry.error)) {
             auto payload = std::make_unique<ArchivePayload>();
             payload->path = found.path;
-            const ByteSpan packed{file.data(), file.size()};
+            const ByteSpan packed{file_.data(), file_.size()};
             if (!read_wad_header(packed, payload->header, &entry.error)) {
                 entry.error += in_archive(found.path);
             } else if (payload->header.unpacked_size() > kArchiveBudgetBytes - held_) {
@@ -43,6 +45,9 @@ const ArchivePayload* ArchiveCache::get(const IsoImage& image, const IsoEntry& f
                              std::to_string(kArchiveBudgetBytes >> 20) + std::string(kArchiveBudgetEnd);
                 return nullptr;  // not remembered: a later load may have room
             } else {
+                const std::uint64_t unpacked = payload->header.unpacked_size();
+                if (unpacked + spare_bytes() > kArchiveBudgetBytes - held_) spares_.clear();  // let go first
+                payload->bytes = take_spare(unpacked);
                 if (read_wad_payload(packed, payload->header, payload->bytes, &entry.error)) {
                     held_ += payload->bytes.size();
                     entry.payload = std::move(payload);
@@ -51,10 +56,32 @@ const ArchivePayload* ArchiveCache::get(const IsoImage& image, const IsoEntry& f
                 }
             }
         }
+        if (held_ + spare_bytes() + file_.capacity() > kArchiveBudgetBytes) std::vector<std::uint8_t>().swap(file_);
         it = entries_.emplace(key, std::move(entry)).first;
     }
     if (!it->second.payload && error) *error = it->second.error;
     return it->second.payload.get();
+}
+
+std::vector<std::uint8_t> ArchiveCache::take_spare(std::uint64_t bytes) {
+    // The smallest storage that holds the payload; else none, so that the payload
+    // is reserved once at its size rather than grown from storage too small.
+    bytes += kWozipSlack;
+    std::size_t best = spares_.size();
+    for (std::size_t i = 0; i < spares_.size(); ++i)
+        if (spares_[i].capacity() >= bytes && (best == spares_.size() || spares_[i].capacity() < spares_[best].capacity()))
+            best = i;
+    if (best == spares_.size()) return {};
+    std::vector<std::uint8_t> spare = std::move(spares_[best]);
+    spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(best));
+    spare.clear();
+    return spare;
+}
+
+std::uint64_t ArchiveCache::spare_bytes() const {
+    std::uint64_t sum = 0;
+    for (const auto& s : spares_) sum += s.capacity();
+    return sum;
 }
 
 std::string ArchiveCache::archive_holding(const std::uint8_t* p) const {
@@ -76,18 +103,24 @@ ArchiveSource ArchiveCache::source(const IsoImage& image) {
 }
 
 void ArchiveCache::begin_level_load() {
+    spares_.clear();  // only the last load's storage is kept
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (archive_kept_for_run(it->first)) {
             ++it;
             continue;
         }
-        if (it->second.payload) held_ -= it->second.payload->bytes.size();
+        if (it->second.payload) {
+            held_ -= it->second.payload->bytes.size();
+            if (it->second.payload->bytes.capacity() != 0) spares_.push_back(std::move(it->second.payload->bytes));
+        }
         it = entries_.erase(it);
     }
 }
 
 void ArchiveCache::clear() {
     entries_.clear();
+    spares_.clear();
+    std::vector<std::uint8_t>().swap(file_);
     held_ = 0;
 }
 

@@ -15,7 +15,10 @@
 //
 // Memory: the payloads held at once (the run-long ones and those of one level load)
 // stay within kArchiveBudgetBytes; an archive that would pass it is refused before
-// it is unpacked, and the refusal is not remembered.
+// it is unpacked, and the refusal is not remembered. The storage of the previous
+// level load's payloads, and of the last file read, is kept and decoded into again,
+// so that a load does not wait on fresh pages from the system; it counts against
+// the budget and is let go first when an archive would pass it.
 //
 // Messages: an archive that does not unpack gives its decoder's message followed by
 // " (in <path>)"; a file that is missing or unreadable gives the image's message,
@@ -65,9 +68,15 @@ private:
         std::unique_ptr<ArchivePayload> payload;
         std::string error;
     };
+    // An emptied payload vector whose storage can hold `bytes`, or an empty one.
+    std::vector<std::uint8_t> take_spare(std::uint64_t bytes);
+    std::uint64_t spare_bytes() const;
+
     std::map<std::string, Entry> entries_;  // by normalised path
     std::size_t unpacks_ = 0;
     std::uint64_t held_ = 0;
+    std::vector<std::vector<std::uint8_t>> spares_;  // the previous level load's payload storage
+    std::vector<std::uint8_t> file_;                 // the packed file being unpacked
 };
 
 // Archives that stay cached for the whole run.

@@ -15,17 +15,41 @@ LevelObject* ObjectWorld::find_object_any(std::uint32_t uid) {
     return it == object_by_uid.end() ? nullptr : &objects[it->second];
 }
 
+void ObjectWorld::refresh_enemy_index(const World& world, bool check_uids) const {
+    EnemyIndex& index = enemy_index_;
+    const std::vector<Enemy>& enemies = world.enemies;
+    bool same = index.data == enemies.data() && index.uids.size() == enemies.size();
+    for (std::size_t i = 0; same && check_uids && i < enemies.size(); ++i) same = enemies[i].uid == index.uids[i];
+    if (same) return;
+    index.by_uid.clear();
+    index.uids.clear();
+    for (std::size_t i = 0; i < enemies.size(); ++i) {
+        index.by_uid.try_emplace(enemies[i].uid, i);
+        index.uids.push_back(enemies[i].uid);
+    }
+    index.data = enemies.data();
+}
+
+std::ptrdiff_t ObjectWorld::enemy_slot(const World& world, std::uint32_t uid) const {
+    refresh_enemy_index(world, false);
+    auto it = enemy_index_.by_uid.find(uid);
+    if (it != enemy_index_.by_uid.end() && world.enemies[it->second].uid != uid) {
+        refresh_enemy_index(world, true);  // an enemy's uid changed in place
+        it = enemy_index_.by_uid.find(uid);
+    }
+    return it == enemy_index_.by_uid.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+}
+
 Enemy* ObjectWorld::find_enemy(World& world, std::uint32_t uid) const {
     if (uid == 0) return nullptr;
-    for (Enemy& e : world.enemies)
-        if (e.uid == uid) return &e;
-    return nullptr;
+    const std::ptrdiff_t i = enemy_slot(world, uid);
+    return i < 0 ? nullptr : &world.enemies[static_cast<std::size_t>(i)];
 }
 
 bool ObjectWorld::is_gone(std::uint32_t uid, const World& world) const {
     if (uid == 0) return true;
-    for (const Enemy& e : world.enemies)
-        if (e.uid == uid) return e.state == EnemyState::dead;
+    if (const std::ptrdiff_t i = enemy_slot(world, uid); i >= 0)
+        return world.enemies[static_cast<std::size_t>(i)].state == EnemyState::dead;
     auto it = object_by_uid.find(uid);
     if (it != object_by_uid.end()) return !objects[it->second].active;
     return true;

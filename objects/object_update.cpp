@@ -2,6 +2,7 @@
 // pickups, and the colliders and targets handed back to the World.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "objects/object_world.h"
 #include "world/world.h"
@@ -38,6 +39,27 @@ bool same_footprint(const LevelObject& a, const ObjectModel& ma, const LevelObje
     return std::fabs(a.matrix[12] - b.matrix[12]) < reach && std::fabs(a.matrix[14] - b.matrix[14]) < reach;
 }
 
+// The faces of the model that face up (normal y at least 0.7) and whose highest
+// corner through the matrix is at most the height; the vertices stay whole.
+void cut_top_only(const ColModel& model, const Mat4& matrix, float height, ColModel& reduced) {
+    reduced.vertices.assign(model.vertices.begin(), model.vertices.end());
+    reduced.faces.clear();
+    for (const ColFace& f : model.faces) {
+        if (!(f.plane[1] >= 0.7f)) continue;
+        float top = -1e9f;
+        bool inside = true;
+        for (std::uint16_t k : f.indices) {
+            if (k >= reduced.vertices.size()) {
+                inside = false;
+                break;
+            }
+            const float y = transform_point(reduced.vertices[k], matrix)[1];
+            top = std::max(top, std::isnan(y) ? -1e9f : std::max(y, -1e9f));
+        }
+        if (inside && top <= height) reduced.faces.push_back(f);
+    }
+}
+
 void queue_sound(World& world, std::uint32_t id, std::uint8_t release = 0) {
     world.audio_events.push_back({id, release, 0});
 }
@@ -60,6 +82,7 @@ void ObjectWorld::update(World& world, float dt) {
     if (!level || !catalog) return;
 
     hero_position = world.position;
+    refresh_enemy_index(world, true);
     hits.clear();
     hits.swap(world.object_hits);
     blasts.swap(next_blasts);
@@ -191,21 +214,14 @@ void ObjectWorld::build_colliders(World& world) {
         if (col) {
             if (o.top_only_collider && o.own_collision) {
                 ColModel& reduced = top_only[i];
-                reduced.vertices.assign(o.own_collision->vertices.begin(), o.own_collision->vertices.end());
-                reduced.faces.clear();
-                for (const ColFace& f : o.own_collision->faces) {
-                    if (!(f.plane[1] >= 0.7f)) continue;
-                    float top = -1e9f;
-                    bool inside = true;
-                    for (std::uint16_t k : f.indices) {
-                        if (k >= reduced.vertices.size()) {
-                            inside = false;
-                            break;
-                        }
-                        const float y = transform_point(reduced.vertices[k], o.matrix)[1];
-                        top = std::max(top, std::isnan(y) ? -1e9f : std::max(y, -1e9f));
-                    }
-                    if (inside && top <= hero_y + 0.1f) reduced.faces.push_back(f);
+                // Cut again only when the object moved, the hero's height changed or the model is another.
+                TopOnlyCut& cut = top_only_cuts_[i];
+                const float height = hero_y + 0.1f;
+                if (cut.source != o.own_collision || reduced.vertices.size() != o.own_collision->vertices.size() ||
+                    std::memcmp(&cut.matrix, &o.matrix, sizeof(Mat4)) != 0 ||
+                    std::memcmp(&cut.height, &height, sizeof(float)) != 0) {
+                    cut_top_only(*o.own_collision, o.matrix, height, reduced);
+                    cut = {o.own_collision, o.matrix, height};
                 }
                 colliders.push_back({&reduced, o.matrix});
             } else if (!o.no_collider) {

@@ -191,6 +191,26 @@ struct ObjectWorld {
     void draw(const PlayerAssets& assets, float fraction, const Float3& viewpoint, DrawList& list);
 
 private:
+    // First index in the World's enemy list of each enemy uid, made again whenever
+    // the list is not the one it was made from.
+    struct EnemyIndex {
+        std::unordered_map<std::uint32_t, std::size_t> by_uid;
+        std::vector<std::uint32_t> uids;  // the list's uids when it was made
+        const Enemy* data = nullptr;
+    };
+    mutable EnemyIndex enemy_index_;
+    // What each reduced top-only model was cut for: it is cut again only when one changes.
+    struct TopOnlyCut {
+        const ColModel* source = nullptr;
+        Mat4 matrix{};
+        float height = 0.0f;
+    };
+    std::map<std::size_t, TopOnlyCut> top_only_cuts_;  // by object index
+    // The index of the uid's first enemy, or -1; `check_uids` compares every uid
+    // with the list's (once a tick) rather than only its place and length.
+    std::ptrdiff_t enemy_slot(const World& world, std::uint32_t uid) const;
+    void refresh_enemy_index(const World& world, bool check_uids) const;
+
     void first_tick(World& world);
     void update_object(LevelObject& object, World& world, float dt);
     void build_colliders(World& world);

@@ -176,6 +176,24 @@ TEST(Wozip, StreamEdges) {
     }
 }
 
+TEST(Wozip, AnEmptyVectorIsDecodedIntoItsOwnStorage) {
+    const Bytes stream = {0x01, 'a', 'b', 'c', 0x43, 0x01};
+    Bytes out;
+    out.reserve(4096);
+    const std::uint8_t* storage = out.data();
+    ASSERT_TRUE(pel::wozip_decompress(span(stream), 9, out));
+    EXPECT_EQ(out, (Bytes{'a', 'b', 'c', 'c', 'c', 'c', 'c', 'c', 'c'}));
+    EXPECT_EQ(out.data(), storage);
+    // A failure leaves it empty; a size it could not hold leaves no storage behind.
+    out.clear();
+    EXPECT_FALSE(pel::wozip_decompress(span(stream), 10, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out.data(), storage);
+    EXPECT_FALSE(pel::wozip_decompress(span(stream), 60000, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out.capacity(), 0u);
+}
+
 // Every code form, decoded against a byte-by-byte reference copy.
 TEST(Wozip, CodeFormsMatchReferenceCopy) {
     struct Row {

@@ -68,4 +68,24 @@ TEST(ArchiveCache, EachArchiveUnpackedOncePerLoadAndSharedOnesOncePerRun) {
     EXPECT_EQ(disc.archives.unpack_count(), second + first);
 }
 
+TEST(ArchiveCache, ALevelLoadDecodesIntoThePreviousLoadsStorage) {
+    test::TempDir tmp;
+    GameDisc disc;
+    std::string error;
+    ASSERT_TRUE(disc.open(tmp.write("disc.iso", write_iso(build_demo_disc().files, kDemoVolumeId)), &error)) << error;
+    ASSERT_TRUE(disc.load_level(kDemoLevelPath, &error)) << error;
+    const ArchivePayload* first = disc.archives.get(disc.image, kDemoLevelPath);
+    ASSERT_NE(first, nullptr);
+    const std::uint8_t* storage = first->bytes.data();
+    const std::vector<std::uint8_t> bytes = first->bytes;
+    const std::uint64_t held = disc.archives.held_bytes();
+    ASSERT_TRUE(disc.load_level(kDemoLevelPath, &error)) << error;
+    const ArchivePayload* again = disc.archives.get(disc.image, kDemoLevelPath);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->bytes.data(), storage);
+    EXPECT_EQ(again->bytes, bytes);
+    EXPECT_TRUE(again->crc_matches());
+    EXPECT_EQ(disc.archives.held_bytes(), held);  // the kept storage is not counted as a payload
+}
+
 }  // namespace

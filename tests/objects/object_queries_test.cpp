@@ -55,6 +55,36 @@ TEST(ObjectQueries, GoneAnswersForEnemiesFirstThenObjects) {
     EXPECT_EQ(bolt.link, 0u);
 }
 
+TEST(ObjectQueries, EnemyLookupsFollowTheWorldsEnemyList) {
+    ObjectsOnDemo d;
+    const std::uint32_t first = d.world.enemies[0].uid;
+    ASSERT_EQ(d.objects.find_enemy(d.world, first), &d.world.enemies[0]);
+    // An enemy added after the last lookup, with a uid that only a placement had.
+    const std::uint32_t crate_uid = d.nth("Crate").uid;
+    EXPECT_FALSE(d.objects.is_gone(crate_uid, d.world));
+    Enemy added = d.world.enemies[0];
+    added.uid = crate_uid;
+    added.state = EnemyState::dead;
+    d.world.enemies.push_back(added);
+    EXPECT_TRUE(d.objects.is_gone(crate_uid, d.world));
+    EXPECT_EQ(d.objects.find_enemy(d.world, crate_uid), &d.world.enemies.back());
+    // Two enemies with one uid: the first answers.
+    d.world.enemies.push_back(d.world.enemies[0]);
+    d.world.enemies.back().state = EnemyState::dead;
+    EXPECT_EQ(d.objects.find_enemy(d.world, first), &d.world.enemies[0]);
+    EXPECT_FALSE(d.objects.is_gone(first, d.world));
+    // A uid changed in place, within a tick and across ticks.
+    d.world.enemies[0].uid = 0xFFFFFFF1u;
+    EXPECT_EQ(d.objects.find_enemy(d.world, first), &d.world.enemies.back());
+    EXPECT_EQ(d.objects.find_enemy(d.world, 0xFFFFFFF1u), &d.world.enemies[0]);
+    d.world.enemies[0].uid = 0xFFFFFFF2u;
+    d.objects.update(d.world, 1.0f / 30.0f);
+    EXPECT_EQ(d.objects.find_enemy(d.world, 0xFFFFFFF1u), nullptr);
+    EXPECT_EQ(d.objects.find_enemy(d.world, 0xFFFFFFF2u), &d.world.enemies[0]);
+    d.world.enemies.clear();
+    EXPECT_EQ(d.objects.find_enemy(d.world, 0xFFFFFFF2u), nullptr);
+}
+
 TEST(ObjectQueries, LinksAndListedAreasReadTheProperties) {
     ObjectsOnDemo d;
     const LevelObject& wave = d.nth("EnemyWave");

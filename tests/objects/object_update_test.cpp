@@ -213,6 +213,12 @@ TEST(ObjectUpdate, CollidersTargetsAndTheFirstTick) {
     d.put_hero(0, 0.5f, 0);
     d.tick();
     EXPECT_EQ(platform_faces(), 0u);
+    // Moved down below the hero, it is cut again with the hero where he was.
+    platform.matrix[13] -= 2.0f;
+    d.tick();
+    EXPECT_EQ(platform_faces(), 2u);
+    d.tick();
+    EXPECT_EQ(platform_faces(), 2u);
     // Beyond 90 units on one axis an object gives neither.
     d.put_hero(0, 0, 200);
     d.tick();
