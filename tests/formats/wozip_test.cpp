@@ -181,15 +181,15 @@ TEST(Wozip, AnEmptyVectorIsDecodedIntoItsOwnStorage) {
     Bytes out;
     out.reserve(4096);
     const std::uint8_t* storage = out.data();
-    ASSERT_TRUE(pel::wozip_decompress(span(stream), 9, out));
+    ASSERT_TRUE(pel::wozip_decompress(bytes_span(stream), 9, out));
     EXPECT_EQ(out, (Bytes{'a', 'b', 'c', 'c', 'c', 'c', 'c', 'c', 'c'}));
     EXPECT_EQ(out.data(), storage);
     // A failure leaves it empty; a size it could not hold leaves no storage behind.
     out.clear();
-    EXPECT_FALSE(pel::wozip_decompress(span(stream), 10, out));
+    EXPECT_FALSE(pel::wozip_decompress(bytes_span(stream), 10, out));
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(out.data(), storage);
-    EXPECT_FALSE(pel::wozip_decompress(span(stream), 60000, out));
+    EXPECT_FALSE(pel::wozip_decompress(bytes_span(stream), 60000, out));
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(out.capacity(), 0u);
 }
