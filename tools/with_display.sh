@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Runs a command with an X display: the current one, else a private Xvfb
 # (display chosen by the server itself, so parallel runs do not collide).
+#   tools/with_display.sh --own COMMAND...   always a private Xvfb: for tests that
+#   move the keyboard focus or send keys, which must not meet other tests' windows.
 set -u
+if [ "${1:-}" = "--own" ]; then
+    shift
+    unset DISPLAY
+fi
 # The display libraries keep some allocations until exit.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_display.supp"
 if [ -n "${DISPLAY:-}" ] || ! command -v Xvfb > /dev/null; then exec "$@"; fi

@@ -168,10 +168,11 @@ TEST_F(RecordingRun, ARecordingThatCannotStartFailsTheRun) {
         fs::path path;
         std::string reason;  // the end of the line
     };
+    // An existing path (a folder, /dev/full) is refused before the run starts.
     const std::vector<Case> cases = {
-        {dir_.path(), "Is a directory\n"},
+        {dir_.path(), "File exists\n"},
         {dir_ / std::string(300, 'a'), "File name too long\n"},
-        {"/dev/full", "No space left on device\n"},
+        {"/dev/full", "File exists\n"},
     };
     for (const Case& c : cases) {
         const test::RunResult r = record(c.path, {"--frames", "4", "--record-no-audio"});
