@@ -373,7 +373,9 @@ TEST_F(RecorderTest, AFileDeletedOrReplacedBeforeTheStopIsReportedLost) {
         rec.push_rgba_frame(rgba.data(), 32 * 4, 0.1);
         EXPECT_EQ(rec.stop().error,
                   "The recording was lost: " + file.string() + " was deleted or replaced before the stop");
-        if (replace) EXPECT_EQ(fs::file_size(file), 15u);  // the other file is left alone
+        if (replace) {
+            EXPECT_EQ(fs::file_size(file), 15u);  // the other file is left alone
+        }
     }
 }
 
