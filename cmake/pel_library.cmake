@@ -18,11 +18,12 @@ function(pel_precompile_engine target)
   endif()
 endfunction()
 
-# The tests are precompiled with every compiler; that false report is silenced there.
+# The tests are precompiled with every compiler; that false report (and its
+# -Wstringop-overflow twin) is silenced there.
 function(pel_precompile_test target)
   pel_precompile(${target} ${ARGN})
   if(PEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
 endfunction()
 
@@ -51,8 +52,13 @@ function(pel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
   pel_precompile_test(${name} ${PEL_TEST_HEADERS})
   # Test files compiled eight to a unit: GoogleTest's templates are instantiated once per unit.
+  # g++ takes an included test file for a header and warns of its fixtures in the
+  # anonymous namespace (-Wsubobject-linkage), which in a .cpp is as meant.
   if(PEL_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   target_compile_definitions(${name} PRIVATE PEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
