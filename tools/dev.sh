@@ -44,9 +44,10 @@ configure_build_targets() {  # dir, "targets", extra cmake args...
     cmake --build "$dir" -j "$jobs" --target $targets
 }
 
-# Most window and child-process tests wait on Xvfb or a child: run more of them than there are cores.
-run_ctest() {  # dir, time-out
-    (cd "$1" && xvfb-run -a ctest --output-on-failure -j $((jobs * 2)) --timeout "$2")
+# Most window and child-process tests of the optimised build wait on Xvfb or a child: it runs
+# twice as many tests as there are cores; the sanitizer build's, slower, one a core.
+run_ctest() {  # dir, time-out, tests at once
+    (cd "$1" && xvfb-run -a ctest --output-on-failure -j "$3" --timeout "$2")
 }
 
 run_tsan_suites() {
@@ -83,8 +84,14 @@ print_stage_times() {
     printf '  %-28s %6d s%s\n' "total" $((SECONDS - test_started)) "$([ "$rc" = 0 ] || echo " (failed)")"
 }
 
-run_fuzzers() {  # the fuzz entry points of the sanitizer build, two at a time per core pair
-    local dir=build/asan/fuzz seconds=${PEL_FUZZ_SECONDS:-15}
+fuzz_targets() {
+    local f names=()
+    for f in fuzz/fuzz_*.cpp; do names+=("$(basename "$f" .cpp)"); done
+    echo "${names[*]}"
+}
+
+run_fuzzers() {  # each fuzz entry point for its time, as many at once as there are cores
+    local dir=build/fuzz/fuzz seconds=${PEL_FUZZ_SECONDS:-15}
     local list=() f
     for f in "$dir"/fuzz_*; do [ -x "$f" ] && list+=("$f"); done
     [ ${#list[@]} -gt 0 ] || { echo "no fuzzers built in $dir"; return 1; }
@@ -125,11 +132,12 @@ case "$cmd" in
     # The optimised build with line tables only: the same code, a smaller compile.
     stage "release build" configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-    stage "release tests" run_ctest build/release 600
-    # One clang build with ASan and UBSan serves the sanitizer suite and the fuzzers.
-    stage "sanitizer build" configure_build build/asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_FUZZ=ON -DPEL_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 stage "sanitizer tests" run_ctest build/asan 900
+    stage "release tests" run_ctest build/release 600 $((jobs * 2))
+    # The sanitizer suite at -O1 with frame pointers (clang 14's LeakSanitizer crashes now and then
+    # at the exit of a process that has had llvmpipe's threads, so it is g++'s).
+    stage "sanitizer build" configure_build build/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
+        -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 stage "sanitizer tests" run_ctest build/asan 900 "$jobs"
     stage "gameplay comparison" compare_gameplay_outputs
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
     # encoder thread, the capture controller, the movie player's worker and photo mode's catalogue scan.
@@ -137,6 +145,10 @@ case "$cmd" in
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
     stage "tsan tests" run_tsan_suites
+    # The fuzz entry points, with clang, only they and what they link.
+    stage "fuzz build" configure_build_targets build/fuzz "$(fuzz_targets)" -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
+        -DPEL_FUZZ=ON -DPEL_TESTS=OFF -DPEL_BENCH=OFF
     stage "fuzzers" run_fuzzers
     ;;
   demo)
