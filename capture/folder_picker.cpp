@@ -1,7 +1,6 @@
 #include "capture/folder_picker.h"
 
 #include <system_error>
-#include <thread>
 
 #include "capture/folder_browser.h"
 
@@ -10,10 +9,7 @@ namespace pel {
 platform::FolderChoice pick_folder(const platform::GlWindow* owner, const std::filesystem::path& current) {
     std::error_code ignored;
     std::filesystem::create_directories(current, ignored);
-    platform::FolderChoice choice;
-    std::thread dialog([&] { choice = platform::choose_folder_on_desktop(kChooseFolderTitle, current, owner); });
-    dialog.join();
-    return choice;
+    return platform::choose_folder_on_desktop(kChooseFolderTitle, current, owner);
 }
 
 }  // namespace pel
