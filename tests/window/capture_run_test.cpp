@@ -75,6 +75,15 @@ protected:
         return std::stol(out.substr(frames + 9));
     }
 
+    // One "key=value" of the option string x264 stores in the stream; empty without it.
+    static std::string encoder_option(const fs::path& mp4, const std::string& key) {
+        const std::string bytes = test::read_text(mp4);
+        const std::size_t at = bytes.find(" " + key + "=");
+        if (at == std::string::npos) return "";
+        const std::size_t from = at + key.size() + 2;
+        return bytes.substr(from, bytes.find(' ', from) - from);
+    }
+
     test::TempFolder dir_;
     std::string disc_;
 };
@@ -121,7 +130,10 @@ TEST_F(RecordingRun, OptionsChangeWhatIsRecorded) {
     const fs::path low = dir_ / "low.mp4", ultra = dir_ / "ultra.mp4";
     ASSERT_EQ(record(low, {"--frames", "20", "--record-quality", "low", "--record-no-audio"}).code, 0);
     ASSERT_EQ(record(ultra, {"--frames", "20", "--record-quality", "ultra", "--record-no-audio"}).code, 0);
-    EXPECT_GT(fs::file_size(ultra), fs::file_size(low));
+    // The rate the encoder was given, from the options x264 writes into the stream: height x width x
+    // fps x the quality's factor, at least 1.5 Mbit/s. File sizes would follow the run's wall time.
+    EXPECT_EQ(encoder_option(low, "bitrate"), "1500");   // 640 x 360 x 60 x 0.045 is below the floor
+    EXPECT_EQ(encoder_option(ultra, "bitrate"), "2488");  // 640 x 360 x 60 x 0.18 = 2,488,320
 
     // The overrides are for the run only: the settings file keeps its values.
     EXPECT_FALSE(fs::exists(dir_ / "capture.ini"));
