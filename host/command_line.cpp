@@ -8,7 +8,7 @@
 
 #include "audio/capture_wav.h"
 #include "formats/text_number.h"
-#include "host/setting_text.h"
+#include "session/setting_text.h"
 #include "scene/presentation_settings.h"
 
 namespace pel {
@@ -118,7 +118,7 @@ void parse_point_list(const std::string& text, std::vector<std::array<float, N>>
 struct Parse {
     const std::vector<std::string>& args;
     std::size_t& index;
-    HostSettings& settings;
+    SessionSettings& settings;
     OptionValues& options;
 
     std::string value() { return read_option_value(index, args); }
@@ -297,7 +297,7 @@ void parse_waypoints3(const std::string& text, std::vector<std::array<float, 3>>
     parse_point_list(text, points, "Waypoints3 are x,y,z;x,y,z;...");
 }
 
-void parse_options(const std::vector<std::string>& args, std::size_t first, HostSettings& settings,
+void parse_options(const std::vector<std::string>& args, std::size_t first, SessionSettings& settings,
                    OptionValues& options) {
     for (std::size_t i = first; i < args.size(); ++i) {
         const Option* match = nullptr;
@@ -309,7 +309,7 @@ void parse_options(const std::vector<std::string>& args, std::size_t first, Host
     }
 }
 
-void check_options(const HostSettings& settings, const OptionValues& options) {
+void check_options(const SessionSettings& settings, const OptionValues& options) {
     if (!display_settings_valid(settings.display)) fail("Invalid display dimensions or frame cap");
     if (options.display_cycle && options.frames < 100) fail("Display audit needs --frames at least 100");
     if (!options.capture.empty() && options.frames == 0) fail("A capture needs a bounded --frames run");

@@ -7,21 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/display_settings.h"
-#include "host/hero_import_settings.h"
-#include "host/play_style_settings.h"
+#include "session/session_settings.h"
 
 namespace pel {
-
-// The settings files and the records read from them; options change them for this run.
-struct HostSettings {
-    std::filesystem::path display_path;
-    DisplaySettings display;
-    std::filesystem::path play_style_path;
-    PlayStyleSettings play_style;
-    std::filesystem::path hero_import_path;
-    HeroImportSettings hero_import;
-};
 
 struct OptionValues {
     // Run control and display.
@@ -87,11 +75,11 @@ void parse_waypoints3(const std::string& text, std::vector<std::array<float, 3>>
 
 // Applies args[first..] in order. Throws std::runtime_error (or a conversion's
 // exception) on the first bad option.
-void parse_options(const std::vector<std::string>& args, std::size_t first, HostSettings& settings,
+void parse_options(const std::vector<std::string>& args, std::size_t first, SessionSettings& settings,
                    OptionValues& options);
 
 // The checks that combine options, after the whole command line is applied.
-void check_options(const HostSettings& settings, const OptionValues& options);
+void check_options(const SessionSettings& settings, const OptionValues& options);
 
 // With an --audio-capture path: a gameplay script must be given and the path must
 // name nothing, not even a dangling link; a path whose status cannot be read is

@@ -6,6 +6,7 @@
 #include "input/menu_pad.h"
 #include "formats/text_number.h"
 #include "host/menu_script.h"
+#include "session/game_session.h"
 
 namespace pel {
 namespace {
@@ -15,32 +16,32 @@ constexpr std::uint32_t kMaxWaitTicks = 100000;
 // No buttons, sticks centred.
 PadState neutral_pad() { return PadState{}; }
 
-void print_flow_trace(const char* step, const FlowScriptContext& ctx) {
-    const Frontend& f = ctx.screens;
+void print_flow_trace(const char* step, const GameSession& session) {
+    const Frontend& f = session.screens;
     const std::uint32_t selection = f.screen == FrontendScreen::title ? f.title_menu.selected : f.row;
     std::printf("%s: screen=%s selection=%u level_ticks=%llu\n", step, frontend_screen_name(f.screen),
-                static_cast<unsigned>(selection), static_cast<unsigned long long>(ctx.level_ticks));
+                static_cast<unsigned>(selection), static_cast<unsigned long long>(session.level_ticks));
 }
 
-void flow_tick(FlowScriptContext& ctx, MenuPad& pad, KeyRepeat& repeat, const PadState& sample) {
+void flow_tick(GameSession& session, MenuPad& pad, KeyRepeat& repeat, const PadState& sample) {
     pad.feed(sample);
     const PadEdges edges = pad.take();
-    Frontend& screens = ctx.screens;
+    Frontend& screens = session.screens;
     if (screens.screen == FrontendScreen::pause) {
-        const PauseResult result = ctx.pause_menu.handle_input(repeat.apply(edges), ctx.world, ctx.text);
+        const PauseResult result = session.pause_menu.handle_input(repeat.apply(edges), session.world, session.frontend.text);
         if (result == kPauseResume) screens.activate_row(0);
         else if (result == kPauseQuitToTitle) screens.activate_row(2);
-        else if (result == kPauseExtrasChanged || result == kPauseSkinChosen) ctx.pending_pause_result = result;
+        else if (result == kPauseExtrasChanged || result == kPauseSkinChosen) session.pending_pause_result = result;
     } else {
         screens.handle_input(repeat.apply(edges));
         if (screens.screen == FrontendScreen::pause) {
-            ctx.pause_menu.reset();
-            ctx.pause_menu.graphics = {ctx.display.width, ctx.display.height, ctx.display.fps, ctx.display.vsync};
-            if (ctx.sync_pause_extras) ctx.sync_pause_extras();
-            ctx.pause_opened_by_script = true;
+            const DisplaySettings& d = session.settings.display;
+            session.pause_menu.reset();
+            session.pause_menu.graphics = {d.width, d.height, d.fps, d.vsync};
+            session.sync_pause_extras();
         }
     }
-    if (screens.screen == FrontendScreen::level_bootstrap) ++ctx.level_ticks;
+    if (screens.screen == FrontendScreen::level_bootstrap) ++session.level_ticks;
 }
 
 std::uint32_t button_of(const std::string& token, bool& known) {
@@ -60,21 +61,22 @@ std::uint32_t button_of(const std::string& token, bool& known) {
 
 }  // namespace
 
-void run_flow_script(const std::string& script, FlowScriptContext& ctx) {
+void run_flow_script(const std::string& script, GameSession& session) {
     MenuPad pad;
     KeyRepeat repeat;
     std::printf("Native frontend flow; 30 Hz level bootstrap; gameplay actors and progress saves pending\n");
-    print_flow_trace("initial", ctx);
+    print_flow_trace("initial", session);
     for (const std::string& token : split_script(script)) {
         if (token == "load") {
-            if (ctx.screens.screen != FrontendScreen::loading)
+            if (session.screens.screen != FrontendScreen::loading)
                 throw script_refusal("load requires a pending New Game request", token);
-            const bool ok = load_level_and_report(ctx.level_load, ctx.new_game_level);
-            ctx.screens.finish_loading(ok, ctx.level_load.error);
-            if (!ok) throw std::runtime_error(ctx.level_load.error);
-            ctx.level_path = ctx.new_game_level;
-            ctx.level_ticks = 0;
-            print_flow_trace(token.c_str(), ctx);
+            const std::string& level = session.frontend.new_game_level;
+            const bool ok = session.load_level(level);
+            session.screens.finish_loading(ok, session.error);
+            if (!ok) throw std::runtime_error(session.error);
+            session.level_path = level;
+            session.level_ticks = 0;
+            print_flow_trace(token.c_str(), session);
             continue;
         }
         PadState sample = neutral_pad();
@@ -93,12 +95,12 @@ void run_flow_script(const std::string& script, FlowScriptContext& ctx) {
             sample.buttons = button_of(token, known);
             if (!known) throw script_refusal("Flow script supports up,down,accept,back,start,idle,load,wait:N", token);
         }
-        for (std::uint64_t i = 0; i < ticks; ++i) flow_tick(ctx, pad, repeat, sample);
+        for (std::uint64_t i = 0; i < ticks; ++i) flow_tick(session, pad, repeat, sample);
         // Release the token's button before the next one.
         pad.feed(neutral_pad());
         (void)pad.take();
         repeat = KeyRepeat{};
-        print_flow_trace(token.c_str(), ctx);
+        print_flow_trace(token.c_str(), session);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <cfloat>
 
 #include "input/pad_state.h"
-#include "render/renderer.h"
+#include "session/game_session.h"
 
 namespace pel {
 namespace {
@@ -20,19 +20,7 @@ void wrapped(const std::string& s) { ImGui::TextWrapped("%s", s.c_str()); }
 
 bool full_width_button(const char* label) { return ImGui::Button(label, ImVec2(-FLT_MIN, kRowHeight)); }
 
-void apply_and_save(Renderer& renderer, DisplaySettings& applied, const DisplaySettings& edit,
-                    const std::filesystem::path& path, std::string& message) {
-    std::string error;
-    if (!renderer.resize(edit.width, edit.height, &error)) {
-        message = error;
-        return;
-    }
-    applied = edit;
-    message = write_display_settings(path, applied, &error) ? "Graphics settings saved." : error;
-}
-
-void draw_graphics(Frontend& frontend, Renderer& renderer, DisplaySettings& applied, DisplaySettings& edit,
-                   const std::filesystem::path& path, std::string& message, bool entered) {
+void draw_graphics(GameSession& session, DisplaySettings& edit, std::string& message, bool entered) {
     text_line("GRAPHICS");
     if (entered) ImGui::SetKeyboardFocusHere();
     const std::string preview = std::to_string(edit.width) + " x " + std::to_string(edit.height);
@@ -53,13 +41,14 @@ void draw_graphics(Frontend& frontend, Renderer& renderer, DisplaySettings& appl
     }
     ImGui::Checkbox("V-sync", &edit.vsync);
     wrapped("V-sync can limit the frame rate to your monitor's refresh rate.");
-    if (full_width_button("Apply and save")) apply_and_save(renderer, applied, edit, path, message);
+    if (full_width_button("Apply and save")) session.apply_display(edit, message);
     if (!message.empty()) wrapped(message);
-    if (full_width_button("Back")) frontend.handle_input(kPadB);
+    if (full_width_button("Back")) session.screens.handle_input(kPadB);
 }
 
-void draw_screen(Frontend& frontend, const LocTable& text, Renderer& renderer, DisplaySettings& applied,
-                 DisplaySettings& edit, const std::filesystem::path& path, std::string& message, bool entered) {
+void draw_screen(GameSession& session, DisplaySettings& edit, std::string& message, bool entered) {
+    Frontend& frontend = session.screens;
+    const LocTable& text = session.frontend.text;
     switch (frontend.screen) {
     case FrontendScreen::title: {
         const MenuList& menu = frontend.title_menu;
@@ -84,7 +73,7 @@ void draw_screen(Frontend& frontend, const LocTable& text, Renderer& renderer, D
         frontend_row(frontend, 1, frontend_text(text, 712), true);
         frontend_row(frontend, 2, "Back", true);
         break;
-    case FrontendScreen::display: draw_graphics(frontend, renderer, applied, edit, path, message, entered); break;
+    case FrontendScreen::display: draw_graphics(session, edit, message, entered); break;
     case FrontendScreen::controls:
         text_line(frontend_text(text, 712));
         wrapped("Menus: Arrow keys / D-pad or left stick. Enter / A selects; Esc / B goes back.");
@@ -135,9 +124,8 @@ void frontend_enter_selects(const Frontend& frontend) {
     if (down(enter) || down(keypad)) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
 }
 
-void draw_frontend(Frontend& frontend, const LocTable& text, Renderer& renderer, DisplaySettings& applied,
-                   DisplaySettings& edit, const std::filesystem::path& settings_path, bool pad_hints,
-                   std::string& message) {
+void draw_frontend(GameSession& session, DisplaySettings& edit, bool pad_hints, std::string& message) {
+    const Frontend& frontend = session.screens;
     if (frontend.screen == FrontendScreen::level_bootstrap) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(40.0f, std::max(0.18f * display.y, 24.0f)), ImGuiCond_Always);
@@ -158,7 +146,7 @@ void draw_frontend(Frontend& frontend, const LocTable& text, Renderer& renderer,
         text_line("VANDREL & GORBU");
         ImGui::TextColored(ImVec4(0.5f, 0.85f, 1.0f, 1.0f), "PELLAMORE");
         ImGui::Separator();
-        draw_screen(frontend, text, renderer, applied, edit, settings_path, message, entered);
+        draw_screen(session, edit, message, entered);
         ImGui::Separator();
         text_line(pad_hints ? "A: Select    B: Back" : "Enter: Select    Esc: Back");
     }

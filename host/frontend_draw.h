@@ -1,27 +1,24 @@
 #pragma once
 // The front end's screens drawn as one Dear ImGui window each frame.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "formats/loc_data.h"
-#include "host/display_settings.h"
+#include "session/display_settings.h"
 #include "ui/frontend.h"
 
 namespace pel {
 
-struct Renderer;
+struct GameSession;
 
-// Nothing on the gameplay screen. May change the front end's screen, the applied
-// settings, the settings file and the message ("Apply and save" on the graphics
-// screen, which edits `edit`).
 // Before ImGui's new frame: on the graphics screen Enter selects as its footer
 // says (ImGui's keyboard navigation would open and choose with Space only).
 void frontend_enter_selects(const Frontend& frontend);
 
-void draw_frontend(Frontend& frontend, const LocTable& text, Renderer& renderer, DisplaySettings& applied,
-                   DisplaySettings& edit, const std::filesystem::path& settings_path, bool pad_hints,
-                   std::string& message);
+// The session's front-end screen; nothing on the gameplay screen. May change the
+// screen, and the display settings with the message ("Apply and save" on the
+// graphics screen, which edits `edit`, goes through the session's apply_display).
+void draw_frontend(GameSession& session, DisplaySettings& edit, bool pad_hints, std::string& message);
 
 // One full-width row button; a click selects the row and accepts it.
 void frontend_row(Frontend& frontend, std::uint32_t row, const std::string& label, bool enabled);

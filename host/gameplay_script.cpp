@@ -13,6 +13,7 @@
 #include "formats/text_number.h"
 #include "host/menu_script.h"
 #include "platform/environment.h"
+#include "session/game_session.h"
 
 namespace pel {
 namespace {
@@ -85,14 +86,6 @@ float horizontal_distance(const Float3& a, const Float3& b) {
 bool enemy_live(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive; }
 
 }  // namespace
-
-bool tick_world(World& world, bool strafe, const PadEdges& edges, float camera_yaw) {
-    world.strafe_option = strafe ? 1 : 0;
-    world.pack_kind = 2;  // borrowed packs are never loaded and ready
-    world.diver_pack = 0;
-    world.tick(edges, camera_yaw, kTickStep, true);
-    return false;
-}
 
 std::uint8_t stick_to_byte(float x) {
     if (!(std::fabs(x) >= 0.02f)) return 128;  // also NaN
@@ -255,27 +248,30 @@ void list_unplayed_programs(Audio& audio, const SoundCounts& ids) {
 }  // namespace
 
 void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, const PadState& pad) {
-    World& world = ctx.world;
-    LevelLoop& loop = ctx.level_loop;
+    GameSession& session = ctx.session;
+    World& world = session.world;
+    LevelLoop& loop = session.level_loop;
     state.menu_pad.feed(pad);
     const PadEdges edges = state.menu_pad.take();
     if (loop.handle_input(edges, world)) {
-        const bool consumed = ctx.tick_world(edges, ctx.camera_yaw);
+        float& yaw = session.camera_yaw;
+        const bool consumed = ctx.tick_world ? ctx.tick_world(edges, yaw)
+                                             : session.step_world(edges, yaw, session.settings.play_style.strafe);
         loop.update(world, kTickStep);
         const PadEdges neutral_edges;
         world.update_borrowed_packs(consumed ? neutral_edges : edges, kTickStep);
         if (world.move_state == kMoveGrind) {
             if (!state.yaw_saved) {
-                state.saved_yaw = ctx.camera_yaw;
+                state.saved_yaw = yaw;
                 state.yaw_saved = true;
             }
-            ctx.camera_yaw = 0.0f;
+            yaw = 0.0f;
         } else if (state.yaw_saved) {
-            ctx.camera_yaw = state.saved_yaw;
+            yaw = state.saved_yaw;
             state.yaw_saved = false;
         }
-        ctx.audio.events(world.audio_events);
-        ++ctx.level_ticks;
+        session.audio.events(world.audio_events);
+        ++session.level_ticks;
     }
     if (!loop.pending_movie.empty()) {
         std::printf("Movie: %s\n", disc_text(loop.pending_movie).c_str());
@@ -287,8 +283,8 @@ void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, co
     }
     if (!state.mix) return;
     std::fill(state.tick_sound.begin(), state.tick_sound.end(), std::int16_t{0});
-    ctx.audio.set_paused(loop.panel != kPanelNone);
-    ctx.audio.mix(state.tick_sound);
+    session.audio.set_paused(loop.panel != kPanelNone);
+    session.audio.mix(state.tick_sound);
     if (!ctx.audio_capture.empty()) {
         if (state.capture.size() > kCaptureCap) throw std::runtime_error("Audio capture exceeds ten minutes");
         state.capture.insert(state.capture.end(), state.tick_sound.begin(), state.tick_sound.end());
@@ -296,7 +292,8 @@ void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, co
 }
 
 void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) {
-    World& world = ctx.world;
+    World& world = ctx.session.world;
+    Audio& audio = ctx.session.audio;
     GameplayTickState state;
     const PadState neutral;
 
@@ -305,7 +302,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
         const std::size_t colon = token.find(':');
         const std::string written_name = token.substr(0, colon);
         GameplayCommand cmd = parse_gameplay_command(token, ctx.waypoints, ctx.waypoints3);
-        if (cmd.setup) apply_setup(world, ctx.level_loop.objects, written_name, cmd.n);
+        if (cmd.setup) apply_setup(world, ctx.session.level_loop.objects, written_name, cmd.n);
         const bool seek = cmd.name.rfind("seek", 0) == 0;
 
         for (std::uint32_t i = 0; i < cmd.ticks; ++i) {
@@ -344,7 +341,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
                                                                      : true);
                 // A target at distance 0 has no direction: it steers nowhere.
                 if (steer && best > 0.0f) {
-                    steer_toward(pad, ctx.camera_yaw, (target->position[0] - world.position[0]) / best,
+                    steer_toward(pad, ctx.session.camera_yaw, (target->position[0] - world.position[0]) / best,
                                  (target->position[2] - world.position[2]) / best);
                 }
             }
@@ -369,7 +366,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
                 const float d = std::sqrt(dx * dx + dz * dz);
                 if (d < 0.35f) break;
                 if (cmd.hop) pad.buttons = i >= 8 && i <= 11 ? 0 : kJump;
-                steer_toward(pad, ctx.camera_yaw, dx / d, dz / d);
+                steer_toward(pad, ctx.session.camera_yaw, dx / d, dz / d);
             }
 
             play_gameplay_tick(ctx, state, pad);
@@ -383,9 +380,9 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
         std::string error;
         if (!write_capture_wav(ctx.audio_capture, state.capture, &error)) throw std::runtime_error(error);
         std::printf("Audio capture: %zu stereo frames, %u mapped action events\n", state.capture.size() / 2,
-                    ctx.audio.mapped_events);
+                    audio.mapped_events);
     }
-    const SoundStats stats = ctx.audio.sound_stats();
+    const SoundStats stats = audio.sound_stats();
     std::string heard, missing, not_played;
     char entry[32];
     const auto list = [&entry](const SoundCounts& counts, std::string& out) {
@@ -399,7 +396,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
     list(stats.program_not_played, not_played);
     std::printf("Sounds: played=%u heard=[%s ] not_in_the_banks=[%s ] program_not_played=[%s ]\n", stats.played,
                 heard.c_str(), missing.c_str(), not_played.c_str());
-    if (platform::environment_variable("PEL_HERO_DEBUG")) list_unplayed_programs(ctx.audio, stats.program_not_played);
+    if (platform::environment_variable("PEL_HERO_DEBUG")) list_unplayed_programs(audio, stats.program_not_played);
 }
 
 }  // namespace pel

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio.h"
 #include "input/menu_pad.h"
 #include "input/pad_state.h"
-#include "level_loop/level_loop.h"
-#include "world/world.h"
 
 namespace pel {
+
+struct GameSession;
 
 // One parsed command with its goals; set-up commands are already rewritten.
 struct GameplayCommand {
@@ -46,24 +45,17 @@ std::uint8_t stick_to_byte(float x);
 // Stick bytes that steer toward the unit direction (dx, dz) under the camera yaw.
 void steer_toward(PadState& pad, float camera_yaw, float dx, float dz);
 
-// The run's world step: the play-style switches, the pack indicators, then the
-// world tick. True when a borrowed hero took the input, which never happens here.
-bool tick_world(World& world, bool strafe, const PadEdges& edges, float camera_yaw);
-
-// The run's state that the script reads and changes.
+// What the script runs on: the session (its world, level loop, sound, level ticks and the
+// camera yaw the script steers under), the waypoints, the capture and the hooks.
 struct GameplayScriptContext {
-    World& world;
-    Audio& audio;
-    LevelLoop& level_loop;
-    float& camera_yaw;
-    std::uint64_t& level_ticks;
+    GameSession& session;
     const std::vector<std::array<float, 2>>& waypoints;
     const std::vector<std::array<float, 3>>& waypoints3;
     std::string audio_capture;  // empty = no capture
-    // The run's world step; true when a borrowed hero took the input.
-    std::function<bool(const PadEdges&, float)> tick_world;
+    // The world step, true when a borrowed hero took the input; the session's when empty.
+    std::function<bool(const PadEdges&, float)> tick_world = {};
     // Prints the status lines after each command.
-    std::function<void(const std::string& token)> status_lines;
+    std::function<void(const std::string& token)> status_lines = {};
 };
 
 inline constexpr std::size_t kGameplayTickSamples = 3200;  // 1/30 s of 48 kHz stereo

@@ -14,22 +14,22 @@
 namespace pel {
 
 bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
-    WindowRunContext& ctx = loop.ctx;
-    ctx.audio.play_stream(nullptr);
-    ctx.movie.close();
+    GameSession& session = loop.session;
+    session.audio.play_stream(nullptr);
+    session.movie.close();
     loop.movie_texture = 0;
     loop.movie_started = false;
     loop.movie_clock = 0.0;
     loop.movie_wait = 0.0;
     // A button held as the movie starts skips it only once released and pressed again.
     loop.input_hold = true;
-    loop.movie_playing = ctx.movie.open(ctx.disc.image, path, ctx.error);
+    loop.movie_playing = session.movie.open(session.disc.image, path, session.error);
     if (loop.movie_playing) {
-        const MovieInfo info = ctx.movie.info();
+        const MovieInfo info = session.movie.info();
         std::printf("Movie: %s %ux%u, %.3f seconds\n", disc_text(path).c_str(), info.width, info.height,
                     movie_seconds(info));
     } else if (!quiet) {
-        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(ctx.error).c_str());
+        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(session.error).c_str());
     }
     return loop.movie_playing;
 }
@@ -38,10 +38,10 @@ namespace {
 
 // Ends the movie without a word about how.
 void end_movie(WindowLoop& loop) {
-    WindowRunContext& ctx = loop.ctx;
-    ctx.level_loop.mechanisms.after_movie();
-    ctx.audio.play_stream(nullptr);
-    ctx.movie.close();
+    GameSession& session = loop.session;
+    session.level_loop.mechanisms.after_movie();
+    session.audio.play_stream(nullptr);
+    session.movie.close();
     loop.movie_playing = false;
     loop.movie_started = false;
     loop.reset_menu_input();
@@ -57,17 +57,17 @@ void finish_movie(WindowLoop& loop, bool skipped) {
 }
 
 void start_preview_movie(WindowLoop& loop) {
-    const OptionValues& o = loop.ctx.options;
+    const OptionValues& o = loop.options;
     // The error is thrown and so printed once, by the run's caller.
-    if (!start_movie(loop, o.movie, true)) throw std::runtime_error(loop.ctx.error);
-    const std::uint32_t frames = loop.ctx.movie.info().frames;
+    if (!start_movie(loop, o.movie, true)) throw std::runtime_error(loop.session.error);
+    const std::uint32_t frames = loop.session.movie.info().frames;
     if (o.movie_frame < -1 || (o.movie_frame >= 0 && static_cast<std::uint32_t>(o.movie_frame) >= frames) ||
         !std::isfinite(o.movie_skip_after))
         throw std::runtime_error(kInvalidMoviePreview);
 }
 
 void start_level_loop_movie(WindowLoop& loop) {
-    LevelLoop& level_loop = loop.ctx.level_loop;
+    LevelLoop& level_loop = loop.session.level_loop;
     if (loop.movie_playing || level_loop.pending_movie.empty()) return;
     loop.travel_level = level_loop.movie_value > 0 ? static_cast<std::uint32_t>(level_loop.movie_value) : 0;
     const std::string path = std::move(level_loop.pending_movie);
@@ -77,14 +77,14 @@ void start_level_loop_movie(WindowLoop& loop) {
 
 void play_movie_frame(WindowLoop& loop) {
     if (!loop.movie_playing) return;
-    WindowRunContext& ctx = loop.ctx;
-    const OptionValues& o = ctx.options;
+    GameSession& session = loop.session;
+    const OptionValues& o = loop.options;
     if (loop.foreground || loop.hidden()) {
         loop.movie_wait += loop.dt;
         if (loop.movie_started)
-            loop.movie_clock = loop.audio_started ? ctx.audio.stream_seconds() : loop.movie_clock + loop.dt;
+            loop.movie_clock = loop.audio_started ? session.audio.stream_seconds() : loop.movie_clock + loop.dt;
     }
-    const MovieInfo info = ctx.movie.info();
+    const MovieInfo info = session.movie.info();
     double time = loop.movie_clock;
     if (o.movie_frame >= 0) {
         // The middle of the frame, so that rounding never leaves it just short of due.
@@ -93,20 +93,20 @@ void play_movie_frame(WindowLoop& loop) {
                    : (o.movie_frame + 0.5) * info.fps_denominator / static_cast<double>(info.fps_numerator);
     }
 
-    if (ctx.movie.advance_to(time, loop.movie_frame)) {
-        loop.movie_texture = loop.renderer.upload_movie_frame(loop.movie_frame, &ctx.error);
-        if (loop.movie_texture == 0) throw std::runtime_error(ctx.error);
+    if (session.movie.advance_to(time, loop.movie_frame)) {
+        loop.movie_texture = loop.renderer.upload_movie_frame(loop.movie_frame, &session.error);
+        if (loop.movie_texture == 0) throw std::runtime_error(session.error);
         if (!loop.movie_started) {
             loop.movie_started = true;
-            ctx.audio.play_stream(ctx.movie.audio());
+            session.audio.play_stream(session.movie.audio());
         }
     }
 
     // Drained before the error is read: a decoder that has ended has given its verdict.
-    const bool drained = ctx.movie.drained();
-    std::string failure = ctx.movie.error();
+    const bool drained = session.movie.drained();
+    std::string failure = session.movie.error();
     // A preview frame the decoder has ended without would be waited for for ever.
-    if (failure.empty() && o.movie_frame >= 0 && drained && ctx.movie.frame_index() < o.movie_frame)
+    if (failure.empty() && o.movie_frame >= 0 && drained && session.movie.frame_index() < o.movie_frame)
         failure = kInvalidMoviePreview;
     if (!failure.empty()) {
         end_movie(loop);
@@ -130,8 +130,8 @@ void play_movie_frame(WindowLoop& loop) {
 bool movie_frame_counts(const WindowLoop& loop) {
     if (!loop.movie_playing) return true;
     if (!loop.movie_started) return false;
-    const std::int32_t preview = loop.ctx.options.movie_frame;
-    return preview < 0 || loop.ctx.movie.frame_index() >= preview;
+    const std::int32_t preview = loop.options.movie_frame;
+    return preview < 0 || loop.session.movie.frame_index() >= preview;
 }
 
 MovieRect movie_picture_rect(float display_width, float display_height) {

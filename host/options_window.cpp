@@ -6,8 +6,8 @@
 
 #include "camera/gameplay_camera.h"
 #include "camera/scene_camera.h"
-#include "host/whole_level_load.h"
-#include "host/pause_choices.h"
+#include "session/whole_level_load.h"
+#include "session/pause_choices.h"
 #include "host/window_loop.h"
 #include "level_loop/caption_window.h"
 
@@ -52,8 +52,8 @@ void presentation_controls(PresentationSettings& p) {
 }
 
 void gameplay_options(WindowLoop& loop, const SceneCamera& camera) {
-    WindowRunContext& ctx = loop.ctx;
-    PlayStyleSettings& play = ctx.settings.play_style;
+    GameSession& session = loop.session;
+    PlayStyleSettings& play = session.settings.play_style;
     ImGui::Checkbox("Strafe with Z / L2 (XInput LT)", &play.strafe);
     ImGui::TextWrapped("Hold strafe to keep facing the camera direction while moving sideways or backwards. G still "
                        "throws the wrench.");
@@ -66,8 +66,8 @@ void gameplay_options(WindowLoop& loop, const SceneCamera& camera) {
     }
     if (ImGui::Button("Save gameplay preferences")) {
         std::string error;
-        const std::filesystem::path& path = ctx.settings.play_style_path;
-        loop.status_text = write_play_style_settings(path, play_style_to_write(play, ctx.pause_apply.play_style_in_file),
+        const std::filesystem::path& path = session.settings.play_style_path;
+        loop.status_text = write_play_style_settings(path, play_style_to_write(play, session.play_style_in_file),
                                                      &error)
                                ? "Saved " + path.string()
                                : error;
@@ -75,37 +75,37 @@ void gameplay_options(WindowLoop& loop, const SceneCamera& camera) {
     ImGui::SameLine();
     if (ImGui::Button("Reset options")) {
         play = PlayStyleSettings{};
-        BorrowedImports& borrowed = ctx.level_load.borrowed;
-        const bool hero_loaded = !ctx.player.hero_clips.empty();
-        apply_borrowed_weapons(borrowed, hero_loaded, play, ctx.settings.hero_import);
+        BorrowedImports& borrowed = session.borrowed;
+        const bool hero_loaded = !session.player.hero_clips.empty();
+        apply_borrowed_weapons(borrowed, hero_loaded, play, session.settings.hero_import);
         PackIndicators packs;
-        apply_borrowed_packs(borrowed, hero_loaded, play, ctx.settings.hero_import, packs);
+        apply_borrowed_packs(borrowed, hero_loaded, play, session.settings.hero_import, packs);
         borrowed.weapons_error.clear();
         borrowed.packs_error.clear();
-        if (loop.hero_placed()) ctx.gnv_camera.reset(ctx.world, camera.yaw, camera.pitch);
+        if (loop.hero_placed()) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
     }
 }
 
 void level_inspector(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level) {
-    WindowRunContext& ctx = loop.ctx;
+    GameSession& session = loop.session;
     if (ImGui::BeginCombo("Level WAD", loop.inspector_selection.c_str())) {
-        for (const std::string& path : level_wad_paths(ctx.disc.image))
+        for (const std::string& path : level_wad_paths(session.disc.image))
             if (ImGui::Selectable(path.c_str(), path == loop.inspector_selection)) loop.inspector_selection = path;
         ImGui::EndCombo();
     }
     if (!ImGui::Button("Load selected data")) return;
     const std::string path = loop.inspector_selection;
-    if (!load_level_whole(ctx.level_load, path, upload_level)) {
-        loop.status_text = ctx.error;
+    if (!load_level_whole(session, path, upload_level)) {
+        loop.status_text = session.error;
         return;
     }
-    ctx.level_path = path;
-    reset_camera_for_level(camera, ctx.world, 0.0f);
+    session.level_path = path;
+    reset_camera_for_level(camera, session.world, 0.0f);
     if (loop.pilot) loop.pilot->new_level();
-    ctx.screens.enter_gameplay();
+    session.screens.enter_gameplay();
     loop.inspector_open = false;
     loop.status_text.clear();
-    ctx.level_ticks = 0;
+    session.level_ticks = 0;
     loop.restart_frame_time();
     loop.reset_menu_input();
 }
@@ -114,13 +114,13 @@ void level_inspector(WindowLoop& loop, SceneCamera& camera, const std::function<
 
 void draw_level_status(WindowLoop& loop) {
     if (!loop.on_gameplay_screen()) return;
-    const WindowRunContext& ctx = loop.ctx;
-    const World& world = ctx.world;
+    const GameSession& session = loop.session;
+    const World& world = session.world;
     ImGui::SetNextWindowPos(ImVec2(20.0f, ImGui::GetIO().DisplaySize.y - 150.0f), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.75f);
     if (ImGui::Begin("##level_status", nullptr, kCaptionWindowFlags)) {
-        const std::string clip = loop.hero_placed() ? world.hero_clip_name(ctx.player.hero_clips) : "Inspection";
-        ImGui::Text("%s | %s", ctx.disc.level.wad_path.c_str(), clip.c_str());
+        const std::string clip = loop.hero_placed() ? world.hero_clip_name(session.player.hero_clips) : "Inspection";
+        ImGui::Text("%s | %s", session.disc.level.wad_path.c_str(), clip.c_str());
         text_line("WASD: move | Space: jump / double jump / hold to glide");
         text_line("C + Space: high jump | C + direction + Space: long jump");
         if (world.swimming)
@@ -137,7 +137,7 @@ void draw_level_status(WindowLoop& loop) {
 
 void draw_options_window(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level) {
     if (loop.capture && loop.capture->overlays_hidden()) return;  // a recording without overlays
-    WindowRunContext& ctx = loop.ctx;
+    GameSession& session = loop.session;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - 440.0f, 24.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(std::min(display.x - 32.0f, 440.0f), std::max(display.y - 48.0f, 200.0f)),
@@ -148,34 +148,34 @@ void draw_options_window(WindowLoop& loop, SceneCamera& camera, const std::funct
     }
     ImGui::TextDisabled("Executable updated: %s", loop.executable_updated.c_str());
     if (ImGui::CollapsingHeader("Gameplay options", ImGuiTreeNodeFlags_DefaultOpen)) gameplay_options(loop, camera);
-    ImGui::Text("State: %s | %llu active level ticks", frontend_screen_name(ctx.screens.screen),
-                static_cast<unsigned long long>(ctx.level_ticks));
+    ImGui::Text("State: %s | %llu active level ticks", frontend_screen_name(session.screens.screen),
+                static_cast<unsigned long long>(session.level_ticks));
     ImGui::Text("%.1f present FPS | %llu clock ticks at 30 Hz", loop.present_fps,
                 static_cast<unsigned long long>(loop.clock.total_ticks));
     ImGui::Text("XInput: %s | buttons %08X", loop.xinput.connected ? "connected" : "disconnected",
                 loop.last_tick_edges.pad.buttons);
     const bool music = ImGui::SliderFloat("Music", &loop.music_volume, 0.0f, 1.0f, "%.3f");
     const bool effects = ImGui::SliderFloat("Effects", &loop.effects_volume, 0.0f, 1.0f, "%.3f");
-    if (music || effects) ctx.audio.set_volumes(loop.music_volume, loop.effects_volume);
-    ImGui::Text("Retail HUD | %u audio events", ctx.audio.sound_stats().played);
-    const World& world = ctx.world;
+    if (music || effects) session.audio.set_volumes(loop.music_volume, loop.effects_volume);
+    ImGui::Text("Retail HUD | %u audio events", session.audio.sound_stats().played);
+    const World& world = session.world;
     if (loop.hero_placed())
         ImGui::Text("Enemies %zu | defeated %u | health %u | %s", world.enemies.size(), world.defeated, world.health,
                     water_state(world));
     if (ImGui::Button("Inspect a level")) loop.inspector_open = !loop.inspector_open;
     if (loop.inspector_open) level_inspector(loop, camera, upload_level);
-    if (ctx.screens.in_gameplay()) {
+    if (session.screens.in_gameplay()) {
         ImGui::Checkbox("Free camera", &loop.free_camera);  // turning it off calls the borrowed camera's empty hook
         if (ImGui::Button("Frame terrain")) {
             loop.free_camera = true;
-            frame_terrain(camera, ctx.level_list);
+            frame_terrain(camera, session.level_list);
         }
         ImGui::SameLine();
         ImGui::Checkbox("Sky", &loop.sky);
         ImGui::SameLine();
         ImGui::Checkbox("Ocean", &loop.ocean);
-        ImGui::Text("%zu triangles | %zu static placements", ctx.level_list.indices.size() / 3,
-                    static_cast<std::size_t>(ctx.level_list.instance_count));
+        ImGui::Text("%zu triangles | %zu static placements", session.level_list.indices.size() / 3,
+                    static_cast<std::size_t>(session.level_list.instance_count));
     }
     if (!loop.status_text.empty()) ImGui::TextWrapped("%s", loop.status_text.c_str());
     if (ImGui::Button("Exit")) loop.running = false;

@@ -93,9 +93,9 @@ std::uint64_t photo_clock_now() {
 void PhotoDriving::throw_error(const std::string& text) { throw std::runtime_error(text); }
 
 void PhotoDriving::stage(WindowLoop& loop, SceneCamera& camera) {
-    WindowRunContext& ctx = loop.ctx;
-    stage_photo_mode(photo, ctx.disc, ctx.player, ctx.world, loop.hero_placed(), camera, ctx.options);
-    shot = ctx.options.photo_shot;
+    GameSession& session = loop.session;
+    stage_photo_mode(photo, session.disc, session.player, session.world, loop.hero_placed(), camera, loop.options);
+    shot = loop.options.photo_shot;
 }
 
 PhotoKeyActions photo_key_actions(const PhotoKeyInput& in) {
@@ -114,7 +114,7 @@ PhotoKeyActions photo_key_actions(const PhotoKeyInput& in) {
 bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now, bool popup_open) {
     using platform::Key;
     const auto pressed = [&](Key k) { return now.pressed(k); };
-    WindowRunContext& ctx = loop.ctx;
+    GameSession& session = loop.session;
     PhotoKeyInput in;
     in.active = photo.active;
     in.f1 = pressed(Key::f1);
@@ -122,7 +122,7 @@ bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::K
     in.f12 = pressed(Key::f12);
     in.esc = pressed(Key::escape);
     in.popup_open = popup_open;
-    in.may_enter = loop.hero_placed() && ctx.screens.in_gameplay() && ctx.screens.screen != FrontendScreen::pause &&
+    in.may_enter = loop.hero_placed() && session.screens.in_gameplay() && session.screens.screen != FrontendScreen::pause &&
                    !loop.movie_playing && !loop.inspector_open && !loop.panel_open();
     const PhotoKeyActions a = photo_key_actions(in);
     if (a.toggle_window) photo.ui_visible = !photo.ui_visible;
@@ -131,8 +131,8 @@ bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::K
     if (a.request_enter) photo.enter_requested = true;
     if (photo.active && (photo.leave_requested || a.leave_now)) leave(loop, camera);
     if (!photo.active && photo.enter_requested) {
-        photo.list_archives(ctx.disc.image, ctx.player);
-        photo.enter(camera, ctx.world, static_cast<float>(loop.clock.fraction()));
+        photo.list_archives(session.disc.image, session.player);
+        photo.enter(camera, session.world, static_cast<float>(loop.clock.fraction()));
         // The renderer's copy may have lost the staged characters' textures since the last visit.
         photo.textures_changed = true;
         loop.reset_menu_input();
@@ -145,7 +145,8 @@ void PhotoDriving::leave(WindowLoop& loop, SceneCamera& camera) {
     camera = photo.saved_camera;
     photo.leave_requested = false;
     photo.active = false;
-    if (loop.ctx.settings.play_style.gnv_camera) loop.ctx.gnv_camera.reset(loop.ctx.world, camera.yaw, camera.pitch);
+    GameSession& session = loop.session;
+    if (session.settings.play_style.gnv_camera) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
     loop.reset_menu_input();
     loop.input_hold = true;
     loop.elapsed_ns = 0;
@@ -153,8 +154,8 @@ void PhotoDriving::leave(WindowLoop& loop, SceneCamera& camera) {
 
 bool PhotoDriving::camera_step(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& keys) {
     if (!photo.active) return false;
-    WindowRunContext& ctx = loop.ctx;
-    if (!loop.hidden()) photo.scan(ctx.disc_path);
+    GameSession& session = loop.session;
+    if (!loop.hidden()) photo.scan(session.disc_path);
     photo.scene.animate(loop.foreground || loop.hidden() ? loop.dt : 0.0f);
     if (loop.foreground) {
         const ImGuiIO& io = ImGui::GetIO();
@@ -166,24 +167,24 @@ bool PhotoDriving::camera_step(WindowLoop& loop, SceneCamera& camera, const plat
         fly.keys = keys;
         camera.free_fly(loop.dt, pad, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
     }
-    photo.draw(camera, ctx.disc.image, ctx.player, ctx.world);
+    photo.draw(camera, session.disc.image, session.player, session.world);
     return true;
 }
 
 void PhotoDriving::add_scene(WindowLoop& loop, DrawList& list) {
     if (!photo.active) return;
-    photo.scene.draw(loop.ctx.player, list, static_cast<std::int32_t>(loop.ctx.player.textures.size()));
+    photo.scene.draw(loop.session.player, list, static_cast<std::int32_t>(loop.session.player.textures.size()));
 }
 
 void PhotoDriving::upload_textures(WindowLoop& loop) {
     if (!photo.textures_changed) return;
-    WindowRunContext& ctx = loop.ctx;
-    std::vector<NamedImage>& textures = ctx.render_content.textures;
-    textures = ctx.disc.level.content.textures;
-    textures.insert(textures.end(), ctx.player.textures.begin(), ctx.player.textures.end());
+    GameSession& session = loop.session;
+    std::vector<NamedImage>& textures = session.render_content.textures;
+    textures = session.disc.level.content.textures;
+    textures.insert(textures.end(), session.player.textures.begin(), session.player.textures.end());
     photo.scene.append_textures(textures);
     std::string error;
-    if (!loop.renderer.upload_level(ctx.level_list, ctx.render_content, &error)) throw_error(error);
+    if (!loop.renderer.upload_level(session.level_list, session.render_content, &error)) throw_error(error);
     photo.textures_changed = false;
     loop.restart_frame_time();
 }

@@ -4,24 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/gim.h"
 #include "formats/hud_assets.h"
-#include "formats/loc_data.h"
-#include "formats/menu_list.h"
 #include "levels/game_disc.h"
+#include "session/frontend_data.h"
 
 namespace pel {
-
-struct FrontendData {
-    std::vector<std::uint8_t> module;  // "/LVL/FRONTEND.REL"
-    std::vector<NamedImage> images;  // pictures embedded in the front-end module
-    LocTable text;                   // "/HUD/LOCALDAT.BIN"
-    MenuList title_menu;
-    std::string new_game_level;  // "/WAD/%02u.WAD"
-};
-
-inline constexpr const char* kFrontendModulePath = "/LVL/FRONTEND.REL";
-inline constexpr const char* kLocalTextPath = "/HUD/LOCALDAT.BIN";
 
 // Each throws std::runtime_error with the callee's message on failure.
 void open_disc_and_hud(GameDisc& disc, HudAssets& hud, const std::filesystem::path& image_path);

@@ -10,7 +10,6 @@
 
 #include "capture/capture_controller.h"
 #include "host/capture_places.h"
-#include "host/display_settings.h"
 #include "host/sim_clock.h"
 #include "host/window_run.h"
 #include "input/menu_pad.h"
@@ -18,17 +17,30 @@
 #include "pilot/pilot.h"
 #include "platform/gl_window.h"
 #include "render/renderer.h"
+#include "session/game_session.h"
 
 namespace pel {
 
 struct WindowLoop {
     using Clock = std::chrono::steady_clock;
 
-    explicit WindowLoop(WindowRunContext& c) : ctx(c) {}
+    // The session's loads, travels, display changes and scene uploads go to this run's renderer.
+    WindowLoop(GameSession& s, const OptionValues& o) : session(s), options(o) {
+        session.renderer = &renderer;
+        session.scene_reuploaded = [this] { restart_input(); };
+    }
+    ~WindowLoop() {
+        session.renderer = nullptr;
+        session.scene_reuploaded = nullptr;
+    }
+    WindowLoop(const WindowLoop&) = delete;
+    WindowLoop& operator=(const WindowLoop&) = delete;
 
-    WindowRunContext& ctx;
+    GameSession& session;
+    const OptionValues& options;
     platform::GlWindow window;
     Renderer renderer;
+    DrawList actor_list;  // the frame's actors, refilled every frame
     // Made at set-up, gone before the renderer; the audio sink goes first.
     std::unique_ptr<CaptureController> capture;
     std::unique_ptr<CaptureAudioSink> capture_audio;
@@ -85,18 +97,25 @@ struct WindowLoop {
     double fraction = 1.0;
 
     // The requested display settings of the run.
-    DisplaySettings& display() { return ctx.settings.display; }
-    bool hero_placed() const { return ctx.level_load.hero_placed; }
-    bool panel_open() const { return ctx.level_loop.panel != kPanelNone; }
-    bool on_gameplay_screen() const { return ctx.screens.screen == FrontendScreen::level_bootstrap; }
-    bool has_gameplay_script() const { return !ctx.options.gameplay_script.empty(); }
-    bool hidden() const { return ctx.options.hidden; }
+    const DisplaySettings& display() const { return session.settings.display; }
+    bool hero_placed() const { return session.hero_placed; }
+    bool panel_open() const { return session.level_loop.panel != kPanelNone; }
+    bool on_gameplay_screen() const { return session.screens.screen == FrontendScreen::level_bootstrap; }
+    bool has_gameplay_script() const { return !options.gameplay_script.empty(); }
+    bool hidden() const { return options.hidden; }
     // The current time becomes the frame reference: the time since is not simulated.
     void restart_frame_time() { frame_reference = Clock::now(); }
     // Menu input starts afresh.
     void reset_menu_input() {
         menu_pad.reset();
         key_repeat = KeyRepeat{};
+    }
+    // After a step that took long (an upload): the fixed-step clock does not catch up the time
+    // it took, and a button still held is no press until released.
+    void restart_input() {
+        restart_frame_time();
+        reset_menu_input();
+        input_hold = true;
     }
 };
 

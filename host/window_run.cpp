@@ -12,13 +12,9 @@
 #include "camera/scene_camera.h"
 #include "host/fit_window.h"
 #include "host/frontend_draw.h"
-#include "host/gameplay_script.h"
-#include "host/pause_options.h"
 #include "host/imgui_draw_data.h"
-#include "host/level_travel.h"
 #include "host/movie_playback.h"
 #include "host/options_window.h"
-#include "host/pause_results.h"
 #include "host/photo_driving.h"
 #include "host/pilot_pad.h"
 #include "host/tick_routing.h"
@@ -30,6 +26,7 @@
 #include "platform/process.h"
 #include "platform/quit_signals.h"
 #include "platform/window_events.h"
+#include "session/pause_options.h"
 #include "ui/hud_draw.h"
 #include "ui/pause_menu_draw.h"
 #include "ui/title_background.h"
@@ -39,7 +36,6 @@ namespace pel {
 namespace {
 
 constexpr const char* kWindowTitle = "Pellamore - Native engine development";
-constexpr float kTickSeconds = 1.0f / 30.0f;
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error(text); }
 
@@ -49,12 +45,7 @@ float wrap_angle(float a) { return std::remainder(a, 6.28318530717958647692f); }
 }  // namespace
 
 struct WindowRunner::Loop : WindowLoop {
-    explicit Loop(WindowRunContext& c) : WindowLoop(c), photo(c.photo ? *c.photo : own_photo) {
-        if (!c.level_load.photo) c.level_load.photo = &photo.photo;
-    }
-    ~Loop() {
-        if (ctx.level_load.photo == &own_photo) ctx.level_load.photo = nullptr;
-    }
+    Loop(GameSession& s, const OptionValues& o) : WindowLoop(s, o), photo(s.photo) {}
     Loop(const Loop&) = delete;
     Loop& operator=(const Loop&) = delete;
 
@@ -67,7 +58,6 @@ struct WindowRunner::Loop : WindowLoop {
     platform::KeyboardState keys;
     PadEdges tick_edges;
     bool strafe = true;  // the world's strafe switch: the play style's and the pause options' together
-    PhotoUi own_photo;  // when the caller gives none
     PhotoDriving photo;
 
     // ---- set-up ------------------------------------------------------------------------------------------
@@ -96,10 +86,10 @@ struct WindowRunner::Loop : WindowLoop {
     }
 };
 
-void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, ctx.world, extra_yaw); }
+void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, session.world, extra_yaw); }
 
 void WindowRunner::Loop::setup() {
-    const OptionValues& o = ctx.options;
+    const OptionValues& o = options;
     // 1. Movie preview.
     if (!o.movie.empty()) start_preview_movie(*this);
 
@@ -114,25 +104,24 @@ void WindowRunner::Loop::setup() {
     if (!platform::open_gl_window(window_options, window, &reason)) fail("Create native window failed (" + reason + ")");
 
     // 3. Renderer.
-    if (!renderer.init(window, display().width, display().height, o.debug, &ctx.error)) fail(ctx.error);
+    if (!renderer.init(window, display().width, display().height, o.debug, &session.error)) fail(session.error);
 
     // 4. HUD textures.
-    if (!upload_hud_textures(renderer, ctx.hud, &ctx.error)) fail(ctx.error);
+    if (!upload_hud_textures(renderer, session.hud, &session.error)) fail(session.error);
 
     // 5. Audio output.
-    if (!o.hidden || !o.record.empty()) audio_started = ctx.audio.start(&ctx.error);
-    ctx.audio.mute.store(o.mute || o.hidden);
-    if (!audio_started && !o.mute && !o.hidden) std::fprintf(stderr, "%s\n", ctx.error.c_str());
+    if (!o.hidden || !o.record.empty()) audio_started = session.audio.start(&session.error);
+    session.audio.mute.store(o.mute || o.hidden);
+    if (!audio_started && !o.mute && !o.hidden) std::fprintf(stderr, "%s\n", session.error.c_str());
 
     // 6. The level loaded before the window run.
-    if (!ctx.level_path.empty() && !renderer.upload_level(ctx.level_list, ctx.render_content, &ctx.error))
-        fail(ctx.error);
+    if (!session.level_path.empty() && !session.upload_level()) fail(session.error);
 
     // 7. Title pictures.
-    if (!upload_title_textures(renderer, ctx.frontend.images, title_textures, &ctx.error)) fail(ctx.error);
+    if (!upload_title_textures(renderer, session.frontend.images, title_textures, &session.error)) fail(session.error);
 
     // 8. Dear ImGui on the window and the renderer's context.
-    if (!platform::imgui_backend_init(window, *renderer.context(), &ctx.error)) fail(ctx.error);
+    if (!platform::imgui_backend_init(window, *renderer.context(), &session.error)) fail(session.error);
     // The built-in font lacks some characters of the interface's texts; without the font file they show as "?".
     std::string font_error;
     if (!add_ui_fonts(*ImGui::GetIO().Fonts, &font_error)) std::fprintf(stderr, "%s\n", font_error.c_str());
@@ -157,7 +146,7 @@ void WindowRunner::Loop::setup() {
     capture = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix,
                                                   capture_settings_path(o, executable_folder));
     set_up_capture(*capture, o, &window);
-    capture_audio = std::make_unique<CaptureAudioSink>(ctx.audio, capture->recorder());
+    capture_audio = std::make_unique<CaptureAudioSink>(session.audio, capture->recorder());
 
     // 14. Pilot.
     if (o.pilot) pilot = std::make_unique<Pilot>(*o.pilot);
@@ -165,9 +154,9 @@ void WindowRunner::Loop::setup() {
     // 15. Clock, tick edges and camera.
     clock = SimClock(30);
     tick_edges = PadEdges{};
-    strafe = ctx.settings.play_style.strafe && ctx.pause_menu.options.strafe;
+    strafe = session.settings.play_style.strafe && session.pause_menu.options.strafe;
     camera = SceneCamera{};
-    if (!ctx.level_path.empty()) level_loaded_camera(o.camera_yaw);
+    if (!session.level_path.empty()) level_loaded_camera(o.camera_yaw);
 
     // 16. The rest of the loop state.
     time_origin = Clock::now();
@@ -176,24 +165,19 @@ void WindowRunner::Loop::setup() {
     sky = ocean = true;
     options_open = o.show_options;
     free_camera = false;
-    level_time = static_cast<float>(static_cast<double>(ctx.level_ticks) / 30.0);
-    inspector_selection = !ctx.level_path.empty() ? ctx.level_path : ctx.frontend.new_game_level;
+    level_time = static_cast<float>(static_cast<double>(session.level_ticks) / 30.0);
+    inspector_selection = !session.level_path.empty() ? session.level_path : session.frontend.new_game_level;
     status_text.clear();
-    music_volume = static_cast<float>(ctx.pause_menu.options.music) / 10.0f;
-    effects_volume = static_cast<float>(ctx.pause_menu.options.effects) / 10.0f;
+    music_volume = static_cast<float>(session.pause_menu.options.music) / 10.0f;
+    effects_volume = static_cast<float>(session.pause_menu.options.effects) / 10.0f;
     reset_menu_input();
     input_hold = false;
 
     // 17. A result the flow script left.
-    ctx.pause_apply.camera_yaw = camera.yaw;
-    ctx.pause_apply.camera_pitch = camera.pitch;
-    ctx.scene_upload.renderer = &renderer;
-    ctx.scene_upload.frame_reference = &frame_reference;
-    ctx.scene_upload.menu_pad = &menu_pad;
-    ctx.scene_upload.key_repeat = &key_repeat;
-    ctx.scene_upload.input_hold = &input_hold;
-    if (ctx.pending_pause_result == kPauseExtrasChanged) apply_pause_extras(ctx.pause_apply);
-    else if (ctx.pending_pause_result == kPauseSkinChosen) apply_skin_choice(ctx.pause_apply);
+    session.camera_yaw = camera.yaw;
+    session.camera_pitch = camera.pitch;
+    const PauseResult pending = session.pending_pause_result;
+    if (pending == kPauseExtrasChanged || pending == kPauseSkinChosen) session.apply_pause_result(pending);
 
     // 18. Photo staging.
     if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty()) photo.stage(*this, camera);
@@ -208,7 +192,7 @@ void WindowRunner::Loop::start_ui_frame() {
         io.DisplaySize = ImVec2(static_cast<float>(display().width), static_cast<float>(display().height));
     render_width = hidden() || client_width <= 0 ? display().width : static_cast<std::uint32_t>(client_width);
     render_height = hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
-    frontend_enter_selects(ctx.screens);
+    frontend_enter_selects(session.screens);
     ImGui::NewFrame();
 }
 
@@ -218,13 +202,13 @@ void WindowRunner::Loop::read_input() {
     keys = platform::read_keyboard(window);
     const ImGuiIO& io = ImGui::GetIO();
     if (foreground) {
-        const MechanismSet& m = ctx.level_loop.mechanisms;
+        const MechanismSet& m = session.level_loop.mechanisms;
         KeyboardPadContext k;
         k.window_in_front = true;
         k.gameplay_screen = on_gameplay_screen();
         k.movie_playing = movie_playing;
-        k.interaction_offered = ctx.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
-                                m.crank_in_use >= 0 || ctx.level_loop.panel == kPanelHelp;
+        k.interaction_offered = session.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
+                                m.crank_in_use >= 0 || session.level_loop.panel == kPanelHelp;
         k.photo_mode = photo.photo.active;
         k.free_camera = free_camera;
         k.ui_wants_keyboard = io.WantCaptureKeyboard;
@@ -244,7 +228,7 @@ void WindowRunner::Loop::read_input() {
         p.photo_active = photo.photo.active;
         p.panel_open = panel_open();
         p.frames_presented = frames_presented;
-        apply_pilot_pad(*pilot, p, ctx.world, camera.yaw, dt, frame_pad);
+        apply_pilot_pad(*pilot, p, session.world, camera.yaw, dt, frame_pad);
     }
 
     // 9. Which device is in use, for the button hints.
@@ -261,20 +245,19 @@ void WindowRunner::Loop::read_input() {
 
 void WindowRunner::Loop::new_game_loading() {
     // 11. The front end asked for New Game.
-    if (ctx.screens.screen != FrontendScreen::loading || movie_playing) return;
-    const std::string& path = ctx.frontend.new_game_level;
-    bool ok = load_level_and_report(ctx.level_load, path);
-    if (ok && !renderer.upload_level(ctx.level_list, ctx.render_content, &ctx.error)) ok = false;
+    if (session.screens.screen != FrontendScreen::loading || movie_playing) return;
+    const std::string& path = session.frontend.new_game_level;
+    const bool ok = session.load_level(path) && session.upload_level();
     if (!ok) {
         // The notice shows it; the status line and standard error keep it once the notice is left.
-        status_text = ctx.error;
-        std::fprintf(stderr, "New Game failed: %s\n", ctx.error.c_str());
+        status_text = session.error;
+        std::fprintf(stderr, "New Game failed: %s\n", session.error.c_str());
     }
-    ctx.screens.finish_loading(ok, ctx.error);
+    session.screens.finish_loading(ok, session.error);
     if (ok) {
-        ctx.level_path = path;
+        session.level_path = path;
         level_loaded_camera(0.0f);
-        ctx.level_ticks = 0;
+        session.level_ticks = 0;
         level_changed();
         start_movie(*this, kOpeningMoviePath);
     }
@@ -286,17 +269,15 @@ void WindowRunner::Loop::new_game_loading() {
 }
 
 void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
-    ctx.pause_apply.camera_yaw = camera.yaw;
-    ctx.pause_apply.camera_pitch = camera.pitch;
-    PauseResultContext pause{ctx.screens, ctx.pause_menu, display(), ctx.settings.display_path, ctx.pause_apply,
-                             [this](std::uint32_t w, std::uint32_t h, std::string* e) { return renderer.resize(w, h, e); }};
-    pel::carry_out_pause_result(pause, result);
+    session.camera_yaw = camera.yaw;
+    session.camera_pitch = camera.pitch;
+    session.apply_pause_result(result);
 }
 
 void WindowRunner::Loop::tick() {
     tick_edges = menu_pad.take();
     last_tick_edges = tick_edges;
-    TickRouting r{ctx.screens, ctx.pause_menu, ctx.level_loop, ctx.world, ctx.frontend.text, key_repeat, input_hold};
+    TickRouting r{session.screens, session.pause_menu, session.level_loop, session.world, session.frontend.text, key_repeat, input_hold};
     r.photo_active = photo.photo.active;
     r.leave_photo = [this] { photo.photo.leave_requested = true; };
     r.movie_playing = movie_playing;
@@ -310,19 +291,15 @@ void WindowRunner::Loop::tick() {
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
     const TickRoute route = route_tick(r, tick_edges);
     if (route != TickRoute::gameplay && route != TickRoute::none) return;
-    ++ctx.level_ticks;
+    ++session.level_ticks;
     if (route != TickRoute::gameplay) return;
-    const bool borrowed = tick_world(ctx.world, strafe, tick_edges, camera.yaw);
-    ctx.level_loop.update(ctx.world, kTickSeconds);
-    ObjectWorld& objects = ctx.level_loop.objects;
+    session.tick(tick_edges, camera.yaw, strafe);
+    const ObjectWorld& objects = session.level_loop.objects;
     if (objects.camera_turn != 0) camera.yaw += 0.25f * wrap_angle(objects.camera_turn_yaw - camera.yaw);
-    ctx.world.update_borrowed_packs(borrowed ? PadEdges{} : tick_edges, kTickSeconds);
-    // The borrowed camera's update hook does nothing in this build.
-    ctx.audio.events(ctx.world.audio_events);
 }
 
 void WindowRunner::Loop::level_travel() {
-    LevelLoop& loop = ctx.level_loop;
+    LevelLoop& loop = session.level_loop;
     if (!movie_playing && !loop.pending_travel.empty()) {
         pending_travel = std::move(loop.pending_travel);
         loop.pending_travel.clear();
@@ -335,22 +312,17 @@ void WindowRunner::Loop::level_travel() {
     }
     const std::string path = std::move(pending_travel);
     pending_travel.clear();
-    LevelTravelContext travel{ctx.level_load, ctx.level_path, ctx.level_ticks, [this](std::string* e) {
-                                  return renderer.upload_level(ctx.level_list, ctx.render_content, e);
-                              }};
-    travel_to_level(travel, path);
+    session.travel(path);
     level_loaded_camera(0.0f);
     level_changed();
     travel_level = 0;
-    restart_frame_time();
-    reset_menu_input();
-    input_hold = true;
+    restart_input();
 }
 
 void WindowRunner::Loop::screen_changed(FrontendScreen before) {
-    if (ctx.screens.screen == before) return;
+    if (session.screens.screen == before) return;
     key_repeat = KeyRepeat{};
-    if (ctx.screens.screen == FrontendScreen::display) {
+    if (session.screens.screen == FrontendScreen::display) {
         display_edit = display();
         status_text.clear();
     }
@@ -365,8 +337,8 @@ void WindowRunner::Loop::place_camera() {
     choice.inspector_open = inspector_open;
     choice.window_in_front = foreground;
     choice.hero_placed = hero_placed();
-    choice.in_gameplay = ctx.screens.in_gameplay();
-    choice.borrowed_camera = ctx.settings.play_style.gnv_camera;
+    choice.in_gameplay = session.screens.in_gameplay();
+    choice.borrowed_camera = session.settings.play_style.gnv_camera;
     const ImGuiIO& io = ImGui::GetIO();
     switch (choose_camera(choice)) {
         case CameraMode::free_fly: {
@@ -378,8 +350,8 @@ void WindowRunner::Loop::place_camera() {
             break;
         }
         case CameraMode::borrowed: {
-            if (!ctx.gnv_camera.active) ctx.gnv_camera.reset(ctx.world, camera.yaw, camera.pitch);
-            const GnvCameraPose pose = ctx.gnv_camera.pose(static_cast<float>(fraction));
+            if (!session.gnv_camera.active) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
+            const GnvCameraPose pose = session.gnv_camera.pose(static_cast<float>(fraction));
             camera.x = pose.position[0];
             camera.y = pose.position[1];
             camera.z = pose.position[2];
@@ -404,9 +376,9 @@ void WindowRunner::Loop::place_camera() {
             in.pad_connected = xinput.connected;
             in.right_x = last_tick_edges.right_x;
             in.right_y = last_tick_edges.right_y;
-            in.invert_x = ctx.pause_menu.options.invert_x;
-            in.invert_y = ctx.pause_menu.options.invert_y;
-            follow.place(camera, ctx.world, in);
+            in.invert_x = session.pause_menu.options.invert_x;
+            in.invert_y = session.pause_menu.options.invert_y;
+            follow.place(camera, session.world, in);
             break;
         }
         case CameraMode::unchanged: break;
@@ -415,85 +387,84 @@ void WindowRunner::Loop::place_camera() {
 
 void WindowRunner::Loop::user_interface() {
     // 1. Title background.
-    if (!ctx.screens.in_gameplay()) draw_title_background(title_textures);
+    if (!session.screens.in_gameplay()) draw_title_background(title_textures);
     // 2. Entering the pause screen.
-    const bool paused = ctx.screens.screen == FrontendScreen::pause;
+    const bool paused = session.screens.screen == FrontendScreen::pause;
     if (paused != was_paused) {
         was_paused = paused;
         if (paused) {
-            ctx.pause_menu.reset();
+            session.pause_menu.reset();
             const DisplaySettings& d = display();
-            ctx.pause_menu.graphics = {d.width, d.height, d.fps, d.vsync};
-            if (ctx.pause_apply.sync_pause_extras) ctx.pause_apply.sync_pause_extras();
+            session.pause_menu.graphics = {d.width, d.height, d.fps, d.vsync};
+            session.sync_pause_extras();
         }
     }
     // 3. Pause options saved when they change.
-    if (!(ctx.pause_menu.options == ctx.saved_pause_options)) {
-        ctx.saved_pause_options = ctx.pause_menu.options;
-        if (!hidden()) write_pause_options(ctx.pause_path, ctx.pause_menu.options);
+    if (!(session.pause_menu.options == session.saved_pause_options)) {
+        session.saved_pause_options = session.pause_menu.options;
+        if (!hidden()) write_pause_options(session.pause_path, session.pause_menu.options);
     }
     // 4. Volumes.
-    const PauseOptions& po = ctx.pause_menu.options;
+    const PauseOptions& po = session.pause_menu.options;
     if (po.music != volume_music_cache || po.effects != volume_effects_cache) {
         volume_music_cache = po.music;
         volume_effects_cache = po.effects;
         music_volume = static_cast<float>(po.music) / 10.0f;
         effects_volume = static_cast<float>(po.effects) / 10.0f;
-        ctx.audio.set_volumes(music_volume, effects_volume);
+        session.audio.set_volumes(music_volume, effects_volume);
     }
     // 5. Strafe.
-    strafe = ctx.settings.play_style.strafe && po.strafe;
+    strafe = session.settings.play_style.strafe && po.strafe;
     // 6-7. The front end's screens.
-    const bool paused_now = ctx.screens.screen == FrontendScreen::pause;
+    const bool paused_now = session.screens.screen == FrontendScreen::pause;
     if (!movie_playing && !paused_now && !photo.photo.active) {
-        const FrontendScreen before = ctx.screens.screen;
-        draw_frontend(ctx.screens, ctx.frontend.text, renderer, display(), display_edit, ctx.settings.display_path,
-                      pad_in_use, status_text);
+        const FrontendScreen before = session.screens.screen;
+        draw_frontend(session, display_edit, pad_in_use, status_text);
         screen_changed(before);
     }
     // 8. HUD, pause menu and the level loop's panels.
     if (photo.photo.active) return;  // photo mode's window alone
-    const bool paused_ui = ctx.screens.screen == FrontendScreen::pause;
-    if (hero_placed() && ctx.screens.in_gameplay() && !movie_playing && !paused_ui) draw_hud(ctx.hud, ctx.world);
+    const bool paused_ui = session.screens.screen == FrontendScreen::pause;
+    if (hero_placed() && session.screens.in_gameplay() && !movie_playing && !paused_ui) draw_hud(session.hud, session.world);
     if (!movie_playing && paused_ui) {
-        ctx.pause_menu.clamp_selection(ctx.world, ctx.frontend.text);
-        draw_pause_menu(ctx.pause_menu, ctx.world, ctx.frontend.text, ctx.hud, pad_in_use);
+        session.pause_menu.clamp_selection(session.world, session.frontend.text);
+        draw_pause_menu(session.pause_menu, session.world, session.frontend.text, session.hud, pad_in_use);
     }
-    if (hero_placed() && on_gameplay_screen() && !movie_playing) ctx.level_loop.draw_panels(ctx.world, pad_in_use);
+    if (hero_placed() && on_gameplay_screen() && !movie_playing) session.level_loop.draw_panels(session.world, pad_in_use);
     // The level status overlay and the options window; a recording may hide the window.
     if (options_open) {
         draw_level_status(*this);
         if (!capture->overlays_hidden())
             draw_options_window(*this, camera, [this](std::string* e) {
-                return renderer.upload_level(ctx.level_list, ctx.render_content, e);
+                return renderer.upload_level(session.level_list, session.render_content, e);
             });
     }
 }
 
 void WindowRunner::Loop::display_audit() {
-    if (!ctx.options.display_cycle) return;
+    if (!options.display_cycle) return;
     const std::uint32_t f = frames_presented;
     if (f != 20 && f != 40 && f != 60 && f != 80) return;
-    DisplaySettings& d = display();
+    DisplaySettings d = display();
     d.width = f == 40 ? 3840 : 1920;
     d.height = f == 40 ? 2160 : 1080;
     d.fps = f == 60 ? 60 : 120;
-    if (!renderer.resize(d.width, d.height, &ctx.error)) fail(ctx.error);
+    if (!session.apply_display(d, session.error, false)) fail(session.error);
     std::printf("Display audit: frame %u -> %ux%u @ %u\n", f, d.width, d.height, d.fps);
 }
 
 void WindowRunner::Loop::fill_scene() {
-    DrawList& list = ctx.actor_list;
+    DrawList& list = actor_list;
     list.reset();
-    if (!(hero_placed() && ctx.screens.in_gameplay())) return;
+    if (!(hero_placed() && session.screens.in_gameplay())) return;
     const float alpha = static_cast<float>(fraction);
     const Float3 eye{camera.x, camera.y, camera.z};
-    ctx.world.draw_actors(ctx.player, alpha, list, photo.draw_hero(), photo.draw_enemies());
-    ctx.level_loop.draw(ctx.player.actors, alpha, list);
-    ctx.level_loop.objects.draw(ctx.player, alpha, eye, list);
-    ctx.world.draw_effects(ctx.player, alpha, eye, list, photo.draw_hero());
+    session.world.draw_actors(session.player, alpha, list, photo.draw_hero(), photo.draw_enemies());
+    session.level_loop.draw(session.player.actors, alpha, list);
+    session.level_loop.objects.draw(session.player, alpha, eye, list);
+    session.world.draw_effects(session.player, alpha, eye, list, photo.draw_hero());
     photo.add_scene(*this, list);
-    const auto level_textures = static_cast<std::int32_t>(ctx.disc.level.content.textures.size());
+    const auto level_textures = static_cast<std::int32_t>(session.disc.level.content.textures.size());
     for (DrawCommand& c : list.commands)
         if (c.texture >= 0) c.texture += level_textures;
 }
@@ -502,31 +473,31 @@ void WindowRunner::Loop::render_scene() {
     const bool gameplay_view = !photo.photo.active && on_gameplay_screen() && !movie_playing && !panel_open();
     if (gameplay_view) {
         const double f = has_gameplay_script() ? 0.0 : fraction;
-        level_time = static_cast<float>((static_cast<double>(ctx.level_ticks) + f) / 30.0);
+        level_time = static_cast<float>((static_cast<double>(session.level_ticks) + f) / 30.0);
     }
     FrameParams params;
     params.eye = {camera.x, camera.y, camera.z};
-    params.focus = hero_placed() ? ctx.world.hero_render_position(static_cast<float>(fraction)) : params.eye;
+    params.focus = hero_placed() ? session.world.hero_render_position(static_cast<float>(fraction)) : params.eye;
     params.time = level_time;
     params.draw_sky = sky ? 1 : 0;
     params.draw_water = ocean ? 1 : 0;
     // The load clears it, so a new level starts above water.
-    bool& underwater = ctx.level_load.view_underwater;
-    underwater = hero_placed() && ctx.screens.in_gameplay() && !movie_playing &&
-                 ctx.world.is_below_water_surface(params.eye, underwater);
+    bool& underwater = session.view_underwater;
+    underwater = hero_placed() && session.screens.in_gameplay() && !movie_playing &&
+                 session.world.is_below_water_surface(params.eye, underwater);
     params.underwater = underwater ? 1 : 0;
-    params.presentation = ctx.settings.play_style.presentation;
+    params.presentation = session.settings.play_style.presentation;
     // The shape of the picture is the window's (the render size), unless a photo has a size of its own.
     std::uint32_t photo_width = 0, photo_height = 0;
     const bool photo_size = photo.before_render(*this, photo_width, photo_height);
     const Matrix4 view_projection = photo_size ? camera.view_projection(photo_width, photo_height)
                                                : camera.view_projection(render_width, render_height);
-    if (!renderer.render_frame(view_projection, params, &ctx.error)) fail(ctx.error);
+    if (!renderer.render_frame(view_projection, params, &session.error)) fail(session.error);
     last_view_projection = view_projection;
     last_params = params;
     photo.after_render(*this, [&] {
         last_view_projection = camera.view_projection(render_width, render_height);
-        if (!renderer.render_frame(last_view_projection, params, &ctx.error)) fail(ctx.error);
+        if (!renderer.render_frame(last_view_projection, params, &session.error)) fail(session.error);
     });
 }
 
@@ -534,10 +505,10 @@ void WindowRunner::Loop::count_frame() {
     // 28. While a movie plays, its frames count once it has started (and reached a --movie-frame).
     if (!movie_frame_counts(*this)) return;
     ++frames_presented;
-    const OptionValues& o = ctx.options;
+    const OptionValues& o = options;
     if (o.frames != 0 && frames_presented == o.frames && !o.capture.empty() &&
-        !renderer.capture_bmp(o.capture.string(), &ctx.error))
-        fail(ctx.error);
+        !renderer.capture_bmp(o.capture.string(), &session.error))
+        fail(session.error);
 }
 
 void WindowRunner::Loop::pace(Clock::time_point frame_start) {
@@ -574,14 +545,14 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 5. Dear ImGui's frame.
     start_ui_frame();
     // 6. The capture window, its hotkeys and the --record start.
-    capture_frame_begin(*capture, ctx.options, frames_presented, audio_started);
+    capture_frame_begin(*capture, options, frames_presented, audio_started);
     // 7-10. Input.
     read_input();
     // 11. New Game.
     new_game_loading();
     // 12. Menu input and the clock.
     menu_pad.feed(frame_pad, keyboard_pad.fresh_buttons);
-    const FrontendScreen before = ctx.screens.screen;
+    const FrontendScreen before = session.screens.screen;
     const std::uint32_t ticks = clock.advance(elapsed_ns);
     // 13. Ticks.
     for (std::uint32_t i = 0; i < ticks; ++i) tick();
@@ -590,7 +561,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 15. Audio pause.
     const bool audible = (movie_playing || (on_gameplay_screen() && !panel_open())) && (foreground || hidden()) &&
                          !inspector_open && !photo.photo.active;
-    ctx.audio.set_paused(!audible);
+    session.audio.set_paused(!audible);
     // 16. Movie playback.
     play_movie_frame(*this);
     // 17. Level travel.
@@ -609,7 +580,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 23-24. The actors.
     fill_scene();
     photo.upload_textures(*this);
-    if (!renderer.upload_actors(ctx.actor_list, &ctx.error)) fail(ctx.error);
+    if (!renderer.upload_actors(actor_list, &session.error)) fail(session.error);
     // 25. The scene.
     render_scene();
     // 26. The movie overlay.
@@ -624,15 +595,15 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 29. Screenshots and the recording's frame, from the finished back buffer.
     capture_frame_end(*capture, renderer);
     // 30. Present.
-    if (!renderer.present(display().vsync, &ctx.error)) fail(ctx.error);
+    if (!renderer.present(display().vsync, &session.error)) fail(session.error);
     // 31. Bound and pacing.
-    if (ctx.options.frames != 0 && frames_presented >= ctx.options.frames) running = false;
+    if (options.frames != 0 && frames_presented >= options.frames) running = false;
     if (pacing) pace(now);
 }
 
 int WindowRunner::Loop::shutdown() {
     if (pilot) std::fputs(pilot->report_line().c_str(), stdout);
-    finish_capture(*capture, renderer, !ctx.options.record.empty());
+    finish_capture(*capture, renderer, !options.record.empty());
     const std::size_t errors = renderer.debug_error_count();
     const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
     std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "
@@ -643,7 +614,8 @@ int WindowRunner::Loop::shutdown() {
     return errors != 0 ? 1 : 0;
 }
 
-WindowRunner::WindowRunner(WindowRunContext& ctx) : loop_(std::make_unique<Loop>(ctx)) {}
+WindowRunner::WindowRunner(GameSession& session, const OptionValues& options)
+    : loop_(std::make_unique<Loop>(session, options)) {}
 
 WindowRunner::~WindowRunner() {
     // Dear ImGui goes before the renderer's context.
@@ -656,19 +628,19 @@ void WindowRunner::frame(bool pacing) { loop_->frame(pacing); }
 
 void WindowRunner::render_again() {
     Loop& l = *loop_;
-    if (!l.renderer.render_frame(l.last_view_projection, l.last_params, &l.ctx.error) ||
-        !l.renderer.present(l.display().vsync, &l.ctx.error))
-        fail(l.ctx.error);
+    if (!l.renderer.render_frame(l.last_view_projection, l.last_params, &l.session.error) ||
+        !l.renderer.present(l.display().vsync, &l.session.error))
+        fail(l.session.error);
 }
 
 int WindowRunner::shutdown() { return loop_->shutdown(); }
 const platform::GlWindow& WindowRunner::window() const { return loop_->window; }
 SceneCamera& WindowRunner::camera() { return loop_->camera; }
 
-int run_window(WindowRunContext& ctx) {
+int run_window(GameSession& session, const OptionValues& options) {
     // Ctrl+C and SIGTERM end the loop as a closed window does, so that the movie's decoder and cache go with it.
     const platform::QuitSignals quit_signals;
-    WindowRunner runner(ctx);
+    WindowRunner runner(session, options);
     runner.setup();
     while (runner.running()) runner.frame();
     return runner.shutdown();

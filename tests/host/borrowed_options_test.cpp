@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/borrowed_options.h"
+#include "session/borrowed_options.h"
 
 namespace pel {
 namespace {

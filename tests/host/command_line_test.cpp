@@ -11,7 +11,7 @@ namespace pel {
 namespace {
 
 struct Parsed {
-    HostSettings settings;
+    SessionSettings settings;
     OptionValues options;
     std::string error;  // empty on success
 };

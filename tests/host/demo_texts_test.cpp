@@ -59,9 +59,9 @@ struct DemoScreens : ::testing::Test {
             auto* made = new tools::LevelSession;
             made->open(write_demo_disc(dir));
             // Every weapon and armor piece, a set worn: every row and detail of the pause menu has its text.
-            made->load_context->all_weapons = true;
-            made->load_context->all_armor = true;
-            made->load_context->armor_set = 2;
+            made->start.all_weapons = true;
+            made->start.all_armor = true;
+            made->start.armor_set = 2;
             EXPECT_TRUE(made->load("/WAD/01.WAD")) << made->error;
             return made;
         }();
@@ -77,14 +77,19 @@ struct DemoScreens : ::testing::Test {
 
 TEST_F(DemoScreens, EveryFrontEndScreenShowsItsTexts) {
     ImGuiFrames imgui(1920, 1080);
-    Frontend frontend{session().frontend.title_menu};
+    GameSession shown;  // the front end over a text table of its own
+    Frontend& frontend = shown.screens;
+    frontend = Frontend{session().frontend.title_menu};
     Renderer renderer;  // never initialised
-    DisplaySettings applied, edit;
+    shown.renderer = &renderer;
+    DisplaySettings edit;
     TempFolder folder;
+    shown.settings.display_path = folder / "display.ini";
     std::string message;
     const auto draw = [&](const LocTable& text) {
         const auto once = [&] {
-            draw_frontend(frontend, text, renderer, applied, edit, folder / "display.ini", false, message);
+            shown.frontend.text = text;
+            draw_frontend(shown, edit, false, message);
         };
         imgui.frame(once);
         return imgui.frame(once);

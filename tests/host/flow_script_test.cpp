@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "demo_disc_file.h"
-#include "host/borrowed_options.h"
+#include "session/borrowed_options.h"
 #include "host/menu_script.h"
-#include "host/pause_choices.h"
+#include "session/pause_choices.h"
 #include "host/run.h"
 #include "host_test_support.h"
 #include "run_host.h"

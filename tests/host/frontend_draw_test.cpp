@@ -4,6 +4,7 @@
 #include "host/frontend_draw.h"
 #include "host/window_textures.h"
 #include "render/renderer.h"
+#include "session/game_session.h"
 #include "tests/host/host_test_support.h"
 #include "tests/imgui_frames.h"
 
@@ -35,25 +36,30 @@ MenuList title_menu() {
 
 struct FrontendScene {
     ImGuiFrames imgui;
-    Frontend frontend{title_menu()};
-    LocTable text = frontend_texts();
+    GameSession session;
+    Frontend& frontend = session.screens;
     Renderer renderer;  // never initialised: every resize fails
-    DisplaySettings applied;
+    const DisplaySettings& applied = session.settings.display;
     DisplaySettings edit;
     TempFolder folder;
-    std::filesystem::path settings = folder / "display.ini";
+    const std::filesystem::path settings = folder / "display.ini";
     std::string message;
 
-    explicit FrontendScene(float w = 1920, float h = 1080) : imgui(w, h) {}
+    explicit FrontendScene(float w = 1920, float h = 1080) : imgui(w, h) {
+        frontend = Frontend(title_menu());
+        session.frontend.text = frontend_texts();
+        session.settings.display_path = settings;
+        session.renderer = &renderer;
+    }
 
     std::string draw(bool pad = false) {
-        const auto once = [&] { draw_frontend(frontend, text, renderer, applied, edit, settings, pad, message); };
+        const auto once = [&] { draw_frontend(session, edit, pad, message); };
         imgui.frame(once);
         return imgui.frame(once);  // an auto-sized window takes its size from the frame before
     }
     // A click where the text is drawn; false when it is not.
     bool click(const std::string& label) {
-        const auto once = [&] { draw_frontend(frontend, text, renderer, applied, edit, settings, false, message); };
+        const auto once = [&] { draw_frontend(session, edit, false, message); };
         imgui.frame(once);  // an auto-sized window takes its size from the frame before
         return imgui.click(label, once);
     }

@@ -1,5 +1,6 @@
 #include "host/gameplay_script.h"
 #include "host_test_support.h"
+#include "session/game_session.h"
 
 #include <gtest/gtest.h>
 
@@ -101,14 +102,12 @@ TEST(GameplayScript, StickToByteUsesTheOuterHalf) {
 
 // A script run on a bare world, with the world step replaced by a recorder of the edges.
 struct Harness {
-    World world;
-    Audio audio;
-    LevelLoop loop;
-    float yaw = 0.0f;
-    std::uint64_t ticks = 0;
+    GameSession session;
+    World& world = session.world;
+    std::uint64_t& ticks = session.level_ticks;
     std::vector<PadEdges> seen;
     std::vector<std::string> tokens;
-    GameplayScriptContext ctx{world, audio, loop, yaw, ticks, kGround, kSurface, {},
+    GameplayScriptContext ctx{session, kGround, kSurface, {},
                               [this](const PadEdges& e, float) { seen.push_back(e); return false; },
                               [this](const std::string& t) { tokens.push_back(t); }};
 };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/hero_import_settings.h"
-#include "host/settings_path.h"
+#include "session/hero_import_settings.h"
+#include "session/settings_path.h"
 #include "host_test_support.h"
 
 namespace pel {

@@ -22,40 +22,22 @@ struct OptionsScene {
     TempFolder dir;
     tools::LevelSession s;
     OptionValues options;
-    HostSettings settings;
-    PlayStyleSettings in_file;
-    DrawList actor_list;
-    PauseOptions saved_pause;
-    std::filesystem::path pause_path;
-    Frontend screens{MenuList{}};
-    std::string level_path = "/WAD/01.WAD";
-    std::uint64_t level_ticks = 40;
-    GnvCamera gnv_camera;
-    bool all_weapons = false, all_armor = false;
-    std::optional<PauseApplyContext> pause_apply;
-    std::optional<LevelSceneUpload> scene_upload;
-    std::optional<WindowRunContext> ctx;
+    SessionSettings& settings = s.settings;
+    Frontend& screens = s.screens;
+    const std::string& level_path = s.level_path;
+    std::uint64_t& level_ticks = s.level_ticks;
     std::optional<WindowLoop> loop;
     SceneCamera camera;
-    Movie movie;
     ImGuiFrames imgui{1280, 1400};
     bool upload_ok = true;
 
     OptionsScene() {
         s.open(write_inspector_disc(dir));
-        EXPECT_TRUE(s.load(level_path)) << s.error;
+        EXPECT_TRUE(s.load("/WAD/01.WAD")) << s.error;
+        level_ticks = 40;
         settings.play_style_path = dir / "play-style.ini";
-        pause_path = dir / "pause.ini";
-        pause_apply.emplace(PauseApplyContext{s.pause_menu, settings.play_style, in_file, settings.hero_import, s.player,
-                                              s.world, s.disc, s.borrowed, gnv_camera, s.load_context->hero_placed,
-                                              all_weapons, all_armor, settings.play_style_path,
-                                              settings.hero_import_path});
-        scene_upload.emplace(LevelSceneUpload{s.level_list, s.disc.level, s.player, s.render_content, s.pause_menu});
-        ctx.emplace(WindowRunContext{options, settings, s.disc, s.level_list, actor_list, s.world, s.player, s.hud,
-                                     s.audio, movie, s.level_loop, s.pause_menu, saved_pause, pause_path, s.render_content,
-                                     screens, s.frontend, *s.load_context, level_path, level_ticks, kPauseNothing,
-                                     *pause_apply, *scene_upload, gnv_camera, s.error, nullptr, {}});
-        loop.emplace(*ctx);
+        s.pause_path = dir / "pause.ini";
+        loop.emplace(s, options);
         loop->options_open = true;
         loop->inspector_selection = level_path;
         screens.enter_gameplay();

@@ -3,8 +3,10 @@
 #include <chrono>
 
 #include "demo_disc_file.h"
-#include "host/pause_apply.h"
-#include "host/pause_choices.h"
+#include "host/window_loop.h"
+#include "session/game_session.h"
+#include "session/pause_apply.h"
+#include "session/pause_choices.h"
 #include "../render/render_test_support.h"
 #include "host_test_support.h"
 #include "render/renderer.h"
@@ -15,31 +17,28 @@ namespace {
 
 using test::run_host;
 
-// The run's locals that the pause lambdas act on, with no disc and no level.
+// A session with no disc and no level, and names for what the pause results act on.
 struct ApplyFixture {
     test::TempFolder dir;
-    PauseMenu menu;
-    PlayStyleSettings play;
-    PlayStyleSettings in_file;
-    HeroImportSettings hero;
-    PlayerAssets player;
-    World world;
-    GameDisc disc;
-    BorrowedImports borrowed;
-    GnvCamera camera;
-    bool placed = false;
-    bool all_weapons = false;
-    bool all_armor = false;
-    std::filesystem::path play_path = dir / "play-style.ini";
-    std::filesystem::path hero_path = dir / "vandrel.ini";
+    GameSession session;
+    GameSession& ctx = session;
+    PauseMenu& menu = session.pause_menu;
+    PlayStyleSettings& play = session.settings.play_style;
+    PlayStyleSettings& in_file = session.play_style_in_file;
+    HeroImportSettings& hero = session.settings.hero_import;
+    PlayerAssets& player = session.player;
+    World& world = session.world;
+    bool& all_weapons = session.start.all_weapons;
+    bool& all_armor = session.start.all_armor;
+    std::filesystem::path& play_path = session.settings.play_style_path;
+    std::filesystem::path& hero_path = session.settings.hero_import_path;
     int reuploads = 0;
-    PauseApplyContext ctx{menu,  play,     in_file, hero,        player,    world,    disc,
-                          borrowed, camera, placed, all_weapons, all_armor, play_path, hero_path};
 
     ApplyFixture() {
-        ctx.reupload_level_scene = [this] { ++reuploads; };
-        ctx.sync_pause_extras = [this] { sync_pause_extras(menu, play, hero, player, all_weapons, all_armor); };
-        ctx.sync_pause_extras();
+        play_path = dir / "play-style.ini";
+        hero_path = dir / "vandrel.ini";
+        session.scene_reuploaded = [this] { ++reuploads; };
+        session.sync_pause_extras();
     }
     // As after a level load: the hero's clips are loaded.
     void load_hero() { player.hero_clips.emplace_back(); }
@@ -228,25 +227,26 @@ TEST(PauseApply, BorrowedHeroesNeedTheirDiscs) {
 }
 
 TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
-    DrawList level_list;
-    LevelData level;
+    GameSession session;
+    OptionValues options;
+    WindowLoop loop(session, options);  // its renderer never initialised: the upload fails with its message
+    LevelData& level = session.disc.level;
     level.content.textures.resize(2);
     level.content.textures[0].key = 10;
     level.content.textures[1].key = 11;
-    PlayerAssets player;
+    PlayerAssets& player = session.player;
     player.textures.resize(1);
     player.textures[0].key = 20;
-    LevelContent content;
+    LevelContent& content = session.render_content;
     content.textures.resize(5);
-    PauseMenu menu;
-    Renderer renderer;  // never initialised: the upload fails with its message
-    std::chrono::steady_clock::time_point reference{};
-    MenuPad pad;
+    PauseMenu& menu = session.pause_menu;
+    const std::chrono::steady_clock::time_point& reference = loop.frame_reference;
+    MenuPad& pad = loop.menu_pad;
     pad.gathered_pressed = 0x4000;
-    KeyRepeat repeat{0x10, 7};
-    bool hold = false;
-    LevelSceneUpload up{level_list, level, player, content, menu, &renderer, &reference, &pad, &repeat, &hold};
-    reupload_level_scene(up);
+    KeyRepeat& repeat = loop.key_repeat;
+    repeat = KeyRepeat{0x10, 7};
+    const bool& hold = loop.input_hold;
+    session.reupload_level_scene();
     ASSERT_EQ(content.textures.size(), 3u);
     EXPECT_EQ(content.textures[0].key, 10u);
     EXPECT_EQ(content.textures[1].key, 11u);
@@ -264,27 +264,27 @@ TEST(PauseApply, SceneReuploadGoesToTheRenderer) {
     Renderer renderer;
     ASSERT_TRUE(renderer.init(render_test::test_window(), 320, 200, false, &error)) << error;
 
-    DrawList level_list;
+    GameSession session;
+    session.renderer = &renderer;
+    DrawList& level_list = session.level_list;
     level_list.vertices.resize(3);
     level_list.indices = {0, 1, 2};
     DrawCommand draw;
     draw.index_count = 3;
     draw.texture = 0;
     level_list.commands = {draw};
-    LevelData level;
-    PlayerAssets player;
+    PlayerAssets& player = session.player;
     player.textures.resize(1);
     player.textures[0].image = GimImage{1, 1, {255, 255, 255, 255}};
-    LevelContent content;
-    PauseMenu menu;
-    LevelSceneUpload up{level_list, level, player, content, menu, &renderer};
-    reupload_level_scene(up);
+    const LevelContent& content = session.render_content;
+    const PauseMenu& menu = session.pause_menu;
+    session.reupload_level_scene();
     EXPECT_EQ(menu.message, "");
     EXPECT_EQ(content.textures.size(), 1u);
 
     // A texture the renderer refuses leaves its message in the pause menu.
     player.textures[0].image = GimImage{2, 2, {255, 255, 255, 255}};
-    reupload_level_scene(up);
+    session.reupload_level_scene();
     EXPECT_NE(menu.message, "");
 }
 

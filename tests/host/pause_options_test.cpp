@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/pause_options.h"
-#include "host/settings_path.h"
+#include "session/pause_options.h"
+#include "session/settings_path.h"
 #include "host_test_support.h"
 
 namespace pel {

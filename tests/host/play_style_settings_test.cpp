@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "host/play_style_settings.h"
-#include "host/settings_path.h"
+#include "session/play_style_settings.h"
+#include "session/settings_path.h"
 #include "host_test_support.h"
 
 namespace pel {

@@ -9,7 +9,7 @@
 #include "authoring/demo_disc.h"
 #include "authoring/demo_level.h"
 #include "authoring/iso_writer.h"
-#include "host/level_dumps.h"
+#include "session/level_dumps.h"
 #include "host/run.h"
 #include "host/usage.h"
 #include "demo_disc_file.h"

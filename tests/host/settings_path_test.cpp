@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/settings_path.h"
+#include "session/settings_path.h"
 #include "host_test_support.h"
 
 namespace pel {

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "host/command_line.h"
-#include "host/display_settings.h"
-#include "host/hero_import_settings.h"
-#include "host/pause_options.h"
-#include "host/play_style_settings.h"
-#include "host/setting_text.h"
-#include "host/settings_file.h"
-#include "host/settings_path.h"
+#include "session/display_settings.h"
+#include "session/hero_import_settings.h"
+#include "session/pause_options.h"
+#include "session/play_style_settings.h"
+#include "session/setting_text.h"
+#include "session/settings_file.h"
+#include "session/settings_path.h"
 #include "host_test_support.h"
 
 namespace pel {
@@ -130,7 +130,7 @@ TEST(SettingsSafety, ControlCharactersNeverReachAFile) {
     // From the command line.
     for (const char* option : {"--vandrel", "--vandrel-anims"}) {
         for (const char* value : {"/x.iso\nmodel=gnv", "gnv\r", "\x1b]0;title\x07", "a\tb", "x\x7f"}) {
-            HostSettings settings;
+            SessionSettings settings;
             OptionValues options;
             const std::vector<std::string> args = {"pel_pc", "disc.iso", option, value};
             try {

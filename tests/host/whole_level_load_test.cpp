@@ -1,7 +1,7 @@
 // The level inspector's load: the running level stays whole when the next one fails.
 #include <gtest/gtest.h>
 
-#include "host/whole_level_load.h"
+#include "session/whole_level_load.h"
 #include "tests/host/demo_disc_file.h"
 #include "tools/level_session.h"
 
@@ -21,7 +21,7 @@ Seen seen(tools::LevelSession& s) {
     return {s.disc.level.wad_path, s.level_list.indices.size(), s.player.textures.size(),
             s.render_content.textures.size(), s.world.enemies.size(), s.level_loop.objects.objects.size(),
             s.level_loop.destinations.size(), s.player.actors.enemy_types.size(), s.pause_menu.layout_lists.size(),
-            s.world.position[0], s.world.position[1], s.world.position[2], s.load_context->hero_placed};
+            s.world.position[0], s.world.position[1], s.world.position[2], s.hero_placed};
 }
 
 TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
@@ -46,7 +46,7 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
             *e = "upload refused";
             return false;
         };
-        EXPECT_FALSE(load_level_whole(*s.load_context, c.path, upload)) << c.path;
+        EXPECT_FALSE(load_level_whole(s, c.path, upload)) << c.path;
         if (c.error != nullptr) {
             EXPECT_EQ(s.error, c.error);
         } else {
@@ -58,7 +58,7 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
         EXPECT_EQ(s.world.weapon_tables, &s.player.actors.weapon_tables);
         EXPECT_EQ(s.level_loop.level, &s.disc.level);
     }
-    ASSERT_TRUE(load_level_whole(*s.load_context, "/WAD/02.WAD", upload_ok)) << s.error;
+    ASSERT_TRUE(load_level_whole(s, "/WAD/02.WAD", upload_ok)) << s.error;
     EXPECT_EQ(s.disc.level.wad_path, "/WAD/02.WAD");
     EXPECT_EQ(s.level_loop.level, &s.disc.level);
     for (int t = 0; t < 10; ++t) s.tick(PadState{}, false);

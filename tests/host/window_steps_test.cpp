@@ -1,17 +1,18 @@
 // Steps of the window run that need no window: fitting the window, mapping
 // Dear ImGui's draw data onto the frame, the tick routing with its input hold,
-// the pause-menu results and level travel.
+// and the session's pause-menu results (on an off-screen renderer) and level travel.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <algorithm>
 
+#include "../render/render_test_support.h"
 #include "demo_disc_file.h"
 #include "host/fit_window.h"
 #include "host/imgui_draw_data.h"
-#include "host/level_travel.h"
-#include "host/pause_results.h"
 #include "host/tick_routing.h"
+#include "render/renderer.h"
+#include "session/pause_apply.h"
 #include "tools/level_session.h"
 
 namespace pel {
@@ -173,57 +174,52 @@ TEST_F(DemoLevel, GraphicsScreenPassesOnlyBack) {
 }
 
 TEST_F(DemoLevel, PauseResultsActOnTheFrontEndRendererAndSettings) {
-    Frontend screens(s.frontend.title_menu);
+    std::string error;
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init(render_test::test_window(), 320, 200, false, &error)) << error;
+    s.renderer = &renderer;
+    Frontend& screens = s.screens;
     screens.enter_gameplay();
-    DisplaySettings display;
-    const std::filesystem::path display_path = dir / "display.ini";
-    PlayStyleSettings in_file = s.play_style;
-    GnvCamera gnv;
-    bool placed = true, all_weapons = false, all_armor = false;
-    const std::filesystem::path play_path = dir / "play-style.ini", import_path = dir / "vandrel.ini";
-    PauseApplyContext apply{s.pause_menu, s.play_style, in_file,     s.hero_import, s.player,    s.world,
-                            s.disc,       s.borrowed,   gnv,         placed,        all_weapons, all_armor,
-                            play_path,    import_path};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizes;
-    bool resize_ok = true;
-    PauseResultContext ctx{screens, s.pause_menu, display, display_path, apply,
-                           [&](std::uint32_t w, std::uint32_t h, std::string* e) {
-                               resizes.emplace_back(w, h);
-                               if (!resize_ok) *e = "Render dimensions are outside 320x200 to 7680x4320";
-                               return resize_ok;
-                           }};
+    const DisplaySettings& display = s.settings.display;
+    const std::filesystem::path display_path = s.settings.display_path = dir / "display.ini";
+    s.settings.play_style_path = dir / "play-style.ini";
+    s.settings.hero_import_path = dir / "vandrel.ini";
+    s.hero_placed = true;
+    const bool& all_weapons = s.start.all_weapons;
 
     screens.screen = FrontendScreen::pause;
-    carry_out_pause_result(ctx, kPauseResume);
+    s.apply_pause_result(kPauseResume);
     EXPECT_EQ(screens.screen, FrontendScreen::level_bootstrap);
     screens.screen = FrontendScreen::pause;
-    carry_out_pause_result(ctx, kPauseQuitToTitle);
+    s.apply_pause_result(kPauseQuitToTitle);
     EXPECT_EQ(screens.screen, FrontendScreen::title);
 
     s.pause_menu.graphics = {1280, 720, 144, true};
-    carry_out_pause_result(ctx, kPauseApplyGraphics);
-    ASSERT_EQ(resizes.size(), 1u);
-    EXPECT_EQ(resizes[0], std::make_pair(1280u, 720u));
+    s.apply_pause_result(kPauseApplyGraphics);
+    EXPECT_EQ(renderer.width(), 1280u);
+    EXPECT_EQ(renderer.height(), 720u);
     EXPECT_EQ((DisplaySettings{1280, 720, 144, true}), display);
     EXPECT_EQ(s.pause_menu.message, "Graphics settings saved.");
     EXPECT_EQ(read_display_settings(display_path), display);
     // A failed resize keeps the settings and the file, and shows the renderer's message.
-    resize_ok = false;
-    s.pause_menu.graphics = {1920, 1080, 60, false};
-    carry_out_pause_result(ctx, kPauseApplyGraphics);
+    s.pause_menu.graphics = {100, 100, 60, false};
+    s.apply_pause_result(kPauseApplyGraphics);
+    EXPECT_EQ(renderer.width(), 1280u);
     EXPECT_EQ((DisplaySettings{1280, 720, 144, true}), display);
+    EXPECT_EQ(read_display_settings(display_path), display);
     EXPECT_EQ(s.pause_menu.message, "Render dimensions are outside 320x200 to 7680x4320");
 
     // The extras page: all weapons switched on reaches the run's flag.
     s.pause_menu.all_weapons_given = true;
-    carry_out_pause_result(ctx, kPauseExtrasChanged);
+    s.apply_pause_result(kPauseExtrasChanged);
     EXPECT_TRUE(all_weapons);
     // The skin page: a borrowed hero is refused with its message.
     s.pause_menu.requested_skin = 8;
     testing::internal::CaptureStderr();
-    carry_out_pause_result(ctx, kPauseSkinChosen);
+    s.apply_pause_result(kPauseSkinChosen);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.pause_menu.message, kBorrowedHeroNeedsDisc);
+    s.renderer = nullptr;
 }
 
 TEST_F(DemoLevel, TravelKeepsBoltsAndCapsAmmunition) {
@@ -234,20 +230,15 @@ TEST_F(DemoLevel, TravelKeepsBoltsAndCapsAmmunition) {
     const std::string path = to->path;
     s.world.bolts = 1234;
     s.world.ammo = 100000;
-    std::string level_path = "/WAD/01.WAD";
-    std::uint64_t ticks = 77;
-    int uploads = 0;
-    LevelTravelContext travel{*s.load_context, level_path, ticks, [&](std::string*) {
-                                  ++uploads;
-                                  return true;
-                              }};
+    const std::string& level_path = s.level_path;
+    std::uint64_t& ticks = s.level_ticks;
+    ticks = 77;
     testing::internal::CaptureStdout();
-    travel_to_level(travel, path);
+    s.travel(path);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("\nLevel transition: /WAD/02.WAD\n"), std::string::npos) << out;
     EXPECT_EQ(level_path, "/WAD/02.WAD");
     EXPECT_EQ(ticks, 0u);
-    EXPECT_EQ(uploads, 1);
     EXPECT_EQ(s.world.bolts, 1234u);
     EXPECT_EQ(s.world.ammo, s.world.ammo_capacity);
     EXPECT_LT(s.world.ammo, 100000u);
@@ -255,15 +246,25 @@ TEST_F(DemoLevel, TravelKeepsBoltsAndCapsAmmunition) {
     // Less than the new maximum is kept as it was.
     s.world.ammo = 3;
     testing::internal::CaptureStdout();
-    travel_to_level(travel, "/WAD/01.WAD");
+    s.travel("/WAD/01.WAD");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(s.world.ammo, std::min(3u, s.world.ammo_capacity));
 
     // A failed load throws its message; the run's level path stays.
     testing::internal::CaptureStdout();
-    EXPECT_THROW(travel_to_level(travel, "/WAD/77.WAD"), std::runtime_error);
+    EXPECT_THROW(s.travel("/WAD/77.WAD"), std::runtime_error);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(level_path, "/WAD/01.WAD");
+
+    // So does a failed upload of the loaded level to the renderer.
+    Renderer unready;  // never initialised
+    s.renderer = &unready;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(s.travel("/WAD/02.WAD"), std::runtime_error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s.error, "Native backbuffer is unavailable");
+    EXPECT_EQ(level_path, "/WAD/01.WAD");
+    s.renderer = nullptr;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
         // Esc pauses through the keyboard pad; the arrows move the pause menu's selection through
         // the menu pad, one row per tap; Esc, pressed anew in the pause menu, goes back.
         tap("Escape");
-        ASSERT_EQ(w.screens->screen, FrontendScreen::pause);
+        ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
         PauseMenu expected = w.s.pause_menu;
         for (int i = 0; i < 2; ++i) {
             tap("Down");
@@ -70,7 +70,7 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
             EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
         }
         tap("Escape");
-        EXPECT_EQ(w.screens->screen, FrontendScreen::level_bootstrap);
+        EXPECT_EQ(w.s.screens.screen, FrontendScreen::level_bootstrap);
         // Photo mode's keys: F2 enters, F1 hides its window, F2 leaves.
         tap("F2");
         ASSERT_TRUE(w.photo.active);
@@ -103,8 +103,8 @@ TEST_F(KeyRun, EnterHeldThroughNewGameDoesNotSkipTheOpeningMovie) {
         return;
     }
     w.s.frontend.new_game_level = "/WAD/01.WAD";
-    w.screens->screen = FrontendScreen::new_game;
-    w.screens->row = 0;  // Start
+    w.s.screens.screen = FrontendScreen::new_game;
+    w.s.screens.row = 0;  // Start
     // Enter held for 0.2 s at 60 fps: it starts New Game; the load resets the menu input and the
     // opening movie starts while it is still held.
     keys.key("Return", true);
@@ -132,18 +132,18 @@ TEST_F(KeyRun, AFailedNewGameShowsItsErrorUntilEnterIsPressedAgain) {
         return;
     }
     w.s.frontend.new_game_level = "/WAD/09.WAD";  // not on the disc
-    w.screens->screen = FrontendScreen::new_game;
-    w.screens->row = 0;
+    w.s.screens.screen = FrontendScreen::new_game;
+    w.s.screens.row = 0;
     keys.key("Return", true);
     for (int i = 0; i < 10; ++i) w.runner->frame(true);
     keys.key("Return", false);
     for (int i = 0; i < 3; ++i) w.runner->frame(true);
-    EXPECT_EQ(w.screens->screen, FrontendScreen::notice);
+    EXPECT_EQ(w.s.screens.screen, FrontendScreen::notice);
     const std::string error = "Level WAD is absent from ISO: /WAD/09.WAD";
-    EXPECT_EQ(w.screens->notice, error);
+    EXPECT_EQ(w.s.screens.notice, error);
     keys.tap("Return", 0);
     for (int i = 0; i < 3; ++i) w.runner->frame(true);
-    EXPECT_EQ(w.screens->screen, FrontendScreen::title);
+    EXPECT_EQ(w.s.screens.screen, FrontendScreen::title);
     EXPECT_EQ(w.runner->shutdown(), 0);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("New Game failed: " + error + "\n"), std::string::npos) << err;

@@ -28,13 +28,13 @@ TEST(LevelTravelRun, TheNewLevelStartsCleanForCameraViewAndPilot) {
     SceneCamera& camera = w.runner->camera();
     camera.yaw = w.s.world.heading + 2.0f;
     camera.pitch = 0.3f;
-    w.s.load_context->view_underwater = true;
+    w.s.view_underwater = true;
     w.s.level_loop.pending_travel = "/WAD/03.WAD";
     w.runner->frame(false);
     ASSERT_EQ(w.s.disc.level.wad_path, "/WAD/03.WAD");
     EXPECT_NEAR(camera.yaw, w.s.world.heading, 0.02f);
     EXPECT_NEAR(camera.pitch, -0.25f, 0.02f);
-    EXPECT_FALSE(w.s.load_context->view_underwater);
+    EXPECT_FALSE(w.s.view_underwater);
     // The grid the pilot builds next, from where the hero stands on level 03.
     Pilot fresh("combat:40");
     fresh.build_grid(w.s.world);

@@ -1,4 +1,4 @@
-#include "host/borrowed_options.h"
+#include "session/borrowed_options.h"
 
 #include <cstdio>
 

@@ -1,6 +1,8 @@
-#include "host/whole_level_load.h"
+#include "session/whole_level_load.h"
 
 #include <utility>
+
+#include "session/game_session.h"
 
 namespace pel {
 
@@ -32,7 +34,7 @@ struct LevelState {
 
 // Swaps the parts a load starts afresh between the run's objects and the state;
 // the run's objects stay where they are, so the pointers between them hold.
-void exchange(LevelLoadContext& ctx, LevelState& s) {
+void exchange(GameSession& ctx, LevelState& s) {
     std::swap(ctx.disc.level, s.level);
     std::swap(ctx.level_list, s.level_list);
     std::swap(ctx.render_content, s.render_content);
@@ -46,7 +48,7 @@ void exchange(LevelLoadContext& ctx, LevelState& s) {
 
 }  // namespace
 
-bool load_level_whole(LevelLoadContext& ctx, const std::string& path, const std::function<bool(std::string*)>& upload) {
+bool load_level_whole(GameSession& ctx, const std::string& path, const std::function<bool(std::string*)>& upload) {
     LevelState saved;
     exchange(ctx, saved);
     // The load starts from the running objects' own state, as a plain load would.
@@ -54,7 +56,7 @@ bool load_level_whole(LevelLoadContext& ctx, const std::string& path, const std:
     ctx.pause_menu.hud = saved.pause_hud;
     saved.actors = ctx.player.actors;  // the load adds to these rather than starting afresh
     saved.textures = ctx.player.textures;
-    if (load_level_and_report(ctx, path) && upload(&ctx.error)) return true;
+    if (ctx.load_level(path) && upload(&ctx.error)) return true;
     const std::string error = ctx.error;
     LevelState failed;
     exchange(ctx, failed);  // the half-made level leaves the run's objects

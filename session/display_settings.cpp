@@ -1,7 +1,7 @@
-#include "host/display_settings.h"
+#include "session/display_settings.h"
 
-#include "host/setting_text.h"
-#include "host/settings_file.h"
+#include "session/setting_text.h"
+#include "session/settings_file.h"
 
 namespace pel {
 

@@ -1,4 +1,4 @@
-#include "host/level_dumps.h"
+#include "session/level_dumps.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Carrying the run's play extras and hero choice into the pause menu's pages.
-#include "host/hero_import_settings.h"
-#include "host/play_style_settings.h"
+#include "session/hero_import_settings.h"
+#include "session/play_style_settings.h"
 #include "ui/pause_menu.h"
 #include "world/player_assets.h"
 

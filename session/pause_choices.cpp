@@ -1,4 +1,4 @@
-#include "host/pause_choices.h"
+#include "session/pause_choices.h"
 
 namespace pel {
 

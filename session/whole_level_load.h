@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/level_load.h"
 #include "formats/iso_image.h"
 
 namespace pel {
+
+struct GameSession;
 
 // The image's paths under "/WAD/" that end in ".WAD", in the image's order.
 std::vector<std::string> level_wad_paths(const IsoImage& image);
@@ -16,7 +17,7 @@ std::vector<std::string> level_wad_paths(const IsoImage& image);
 // The driver's level load and then `upload` (the renderer's). When either fails,
 // the level, its draw list, the renderer's content, the world, the level loop,
 // the actor assets and textures and the pause menu's layout are put back as they
-// were, and false is returned with ctx.error.
-bool load_level_whole(LevelLoadContext& ctx, const std::string& path, const std::function<bool(std::string*)>& upload);
+// were, and false is returned with the session's error.
+bool load_level_whole(GameSession& session, const std::string& path, const std::function<bool(std::string*)>& upload);
 
 }  // namespace pel

@@ -1,4 +1,4 @@
-#include "host/setting_text.h"
+#include "session/setting_text.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "host/settings_path.h"
+#include "session/settings_path.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "host/settings_file.h"
+#include "session/settings_file.h"
 
 #include <vector>
 
-#include "host/settings_path.h"
+#include "session/settings_path.h"
 #include "platform/file_read.h"
 
 namespace pel {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/hero_import_settings.h"
-#include "host/play_style_settings.h"
+#include "session/hero_import_settings.h"
+#include "session/play_style_settings.h"
 
 namespace pel {
 

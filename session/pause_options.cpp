@@ -1,10 +1,10 @@
-#include "host/pause_options.h"
+#include "session/pause_options.h"
 
 #include <algorithm>
 #include <string>
 
-#include "host/setting_text.h"
-#include "host/settings_file.h"
+#include "session/setting_text.h"
+#include "session/settings_file.h"
 
 namespace pel {
 namespace {

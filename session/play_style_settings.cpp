@@ -1,12 +1,12 @@
-#include "host/play_style_settings.h"
+#include "session/play_style_settings.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
 
-#include "host/setting_text.h"
-#include "host/settings_file.h"
+#include "session/setting_text.h"
+#include "session/settings_file.h"
 
 namespace pel {
 namespace {

@@ -1,0 +1,112 @@
+#pragma once
+// A running game: the disc, the level and its draw list, the world, the hero's
+// assets, the sound, the level loop, the menus and the front end, with the
+// settings files they read and write. The headless modes, the window run and
+// the tools each own one.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "audio/audio.h"
+#include "formats/hud_assets.h"
+#include "input/menu_pad.h"
+#include "level_loop/level_loop.h"
+#include "levels/game_disc.h"
+#include "movie/movie.h"
+#include "photo_ui/photo_ui.h"
+#include "scene/draw_list.h"
+#include "session/borrowed_options.h"
+#include "session/frontend_data.h"
+#include "session/session_settings.h"
+#include "ui/frontend.h"
+#include "ui/pause_menu.h"
+#include "ui/pause_options.h"
+#include "world/player_assets.h"
+#include "world/world.h"
+
+namespace pel {
+
+struct Renderer;
+
+// What the first level load does beyond the load itself (from the command line).
+struct LevelStart {
+    bool all_weapons = false;  // the run's flags; the pause menu can only switch them on
+    bool all_armor = false;
+    int armor_set = 0;  // 1..13, worn on the first load with an armour table
+    bool has_position = false;
+    Float3 position{};
+};
+
+struct GameSession {
+    GameSession() = default;
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    SessionSettings settings;
+    // The play-style file as read at start-up, before the borrowed options were forced off.
+    PlayStyleSettings play_style_in_file;
+    std::filesystem::path pause_path;  // the pause menu's options file
+    PauseOptions saved_pause_options;  // tells when the options must be written back
+    bool hidden = false;               // --hidden: no settings file is written
+
+    GameDisc disc;
+    std::string disc_path;  // photo mode's catalogue scan opens its own view of the image
+    HudAssets hud;
+    FrontendData frontend;
+    Frontend screens{MenuList{}};
+    DrawList level_list;
+    LevelContent render_content;  // what the renderer draws: the level's textures, then the actors'
+    World world;
+    PlayerAssets player;
+    BorrowedImports borrowed;
+    GnvCamera gnv_camera;
+    Audio audio;
+    Movie movie;
+    LevelLoop level_loop;  // replaced by a fresh one on every load
+    PauseMenu pause_menu;
+    PhotoUi photo;  // reset by every load (a pending catalogue scan is waited for)
+
+    std::string level_path;  // the running level's, empty before the first
+    std::uint64_t level_ticks = 0;
+    LevelStart start;
+    bool hero_placed = false;
+    bool view_underwater = false;
+    PauseResult pending_pause_result = kPauseNothing;  // an extras or skin result a flow script left
+    float camera_yaw = 0.0f;  // the scene camera's, for the borrowed camera's reset
+    float camera_pitch = -0.5f;
+    std::string error;  // every loader and action writes its failure here
+
+    // The window run's renderer while it runs; the loads, travels and display changes go to it.
+    Renderer* renderer = nullptr;
+    // Called after the level scene was uploaded again (the window run restarts its clock and input).
+    std::function<void()> scene_reuploaded;
+
+    // Loads the level, places the hero and prints the load report; false with `error`.
+    // The level path and ticks are the caller's to set.
+    bool load_level(const std::string& path);
+    // The loaded level to the renderer, when there is one; false with `error`.
+    bool upload_level();
+    // Loads and uploads path, keeps the bolts, caps the ammunition and prints
+    // "Level transition: <path>". A failed load or upload throws its error text.
+    void travel(const std::string& path);
+    // The world step of one tick: the play-style switches, the pack indicators and the world's
+    // tick. True when a borrowed hero took the input, which never happens in this build.
+    bool step_world(const PadEdges& edges, float camera_yaw, bool strafe);
+    // One gameplay tick: the world step, the level loop, the borrowed packs and the tick's sound events.
+    void tick(const PadEdges& edges, float camera_yaw, bool strafe);
+    // 1 resumes, 2 quits to the title, 4 applies and saves the graphics page,
+    // 5 and 6 carry out the extras and the skin; anything else does nothing.
+    void apply_pause_result(PauseResult result);
+    // The only change of the display settings: the renderer's frame resized, then the
+    // settings taken and, with `save`, written to their file. `message` is "Graphics
+    // settings saved." or the failure; false, with nothing changed, when there is no
+    // renderer or it refused the size.
+    bool apply_display(const DisplaySettings& display, std::string& message, bool save = true);
+    // The pause menu's extras and skin pages filled from the current state.
+    void sync_pause_extras();
+    // The renderer's textures rebuilt from the level's and the actors', and uploaded again.
+    void reupload_level_scene();
+};
+
+}  // namespace pel

@@ -1,0 +1,168 @@
+#include "session/level_load.h"
+
+#include <cstdio>
+
+#include "formats/disc_text.h"
+#include "formats/menu_item_runs.h"
+#include "session/game_session.h"
+#include "session/level_dumps.h"
+#include "levels/object_catalog.h"
+#include "mechanisms/mechanism_set.h"
+#include "scene/level_draw_list.h"
+#include "ui/pause_menu.h"
+#include "world/enemy_types.h"
+
+namespace pel {
+
+std::string level_module_path(const std::string& level_path) {
+    if (level_path.size() < 7) return {};
+    return "/LVL/LEVEL_" + level_path.substr(5, 2) + ".REL";
+}
+
+namespace {
+
+bool fail(GameSession& s, const std::string& message) {
+    s.error = message;
+    return false;
+}
+
+void load_hero_assets(GameSession& s) {
+    if (s.settings.hero_import.model == "pel" && s.settings.hero_import.skin != s.player.skin) {
+        std::string skin_error;
+        if (!load_hero_skin(s.disc.image, s.settings.hero_import.skin, s.player, &skin_error)) {
+            std::fprintf(stderr, "Hero skin %d unavailable: %s\n", s.settings.hero_import.skin, disc_text(skin_error).c_str());
+            s.settings.hero_import.skin = 0;
+        }
+    }
+    const bool hero_loaded = !s.player.hero_clips.empty();
+    if (!s.borrowed.hero_tried && is_borrowed_model(s.settings.hero_import))
+        load_borrowed_hero(s.borrowed, hero_loaded, s.settings.hero_import);
+    if (s.settings.play_style.gnv_weapons && !apply_borrowed_weapons(s.borrowed, hero_loaded, s.settings.play_style, s.settings.hero_import))
+        std::fprintf(stderr, "GNV weapons unavailable: %s\n", disc_text(s.borrowed.weapons_error).c_str());
+    if (s.settings.play_style.gnv_wrench != 0 &&
+        !apply_borrowed_wrench(s.borrowed, hero_loaded, s.settings.play_style, s.settings.hero_import)) {
+        std::fprintf(stderr, "GNV wrench unavailable: %s\n", disc_text(s.borrowed.weapons_error).c_str());
+        s.settings.play_style.gnv_wrench = 0;
+    }
+    PackIndicators packs;
+    if (!apply_borrowed_packs(s.borrowed, hero_loaded, s.settings.play_style, s.settings.hero_import, packs))
+        std::fprintf(stderr, "GNV packs unavailable: %s\n", disc_text(s.borrowed.packs_error).c_str());
+}
+
+void set_pause_layout(GameSession& s, const std::string& path) {
+    std::vector<MenuList> lists;
+    const std::string module_path = level_module_path(path);
+    if (!module_path.empty()) {
+        const std::vector<std::uint8_t> module = s.disc.image.read_file(module_path);
+        if (!module.empty()) scan_menu_item_runs(ByteSpan{module.data(), module.size()}, s.hud.layout, lists);
+    }
+    s.pause_menu.set_layout(&s.hud, std::move(lists));
+}
+
+void wear_requested_set(GameSession& s) {
+    if (s.start.armor_set == 0 || !s.world.armor_table) return;
+    if (s.start.armor_set < 0 || s.start.armor_set > 13) return;
+    const auto& pieces = s.world.armor_table->sets[static_cast<std::size_t>(s.start.armor_set)].pieces;
+    s.world.wear_armor_piece(pieces[0], 1);
+    s.world.wear_armor_piece(pieces[1], 0);
+    s.world.wear_armor_piece(pieces[2], 2);
+    s.world.wear_armor_piece(pieces[3], 4);
+    s.start.armor_set = 0;
+}
+
+void name_weapons(LevelLoop& loop, const WeaponTables& tables, const LocTable& text) {
+    for (std::size_t i = 0; i < loop.weapon_names.size() && i < tables.defs.size(); ++i) {
+        const WeaponDef& def = tables.defs[i];
+        loop.weapon_names[i] = def.tiers.empty() ? def.name : localized_text(text, def.tiers[0].word4, def.name);
+    }
+}
+
+void print_object_report(const ObjectWorld& objects, const ObjectCatalog& catalog) {
+    std::size_t with_body = 0, crates = 0;
+    for (const LevelObject& o : objects.objects) {
+        if (o.visible) ++with_body;
+        if (o.kind >= kObjectCrate && o.kind <= kObjectExplosiveCrate) ++crates;
+    }
+    std::printf("Objects: %zu instances, %zu with a body, %zu crates; %zu models, %zu class records, %zu not decoded\n",
+                objects.objects.size(), with_body, crates, catalog.models.size(), catalog.class_records.size(),
+                catalog.notes.size());
+}
+
+}  // namespace
+
+bool GameSession::load_level(const std::string& path) {
+    view_underwater = false;
+    if (!disc.load_level(path, &error)) return false;
+    if (!build_level_draw_list(disc.level.content, level_list, error)) return false;
+    photo.reset_for_level();
+    level_loop = LevelLoop{};
+
+    if (player.hero_clips.empty() &&
+        !load_player_assets(disc.image, player, &error, &disc.archives))
+        return false;
+    load_hero_assets(*this);
+
+    // Actor assets: the encounter enemies and the mechanism assets load before the catalogue.
+    ActorAssets& actors = player.actors;
+    if (!load_encounter_enemies(disc.image, path, actors, player.textures, error, &disc.archives))
+        return false;
+    if (!MechanismSet::load_assets(disc.image, disc.level, actors, player.textures, &error,
+                                   &disc.archives))
+        return false;
+    auto catalog = std::make_shared<ObjectCatalog>();
+    if (!catalog->load(disc.image, disc.level, player.textures, &error, &disc.archives))
+        return false;
+    actors.catalog = catalog;
+    actors.level_number = catalog->level_number;
+    actors.has_weapon_tables = catalog->weapon_tables_found;
+    actors.weapon_tables = catalog->weapon_tables;
+    actors.has_armor_table = catalog->armor_found != 0;
+    actors.armor_table = catalog->armor_table;
+    build_enemy_types(disc.level, actors);
+
+    std::string placement_error;
+    hero_placed = world.reset_and_place_hero(disc.level, placement_error, true);
+    if (!hero_placed && path == "/WAD/01.WAD") return fail(*this, placement_error);
+    world.ammo_capacity = static_cast<std::uint32_t>(hud.ammo < 0 ? 0 : hud.ammo);
+    world.ammo = world.ammo_capacity;
+    set_pause_layout(*this, path);
+    if (actors.has_weapon_tables) world.bind_weapons(&actors.weapon_tables, catalog->level_number, start.all_weapons);
+    world.set_armor_table(actors.has_armor_table ? &actors.armor_table : nullptr, start.all_armor);
+    wear_requested_set(*this);
+
+    if (hero_placed) {
+        world.bind_player_assets(player.hero_clips, player);
+        world.strafe_option = settings.play_style.strafe ? 1 : 0;
+        world.spawn_enemies(disc.level, actors);
+        if (!level_loop.load(disc, disc.level, &error, actors)) return false;
+        level_loop.setup_objects(world, *catalog);
+        if (actors.has_weapon_tables) name_weapons(level_loop, actors.weapon_tables, frontend.text);
+        print_object_report(level_loop.objects, *catalog);
+        if (start.has_position) {
+            world.teleport_hero(start.position);
+            start.has_position = false;
+        }
+        run_level_dumps(disc.level, world);
+        level_loop.update(world, 1.0f / 30.0f);
+        // The borrowed follow camera's reset is an empty operation here.
+        std::printf("Encounters: %zu original actor types, %zu authored placements\n", actors.enemy_types.size(),
+                    world.enemies.size());
+    }
+
+    const ArchiveSource source = disc.archives.source(disc.image);
+    if (!audio.load(disc.image, path, &error, &source)) {
+        std::fprintf(stderr, "Audio unavailable: %s\n", disc_text(error).c_str());
+        error.clear();
+    }
+    run_sound_program_dump(audio);
+
+    render_content = disc.level.content;
+    for (const NamedImage& t : player.textures) render_content.textures.push_back(t);
+    std::printf("Native DATA: %s, %zu triangles, %zu placed models, %zu COL faces\n",
+                disc_text(disc.level.wad_path).c_str(), level_list.indices.size() / 3,
+                static_cast<std::size_t>(level_list.instance_count), disc.level.world_col.faces.size());
+    for (const std::string& note : disc.level.notes) std::printf("Pending: %s\n", disc_text(note).c_str());
+    return true;
+}
+
+}  // namespace pel
