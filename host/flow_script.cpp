@@ -28,7 +28,8 @@ void flow_tick(GameSession& session, MenuPad& pad, KeyRepeat& repeat, const PadS
     const PadEdges edges = pad.take();
     Frontend& screens = session.screens;
     if (screens.screen == FrontendScreen::pause) {
-        const PauseResult result = session.pause_menu.handle_input(repeat.apply(edges), session.world, session.frontend.text);
+        const PauseResult result =
+            session.pause_menu.handle_input(repeat.apply(edges), session.world, session.frontend.text);
         if (result == kPauseResume) screens.activate_row(0);
         else if (result == kPauseQuitToTitle) screens.activate_row(2);
         else if (result == kPauseExtrasChanged || result == kPauseSkinChosen) session.pending_pause_result = result;

@@ -122,7 +122,8 @@ bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::K
     in.f12 = pressed(Key::f12);
     in.esc = pressed(Key::escape);
     in.popup_open = popup_open;
-    in.may_enter = loop.hero_placed() && session.screens.in_gameplay() && session.screens.screen != FrontendScreen::pause &&
+    const Frontend& screens = session.screens;
+    in.may_enter = loop.hero_placed() && screens.in_gameplay() && screens.screen != FrontendScreen::pause &&
                    !loop.movie_playing && !loop.inspector_open && !loop.panel_open();
     const PhotoKeyActions a = photo_key_actions(in);
     if (a.toggle_window) photo.ui_visible = !photo.ui_visible;

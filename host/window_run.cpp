@@ -86,7 +86,9 @@ struct WindowRunner::Loop : WindowLoop {
     }
 };
 
-void WindowRunner::Loop::level_loaded_camera(float extra_yaw) { reset_camera_for_level(camera, session.world, extra_yaw); }
+void WindowRunner::Loop::level_loaded_camera(float extra_yaw) {
+    reset_camera_for_level(camera, session.world, extra_yaw);
+}
 
 void WindowRunner::Loop::setup() {
     const OptionValues& o = options;
@@ -277,7 +279,8 @@ void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
 void WindowRunner::Loop::tick() {
     tick_edges = menu_pad.take();
     last_tick_edges = tick_edges;
-    TickRouting r{session.screens, session.pause_menu, session.level_loop, session.world, session.frontend.text, key_repeat, input_hold};
+    GameSession& s = session;
+    TickRouting r{s.screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, key_repeat, input_hold};
     r.photo_active = photo.photo.active;
     r.leave_photo = [this] { photo.photo.leave_requested = true; };
     r.movie_playing = movie_playing;
@@ -425,12 +428,14 @@ void WindowRunner::Loop::user_interface() {
     // 8. HUD, pause menu and the level loop's panels.
     if (photo.photo.active) return;  // photo mode's window alone
     const bool paused_ui = session.screens.screen == FrontendScreen::pause;
-    if (hero_placed() && session.screens.in_gameplay() && !movie_playing && !paused_ui) draw_hud(session.hud, session.world);
+    if (hero_placed() && session.screens.in_gameplay() && !movie_playing && !paused_ui)
+        draw_hud(session.hud, session.world);
     if (!movie_playing && paused_ui) {
         session.pause_menu.clamp_selection(session.world, session.frontend.text);
         draw_pause_menu(session.pause_menu, session.world, session.frontend.text, session.hud, pad_in_use);
     }
-    if (hero_placed() && on_gameplay_screen() && !movie_playing) session.level_loop.draw_panels(session.world, pad_in_use);
+    if (hero_placed() && on_gameplay_screen() && !movie_playing)
+        session.level_loop.draw_panels(session.world, pad_in_use);
     // The level status overlay and the options window; a recording may hide the window.
     if (options_open) {
         draw_level_status(*this);

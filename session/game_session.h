@@ -92,9 +92,9 @@ struct GameSession {
     void travel(const std::string& path);
     // The world step of one tick: the play-style switches, the pack indicators and the world's
     // tick. True when a borrowed hero took the input, which never happens in this build.
-    bool step_world(const PadEdges& edges, float camera_yaw, bool strafe);
+    bool step_world(const PadEdges& edges, float yaw, bool strafe);
     // One gameplay tick: the world step, the level loop, the borrowed packs and the tick's sound events.
-    void tick(const PadEdges& edges, float camera_yaw, bool strafe);
+    void tick(const PadEdges& edges, float yaw, bool strafe);
     // 1 resumes, 2 quits to the title, 4 applies and saves the graphics page,
     // 5 and 6 carry out the extras and the skin; anything else does nothing.
     void apply_pause_result(PauseResult result);

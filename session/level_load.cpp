@@ -27,25 +27,26 @@ bool fail(GameSession& s, const std::string& message) {
 }
 
 void load_hero_assets(GameSession& s) {
-    if (s.settings.hero_import.model == "pel" && s.settings.hero_import.skin != s.player.skin) {
+    HeroImportSettings& hero_import = s.settings.hero_import;
+    PlayStyleSettings& play_style = s.settings.play_style;
+    if (hero_import.model == "pel" && hero_import.skin != s.player.skin) {
         std::string skin_error;
-        if (!load_hero_skin(s.disc.image, s.settings.hero_import.skin, s.player, &skin_error)) {
-            std::fprintf(stderr, "Hero skin %d unavailable: %s\n", s.settings.hero_import.skin, disc_text(skin_error).c_str());
-            s.settings.hero_import.skin = 0;
+        if (!load_hero_skin(s.disc.image, hero_import.skin, s.player, &skin_error)) {
+            std::fprintf(stderr, "Hero skin %d unavailable: %s\n", hero_import.skin, disc_text(skin_error).c_str());
+            hero_import.skin = 0;
         }
     }
     const bool hero_loaded = !s.player.hero_clips.empty();
-    if (!s.borrowed.hero_tried && is_borrowed_model(s.settings.hero_import))
-        load_borrowed_hero(s.borrowed, hero_loaded, s.settings.hero_import);
-    if (s.settings.play_style.gnv_weapons && !apply_borrowed_weapons(s.borrowed, hero_loaded, s.settings.play_style, s.settings.hero_import))
+    if (!s.borrowed.hero_tried && is_borrowed_model(hero_import))
+        load_borrowed_hero(s.borrowed, hero_loaded, hero_import);
+    if (play_style.gnv_weapons && !apply_borrowed_weapons(s.borrowed, hero_loaded, play_style, hero_import))
         std::fprintf(stderr, "GNV weapons unavailable: %s\n", disc_text(s.borrowed.weapons_error).c_str());
-    if (s.settings.play_style.gnv_wrench != 0 &&
-        !apply_borrowed_wrench(s.borrowed, hero_loaded, s.settings.play_style, s.settings.hero_import)) {
+    if (play_style.gnv_wrench != 0 && !apply_borrowed_wrench(s.borrowed, hero_loaded, play_style, hero_import)) {
         std::fprintf(stderr, "GNV wrench unavailable: %s\n", disc_text(s.borrowed.weapons_error).c_str());
-        s.settings.play_style.gnv_wrench = 0;
+        play_style.gnv_wrench = 0;
     }
     PackIndicators packs;
-    if (!apply_borrowed_packs(s.borrowed, hero_loaded, s.settings.play_style, s.settings.hero_import, packs))
+    if (!apply_borrowed_packs(s.borrowed, hero_loaded, play_style, hero_import, packs))
         std::fprintf(stderr, "GNV packs unavailable: %s\n", disc_text(s.borrowed.packs_error).c_str());
 }
 
@@ -97,21 +98,16 @@ bool GameSession::load_level(const std::string& path) {
     photo.reset_for_level();
     level_loop = LevelLoop{};
 
-    if (player.hero_clips.empty() &&
-        !load_player_assets(disc.image, player, &error, &disc.archives))
-        return false;
+    if (player.hero_clips.empty() && !load_player_assets(disc.image, player, &error, &disc.archives)) return false;
     load_hero_assets(*this);
 
     // Actor assets: the encounter enemies and the mechanism assets load before the catalogue.
     ActorAssets& actors = player.actors;
-    if (!load_encounter_enemies(disc.image, path, actors, player.textures, error, &disc.archives))
-        return false;
-    if (!MechanismSet::load_assets(disc.image, disc.level, actors, player.textures, &error,
-                                   &disc.archives))
+    if (!load_encounter_enemies(disc.image, path, actors, player.textures, error, &disc.archives)) return false;
+    if (!MechanismSet::load_assets(disc.image, disc.level, actors, player.textures, &error, &disc.archives))
         return false;
     auto catalog = std::make_shared<ObjectCatalog>();
-    if (!catalog->load(disc.image, disc.level, player.textures, &error, &disc.archives))
-        return false;
+    if (!catalog->load(disc.image, disc.level, player.textures, &error, &disc.archives)) return false;
     actors.catalog = catalog;
     actors.level_number = catalog->level_number;
     actors.has_weapon_tables = catalog->weapon_tables_found;

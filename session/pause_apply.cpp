@@ -90,7 +90,8 @@ void apply_pause_extras(GameSession& s) {
 
     if (!s.hidden) {
         std::string error;
-        if (!write_play_style_settings(s.settings.play_style_path, play_style_to_write(play, s.play_style_in_file), &error) &&
+        const PlayStyleSettings to_write = play_style_to_write(play, s.play_style_in_file);
+        if (!write_play_style_settings(s.settings.play_style_path, to_write, &error) &&
             menu.message.empty())
             menu.message = error;
     }

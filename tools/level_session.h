@@ -22,6 +22,7 @@ struct LevelSession : GameSession {
     bool load(const std::string& level_path);
     // One script tick with the pad; the sound is mixed when `mix` is set.
     void tick(const PadState& pad, bool mix);
+    using GameSession::tick;
 };
 
 }  // namespace pel::tools
