@@ -19,7 +19,7 @@ struct DemoFrame {
     LevelContent content;
     DrawList level;
     FrameParams frame;
-    Matrix4 view_projection{};
+    Mat4 view_projection{};
     std::string error;
 
     DemoFrame() {

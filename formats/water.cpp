@@ -157,7 +157,7 @@ WaterUv water_uv_scroll(float t) {
     return {std::fmod(std::cos(a / 40.0f) + a / 17.0f, 1.0f), std::fmod(std::sin(a / 45.0f) + a / 22.0f, 1.0f)};
 }
 
-Matrix4 spin_matrix(const WaterParams& water, int model_index, float x, float, float z, float t) {
+Mat4 spin_matrix(const WaterParams& water, int model_index, float x, float, float z, float t) {
     float angle = model_index == water.shell_index ? t * water.spin_rate : 0.0f;
     if (!std::isfinite(angle)) angle = 0.0f;
     const float c = std::cos(angle), s = std::sin(angle);

@@ -37,7 +37,7 @@ struct WaterParams {
 };
 
 struct WaterTile {
-    Matrix4 matrix{};
+    Mat4 matrix{};
     bool distant = false;  // drawn with the distant LOD
 };
 
@@ -66,6 +66,6 @@ WaterUv water_uv_scroll(float t);
 
 // Model matrix of level model `model_index`: the sky shell turns about y, and
 // with the ocean enabled every model is centred on the point's x and z.
-Matrix4 spin_matrix(const WaterParams& water, int model_index, float x, float y, float z, float t);
+Mat4 spin_matrix(const WaterParams& water, int model_index, float x, float y, float z, float t);
 
 }  // namespace pel

@@ -12,6 +12,7 @@
 #include "formats/disc_text.h"
 #include "formats/text_number.h"
 #include "host/menu_script.h"
+#include "math/vector.h"
 #include "platform/environment.h"
 
 namespace pel {
@@ -229,7 +230,7 @@ void apply_setup(World& world, ObjectWorld& objects, const std::string& name, st
         }
     } else if (name == "equip") {
         if (n < kWeaponSlots) world.give_weapon(n, true);  // other slots change nothing
-    } else if (name == "turn") world.heading = static_cast<float>(n % 360) * 3.1415927f / 180.0f;
+    } else if (name == "turn") world.heading = static_cast<float>(n % 360) * kPi / 180.0f;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Drawing the mechanisms into the actors' draw list.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "math/vector.h"
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
 #include "scene/draw_list.h"
@@ -49,7 +49,7 @@ void MechanismSet::draw(float fraction, DrawList& list) const {
         Mat4 matrix = m.current;
         for (int i = 12; i < 15; ++i) matrix[i] = m.previous[i] + (m.current[i] - m.previous[i]) * a;
         if (m.kind == kMechBoltCrank || m.kind == kMechWalker) {
-            const float r = std::remainder(m.heading - m.previous_heading, 2.0f * std::numbers::pi_v<float>);
+            const float r = std::remainder(m.heading - m.previous_heading, kTwoPi);
             const float h = m.previous_heading + r * a;
             set_yaw_rows(matrix, h);
         }

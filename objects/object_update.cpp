@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/vector.h"
 #include "objects/object_world.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.28318530717958647692f;
 
 float distance(const Float3& a, const Float3& b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];

@@ -1,6 +1,6 @@
 #include <cmath>
-#include <numbers>
 
+#include "math/vector.h"
 #include "pilot/pilot.h"
 #include "pilot/pilot_math.h"
 #include "world/world.h"
@@ -11,7 +11,6 @@ namespace {
 constexpr std::uint32_t kFire = kPadB;
 constexpr std::uint32_t kJump = kPadA;
 constexpr std::uint32_t kWrench = kPadX;
-constexpr float kPi = std::numbers::pi_v<float>;
 
 bool alive(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive && e.health > 0.0f; }
 

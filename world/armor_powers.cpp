@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "math/vector.h"
 #include "world/player_assets.h"
 #include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 
 constexpr std::uint32_t kSoundFireBlow = 0xe5bb22e4;
 constexpr std::uint32_t kSoundPoison = 0x238758cf;

@@ -1,8 +1,8 @@
 // The ground, air and water controller of the hero.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
@@ -131,7 +131,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
             const float length = std::sqrt(lx * lx + lz * lz);
             const float a = std::atan2(lx, lz);
             const float limit = kLaunchTurnRate * dt;
-            const float turn = std::clamp(std::remainder(std::atan2(mx, mz) - a, 2.0f * std::numbers::pi_v<float>),
+            const float turn = std::clamp(std::remainder(std::atan2(mx, mz) - a, kTwoPi),
                                           -limit, limit);
             launch_velocity[0] = length * std::sin(a + turn);
             launch_velocity[2] = length * std::cos(a + turn);

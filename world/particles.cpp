@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/vector.h"
 #include "scene/vector3.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 bool fits(const std::vector<Particle>& particles, std::uint64_t more) {
     return std::uint64_t{particles.size()} + more <= kMaxParticles;

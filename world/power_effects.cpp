@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "levels/object_catalog.h"
+#include "math/vector.h"
 #include "scene/draw_list.h"
 #include "scene/skinned_draw.h"
 #include "world/collision_primitives.h"
@@ -15,8 +16,6 @@
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kStatusTime = 1.5000001f;
 constexpr float kHotBurn = 39.999f;
 constexpr float kPoisonCap = 60.000004f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/weapon_tables.h"
+#include "math/vector.h"
 #include "world/player_assets.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
@@ -23,7 +24,6 @@ constexpr float kSwitchHold = 0.25f;
 constexpr std::uint32_t kSoundBlaster = 0xb78c792f;
 constexpr std::uint32_t kButtonNextWeapon = 0x1000;
 constexpr std::uint32_t kButtonFire = 0x2000;
-constexpr float kTwoPi = 6.2831853f;
 
 }  // namespace
 

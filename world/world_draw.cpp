@@ -5,18 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
-#include <numbers>
 
 #include "formats/name_hash.h"
 #include "levels/object_catalog.h"
+#include "math/vector.h"
 #include "scene/skinned_draw.h"
 #include "scene/vector3.h"
 #include "world/player_assets.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kEnemyDrawRange2 = 4900.0f;  // 70 units
 constexpr std::size_t kHandBone = 56;
 constexpr std::size_t kBackBone = 5;

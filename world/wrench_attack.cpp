@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/vector.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/vector_math.h"
@@ -16,8 +17,6 @@ constexpr std::uint32_t kButtonStrafeThrow = 0x400;
 constexpr std::uint32_t kSoundSwing = 0x09b077b5;
 constexpr std::uint32_t kSoundGorbuSwing = 0x82061018;
 constexpr std::uint32_t kSoundBlow = 0xbe624601;
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kPi = 3.14159265f;
 constexpr float kThrowWindUp = 1.1666666f;
 constexpr float kThrowCatch = 2.3333333f;
 constexpr float kThrowRelease = 1.1f;

@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "math/vector.h"
 #include "objects/handlers/level03_common.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 constexpr std::uint8_t kHandBoneId = 31;
 
 std::uint8_t return_state(const LevelObject& b) { return static_cast<std::uint8_t>(b.words[kMungoReturn] & 0xFFu); }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "math/vector.h"
 #include "objects/object_world.h"
 #include "world/world.h"
 
@@ -524,7 +525,7 @@ void throw_berry(ObjectWorld& objects, LevelObject& plant, World& world) {
     const std::uint32_t plant_uid = plant.uid;
     LevelObject* berry = objects.spawn(hash_name("ExplodeBerry"), m, world);
     if (!berry) return;
-    const float a = soil.get_float("angle") * (3.14159265358979f / 180.0f);
+    const float a = soil.get_float("angle") * (kPi / 180.0f);
     const float speed = 35.000004f;
     berry->set_word_f32(ExplodeBerry::kVelocity + 0, std::cos(a) * speed * dx);
     berry->set_word_f32(ExplodeBerry::kVelocity + 1, std::sin(a) * speed);

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "camera/gameplay_camera.h"
+#include "math/vector.h"
 #include "scene/vector3.h"
 #include "tests/world/demo_terrain.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 TEST(GameplayCamera, Choice) {
     struct Case {

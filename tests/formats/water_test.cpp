@@ -117,7 +117,7 @@ TEST(SpinMatrix, ShellTurnsAndModelsFollowTheCamera) {
     w.enabled = 1;
     w.shell_index = 2;
     w.spin_rate = kSkySpinRate;
-    const Matrix4 shell = spin_matrix(w, 2, 5, 6, 7, 30);
+    const Mat4 shell = spin_matrix(w, 2, 5, 6, 7, 30);
     const float a = 30 * kSkySpinRate;
     EXPECT_FLOAT_EQ(shell[0], std::cos(a));
     EXPECT_FLOAT_EQ(shell[2], -std::sin(a));
@@ -126,8 +126,8 @@ TEST(SpinMatrix, ShellTurnsAndModelsFollowTheCamera) {
     EXPECT_EQ(shell[13], 0.0f);
     EXPECT_EQ(shell[14], 7.0f);
 
-    const Matrix4 other = spin_matrix(w, 1, 5, 6, 7, 30);
-    EXPECT_EQ(other, (Matrix4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 7, 1}));
+    const Mat4 other = spin_matrix(w, 1, 5, 6, 7, 30);
+    EXPECT_EQ(other, (Mat4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 7, 1}));
     w.enabled = 0;
     EXPECT_EQ(spin_matrix(w, 1, 5, 6, 7, 30), identity_matrix());
     w.enabled = 1;

@@ -270,7 +270,7 @@ TEST_F(RendererTest, TransparentItemsDrawFarthestFirstAndTiesKeepQueueOrder) {
 
 TEST_F(RendererTest, OceanTilesDrawAroundTheFocusWithHalfAlpha) {
     // Looking straight down: clip x = world x / 300, clip y = world z / 300.
-    const Matrix4 down = {1 / 300.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1 / 300.0f, 0, 0, 0, 0, 0.5f, 1};
+    const Mat4 down = {1 / 300.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1 / 300.0f, 0, 0, 0, 0, 0.5f, 1};
     DrawList level;
     const std::uint32_t water = kWhite;
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "levels/level_data.h"
+#include "math/vector.h"
 #include "world/vector_math.h"
 #include "world/world.h"
 
@@ -12,7 +13,6 @@ namespace pel {
 namespace {
 
 constexpr float kGripStep = 1.0f / 30.0f;
-constexpr float kPi = 3.14159265f;
 constexpr std::uint32_t kMagnetic = 7;
 constexpr std::uint32_t kPlain = 8;
 
