@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/pad_state.h"
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
 #include "world/world.h"
@@ -10,11 +11,6 @@
 namespace pel {
 
 namespace {
-
-constexpr std::uint32_t kButtonJump = 0x4000;
-constexpr std::uint32_t kButtonWrench = 0x8000;
-constexpr std::uint32_t kButtonInteract = 0x1000;
-constexpr std::uint32_t kButtonBack = 0x2000;
 
 bool scripted(const World& world) {
     return world.move_state == kMoveScripted || world.move_state == kMoveScriptedUse;
@@ -39,8 +35,8 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     const std::uint32_t pressed = pad.pressed;
 
     if (zipline_ridden >= 0) {
-        if (scripted(world) && !(pressed & kButtonJump)) return;
-        if (pressed & kButtonJump && static_cast<std::size_t>(zipline_ridden) < ziplines.size()) {
+        if (scripted(world) && !(pressed & kPadA)) return;
+        if (pressed & kPadA && static_cast<std::size_t>(zipline_ridden) < ziplines.size()) {
             const Float3 d = zipline_direction(ziplines[static_cast<std::size_t>(zipline_ridden)]);
             world.end_scripted_animation({d[0] * ride_speed * 30.0f, 6.0f, d[2] * ride_speed * 30.0f});
         }
@@ -50,13 +46,13 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     }
     if (crank_in_use >= 0) {
         if (scripted(world)) {
-            if (pressed & (kButtonInteract | kButtonBack | kButtonJump)) {
+            if (pressed & (kPadY | kPadB | kPadA)) {
                 world.end_scripted_animation({0.0f, 0.0f, 0.0f});
                 crank_in_use = -1;
             } else {
                 const float stick = std::sqrt(pad.left_x * pad.left_x + pad.left_y * pad.left_y);
                 crank_input = std::clamp(std::isfinite(stick) ? stick : 0.0f, 0.0f, 1.0f);
-                if (pad.pad.buttons & kButtonWrench) crank_input = 1.0f;
+                if (pad.pad.buttons & kPadX) crank_input = 1.0f;
             }
         } else {
             crank_in_use = -1;
@@ -65,7 +61,7 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     }
     if (hero_in_water(world)) return;
 
-    if (nearest_zipline >= 0 && zipline_cooldown <= 0.0f && (pressed & kButtonJump)) {
+    if (nearest_zipline >= 0 && zipline_cooldown <= 0.0f && (pressed & kPadA)) {
         zipline_ridden = nearest_zipline;
         grab_position = world.position;
         ride_time = ride_distance = ride_speed = 0.0f;
@@ -74,7 +70,7 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     }
     if (nearest_mechanism < 0 || static_cast<std::size_t>(nearest_mechanism) >= mechanisms.size()) return;
     Mechanism& m = mechanisms[static_cast<std::size_t>(nearest_mechanism)];
-    if (m.kind == kMechBoltCrank && !m.done && (pressed & (kButtonWrench | kButtonInteract))) {
+    if (m.kind == kMechBoltCrank && !m.done && (pressed & (kPadX | kPadY))) {
         crank_in_use = nearest_mechanism;
         crank_input = 0.0f;
         m.timer = 0.0f;
@@ -90,7 +86,7 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
             dz /= l;
         }
         m.heading = std::atan2(dz, -dx);
-    } else if (m.kind == kMechPlanetTerminal && (pressed & kButtonInteract)) {
+    } else if (m.kind == kMechPlanetTerminal && (pressed & kPadY)) {
         planet_select_requested = 1;
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "input/pad_state.h"
 #include "math/vector.h"
 #include "objects/object_world.h"
 #include "world/world.h"
@@ -72,7 +73,7 @@ float ObjectWorld::next_random() {
 
 void ObjectWorld::feed_pad(const PadEdges& edges) {
     pad_buttons |= edges.pressed;
-    if (edges.pressed & 0x1000u) action_pressed = 1;
+    if (edges.pressed & kPadY) action_pressed = 1;
     stick_x = edges.left_x;
     stick_y = -edges.left_y;
 }

@@ -8,10 +8,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kFire = kPadB;
-constexpr std::uint32_t kJump = kPadA;
-constexpr std::uint32_t kWrench = kPadX;
-
 bool alive(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive && e.health > 0.0f; }
 
 bool awake(const Enemy& e) {
@@ -155,7 +151,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
         steer_toward(pad, toward, camera_yaw, 0.12f);
         wrench_timer += dt;
         if (wrench_timer > 0.3f) {
-            pad.buttons |= kWrench;
+            pad.buttons |= kPadX;
             wrench_timer = 0.0f;
             ++wrench;
         }
@@ -164,7 +160,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
         if (std::fabs(std::remainder(toward - world.heading, 2.0f * kPi)) < 0.35f) {
             ++fire_counter;
             if (fire_counter % 6 < 3) {
-                pad.buttons |= kFire;
+                pad.buttons |= kPadB;
                 ++fire_frames;
             }
         }
@@ -189,7 +185,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
     for (const Projectile& p : world.projectiles) {
         if (!p.hostile || !(pilot_math::distance(p.position, chest) < 3.5f)) continue;
         if (dodge_timer > 1.2f && world.grounded) {
-            pad.buttons |= kJump;
+            pad.buttons |= kPadA;
             ++dodges;
             dodge_timer = 0.0f;
         }
@@ -251,7 +247,7 @@ void Pilot::bookkeeping(PadState& pad, const World& world, float dt, bool moved)
     if (stuck_window < 1.2f) return;
     if (moved && pilot_math::horizontal(hero, stuck_reference) < 0.4f) {
         stuck_time += stuck_window;
-        if (world.grounded) pad.buttons |= kJump;
+        if (world.grounded) pad.buttons |= kPadA;
         if (stuck_time > 3.0f) {
             ++stuck;
             if (cursor < route_nodes.size()) block_nodes_around(route_nodes[cursor]);

@@ -1,16 +1,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/pad_state.h"
 #include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kButtonLeft = 0x80;
-constexpr std::uint32_t kButtonRight = 0x20;
-constexpr std::uint32_t kButtonJump = 0x4000;
-constexpr std::uint32_t kButtonWrench = 0x8000;
 constexpr std::uint32_t kSoundGrindLoop = 0x18f5f2be;
 constexpr std::uint32_t kSoundGrindAttack = 0x09b077b5;
 constexpr std::uint32_t kSoundGrindLand = 0xbed6cb15;
@@ -172,9 +169,9 @@ void World::update_grind(const PadEdges& pad) {
 
         const float lx = std::isfinite(pad.left_x) ? pad.left_x : 0.0f;
         const std::uint32_t down = pad.pad.buttons;
-        g.lean = lx < -0.5f || (down & kButtonLeft) ? 1 : lx > 0.5f || (down & kButtonRight) ? 2 : 0;
+        g.lean = lx < -0.5f || (down & kPadLeft) ? 1 : lx > 0.5f || (down & kPadRight) ? 2 : 0;
         const std::int32_t lean_clip = g.lean == 1 ? 67 : g.lean == 2 ? 68 : 66;
-        if (pad.pressed & kButtonJump) {
+        if (pad.pressed & kPadA) {
             if (g.sub_state == kRide || g.sub_state == kAttack) {
                 std::int32_t found = -1;
                 float found_arc = 0.0f;
@@ -216,7 +213,7 @@ void World::update_grind(const PadEdges& pad) {
                 push_sound(kSoundJump);
             }
         } else if (g.sub_state == kRide) {
-            if (pad.pressed & kButtonWrench) {
+            if (pad.pressed & kPadX) {
                 g.attacks += 1;
                 g.sub_state = kAttack;
                 g.attack_ticks = 0.0f;

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "input/pad_state.h"
 #include "levels/level_data.h"
 #include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr std::uint32_t kButtonJump = 0x4000;
 
 float signed_angle(const Float3& from, const Float3& to, const Float3& axis) {
     return std::atan2(dot(cross(from, to), axis), dot(from, to));
@@ -87,7 +86,7 @@ void World::GripTick(const PadEdges& pad, float dt) {
         g.view = normalize_or_up(rotate_about_axis(g.view, g.up, b));
     }
 
-    if (g.jump_phase == 0 && g.lock_timer <= 0.0f && (pad.pressed & kButtonJump) != 0) {
+    if (g.jump_phase == 0 && g.lock_timer <= 0.0f && (pad.pressed & kPadA) != 0) {
         g.jump_phase = 1;
         g.jump_velocity = scale(g.up, 4.2f);
         state_time = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "formats/name_hash.h"
 #include "formats/weapon_tables.h"
+#include "input/pad_state.h"
 #include "world/player_assets.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
@@ -12,7 +13,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kButtonFire = 0x2000;
 constexpr float kFireRequestWindow = 0.35f;
 
 constexpr std::uint32_t kSoundHookshot = 0x8d38adfe;
@@ -157,8 +157,8 @@ void World::fire_weapon(const PadEdges& pad, float dt) {
     shield_time = std::max(shield_time - dt, 0.0f);
     if (weapon_tables == nullptr || current_weapon == 0 || current_weapon >= weapon_tables->defs.size()) return;
     const std::uint32_t w = current_weapon;
-    const bool down = (pad.pad.buttons & kButtonFire) != 0;
-    const bool pressed = (pad.pressed & kButtonFire) != 0;
+    const bool down = (pad.pad.buttons & kPadB) != 0;
+    const bool pressed = (pad.pressed & kPadB) != 0;
     const bool free = free_to_fire();
 
     if (w == 14) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/weapon_tables.h"
+#include "input/pad_state.h"
 #include "math/vector.h"
 #include "world/player_assets.h"
 #include "world/vector_math.h"
@@ -22,8 +23,6 @@ constexpr float kBlasterAimHeight = 3.0f;
 constexpr float kFiringPose = 0.33333334f;
 constexpr float kSwitchHold = 0.25f;
 constexpr std::uint32_t kSoundBlaster = 0xb78c792f;
-constexpr std::uint32_t kButtonNextWeapon = 0x1000;
-constexpr std::uint32_t kButtonFire = 0x2000;
 
 }  // namespace
 
@@ -163,7 +162,7 @@ bool World::free_to_fire() const {
 }
 
 void World::update_weapons(const PadEdges& pad, float dt) {
-    if ((pad.pressed & kButtonNextWeapon) != 0) {
+    if ((pad.pressed & kPadY) != 0) {
         if (weapon_tables != nullptr) {
             for (std::uint32_t k = 1; k <= kWeaponSlots; ++k) {
                 const std::uint32_t s = (current_weapon + k) % kWeaponSlots;
@@ -188,7 +187,7 @@ void World::update_weapons(const PadEdges& pad, float dt) {
     fire_clip = 26;
     fire_overlay_clip = 25;
     const bool fire = swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == 0 &&
-                      throw_time < 0.0f && (pad.pad.buttons & kButtonFire) != 0 && fire_cooldown <= 0.0f && ammo > 0;
+                      throw_time < 0.0f && (pad.pad.buttons & kPadB) != 0 && fire_cooldown <= 0.0f && ammo > 0;
     if (fire) fire_blaster();
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/pad_state.h"
 #include "math/vector.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
@@ -12,8 +13,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kButtonWrench = 0x8000;
-constexpr std::uint32_t kButtonStrafeThrow = 0x400;
 constexpr std::uint32_t kSoundSwing = 0x09b077b5;
 constexpr std::uint32_t kSoundGorbuSwing = 0x82061018;
 constexpr std::uint32_t kSoundBlow = 0xbe624601;
@@ -103,7 +102,7 @@ void World::start_wrench_combo(std::uint32_t step) {
 }
 
 void World::update_wrench_input(const PadEdges& pad) {
-    if ((pad.pressed & kButtonWrench) == 0 || swimming != 0 || knock_time > 0.0f) return;
+    if ((pad.pressed & kPadX) == 0 || swimming != 0 || knock_time > 0.0f) return;
     if (combo_time >= 0.0f) {
         const ComboRow& row = kCombo[std::min<std::uint32_t>(combo_step, 2)];
         if (combo_step < 2 && combo_time >= row.queue_from && combo_time <= row.queue_to) combo_queued = 1;
@@ -122,7 +121,7 @@ void World::update_wrench_input(const PadEdges& pad) {
         attack_speed_rate = 0.0f;
         firing_pose_time = 0.0f;
         slams += 1;
-    } else if ((pad.pad.buttons & kButtonStrafeThrow) != 0) {
+    } else if ((pad.pad.buttons & kPadL2) != 0) {
         throw_time = 0.4f;
         wrench_released = 0;
         firing_pose_time = 0.0f;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "input/pad_state.h"
 #include "objects/handlers/level03_common.h"
 #include "objects/handlers/level03_shaft.h"
 #include "tests/objects/synthetic_level.h"
@@ -41,7 +42,7 @@ void kill(World& w, std::uint32_t uid) {
 
 void press_action(ObjectWorld& w) {
     PadEdges e;
-    e.pressed = 0x1000;
+    e.pressed = kPadY;
     w.feed_pad(e);
 }
 
