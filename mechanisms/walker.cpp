@@ -6,13 +6,12 @@
 
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 
 namespace {
-
-constexpr std::uint32_t kWalkerActionSound = 0x4681b921;
 
 void set_state(Mechanism& w, std::int32_t state) {
     if (w.anim_state != state) w.timer = 0.0f;
@@ -99,7 +98,7 @@ void MechanismSet::step_walker(Mechanism& w, World& world, float dt) {
                     } else if (w.anim_state == 0 && w.timer >= 0.666667f) {
                         used_gates.insert(gate_uid);
                         set_state(w, 1);
-                        world.audio_events.push_back(AudioEvent{kWalkerActionSound, 0, 0});
+                        world.audio_events.push_back(AudioEvent{kSoundWalkerAction, 0, 0});
                     }
                 }
                 if (w.anim_state == 1 && w.timer >= 1.833333f) set_state(w, 4);

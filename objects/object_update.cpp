@@ -243,7 +243,7 @@ void ObjectWorld::break_crate(LevelObject& o, World& world, bool in_explosion) {
     o.solid = 0;
     o.active = 0;
     ++crates_broken;
-    if (!in_explosion) queue_sound(world, kSoundCrateBreak);
+    if (!in_explosion) queue_sound(world, kSoundBreak);
     switch (o.kind) {
         case kObjectCrate:
         case kObjectExplosiveCrate: {
@@ -292,7 +292,7 @@ void ObjectWorld::explode_crate(LevelObject& o, World& world) {
     const Float3 centre = object_centre(o);
     ++explosions;
     break_crate(o, world, true);
-    queue_sound(world, kSoundCrateBreak);
+    queue_sound(world, kSoundBreak);
     if (world.health > 0 && distance(hero_point(hero_position), centre) < 3.2f)
         world.damage_hero(2, centre, false);
     world.damage_enemies_near(centre, 3.5f, 4.0f);

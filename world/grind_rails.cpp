@@ -2,17 +2,13 @@
 #include <cmath>
 
 #include "input/pad_state.h"
+#include "world/sound_ids.h"
 #include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kSoundGrindLoop = 0x18f5f2be;
-constexpr std::uint32_t kSoundGrindAttack = 0x09b077b5;
-constexpr std::uint32_t kSoundGrindLand = 0xbed6cb15;
-constexpr std::uint32_t kSoundGateHit = 0x0a653cd9;
-constexpr std::uint32_t kSoundGateHit2 = 0x15c067fe;
 constexpr float kSwitchTicks = 60.001194f;
 
 enum : std::int32_t {
@@ -218,7 +214,7 @@ void World::update_grind(const PadEdges& pad) {
                 g.sub_state = kAttack;
                 g.attack_ticks = 0.0f;
                 set_clip(70);
-                push_sound(kSoundGrindAttack);
+                push_sound(kSoundSwing);
             } else {
                 set_clip(lean_clip);
             }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "input/pad_state.h"
+#include "world/sound_ids.h"
 #include "world/vector_math.h"
 #include "world/world.h"
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::uint32_t kHookshotWeapon = 14;
 constexpr float kWindUp = 0.9666667f;  // twice the wind-up time
 constexpr float kMinRope = 0.1f;       // a rope shorter than this would swing undefined
-constexpr std::uint32_t kSoundHookshotAttach = 0x8de63d54;
 
 // Puts the hero on the sphere of the rope about the anchor, keeping his direction.
 void constrain_to_rope(Float3& hero, const Float3& anchor, float rope) {

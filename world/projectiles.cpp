@@ -5,6 +5,7 @@
 #include "formats/weapon_tables.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
+#include "world/sound_ids.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
@@ -12,7 +13,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kSoundBoltHit = 0xbe624601;
 constexpr float kHeroRadius = 0.4f;
 constexpr float kHeroCentre = 0.65f;
 constexpr std::uint32_t kBlasterStatRow = 41;
@@ -125,7 +125,7 @@ void World::update_projectiles(float dt) {
             damage_enemy(static_cast<std::size_t>(hit_enemy), d);
         }
         if (hit_hero) damage_hero(1, start, false);
-        push_sound(kSoundBoltHit);
+        push_sound(kSoundBlow);
     }
 }
 

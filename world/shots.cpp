@@ -9,18 +9,13 @@
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/power_effects.h"
+#include "world/sound_ids.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr std::uint32_t kSoundAcidBurst = 0x94c7661d;
-constexpr std::uint32_t kSoundAcidPool = 0xc12fd5fe;
-constexpr std::uint32_t kSoundBlast = 0x58482e4e;
-constexpr std::uint32_t kSoundSalvoBlast = 0x2ac52a27;
-constexpr std::uint32_t kSoundBees = 0x4172c8a9;
 
 float unit_random(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
 

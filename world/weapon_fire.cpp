@@ -6,6 +6,7 @@
 #include "formats/weapon_tables.h"
 #include "input/pad_state.h"
 #include "world/player_assets.h"
+#include "world/sound_ids.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
@@ -14,13 +15,6 @@ namespace pel {
 namespace {
 
 constexpr float kFireRequestWindow = 0.35f;
-
-constexpr std::uint32_t kSoundHookshot = 0x8d38adfe;
-constexpr std::uint32_t kSoundSprout = 0x40077ac9;
-constexpr std::uint32_t kSoundSpray = 0xdabb9e47;
-constexpr std::uint32_t kSoundRay = 0x7ca9ac90;
-constexpr std::uint32_t kSoundSuction = 0x49409c4f;
-constexpr std::uint32_t kSoundCowRay = 0x71ee0217;
 
 constexpr float kKill = 1000000.0f;
 

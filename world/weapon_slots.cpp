@@ -7,6 +7,7 @@
 #include "input/pad_state.h"
 #include "math/vector.h"
 #include "world/player_assets.h"
+#include "world/sound_ids.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
@@ -22,7 +23,6 @@ constexpr float kBlasterAimCos = 0.97f;
 constexpr float kBlasterAimHeight = 3.0f;
 constexpr float kFiringPose = 0.33333334f;
 constexpr float kSwitchHold = 0.25f;
-constexpr std::uint32_t kSoundBlaster = 0xb78c792f;
 
 }  // namespace
 

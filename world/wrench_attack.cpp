@@ -6,6 +6,7 @@
 #include "math/vector.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
+#include "world/sound_ids.h"
 #include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
@@ -13,9 +14,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kSoundSwing = 0x09b077b5;
-constexpr std::uint32_t kSoundGorbuSwing = 0x82061018;
-constexpr std::uint32_t kSoundBlow = 0xbe624601;
 constexpr float kThrowWindUp = 1.1666666f;
 constexpr float kThrowCatch = 2.3333333f;
 constexpr float kThrowRelease = 1.1f;

@@ -272,7 +272,7 @@ void lock_ride(ObjectWorld& w, LevelObject& o, World& world) {
                 m->visible = 0;
                 m->active = 0;
                 w.explosions += 1;
-                world.push_sound(kSoundRailBomb);
+                world.push_sound(kSoundBombBlast);
                 push_marker(w, q, 1.5f, 0xff30a0ffu);
                 world.hit_on_grind_rail(0, length(v), fraction_damage(world.max_health, bomb_frac));
                 acted = true;

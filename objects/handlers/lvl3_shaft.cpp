@@ -116,7 +116,7 @@ void PODBomb::update(ObjectWorld& objects, LevelObject& bomb, World& world, floa
             if (t >= 1.0f) {
                 bomb.state = 4;
                 bomb.visible = 0;
-                explode(objects, world, bomb.position(), 2.0f, kSoundPodBombBlast);
+                explode(objects, world, bomb.position(), 2.0f, kSoundBombBlast);
                 if (horizontal_distance(objects.hero_position, bomb.position()) < 2.0f)
                     world.damage_hero(1, bomb.position(), false);
             }
@@ -332,7 +332,7 @@ void crash(ObjectWorld& objects, LevelObject& shaft, World& world, float dt) {
         carry_hero(objects, shaft, world, -20.0f * dt);
         if (shaft.matrix[13] <= -109.0f) {
             hide(shaft);
-            explode(objects, world, shaft.position(), 6.0f, kSoundShaftCrash);
+            explode(objects, world, shaft.position(), 6.0f, kSoundCrash);
             shaft.set_word_f32(kShaftAux, 1.0f);
             shaft.set_word_f32(kShaftTimer, 0.0f);
         }
