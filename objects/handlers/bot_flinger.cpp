@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "input/pad_state.h"
 #include "objects/handlers/gorbubot.h"
 #include "world/sound_ids.h"
 #include "world/world.h"
@@ -11,7 +12,7 @@
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kLoadButtons = 0x6000u;  // jump or fire
+constexpr std::uint32_t kLoadButtons = kPadA | kPadB;  // jump or fire
 
 constexpr std::uint8_t kIdle = 0;
 constexpr std::uint8_t kAiming = 2;
