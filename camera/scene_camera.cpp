@@ -5,17 +5,10 @@
 
 #include "math/vector.h"
 #include "scene/draw_list.h"
-#include "scene/vector3.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-// v / |v|; the zero vector stays zero.
-Float3 normalize_or_zero(const Float3& v) {
-    const float len = length(v);
-    return len > 0.0f ? scale(v, 1.0f / len) : Float3{};
-}
 
 // v turned about the unit axis by angle radians, right-handed.
 Float3 rotate_about(const Float3& v, const Float3& axis, float angle) {
@@ -26,8 +19,8 @@ Float3 rotate_about(const Float3& v, const Float3& axis, float angle) {
 
 // Right-handed look-to view matrix, row-major for row vectors.
 Mat4 look_to(const Float3& eye, const Float3& direction, const Float3& up) {
-    const Float3 zaxis = normalize_or_zero(scale(direction, -1.0f));
-    const Float3 xaxis = normalize_or_zero(cross(up, zaxis));
+    const Float3 zaxis = normalize(scale(direction, -1.0f), Float3{}, 0.0f, NormalizeBy::reciprocal);
+    const Float3 xaxis = normalize(cross(up, zaxis), Float3{}, 0.0f, NormalizeBy::reciprocal);
     const Float3 yaxis = cross(zaxis, xaxis);
     return {xaxis[0], yaxis[0], zaxis[0], 0.0f,
             xaxis[1], yaxis[1], zaxis[1], 0.0f,

@@ -75,11 +75,6 @@ bool build_pad(const std::string& c, PadState& pad) {
     return true;
 }
 
-float horizontal_distance(const Float3& a, const Float3& b) {
-    const float dx = b[0] - a[0], dz = b[2] - a[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 bool enemy_live(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive; }
 
 }  // namespace

@@ -157,7 +157,7 @@ void MechanismSet::step_elevator(Mechanism& e, World& world, float dt) {
         const Float3& p = world.position;
         const RayHit hit = standing_mesh_.ray_cast({p[0], p[1] + 0.12f, p[2]}, {p[0], p[1] - 0.25f, p[2]});
         standing = hit.hit && hit.normal[1] > 0.55f && world.velocity[1] <= 0.0f && !scripted(world);
-        if (standing && near_only && !(distance3(world.position, translation(e.current)) < 0.6f)) standing = false;
+        if (standing && near_only && !(distance(world.position, translation(e.current)) < 0.6f)) standing = false;
     }
 
     bool trigger;
@@ -172,7 +172,7 @@ void MechanismSet::step_elevator(Mechanism& e, World& world, float dt) {
         bool start = byte_at(40) != 0 ? trigger : (byte_at(38) == 0 || trigger);
         if (e.done && byte_at(36) != 0) start = false;
         const Float3 at = translation(e.current);
-        if (byte_at(40) != 0 && !standing && distance3(world.position, at) < 20.0f) {
+        if (byte_at(40) != 0 && !standing && distance(world.position, at) < 20.0f) {
             const float v = props.size() < 32 ? 0.0f : property_float(props, 28);
             const float dy = std::fabs(world.position[1] - at[1]);
             if (dy > std::max(v, 1.0f)) {
@@ -278,7 +278,7 @@ void MechanismSet::update(World& world, float dt) {
         if (m.kind == kMechBoltCrank && !m.done) reach = 2.5f;
         else if (m.kind == kMechPlanetTerminal) reach = 8.0f;
         else continue;
-        const float d = distance3(world.position, translation(m.spawn));
+        const float d = distance(world.position, translation(m.spawn));
         if (!(d <= reach)) continue;
         if (nearest_mechanism < 0 || d < best) {
             nearest_mechanism = static_cast<std::int32_t>(i);
@@ -287,7 +287,7 @@ void MechanismSet::update(World& world, float dt) {
     }
     for (std::size_t i = 0; i < ziplines.size(); ++i) {
         const Zipline& z = ziplines[i];
-        if (distance3(world.position, {z.start[0], z.start[1] - 1.5f, z.start[2]}) < 2.5f)
+        if (distance(world.position, {z.start[0], z.start[1] - 1.5f, z.start[2]}) < 2.5f)
             nearest_zipline = static_cast<std::int32_t>(i);
     }
 }

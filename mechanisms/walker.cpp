@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/vector.h"
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
 #include "world/sound_ids.h"
@@ -18,11 +19,6 @@ void set_state(Mechanism& w, std::int32_t state) {
     w.anim_state = state;
 }
 
-
-float horizontal(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 
 // Ground height under (x, y, z), or the fallback when the cast finds none.
@@ -180,9 +176,9 @@ void MechanismSet::update_platforms(Mechanism& w, World& world, float dt) {
     const std::size_t X = w.path_index;
     std::size_t F = X;
     if (X < n) {
-        float best = horizontal(walkway(X), S);
+        float best = horizontal_distance(walkway(X), S);
         for (std::size_t i = X + 1; i < n; ++i) {
-            const float d = horizontal(walkway(i), S);
+            const float d = horizontal_distance(walkway(i), S);
             if (d < best) {
                 best = d;
                 F = i;
@@ -190,7 +186,7 @@ void MechanismSet::update_platforms(Mechanism& w, World& world, float dt) {
         }
     }
 
-    if (horizontal(p, S) < 0.2f) {
+    if (horizontal_distance(p, S) < 0.2f) {
         write({S[0], ground_or(world, S[0], p[1], S[2], S[1]), S[2]});
         w.path_index = static_cast<std::uint32_t>(F);
         w.moving = 0;
@@ -207,11 +203,11 @@ void MechanismSet::update_platforms(Mechanism& w, World& world, float dt) {
 
     float H = 0.0f;
     if (X < first->point_data.size()) std::memcpy(&H, &first->point_data[X], sizeof H);
-    if (X < F && std::isfinite(H) && H > 0.0f && H < 50.0f && X < n && horizontal(p, walkway(X)) < 0.25f &&
+    if (X < F && std::isfinite(H) && H > 0.0f && H < 50.0f && X < n && horizontal_distance(p, walkway(X)) < 0.25f &&
         X + 1 < n) {
         Float3 L = walkway(X + 1);
         L[1] = ground(world, L[0], L[1], L[2]);
-        const float D = horizontal(p, L);
+        const float D = horizontal_distance(p, L);
         if (std::isfinite(D) && D >= 0.01f) {
             const float duration = D * 0.125f;
             const float apex = H + std::max(L[1], p[1]);

@@ -12,11 +12,6 @@
 namespace pel {
 namespace {
 
-float distance(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 float unit(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
 
 bool is_crate(std::uint8_t kind) { return kind >= kObjectCrate && kind <= kObjectExplosiveCrate; }

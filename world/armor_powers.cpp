@@ -8,7 +8,6 @@
 #include "math/vector.h"
 #include "world/player_assets.h"
 #include "world/sound_ids.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {

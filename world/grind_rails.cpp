@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/sound_ids.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
@@ -76,7 +76,7 @@ Float3 point_along_polyline(const Rail& line, float s, std::uint64_t& segment, b
     }
     segment = line.size() - 2;
     const Float3 last = sub(line.back(), line[line.size() - 2]);
-    return add(line.back(), scale(normalize_or_up(last), 2.0f));
+    return add(line.back(), scale(normalize(last, kUnitY, kDirectionMinLength), 2.0f));
 }
 
 void World::attach_grind_rail(std::vector<Rail> rails, float speed) {
@@ -91,7 +91,7 @@ void World::attach_grind_rail(std::vector<Rail> rails, float speed) {
     std::uint64_t k = 0;
     project_on_polyline(grind.rails[0], position, grind.progress, k);
     grind.position = position;
-    grind.direction = normalize_or_up(sub(grind.rails[0][k + 1], grind.rails[0][k]));
+    grind.direction = normalize(sub(grind.rails[0][k + 1], grind.rails[0][k]), kUnitY, kDirectionMinLength);
     move_state = kMoveGrind;
     push_sound(kSoundGrindLoop);
     state_time = 0.0f;
@@ -227,7 +227,7 @@ void World::update_grind(const PadEdges& pad) {
     const std::size_t j = static_cast<std::size_t>(std::min<std::uint64_t>(segment, n - 2));
     const std::size_t j1 = std::min(j + 1, n - 1);
     g.position_rate = ease_rail_position(g.position, target, g.position_rate);
-    const Float3 dir_target = normalize_or_up(sub(now[j1], now[j]));
+    const Float3 dir_target = normalize(sub(now[j1], now[j]), kUnitY, kDirectionMinLength);
     ease_direction(g.direction, g.direction_rate, dir_target);
 
     auto back_to_riding = [&] {

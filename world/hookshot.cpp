@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/sound_ids.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {

@@ -12,7 +12,6 @@
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/sound_ids.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {

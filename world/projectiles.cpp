@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "formats/weapon_tables.h"
+#include "math/vector.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/sound_ids.h"
-#include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
@@ -114,7 +114,7 @@ void World::update_projectiles(float dt) {
         impacts += 1;
         if (assets != nullptr) {
             Float3 normal = hit_wall ? wall.normal
-                                     : (length_squared(p.velocity) > 0.0f ? safe_normalize(scale(p.velocity, -1.0f))
+                                     : (length_squared(p.velocity) > 0.0f ? normalize(scale(p.velocity, -1.0f))
                                                                          : Float3{0.0f, -1.0f, 0.0f});
             particles.impact_burst(assets->weapon_effects, p.position, normal, p.hostile, (1.0f - p.hit_fraction) * dt);
         }

@@ -8,7 +8,6 @@
 #include "math/vector.h"
 #include "world/player_assets.h"
 #include "world/sound_ids.h"
-#include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
@@ -205,7 +204,7 @@ void World::fire_blaster() {
             const Float3 to = sub(t, m);
             const float d = length(to);
             if (!(d < best)) continue;
-            const Float3 flat = normalize_or_up(Float3{to[0], 0.0f, to[2]});
+            const Float3 flat = normalize(Float3{to[0], 0.0f, to[2]}, kUnitY, kDirectionMinLength);
             if (!(dot(flat, forward) > kBlasterAimCos)) continue;
             if (!(std::fabs(t[1] - m[1]) < kBlasterAimHeight)) continue;
             if (collision.ray_cast(m, t).hit) continue;

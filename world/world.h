@@ -437,8 +437,8 @@ struct World {
 // A tick step is usable when finite and in (0, 0.05].
 bool usable_step(float dt);
 
-// v / |v| when |v| > 1e-8, else (0, 1, 0).
-Float3 normalize_or_up(const Float3& v);
+// The threshold of normalize for the gameplay directions (rails, grip, slides, aim).
+inline constexpr float kDirectionMinLength = 1e-8f;
 
 bool ends_with(std::string_view text, const char* suffix);
 

@@ -10,7 +10,6 @@
 #include "levels/object_catalog.h"
 #include "math/vector.h"
 #include "scene/skinned_draw.h"
-#include "scene/vector3.h"
 #include "world/player_assets.h"
 
 namespace pel {

@@ -7,7 +7,6 @@
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/sound_ids.h"
-#include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "input/pad_state.h"
+#include "math/vector.h"
 #include "objects/object_world.h"
 #include "world/world.h"
 
@@ -12,11 +13,6 @@ namespace pel {
 namespace {
 
 constexpr std::uint32_t kOpeningMovieLetter = 1;  // 'B'
-
-float horizontal_distance(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 }  // namespace
 

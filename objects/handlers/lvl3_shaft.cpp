@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "math/vector.h"
 #include "objects/handlers/level03_common.h"
 #include "objects/handlers/level03_shaft.h"
 #include "objects/handlers/mungo.h"
@@ -28,11 +29,6 @@ void explode(ObjectWorld& objects, World& world, const Float3& at, float size, s
     m.colour = 0xff30a0ffu;
     objects.effects.push_back(m);
     queue_sound(world, sound);
-}
-
-float horizontal_distance(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 Float3 word3(const LevelObject& o, std::size_t x, std::size_t y, std::size_t z) {

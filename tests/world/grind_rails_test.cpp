@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "input/pad_state.h"
-#include "world/vector_math.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {

@@ -9,9 +9,9 @@
 #include "formats/name_hash.h"
 #include "formats/weapon_tables.h"
 #include "input/pad_state.h"
+#include "math/vector.h"
 #include "scene/draw_list.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
@@ -206,7 +206,7 @@ TEST(Blaster, FiresAimedBoltsWithItsRefire) {
     const Projectile& p = a.world.projectiles[0];
     EXPECT_NEAR(length(p.velocity), 28.0f, 1e-3f);
     const Float3 t{0.3f, 0.55f, 10.0f};
-    const Float3 want = scale(normalize_or_forward(sub(t, p.position)), 28.0f);
+    const Float3 want = scale(normalize(sub(t, p.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 28.0f);
     EXPECT_NEAR(p.velocity[0], want[0], 1e-3f);
     EXPECT_NEAR(p.velocity[2], want[2], 1e-3f);
     EXPECT_EQ(a.world.ammo, 4u);

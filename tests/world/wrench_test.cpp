@@ -6,8 +6,8 @@
 
 #include "authoring/col_writer.h"
 #include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
