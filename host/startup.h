@@ -7,7 +7,7 @@
 #include "formats/gim.h"
 #include "formats/hud_assets.h"
 #include "formats/loc_data.h"
-#include "formats/menu_list.h"
+#include "input/menu_list.h"
 #include "levels/game_disc.h"
 
 namespace pel {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/menu_list.h"
+#include "input/menu_list.h"
 #include "input/pad_state.h"
 
 namespace {
