@@ -20,6 +20,7 @@
 #include "render/bmp_capture.h"
 #include "render/draw_queues.h"
 #include "render/scene_shader.h"
+#include "scene/water_animation.h"
 
 namespace pel {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "render_test_support.h"
 #include "formats/water.h"
+#include "scene/water_animation.h"
 
 namespace pel::render_test {
 namespace {
