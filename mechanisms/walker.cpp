@@ -7,6 +7,7 @@
 #include "math/vector.h"
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
+#include "scene/pose.h"
 #include "world/sound_ids.h"
 #include "world/world.h"
 
@@ -113,7 +114,7 @@ void MechanismSet::step_walker(Mechanism& w, World& world, float dt) {
         w.last_anim_state = w.anim_state;
     }
     w.blend_time = std::min(w.blend_time + dt, w.blend_duration);
-    model->skinned.sample_clip(&model->clips[static_cast<std::size_t>(w.anim_state)], w.timer,
+    sample_skeleton_clip(model->skinned.bones, &model->clips[static_cast<std::size_t>(w.anim_state)], w.timer,
                                walker_clip_loops(w.anim_state), w.pose);
     if (w.blend_from.size() == w.pose.size() && w.blend_time < w.blend_duration)
         blend_poses(w.blend_from, w.pose, w.blend_time / w.blend_duration, w.pose);

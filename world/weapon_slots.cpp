@@ -6,6 +6,7 @@
 #include "formats/weapon_tables.h"
 #include "input/pad_state.h"
 #include "math/vector.h"
+#include "scene/pose.h"
 #include "world/player_assets.h"
 #include "world/sound_ids.h"
 #include "world/weapons.h"
@@ -136,7 +137,7 @@ Float3 World::weapon_muzzle_point(float alpha) const {
         thread_local std::vector<Mat4> bone_world;
         thread_local std::vector<Mat4> skin;
         blend_hero_poses(alpha, blended);
-        assets->hero_model.pose_matrices(blended, bone_world, skin);
+        skeleton_pose_matrices(assets->hero_model.bones, blended, bone_world, skin);
         if (bone_world.size() > 56) {
             const float a = std::clamp(alpha, 0.0f, 1.0f);
             const float h = previous_heading + std::remainder(heading - previous_heading, kTwoPi) * a;

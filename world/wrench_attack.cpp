@@ -4,6 +4,7 @@
 
 #include "input/pad_state.h"
 #include "math/vector.h"
+#include "scene/pose.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/sound_ids.h"
@@ -269,8 +270,8 @@ void World::release_wrench() {
     if (hero_model != nullptr && hero_clips != nullptr && hero_model->bones.size() > kHandBone &&
         hero_clips->size() > 55) {
         WrenchScratch& s = scratch();
-        hero_model->sample_clip(&(*hero_clips)[55], throw_time, false, s.pose);
-        hero_model->pose_matrices(s.pose, s.world, s.skin);
+        sample_skeleton_clip(hero_model->bones, &(*hero_clips)[55], throw_time, false, s.pose);
+        skeleton_pose_matrices(hero_model->bones, s.pose, s.world, s.skin);
         if (s.world.size() > kHandBone) {
             const Mat4& hand = s.world[kHandBone];
             throw_origin = transform_point(Float3{hand[12], hand[13], hand[14]}, actor_matrix(heading, position));
@@ -295,7 +296,7 @@ void World::resolve_wrench_hits() {
     Float3 p2 = add(position, Float3{std::sin(heading), 0.65f, std::cos(heading)});
     if (assets != nullptr && !pose.empty() && assets->wrench_model.bones.size() > 9) {
         WrenchScratch& s = scratch();
-        assets->hero_model.pose_matrices(pose, s.world, s.skin);
+        skeleton_pose_matrices(assets->hero_model.bones, pose, s.world, s.skin);
         if (s.world.size() <= kHandBone) return;
         const Mat4 hand = multiply_mat4(s.world[kHandBone], actor_matrix(heading, position));
         const AnimBank& clips = assets->wrench_clips;
@@ -311,8 +312,8 @@ void World::resolve_wrench_hits() {
             clip = 3;
             at = slam_landed_time;
         }
-        assets->wrench_model.sample_clip(clip < clips.size() ? &clips[clip] : nullptr, at, false, s.pose);
-        assets->wrench_model.pose_matrices(s.pose, s.wrench_world, s.skin);
+        sample_skeleton_clip(assets->wrench_model.bones, clip < clips.size() ? &clips[clip] : nullptr, at, false, s.pose);
+        skeleton_pose_matrices(assets->wrench_model.bones, s.pose, s.wrench_world, s.skin);
         if (s.wrench_world.size() > 9) {
             const Mat4& b3 = s.wrench_world[3];
             const Mat4& b9 = s.wrench_world[9];

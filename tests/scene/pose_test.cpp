@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "formats/pose.h"
+#include "scene/pose.h"
 
 namespace {
 
