@@ -11,8 +11,8 @@ namespace {
 using namespace pel;
 using namespace pel::authoring;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinite = std::numeric_limits<float>::infinity();
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 TEST(WaterUvScroll, AtGivenTimes) {
     const WaterUv zero = water_uv_scroll(0);
@@ -25,7 +25,7 @@ TEST(WaterUvScroll, AtGivenTimes) {
     EXPECT_NEAR(before.u, std::fmod(std::cos(-1.0) - 40.0 / 17, 1.0), 1e-5);
     EXPECT_LT(before.u, 0.0f);
     EXPECT_LT(before.v, 0.0f);
-    const WaterUv bad = water_uv_scroll(kInf);
+    const WaterUv bad = water_uv_scroll(kInfinite);
     EXPECT_EQ(bad.u, 0.0f);
     EXPECT_EQ(bad.v, 0.0f);
 }
@@ -49,7 +49,7 @@ TEST(SpinMatrix, ShellTurnsAndModelsFollowTheCamera) {
     w.enabled = 0;
     EXPECT_EQ(spin_matrix(w, 1, 5, 6, 7, 30), identity_matrix());
     w.enabled = 1;
-    EXPECT_EQ(spin_matrix(w, 2, kNaN, 0, 0, kInf), identity_matrix());
+    EXPECT_EQ(spin_matrix(w, 2, kNotANumber, 0, 0, kInfinite), identity_matrix());
 }
 
 }  // namespace
