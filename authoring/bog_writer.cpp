@@ -10,7 +10,7 @@ namespace {
 
 std::uint32_t here(const ByteWriter& w) { return static_cast<std::uint32_t>(w.size()); }
 
-void put_matrix(ByteWriter& w, std::size_t at, const Matrix& m) {
+void put_matrix(ByteWriter& w, std::size_t at, const Mat4& m) {
     for (std::size_t i = 0; i < 16; ++i) w.put_f32(at + 4 * i, m[i]);
 }
 
@@ -53,26 +53,26 @@ void write_table(ByteWriter& w, std::size_t header_at, const std::vector<BogPlac
 
 }  // namespace
 
-Matrix identity_matrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+Mat4 identity_matrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
-Matrix translation_matrix(float x, float y, float z) {
-    Matrix m = identity_matrix();
+Mat4 translation_matrix(float x, float y, float z) {
+    Mat4 m = identity_matrix();
     m[12] = x;
     m[13] = y;
     m[14] = z;
     return m;
 }
 
-Matrix scale_yaw_translate(float sx, float sy, float sz, float yaw, float x, float y, float z) {
+Mat4 scale_yaw_translate(float sx, float sy, float sz, float yaw, float x, float y, float z) {
     const float c = std::cos(yaw), s = std::sin(yaw);
     return {sx * c, 0, -sx * s, 0, 0, sy, 0, 0, sz * s, 0, sz * c, 0, x, y, z, 1};
 }
 
-Matrix affine_inverse(const Matrix& m) {
+Mat4 affine_inverse(const Mat4& m) {
     const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
     const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
     const float k = 1.0f / det;
-    Matrix r{};
+    Mat4 r{};
     r[0] = (e * i - f * h) * k;
     r[1] = (c * h - b * i) * k;
     r[2] = (b * f - c * e) * k;
@@ -88,7 +88,7 @@ Matrix affine_inverse(const Matrix& m) {
     return r;
 }
 
-BogTriggerDef make_trigger(std::uint32_t tag, const Matrix& matrix, std::uint8_t shape) {
+BogTriggerDef make_trigger(std::uint32_t tag, const Mat4& matrix, std::uint8_t shape) {
     return {tag, matrix, affine_inverse(matrix), shape};
 }
 

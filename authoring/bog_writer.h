@@ -7,24 +7,23 @@
 #include <vector>
 
 #include "formats/bog_lights.h"
+#include "math/matrix.h"
 
 namespace pel::authoring {
 
-using Matrix = std::array<float, 16>;
-
-Matrix identity_matrix();
-Matrix translation_matrix(float x, float y, float z);
+Mat4 identity_matrix();
+Mat4 translation_matrix(float x, float y, float z);
 // Scale, then a turn about y, then a translation (row vectors).
-Matrix scale_yaw_translate(float sx, float sy, float sz, float yaw, float x, float y, float z);
+Mat4 scale_yaw_translate(float sx, float sy, float sz, float yaw, float x, float y, float z);
 // Inverse of an affine matrix whose last column is (0, 0, 0, 1).
-Matrix affine_inverse(const Matrix& m);
+Mat4 affine_inverse(const Mat4& m);
 
 struct BogVariant {
     std::uint32_t model_id = 0, anim_id = 0, collision_id = 0, type_word = 0;
 };
 
 struct BogInstanceDef {
-    Matrix transform = identity_matrix();
+    Mat4 transform = identity_matrix();
     std::uint32_t variant = 0;
     std::vector<std::uint8_t> properties;  // empty: property offset 0
 };
@@ -43,7 +42,7 @@ struct BogLightEntry {
 };
 
 struct BogPlacementDef {
-    Matrix transform = identity_matrix();
+    Mat4 transform = identity_matrix();
     std::uint32_t ambient = 0;
     std::vector<BogLightEntry> lights;
 };
@@ -55,12 +54,12 @@ struct BogPlacementRowDef {
 
 struct BogTriggerDef {
     std::uint32_t tag = 0;
-    Matrix matrix = identity_matrix();
-    Matrix inverse = identity_matrix();
+    Mat4 matrix = identity_matrix();
+    Mat4 inverse = identity_matrix();
     std::uint8_t shape = 0;  // 0 box, 1 sphere, 2 cylinder
 };
 // A trigger of the given shape whose inverse is computed from its transform.
-BogTriggerDef make_trigger(std::uint32_t tag, const Matrix& matrix, std::uint8_t shape);
+BogTriggerDef make_trigger(std::uint32_t tag, const Mat4& matrix, std::uint8_t shape);
 
 struct BogCurvePoint {
     float x = 0, y = 0, z = 0;

@@ -6,7 +6,7 @@
 #include "authoring/asset_container_writer.h"
 #include "authoring/demo_disc.h"
 #include "authoring/skinned_gde_writer.h"
-#include "formats/pose.h"
+#include "formats/skeleton.h"
 
 namespace pel::authoring {
 namespace {

@@ -126,7 +126,7 @@ std::size_t DemoExtraLevel::class_named(std::string_view name, std::vector<BogVa
     return bog.classes.size() - 1;
 }
 
-DemoPlacement DemoExtraLevel::place(std::string_view name, const Matrix& transform, std::uint32_t variant,
+DemoPlacement DemoExtraLevel::place(std::string_view name, const Mat4& transform, std::uint32_t variant,
                                     std::vector<std::uint8_t> properties) {
     const std::size_t c = class_named(name);
     if (properties.empty())

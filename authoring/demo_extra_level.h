@@ -93,7 +93,7 @@ struct DemoExtraLevel {
     // The class row of a class id (added with its variants, and its name among the texts, if new).
     std::size_t class_named(std::string_view name, std::vector<BogVariant> variants = {});
     // A placement; without properties, a declared class gets zeroed bytes of its size.
-    DemoPlacement place(std::string_view name, const Matrix& transform, std::uint32_t variant = 0,
+    DemoPlacement place(std::string_view name, const Mat4& transform, std::uint32_t variant = 0,
                         std::vector<std::uint8_t> properties = {});
     DemoPlacement place_at(std::string_view name, float x, float y, float z, std::uint32_t variant = 0);
     // A box trigger from its centre and half size {x, y, z, hx, hy, hz}; returns its index.

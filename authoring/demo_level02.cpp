@@ -45,10 +45,10 @@ std::vector<DemoQuad> temple_terrain() {
     };
 }
 
-Matrix at(const Point& p, float yaw = 0.0f) { return scale_yaw_translate(1, 1, 1, yaw, p[0], p[1], p[2]); }
+Mat4 at(const Point& p, float yaw = 0.0f) { return scale_yaw_translate(1, 1, 1, yaw, p[0], p[1], p[2]); }
 
 // A flat button: its forward row points up.
-Matrix flat(const Point& p) { return {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, p[0], p[1], p[2], 1}; }
+Mat4 flat(const Point& p) { return {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, p[0], p[1], p[2], 1}; }
 
 }  // namespace
 

@@ -34,13 +34,13 @@ std::uint32_t float_word(float f) {
     std::memcpy(&w, &f, 4);
     return w;
 }
-Matrix at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
+Mat4 at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
 
 void add_box(BogContents& s, const float a[6]) {
     s.triggers.push_back(make_trigger(0, scale_yaw_translate(a[3], a[4], a[5], 0, a[0], a[1], a[2]), 0));
 }
 
-BogClassDef one(std::uint32_t id, BogVariant variant, const Matrix& m, std::size_t property_bytes) {
+BogClassDef one(std::uint32_t id, BogVariant variant, const Mat4& m, std::size_t property_bytes) {
     BogClassDef c{id, 0, 0, {variant}, {}};
     c.instances.push_back({m, 0, std::vector<std::uint8_t>(property_bytes, 0)});
     return c;

@@ -73,7 +73,7 @@ struct Properties : DemoProperties {
       : DemoProperties(declaration_of(class_name)) {}
 };
 
-Matrix at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
+Mat4 at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
 
 BogTriggerDef box(const float a[6]) {
   return make_trigger(
@@ -99,7 +99,7 @@ struct Builder {
     s.texts.emplace_back(name);
     return s.classes.size() - 1;
   }
-  Ref place(const char *name, const Matrix &m, std::uint32_t variant = 0,
+  Ref place(const char *name, const Mat4 &m, std::uint32_t variant = 0,
             std::vector<std::uint8_t> props = {}) {
     const std::size_t c = class_named(name);
     s.classes[c].instances.push_back({m, variant, std::move(props)});

@@ -81,7 +81,7 @@ std::uint32_t variant_for(DemoExtraLevel& level, const char* cls, const BogVaria
     return static_cast<std::uint32_t>(variants.size() - 1);
 }
 
-Matrix slab(float x, float y, float z, float half_x, float half_z) {
+Mat4 slab(float x, float y, float z, float half_x, float half_z) {
     return scale_yaw_translate(half_x, 1.0f, half_z, 0.0f, x, y, z);
 }
 
@@ -184,7 +184,7 @@ void add_demo_shaft(DemoExtraLevel& level) {
             if (cls == name) return index;
         return 0u;
     };
-    auto place = [&](const char* cls, const Matrix& m) { return level.place(cls, m, variant(cls)); };
+    auto place = [&](const char* cls, const Mat4& m) { return level.place(cls, m, variant(cls)); };
     auto place_at = [&](const char* cls, float x, float y, float z) { return place(cls, translation_matrix(x, y, z)); };
 
     // The arena: a floor at the boss's height, doors at both ends, a bridge

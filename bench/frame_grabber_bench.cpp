@@ -32,7 +32,7 @@ struct DemoWindow {
     LevelContent content;
     DrawList level;
     FrameParams frame;
-    Matrix4 view_projection{};
+    Mat4 view_projection{};
     platform::GlWindow window;
     Renderer renderer;
     std::string error;

@@ -8,6 +8,7 @@
 
 #include "alloc_count.h"
 #include "demo_image.h"
+#include "input/pad_state.h"
 #include "tools/level_session.h"
 
 namespace {
@@ -19,8 +20,8 @@ PadState pad_for(std::uint64_t tick) {
     PadState pad;
     pad.left_y = 0x10;
     pad.left_x = 0x60;
-    if (tick % 20 < 2) pad.buttons |= 0x2000;
-    if (tick % 45 == 0) pad.buttons |= 0x4000;
+    if (tick % 20 < 2) pad.buttons |= kPadB;
+    if (tick % 45 == 0) pad.buttons |= kPadA;
     return pad;
 }
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "bench/alloc_count.h"
-#include "formats/pose.h"
+#include "scene/pose.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/gl_window.h"
 #include "render/draw_queues.h"
 #include "render/renderer.h"
+#include "scene/water_animation.h"
 #include "tests/render/demo_view.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct DemoFrame {
     LevelContent content;
     DrawList level;
     FrameParams frame;
-    Matrix4 view_projection{};
+    Mat4 view_projection{};
     std::string error;
 
     DemoFrame() {

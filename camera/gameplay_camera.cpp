@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scene/vector3.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {

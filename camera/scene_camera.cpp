@@ -2,23 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "math/vector.h"
 #include "scene/draw_list.h"
-#include "scene/vector3.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 2.0f * kPi;
-
-// v / |v|; the zero vector stays zero.
-Float3 normalize_or_zero(const Float3& v) {
-    const float len = length(v);
-    return len > 0.0f ? scale(v, 1.0f / len) : Float3{};
-}
 
 // v turned about the unit axis by angle radians, right-handed.
 Float3 rotate_about(const Float3& v, const Float3& axis, float angle) {
@@ -28,9 +18,9 @@ Float3 rotate_about(const Float3& v, const Float3& axis, float angle) {
 }
 
 // Right-handed look-to view matrix, row-major for row vectors.
-Matrix4 look_to(const Float3& eye, const Float3& direction, const Float3& up) {
-    const Float3 zaxis = normalize_or_zero(scale(direction, -1.0f));
-    const Float3 xaxis = normalize_or_zero(cross(up, zaxis));
+Mat4 look_to(const Float3& eye, const Float3& direction, const Float3& up) {
+    const Float3 zaxis = normalize(scale(direction, -1.0f), Float3{}, 0.0f, NormalizeBy::reciprocal);
+    const Float3 xaxis = normalize(cross(up, zaxis), Float3{}, 0.0f, NormalizeBy::reciprocal);
     const Float3 yaxis = cross(zaxis, xaxis);
     return {xaxis[0], yaxis[0], zaxis[0], 0.0f,
             xaxis[1], yaxis[1], zaxis[1], 0.0f,
@@ -39,7 +29,7 @@ Matrix4 look_to(const Float3& eye, const Float3& direction, const Float3& up) {
 }
 
 // Right-handed perspective with depth 0 at near and 1 at far.
-Matrix4 perspective(float fov_degrees, float aspect) {
+Mat4 perspective(float fov_degrees, float aspect) {
     const float half = fov_degrees * kPi / 180.0f / 2.0f;
     const float h = std::cos(half) / std::sin(half);
     const float range = kCameraFar / (kCameraNear - kCameraFar);
@@ -56,7 +46,7 @@ std::array<float, 4> SceneCamera::direction() const {
     return {std::sin(yaw) * cp, std::sin(pitch), std::cos(yaw) * cp, 0.0f};
 }
 
-Matrix4 SceneCamera::view_projection(std::uint32_t width, std::uint32_t height) const {
+Mat4 SceneCamera::view_projection(std::uint32_t width, std::uint32_t height) const {
     Float3 dir = forward;
     Float3 view_up = up;
     if (!basis_mode) {

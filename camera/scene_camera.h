@@ -45,7 +45,7 @@ struct SceneCamera {
     // View times projection for a back buffer of width x height pixels:
     // right-handed, row-major for row vectors, depth 0 at the near plane and 1
     // at the far plane (the renderer's convention). Pass the drawable size.
-    Matrix4 view_projection(std::uint32_t width, std::uint32_t height) const;
+    Mat4 view_projection(std::uint32_t width, std::uint32_t height) const;
 
     // Once per frame with the frame's dt: pad is the last tick's edges (its
     // sticks and shoulder bits); mouse_look when the right mouse button is held

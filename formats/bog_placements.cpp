@@ -24,7 +24,7 @@ constexpr TableFormat kTableB{100, 84, 68, 81};
 
 struct Placement {
     std::size_t model;
-    Matrix4 transform;
+    Mat4 transform;
     InstanceLights lights;
 };
 
@@ -66,7 +66,7 @@ bool read_lights(ByteSpan body, LevelLights& out) {
     return true;
 }
 
-bool affine_transform(ByteSpan body, std::uint64_t at, Matrix4& m) {
+bool affine_transform(ByteSpan body, std::uint64_t at, Mat4& m) {
     for (std::uint64_t k = 0; k < 16; ++k) {
         m[k] = body.f32_at(at + 4 * k);
         if (!std::isfinite(m[k])) return false;
@@ -91,7 +91,7 @@ bool read_table(ByteSpan body, const TableFormat& f, const std::vector<GdeModel>
             if (!body.has_range(position, f.fixed)) return false;
             const std::uint64_t light_count = body.u8_at(position + f.count_at);
             if (!body.has_range(position + f.fixed, light_count, kLightEntrySize)) return false;
-            Matrix4 transform;
+            Mat4 transform;
             if (!affine_transform(body, position, transform)) return false;
             if (model == models.size()) {
                 ++out.unmatched;

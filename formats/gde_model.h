@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "math/matrix.h"
+
 namespace pel {
 
 inline constexpr std::uint32_t kGdeMagic = 0x00010001;
@@ -59,8 +61,6 @@ struct InstanceLights {
     std::vector<InstanceLight> lights;
 };
 
-using Matrix4 = std::array<float, 16>;  // row-major, row vectors
-
 // A decoded static, rigid or shrub model; its lists are large, so move it where you can.
 struct GdeModel {
     std::string name;
@@ -71,7 +71,7 @@ struct GdeModel {
     std::string category = "terrain";
     std::vector<GdeMesh> meshes;      // LOD 0, material order, each with a triangle
     std::vector<GdeMesh> lod_meshes;  // distant LOD
-    std::vector<Matrix4> instances;
+    std::vector<Mat4> instances;
     std::vector<InstanceLights> instance_lights;
 };
 

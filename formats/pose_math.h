@@ -1,12 +1,8 @@
 #pragma once
-// Quaternions, bone poses and 4 x 4 matrices shared by animation and drawing.
-// Matrices are row-major for row vectors: p' = (p, 1) x M, translation in 12..14.
-#include <array>
+// Quaternions and bone poses shared by animation and drawing.
+#include "math/matrix.h"
 
 namespace pel {
-
-using Mat4 = std::array<float, 16>;
-using Float3 = std::array<float, 3>;
 
 // Local transform of one bone relative to its parent (40 bytes).
 struct BonePose {
@@ -27,9 +23,5 @@ BonePose interpolate_pose(const BonePose& a, const BonePose& b, float t);
 
 // Scale, then rotation (normalised copy), then translation.
 Mat4 pose_matrix(const BonePose& pose);
-
-Mat4 identity_mat4();
-Mat4 multiply_mat4(const Mat4& a, const Mat4& b);  // a applied first, then b
-Float3 transform_point(const Float3& p, const Mat4& m);  // no division by w
 
 }  // namespace pel

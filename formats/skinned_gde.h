@@ -6,7 +6,7 @@
 
 #include "formats/byte_span.h"
 #include "formats/gde_model.h"
-#include "formats/pose.h"
+#include "formats/skeleton.h"
 
 namespace pel {
 
@@ -36,16 +36,6 @@ struct SkinMesh {
 struct SkinnedModel {
     std::vector<Bone> bones;  // parents precede children
     std::vector<SkinMesh> meshes;
-
-    void sample_clip(const AnimClip* clip, float time, bool loop, Pose& out) const {
-        sample_skeleton_clip(bones, clip, time, loop, out);
-    }
-    void sample_clip_branch(const AnimClip* clip, float time, bool loop, std::uint8_t bone, Pose& pose) const {
-        sample_skeleton_clip_branch(bones, clip, time, loop, bone, pose);
-    }
-    void pose_matrices(PoseView pose, std::vector<Mat4>& world, std::vector<Mat4>& skin) const {
-        skeleton_pose_matrices(bones, pose, world, skin);
-    }
 };
 
 bool decode_skinned_gde(ByteSpan in, SkinnedModel& out, std::string* error = nullptr);

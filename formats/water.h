@@ -1,6 +1,6 @@
 #pragma once
 // The WaterWaves ocean: wave parameters read from a level's BOG section, and
-// the per-frame tile grid, texture scroll and sky spin of the renderer.
+// its tile grid (placed at load, and again every frame by the renderer).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -37,12 +37,8 @@ struct WaterParams {
 };
 
 struct WaterTile {
-    Matrix4 matrix{};
+    Mat4 matrix{};
     bool distant = false;  // drawn with the distant LOD
-};
-
-struct WaterUv {
-    float u = 0, v = 0;
 };
 
 // Decodes the distant-LOD meshes of the model with this asset id (textures
@@ -60,12 +56,5 @@ void setup_water_waves(std::string_view level_name, ByteSpan bog, const std::vec
 // The 6 x 6 ocean tiles around the point (only x and z are used) at time t;
 // empty when there is no ocean or an input is not finite.
 std::vector<WaterTile> build_water_tiles(const WaterParams& water, float x, float y, float z, float t);
-
-// Texture offsets of the ocean at time t; zero when t is not finite.
-WaterUv water_uv_scroll(float t);
-
-// Model matrix of level model `model_index`: the sky shell turns about y, and
-// with the ocean enabled every model is centred on the point's x and z.
-Matrix4 spin_matrix(const WaterParams& water, int model_index, float x, float y, float z, float t);
 
 }  // namespace pel

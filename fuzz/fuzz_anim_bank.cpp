@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/anim_bank.h"
-#include "formats/pose.h"
+#include "scene/pose.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pel::AnimBank bank;

@@ -7,6 +7,7 @@
 
 #include "formats/model_catalog.h"
 #include "formats/skinned_gde.h"
+#include "scene/pose.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const pel::ByteSpan in{data, size};
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pel::decode_skinned_gde(in, model, &error)) {
         if (!error.empty() || model.meshes.empty()) __builtin_trap();
         std::vector<pel::Mat4> world, skin;
-        model.pose_matrices({}, world, skin);
+        pel::skeleton_pose_matrices(model.bones, {}, world, skin);
         float sum = 0.0f;
         for (const pel::SkinMesh& mesh : model.meshes) {
             for (std::uint32_t i : mesh.indices)

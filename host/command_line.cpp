@@ -8,6 +8,7 @@
 
 #include "audio/capture_wav.h"
 #include "formats/text_number.h"
+#include "math/vector.h"
 #include "session/setting_text.h"
 #include "scene/presentation_settings.h"
 
@@ -187,7 +188,7 @@ const Option kOptions[] = {
      }},
     {"--camera-yaw",
      [](Parse& p) {
-         p.options.camera_yaw = p.float_value() * 3.1415927f / 180.0f;
+         p.options.camera_yaw = p.float_value() * kPi / 180.0f;
          if (!std::isfinite(p.options.camera_yaw)) fail("Invalid camera yaw");
      }},
     // Headless scripts and the auto-pilot.

@@ -6,6 +6,7 @@
 #include "input/menu_pad.h"
 #include "formats/text_number.h"
 #include "host/menu_script.h"
+#include "input/pad_state.h"
 #include "session/game_session.h"
 
 namespace pel {
@@ -48,8 +49,8 @@ void flow_tick(GameSession& session, MenuPad& pad, KeyRepeat& repeat, const PadS
 std::uint32_t button_of(const std::string& token, bool& known) {
     struct Button { const char* name; std::uint32_t bits; };
     static constexpr Button kButtons[] = {
-        {"up", 0x10},     {"down", 0x40},    {"left", 0x80},  {"right", 0x20},
-        {"accept", 0x4000}, {"back", 0x2000}, {"start", 0x8}, {"idle", 0},
+        {"up", kPadUp},     {"down", kPadDown}, {"left", kPadLeft}, {"right", kPadRight},
+        {"accept", kPadA}, {"back", kPadB},     {"start", kPadStart}, {"idle", 0},
     };
     for (const Button& b : kButtons)
         if (token == b.name) {

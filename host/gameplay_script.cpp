@@ -12,16 +12,14 @@
 #include "formats/disc_text.h"
 #include "formats/text_number.h"
 #include "host/menu_script.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "platform/environment.h"
 #include "session/game_session.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kJump = 0x4000;
-constexpr std::uint32_t kCrouch = 0x200;
-constexpr std::uint32_t kFire = 0x2000;
-constexpr std::uint32_t kWrench = 0x8000;
 constexpr std::uint64_t kCaptureCap = 57'600'000;  // ten minutes of 48 kHz stereo
 constexpr float kTickStep = 1.0f / 30.0f;
 
@@ -37,50 +35,45 @@ std::uint8_t clamp_to_byte(float v) {
 
 // Adds the command's buttons and sticks; false for an unknown command.
 bool build_pad(const std::string& c, PadState& pad) {
-    if (c == "gojump") pad.buttons |= kJump;
+    if (c == "gojump") pad.buttons |= kPadA;
     if (is_one_of(c, {"run", "jump", "glide", "runfire", "runwrench", "swim"})) pad.left_y = 0;
-    if (is_one_of(c, {"jump", "glide", "ascend", "seekjump"})) pad.buttons |= kJump;
-    if (is_one_of(c, {"crouch", "highjump", "longjump"})) pad.buttons |= kCrouch;
-    if (is_one_of(c, {"highjump", "longjump"})) pad.buttons |= kJump;
+    if (is_one_of(c, {"jump", "glide", "ascend", "seekjump"})) pad.buttons |= kPadA;
+    if (is_one_of(c, {"crouch", "highjump", "longjump"})) pad.buttons |= kPadR1;
+    if (is_one_of(c, {"highjump", "longjump"})) pad.buttons |= kPadA;
     if (c == "longjump") {
         pad.left_y = 0;
         return true;
     }
-    if (is_one_of(c, {"fire", "runfire", "seekfire"})) pad.buttons |= kFire;
-    else if (is_one_of(c, {"wrench", "hyper", "runwrench", "dive", "seekwrench"})) pad.buttons |= kWrench;
+    if (is_one_of(c, {"fire", "runfire", "seekfire"})) pad.buttons |= kPadB;
+    else if (is_one_of(c, {"wrench", "hyper", "runwrench", "dive", "seekwrench"})) pad.buttons |= kPadX;
     else if (is_one_of(c, {"seek", "seekjump"})) {}
-    else if (c == "dup") pad.buttons |= 0x10;
-    else if (c == "ddown") pad.buttons |= 0x40;
-    else if (c == "dleft") pad.buttons |= 0x80;
-    else if (c == "dright") pad.buttons |= 0x20;
-    else if (is_one_of(c, {"seekthrow", "throw"})) pad.buttons |= 0x8400;
-    else if (c == "weapon") pad.buttons |= 0x1000;
-    else if (c == "hover") pad.buttons |= 0x40000;
+    else if (c == "dup") pad.buttons |= kPadUp;
+    else if (c == "ddown") pad.buttons |= kPadDown;
+    else if (c == "dleft") pad.buttons |= kPadLeft;
+    else if (c == "dright") pad.buttons |= kPadRight;
+    else if (is_one_of(c, {"seekthrow", "throw"})) pad.buttons |= kPadThrow;
+    else if (c == "weapon") pad.buttons |= kPadY;
+    else if (c == "hover") pad.buttons |= kPadL3;
     else if (c == "hoverrun") pad.left_y = 0;
-    else if (c == "hoverthrust") { pad.left_y = 0; pad.buttons |= kCrouch; }
-    else if (c == "r1") pad.buttons |= kCrouch;
-    else if (c == "runr1") { pad.left_y = 0; pad.buttons |= kCrouch; }
-    else if (c == "interact") pad.buttons |= 0x1000;
-    else if (c == "help") pad.buttons |= 0x1;
-    else if (c == "accept") pad.buttons |= kJump;
-    else if (c == "back") pad.buttons |= kFire;
+    else if (c == "hoverthrust") { pad.left_y = 0; pad.buttons |= kPadR1; }
+    else if (c == "r1") pad.buttons |= kPadR1;
+    else if (c == "runr1") { pad.left_y = 0; pad.buttons |= kPadR1; }
+    else if (c == "interact") pad.buttons |= kPadY;
+    else if (c == "help") pad.buttons |= kPadBack;
+    else if (c == "accept") pad.buttons |= kPadA;
+    else if (c == "back") pad.buttons |= kPadB;
     else if (c == "pull") pad.left_y = 0xff;
     else if (c == "left") pad.left_x = 0;
     else if (c == "right") pad.left_x = 0xff;
-    else if (is_one_of(c, {"hopleft", "hopright"})) { pad.left_x = c == "hopleft" ? 0 : 0xff; pad.buttons |= kJump; }
+    else if (is_one_of(c, {"hopleft", "hopright"})) { pad.left_x = c == "hopleft" ? 0 : 0xff; pad.buttons |= kPadA; }
     else if (is_one_of(c, {"strafeleft", "straferight", "strafeback", "strafefire"})) {
-        pad.buttons = c == "strafefire" ? 0x2400 : 0x400;
+        pad.buttons = c == "strafefire" ? kPadB | kPadL2 : kPadL2;
         if (c == "strafeback") pad.left_y = 0xff;
         else pad.left_x = c == "strafeleft" ? 0 : 0xff;
     } else if (!is_one_of(c, {"idle", "run", "swim", "jump", "glide", "ascend", "crouch", "highjump", "go", "gojump"})) {
         return false;
     }
     return true;
-}
-
-float horizontal_distance(const Float3& a, const Float3& b) {
-    const float dx = b[0] - a[0], dz = b[2] - a[2];
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 bool enemy_live(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive; }
@@ -222,7 +215,7 @@ void apply_setup(World& world, ObjectWorld& objects, const std::string& name, st
         }
     } else if (name == "equip") {
         if (n < kWeaponSlots) world.give_weapon(n, true);  // other slots change nothing
-    } else if (name == "turn") world.heading = static_cast<float>(n % 360) * 3.1415927f / 180.0f;
+    } else if (name == "turn") world.heading = static_cast<float>(n % 360) * kPi / 180.0f;
 }
 
 }  // namespace
@@ -318,7 +311,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
                         near = true;
                 }
                 if (!near) break;
-                pad.buttons = i % 7 < 4 ? kWrench : 0;
+                pad.buttons = i % 7 < 4 ? kPadX : 0;
             }
             if (cmd.has_y_goal) {
                 if (cmd.y_direction < 0.0f ? world.position[1] <= cmd.y_target : world.position[1] >= cmd.y_target)
@@ -359,13 +352,13 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
                 const float len = std::max(std::sqrt(forward * forward + side * side), 0.0001f);
                 pad.left_x = stick_to_byte(side / len);
                 pad.left_y = stick_to_byte(-forward / len);
-                pad.buttons = cmd.surface_jump && i == 0 ? kJump : 0;
+                pad.buttons = cmd.surface_jump && i == 0 ? kPadA : 0;
             }
             if (cmd.has_ground) {
                 const float dx = cmd.ground[0] - world.position[0], dz = cmd.ground[1] - world.position[2];
                 const float d = std::sqrt(dx * dx + dz * dz);
                 if (d < 0.35f) break;
-                if (cmd.hop) pad.buttons = i >= 8 && i <= 11 ? 0 : kJump;
+                if (cmd.hop) pad.buttons = i >= 8 && i <= 11 ? 0 : kPadA;
                 steer_toward(pad, ctx.session.camera_yaw, dx / d, dz / d);
             }
 

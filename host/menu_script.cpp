@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "formats/disc_text.h"
+#include "input/pad_state.h"
 
 namespace pel {
 namespace {
@@ -36,9 +37,9 @@ void run_menu_script(const std::string& script, MenuList& menu, const LocTable& 
     print_menu_trace("initial", menu, text, 0);
     for (const std::string& token : split_script(script)) {
         std::uint32_t pad = 0;
-        if (token == "up") pad = 0x10;
-        else if (token == "down") pad = 0x40;
-        else if (token == "accept") pad = 0x4000;
+        if (token == "up") pad = kPadUp;
+        else if (token == "down") pad = kPadDown;
+        else if (token == "accept") pad = kPadA;
         else if (token != "idle") throw script_refusal("Menu script supports up,down,accept,idle", token);
         const std::uint32_t action = menu.handle_pad(pad);
         print_menu_trace(token.c_str(), menu, text, action);

@@ -9,6 +9,7 @@
 #include "formats/disc_text.h"
 #include "level_loop/level_loop.h"
 #include "levels/object_catalog.h"
+#include "math/vector.h"
 #include "objects/handlers/grindrail.h"
 #include "objects/handlers/level03.h"
 #include "platform/environment.h"
@@ -213,7 +214,7 @@ void gorbu_lines(const StatusLineContext& ctx, bool debug) {
             const float dx = p[0] - w.position[0], dz = p[2] - w.position[2];
             if (o.state != 0 || dx * dx + dz * dz < 100.0f)
                 appendf(flinger, " %u:facing=%.0f,force=%.2f,aim=%d@%.1f,%.1f,%.1f,throws=%d", state(o),
-                        f32(o, 0) * 180.0f / 3.1415927f, f32(o, 1), i32(o, 9), f32(o, 2), f32(o, 3), f32(o, 4),
+                        f32(o, 0) * 180.0f / kPi, f32(o, 1), i32(o, 9), f32(o, 2), f32(o, 3), f32(o, 4),
                         i32(o, 10));
         } else if (is(o, "GorbuBotPort")) {
             appendf(ports, " %d", i32(o, 8));

@@ -1,16 +1,12 @@
 #include "host/tick_routing.h"
 
+#include "input/pad_state.h"
+
 namespace pel {
-namespace {
-
-constexpr std::uint32_t kStart = 0x0008;
-constexpr std::uint32_t kBack = 0x2000;
-
-}  // namespace
 
 TickRoute route_tick(TickRouting& r, const PadEdges& edges) {
     if (r.photo_active) {
-        if ((edges.pressed & kStart) != 0 && r.leave_photo) r.leave_photo();
+        if ((edges.pressed & kPadStart) != 0 && r.leave_photo) r.leave_photo();
         return TickRoute::photo;
     }
     if (r.movie_playing) {
@@ -34,14 +30,14 @@ TickRoute route_tick(TickRouting& r, const PadEdges& edges) {
 
     const bool was_gameplay = on_gameplay();
     std::uint32_t buttons = r.key_repeat.apply(edges);
-    if (screens.screen == FrontendScreen::display) buttons &= kBack;
+    if (screens.screen == FrontendScreen::display) buttons &= kPadB;
     if (r.ui_popup_open) buttons = 0;
     if (!r.inspector_open) {
         if (screens.screen == FrontendScreen::pause) {
             const PauseResult result = r.pause_menu.handle_input(buttons, r.world, r.text);
             if (r.pause_result) r.pause_result(result);
         } else {
-            screens.handle_input(was_gameplay ? buttons & kStart : buttons);
+            screens.handle_input(was_gameplay ? buttons & kPadStart : buttons);
         }
     }
     if (!was_gameplay) {

@@ -49,7 +49,7 @@ struct WindowRunner::Loop : WindowLoop {
     Loop(const Loop&) = delete;
     Loop& operator=(const Loop&) = delete;
 
-    Matrix4 last_view_projection{};
+    Mat4 last_view_projection{};
     FrameParams last_params;
 
     SceneCamera camera;
@@ -495,7 +495,7 @@ void WindowRunner::Loop::render_scene() {
     // The shape of the picture is the window's (the render size), unless a photo has a size of its own.
     std::uint32_t photo_width = 0, photo_height = 0;
     const bool photo_size = photo.before_render(*this, photo_width, photo_height);
-    const Matrix4 view_projection = photo_size ? camera.view_projection(photo_width, photo_height)
+    const Mat4 view_projection = photo_size ? camera.view_projection(photo_width, photo_height)
                                                : camera.view_projection(render_width, render_height);
     if (!renderer.render_frame(view_projection, params, &session.error)) fail(session.error);
     last_view_projection = view_projection;

@@ -1,11 +1,12 @@
 // Drawing the mechanisms into the actors' draw list.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "math/vector.h"
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
 #include "scene/draw_list.h"
+#include "scene/pose.h"
 #include "scene/skinned_draw.h"
 
 namespace pel {
@@ -49,7 +50,7 @@ void MechanismSet::draw(float fraction, DrawList& list) const {
         Mat4 matrix = m.current;
         for (int i = 12; i < 15; ++i) matrix[i] = m.previous[i] + (m.current[i] - m.previous[i]) * a;
         if (m.kind == kMechBoltCrank || m.kind == kMechWalker) {
-            const float r = std::remainder(m.heading - m.previous_heading, 2.0f * std::numbers::pi_v<float>);
+            const float r = std::remainder(m.heading - m.previous_heading, kTwoPi);
             const float h = m.previous_heading + r * a;
             set_yaw_rows(matrix, h);
         }
@@ -74,11 +75,11 @@ void MechanismSet::draw(float fraction, DrawList& list) const {
         const MechanismModel* prop = find_model(carried_model_id);
         if (!prop || prop->clips.size() < 2) continue;
         if (!drawn) {
-            model->skinned.sample_clip(&model->clips[c], time, false, blended);
+            sample_skeleton_clip(model->skinned.bones, &model->clips[c], time, false, blended);
             drawn = &blended;
         }
         std::vector<Mat4> bone_world, skin;
-        model->skinned.pose_matrices(*drawn, bone_world, skin);
+        skeleton_pose_matrices(model->skinned.bones, *drawn, bone_world, skin);
         if (bone_world.size() < 62) continue;
         const Mat4 prop_matrix = multiply_mat4(bone_world[61], matrix);
         const AnimClip& prop_clip = m.anim_state == 1 ? prop->clips[0] : prop->clips[1];

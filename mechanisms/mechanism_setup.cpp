@@ -102,7 +102,7 @@ bool MechanismSet::setup(const LevelData& level_data, const ActorAssets& actor_a
             if (!path || path->points.size() < 2) continue;
             const Float3 start = path->points.front();
             const Float3 end = path->points.back();
-            const float length = distance3(start, end);
+            const float length = distance(start, end);
             if (!(length > 2.0f)) continue;  // NaN points give no zipline
             ziplines.push_back({instance.uid, start, end, length});
             continue;

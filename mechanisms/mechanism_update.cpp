@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/pad_state.h"
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
 #include "world/world.h"
@@ -10,11 +11,6 @@
 namespace pel {
 
 namespace {
-
-constexpr std::uint32_t kButtonJump = 0x4000;
-constexpr std::uint32_t kButtonWrench = 0x8000;
-constexpr std::uint32_t kButtonInteract = 0x1000;
-constexpr std::uint32_t kButtonBack = 0x2000;
 
 bool scripted(const World& world) {
     return world.move_state == kMoveScripted || world.move_state == kMoveScriptedUse;
@@ -39,8 +35,8 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     const std::uint32_t pressed = pad.pressed;
 
     if (zipline_ridden >= 0) {
-        if (scripted(world) && !(pressed & kButtonJump)) return;
-        if (pressed & kButtonJump && static_cast<std::size_t>(zipline_ridden) < ziplines.size()) {
+        if (scripted(world) && !(pressed & kPadA)) return;
+        if (pressed & kPadA && static_cast<std::size_t>(zipline_ridden) < ziplines.size()) {
             const Float3 d = zipline_direction(ziplines[static_cast<std::size_t>(zipline_ridden)]);
             world.end_scripted_animation({d[0] * ride_speed * 30.0f, 6.0f, d[2] * ride_speed * 30.0f});
         }
@@ -50,13 +46,13 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     }
     if (crank_in_use >= 0) {
         if (scripted(world)) {
-            if (pressed & (kButtonInteract | kButtonBack | kButtonJump)) {
+            if (pressed & (kPadY | kPadB | kPadA)) {
                 world.end_scripted_animation({0.0f, 0.0f, 0.0f});
                 crank_in_use = -1;
             } else {
                 const float stick = std::sqrt(pad.left_x * pad.left_x + pad.left_y * pad.left_y);
                 crank_input = std::clamp(std::isfinite(stick) ? stick : 0.0f, 0.0f, 1.0f);
-                if (pad.pad.buttons & kButtonWrench) crank_input = 1.0f;
+                if (pad.pad.buttons & kPadX) crank_input = 1.0f;
             }
         } else {
             crank_in_use = -1;
@@ -65,7 +61,7 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     }
     if (hero_in_water(world)) return;
 
-    if (nearest_zipline >= 0 && zipline_cooldown <= 0.0f && (pressed & kButtonJump)) {
+    if (nearest_zipline >= 0 && zipline_cooldown <= 0.0f && (pressed & kPadA)) {
         zipline_ridden = nearest_zipline;
         grab_position = world.position;
         ride_time = ride_distance = ride_speed = 0.0f;
@@ -74,7 +70,7 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
     }
     if (nearest_mechanism < 0 || static_cast<std::size_t>(nearest_mechanism) >= mechanisms.size()) return;
     Mechanism& m = mechanisms[static_cast<std::size_t>(nearest_mechanism)];
-    if (m.kind == kMechBoltCrank && !m.done && (pressed & (kButtonWrench | kButtonInteract))) {
+    if (m.kind == kMechBoltCrank && !m.done && (pressed & (kPadX | kPadY))) {
         crank_in_use = nearest_mechanism;
         crank_input = 0.0f;
         m.timer = 0.0f;
@@ -90,7 +86,7 @@ void MechanismSet::handle_input(const PadEdges& pad, World& world) {
             dz /= l;
         }
         m.heading = std::atan2(dz, -dx);
-    } else if (m.kind == kMechPlanetTerminal && (pressed & kButtonInteract)) {
+    } else if (m.kind == kMechPlanetTerminal && (pressed & kPadY)) {
         planet_select_requested = 1;
     }
 }
@@ -161,7 +157,7 @@ void MechanismSet::step_elevator(Mechanism& e, World& world, float dt) {
         const Float3& p = world.position;
         const RayHit hit = standing_mesh_.ray_cast({p[0], p[1] + 0.12f, p[2]}, {p[0], p[1] - 0.25f, p[2]});
         standing = hit.hit && hit.normal[1] > 0.55f && world.velocity[1] <= 0.0f && !scripted(world);
-        if (standing && near_only && !(distance3(world.position, translation(e.current)) < 0.6f)) standing = false;
+        if (standing && near_only && !(distance(world.position, translation(e.current)) < 0.6f)) standing = false;
     }
 
     bool trigger;
@@ -176,7 +172,7 @@ void MechanismSet::step_elevator(Mechanism& e, World& world, float dt) {
         bool start = byte_at(40) != 0 ? trigger : (byte_at(38) == 0 || trigger);
         if (e.done && byte_at(36) != 0) start = false;
         const Float3 at = translation(e.current);
-        if (byte_at(40) != 0 && !standing && distance3(world.position, at) < 20.0f) {
+        if (byte_at(40) != 0 && !standing && distance(world.position, at) < 20.0f) {
             const float v = props.size() < 32 ? 0.0f : property_float(props, 28);
             const float dy = std::fabs(world.position[1] - at[1]);
             if (dy > std::max(v, 1.0f)) {
@@ -282,7 +278,7 @@ void MechanismSet::update(World& world, float dt) {
         if (m.kind == kMechBoltCrank && !m.done) reach = 2.5f;
         else if (m.kind == kMechPlanetTerminal) reach = 8.0f;
         else continue;
-        const float d = distance3(world.position, translation(m.spawn));
+        const float d = distance(world.position, translation(m.spawn));
         if (!(d <= reach)) continue;
         if (nearest_mechanism < 0 || d < best) {
             nearest_mechanism = static_cast<std::int32_t>(i);
@@ -291,7 +287,7 @@ void MechanismSet::update(World& world, float dt) {
     }
     for (std::size_t i = 0; i < ziplines.size(); ++i) {
         const Zipline& z = ziplines[i];
-        if (distance3(world.position, {z.start[0], z.start[1] - 1.5f, z.start[2]}) < 2.5f)
+        if (distance(world.position, {z.start[0], z.start[1] - 1.5f, z.start[2]}) < 2.5f)
             nearest_zipline = static_cast<std::int32_t>(i);
     }
 }

@@ -4,26 +4,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/vector.h"
 #include "mechanisms/mechanism_math.h"
 #include "mechanisms/mechanism_set.h"
+#include "scene/pose.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 
 namespace {
 
-constexpr std::uint32_t kWalkerActionSound = 0x4681b921;
-
 void set_state(Mechanism& w, std::int32_t state) {
     if (w.anim_state != state) w.timer = 0.0f;
     w.anim_state = state;
 }
 
-
-float horizontal(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 
 // Ground height under (x, y, z), or the fallback when the cast finds none.
@@ -99,7 +95,7 @@ void MechanismSet::step_walker(Mechanism& w, World& world, float dt) {
                     } else if (w.anim_state == 0 && w.timer >= 0.666667f) {
                         used_gates.insert(gate_uid);
                         set_state(w, 1);
-                        world.audio_events.push_back(AudioEvent{kWalkerActionSound, 0, 0});
+                        world.audio_events.push_back(AudioEvent{kSoundWalkerAction, 0, 0});
                     }
                 }
                 if (w.anim_state == 1 && w.timer >= 1.833333f) set_state(w, 4);
@@ -118,7 +114,7 @@ void MechanismSet::step_walker(Mechanism& w, World& world, float dt) {
         w.last_anim_state = w.anim_state;
     }
     w.blend_time = std::min(w.blend_time + dt, w.blend_duration);
-    model->skinned.sample_clip(&model->clips[static_cast<std::size_t>(w.anim_state)], w.timer,
+    sample_skeleton_clip(model->skinned.bones, &model->clips[static_cast<std::size_t>(w.anim_state)], w.timer,
                                walker_clip_loops(w.anim_state), w.pose);
     if (w.blend_from.size() == w.pose.size() && w.blend_time < w.blend_duration)
         blend_poses(w.blend_from, w.pose, w.blend_time / w.blend_duration, w.pose);
@@ -181,9 +177,9 @@ void MechanismSet::update_platforms(Mechanism& w, World& world, float dt) {
     const std::size_t X = w.path_index;
     std::size_t F = X;
     if (X < n) {
-        float best = horizontal(walkway(X), S);
+        float best = horizontal_distance(walkway(X), S);
         for (std::size_t i = X + 1; i < n; ++i) {
-            const float d = horizontal(walkway(i), S);
+            const float d = horizontal_distance(walkway(i), S);
             if (d < best) {
                 best = d;
                 F = i;
@@ -191,7 +187,7 @@ void MechanismSet::update_platforms(Mechanism& w, World& world, float dt) {
         }
     }
 
-    if (horizontal(p, S) < 0.2f) {
+    if (horizontal_distance(p, S) < 0.2f) {
         write({S[0], ground_or(world, S[0], p[1], S[2], S[1]), S[2]});
         w.path_index = static_cast<std::uint32_t>(F);
         w.moving = 0;
@@ -208,11 +204,11 @@ void MechanismSet::update_platforms(Mechanism& w, World& world, float dt) {
 
     float H = 0.0f;
     if (X < first->point_data.size()) std::memcpy(&H, &first->point_data[X], sizeof H);
-    if (X < F && std::isfinite(H) && H > 0.0f && H < 50.0f && X < n && horizontal(p, walkway(X)) < 0.25f &&
+    if (X < F && std::isfinite(H) && H > 0.0f && H < 50.0f && X < n && horizontal_distance(p, walkway(X)) < 0.25f &&
         X + 1 < n) {
         Float3 L = walkway(X + 1);
         L[1] = ground(world, L[0], L[1], L[2]);
-        const float D = horizontal(p, L);
+        const float D = horizontal_distance(p, L);
         if (std::isfinite(D) && D >= 0.01f) {
             const float duration = D * 0.125f;
             const float apex = H + std::max(L[1], p[1]);

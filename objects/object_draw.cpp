@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/vector.h"
 #include "objects/object_world.h"
 #include "scene/draw_list.h"
 #include "scene/skinned_draw.h"
@@ -14,11 +15,6 @@ constexpr float kObjectRange2 = 140.0f * 140.0f;
 constexpr float kPickupRange2 = 90.0f * 90.0f;
 constexpr float kPickupMaxAge = 30.0f;
 
-float distance2(const Float3& a, const Float3& b) {
-    const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-    return x * x + y * y + z * z;
-}
-
 }  // namespace
 
 void ObjectWorld::draw(const PlayerAssets& assets, float fraction, const Float3& viewpoint, DrawList& list) {
@@ -31,7 +27,7 @@ void ObjectWorld::draw(const PlayerAssets& assets, float fraction, const Float3&
         if (!o.visible || o.model < 0 || static_cast<std::size_t>(o.model) >= models.size()) continue;
         Mat4 m = o.matrix;
         for (int k = 12; k < 15; ++k) m[k] = o.previous_matrix[k] + (o.matrix[k] - o.previous_matrix[k]) * t;
-        if (!(distance2({m[12], m[13], m[14]}, viewpoint) <= kObjectRange2)) continue;
+        if (!(distance_squared({m[12], m[13], m[14]}, viewpoint) <= kObjectRange2)) continue;
         const ObjectModel& model = models[static_cast<std::size_t>(o.model)];
         if (model.animated) {
             const bool has_clip = o.clip >= 0 && static_cast<std::size_t>(o.clip) < model.clips.size();
@@ -48,7 +44,7 @@ void ObjectWorld::draw(const PlayerAssets& assets, float fraction, const Float3&
         const Float3 at = {p.previous_position[0] + (p.position[0] - p.previous_position[0]) * t,
                            p.previous_position[1] + (p.position[1] - p.previous_position[1]) * t,
                            p.previous_position[2] + (p.position[2] - p.previous_position[2]) * t};
-        if (!(distance2(at, viewpoint) <= kPickupRange2)) continue;
+        if (!(distance_squared(at, viewpoint) <= kPickupRange2)) continue;
         ++count;
         const ObjectModel& model = models[static_cast<std::size_t>(p.model)];
         if (model.animated) continue;

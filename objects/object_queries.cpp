@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/vector.h"
 #include "objects/object_world.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {

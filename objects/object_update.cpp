@@ -4,18 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "objects/object_world.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.28318530717958647692f;
-
-float distance(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 float unit(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
 
@@ -73,7 +68,7 @@ float ObjectWorld::next_random() {
 
 void ObjectWorld::feed_pad(const PadEdges& edges) {
     pad_buttons |= edges.pressed;
-    if (edges.pressed & 0x1000u) action_pressed = 1;
+    if (edges.pressed & kPadY) action_pressed = 1;
     stick_x = edges.left_x;
     stick_y = -edges.left_y;
 }
@@ -243,7 +238,7 @@ void ObjectWorld::break_crate(LevelObject& o, World& world, bool in_explosion) {
     o.solid = 0;
     o.active = 0;
     ++crates_broken;
-    if (!in_explosion) queue_sound(world, kSoundCrateBreak);
+    if (!in_explosion) queue_sound(world, kSoundBreak);
     switch (o.kind) {
         case kObjectCrate:
         case kObjectExplosiveCrate: {
@@ -292,7 +287,7 @@ void ObjectWorld::explode_crate(LevelObject& o, World& world) {
     const Float3 centre = object_centre(o);
     ++explosions;
     break_crate(o, world, true);
-    queue_sound(world, kSoundCrateBreak);
+    queue_sound(world, kSoundBreak);
     if (world.health > 0 && distance(hero_point(hero_position), centre) < 3.2f)
         world.damage_hero(2, centre, false);
     world.damage_enemies_near(centre, 3.5f, 4.0f);

@@ -16,6 +16,7 @@
 #include "objects/level_object.h"
 #include "world/exchange.h"
 #include "world/object_collider.h"
+#include "world/sound_ids.h"
 
 namespace pel {
 
@@ -60,10 +61,6 @@ inline constexpr std::array<BoltDenomination, 5> kBoltDenominations = {{
     {5, 1, 0xf56562beu, 0xffffffffu},
     {1, 0, 0xf56562beu, 0xffffffffu},
 }};
-
-// Sounds of the object system.
-inline constexpr std::uint32_t kSoundCrateBreak = 0x9a914c5au;
-inline constexpr std::uint32_t kSoundPickup = 0xc76fbbf0u;
 
 inline constexpr std::uint32_t kObjectRandomSeed = 0x2f6e2b1u;
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
-#include <numbers>
 #include <string_view>
 
+#include "math/vector.h"
 #include "world/player_assets.h"
 #include "world/world.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr float kFrame = 1.0f / 30.0f;
 constexpr float kFrameYaw = -2.3561945f;  // -3 pi / 4
 constexpr float kFramePitch = -0.2f;
-constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+constexpr float kDegrees = 180.0f / kPi;
 
 void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
 
@@ -119,7 +119,7 @@ void PhotoUi::frame_actor(SceneCamera& camera, const PhotoActor& actor) const {
         centre[k] = (b.min[k] + b.max[k]) / 2.0f;
         size2 += (b.max[k] - b.min[k]) * (b.max[k] - b.min[k]);
     }
-    const float distance = std::max(0.55f * std::sqrt(size2), 0.25f) / std::sin(camera.fov * std::numbers::pi_v<float> / 360.0f);
+    const float distance = std::max(0.55f * std::sqrt(size2), 0.25f) / std::sin(camera.fov * kPi / 360.0f);
     camera.yaw = kFrameYaw;
     camera.pitch = kFramePitch;
     const std::array<float, 4> d = camera.direction();

@@ -1,17 +1,12 @@
 #include <cmath>
-#include <numbers>
 
+#include "math/vector.h"
 #include "pilot/pilot.h"
 #include "pilot/pilot_math.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr std::uint32_t kFire = kPadB;
-constexpr std::uint32_t kJump = kPadA;
-constexpr std::uint32_t kWrench = kPadX;
-constexpr float kPi = std::numbers::pi_v<float>;
 
 bool alive(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive && e.health > 0.0f; }
 
@@ -96,7 +91,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
         for (std::size_t i = 0; i < enemies.size(); ++i) {
             const Enemy& e = enemies[i];
             if (!alive(e) || enemy_blacklist.contains(i)) continue;
-            float score = pilot_math::distance(e.position, hero);
+            float score = distance(e.position, hero);
             if (awake(e)) score *= 0.4f;
             if (!(score < best) || !nearest_node(e.position, 4.0f)) continue;
             best = score;
@@ -112,7 +107,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
     }
     const Enemy& target = enemies[target_index];
     engaged_clock += dt;
-    const float reach = pilot_math::horizontal(target.position, hero);
+    const float reach = horizontal_distance(target.position, hero);
     const float toward = pilot_math::heading(hero, target.position);
     const RayHit sight = world.collision.ray_cast(raised(hero, 0.9f), raised(target.position, 0.6f));
     const bool clear = !sight.hit || sight.fraction > 0.97f;
@@ -125,7 +120,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
     }
     if (reach > 12.0f || !clear) {
         status = "closing on an enemy";
-        if (route_points.empty() || pilot_math::horizontal(route_points.back(), target.position) > 5.0f) {
+        if (route_points.empty() || horizontal_distance(route_points.back(), target.position) > 5.0f) {
             if (!find_route(hero, target.position)) {
                 enemy_blacklist.set(target_index, 30.0f);
                 drop_target();
@@ -156,7 +151,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
         steer_toward(pad, toward, camera_yaw, 0.12f);
         wrench_timer += dt;
         if (wrench_timer > 0.3f) {
-            pad.buttons |= kWrench;
+            pad.buttons |= kPadX;
             wrench_timer = 0.0f;
             ++wrench;
         }
@@ -165,7 +160,7 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
         if (std::fabs(std::remainder(toward - world.heading, 2.0f * kPi)) < 0.35f) {
             ++fire_counter;
             if (fire_counter % 6 < 3) {
-                pad.buttons |= kFire;
+                pad.buttons |= kPadB;
                 ++fire_frames;
             }
         }
@@ -188,9 +183,9 @@ bool Pilot::combat(PadState& pad, const World& world, float camera_yaw, float dt
     dodge_timer += dt;
     const Float3 chest = raised(hero, 0.9f);
     for (const Projectile& p : world.projectiles) {
-        if (!p.hostile || !(pilot_math::distance(p.position, chest) < 3.5f)) continue;
+        if (!p.hostile || !(distance(p.position, chest) < 3.5f)) continue;
         if (dodge_timer > 1.2f && world.grounded) {
-            pad.buttons |= kJump;
+            pad.buttons |= kPadA;
             ++dodges;
             dodge_timer = 0.0f;
         }
@@ -207,16 +202,16 @@ void Pilot::tour(PadState& pad, const World& world, float camera_yaw, float dt, 
         return;
     }
     const bool following =
-        touring && cursor < route_points.size() && pilot_math::horizontal(hero, tour_goal) >= 1.5f;
+        touring && cursor < route_points.size() && horizontal_distance(hero, tour_goal) >= 1.5f;
     if (!following) {
-        if (touring && pilot_math::horizontal(hero, tour_goal) < 1.5f) view_pause = 0.6f + 0.8f * draw();
+        if (touring && horizontal_distance(hero, tour_goal) < 1.5f) view_pause = 0.6f + 0.8f * draw();
         touring = false;
         for (int attempt = 0; attempt < 12 && nodes.size() >= 9; ++attempt) {
             draw();
             const float pick = static_cast<float>(random_state >> 8) * static_cast<float>(nodes.size() - 1) / 16777216.0f;
             const std::size_t index = std::min(static_cast<std::size_t>(pick), nodes.size() - 1);
             const Float3 goal{nodes[index].x, nodes[index].y, nodes[index].z};
-            const float away = pilot_math::horizontal(goal, hero);
+            const float away = horizontal_distance(goal, hero);
             if (away > 15.0f && away < 55.0f && find_route(hero, goal)) {
                 tour_goal = goal;
                 touring = true;
@@ -240,19 +235,19 @@ void Pilot::bookkeeping(PadState& pad, const World& world, float dt, bool moved)
         stuck_reference = hero;
         positions_known = true;
     }
-    if (pilot_math::distance(hero, last_position) > 10.0f) {
+    if (distance(hero, last_position) > 10.0f) {
         route_points.clear();
         drop_target();
         touring = false;
     }
-    travelled += std::min(pilot_math::horizontal(hero, last_position), 2.0f);
+    travelled += std::min(horizontal_distance(hero, last_position), 2.0f);
     last_position = hero;
 
     stuck_window += dt;
     if (stuck_window < 1.2f) return;
-    if (moved && pilot_math::horizontal(hero, stuck_reference) < 0.4f) {
+    if (moved && horizontal_distance(hero, stuck_reference) < 0.4f) {
         stuck_time += stuck_window;
-        if (world.grounded) pad.buttons |= kJump;
+        if (world.grounded) pad.buttons |= kPadA;
         if (stuck_time > 3.0f) {
             ++stuck;
             if (cursor < route_nodes.size()) block_nodes_around(route_nodes[cursor]);
@@ -275,7 +270,7 @@ void Pilot::block_nodes_around(std::uint32_t node) {
     if (node >= nodes.size()) return;
     const Float3 centre{nodes[node].x, nodes[node].y, nodes[node].z};
     for (std::uint32_t i = 0; i < nodes.size(); ++i)
-        if (pilot_math::distance({nodes[i].x, nodes[i].y, nodes[i].z}, centre) < 2.0f) blocked_nodes.set(i, 30.0f);
+        if (distance({nodes[i].x, nodes[i].y, nodes[i].z}, centre) < 2.0f) blocked_nodes.set(i, 30.0f);
 }
 
 }  // namespace pel

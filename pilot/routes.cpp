@@ -39,7 +39,7 @@ bool Pilot::find_route(const Float3& from, const Float3& to) {
     route_parent.assign(nodes.size(), kNoParent);
     route_heap.clear();
     route_cost[*start] = 0.0f;
-    route_heap.push_back({pilot_math::distance(position_of(nodes[*start]), goal_point), *start});
+    route_heap.push_back({distance(position_of(nodes[*start]), goal_point), *start});
     route_pops = 0;
     while (!route_heap.empty() && route_pops < kPilotMaxRoutePops) {
         ++route_pops;
@@ -51,11 +51,11 @@ bool Pilot::find_route(const Float3& from, const Float3& to) {
         for (const std::uint32_t m : nodes[e].links) {
             if (m != *goal && blocked_nodes.contains(m)) continue;
             const Float3 mp = position_of(nodes[m]);
-            const float c = route_cost[e] + pilot_math::distance(ep, mp);
+            const float c = route_cost[e] + distance(ep, mp);
             if (c < route_cost[m]) {
                 route_cost[m] = c;
                 route_parent[m] = e;
-                route_heap.push_back({c + pilot_math::distance(mp, goal_point), m});
+                route_heap.push_back({c + distance(mp, goal_point), m});
                 std::push_heap(route_heap.begin(), route_heap.end(), heap_after);
             }
         }
@@ -71,11 +71,11 @@ bool Pilot::find_route(const Float3& from, const Float3& to) {
 
 Float3 Pilot::next_waypoint(const World& world) {
     const Float3& h = world.position;
-    while (cursor < route_points.size() && pilot_math::horizontal(route_points[cursor], h) < 0.9f) ++cursor;
+    while (cursor < route_points.size() && horizontal_distance(route_points[cursor], h) < 0.9f) ++cursor;
     for (int look = 0; look < 2; ++look) {
         if (cursor + 1 >= route_points.size()) break;
         const Float3& next = route_points[cursor + 1];
-        if (!(std::fabs(next[1] - h[1]) <= 0.5f) || !(pilot_math::horizontal(next, h) < 5.0f)) break;
+        if (!(std::fabs(next[1] - h[1]) <= 0.5f) || !(horizontal_distance(next, h) < 5.0f)) break;
         constexpr float kLift = 0.45f + 0.3f;
         const RayHit hit = world.collision.sphere_cast({h[0], h[1] + kLift, h[2]},
                                                        {next[0], next[1] + kLift, next[2]}, 0.3f);

@@ -6,7 +6,7 @@
 
 namespace pel {
 
-Float3 transform_row_point(const Float3& p, const Matrix4& m) {
+Float3 transform_row_point(const Float3& p, const Mat4& m) {
     return {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12], p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
             p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
 }
@@ -18,7 +18,7 @@ void DrawQueues::clear(const Float3& eye_point) {
     eye = eye_point;
 }
 
-void DrawQueues::push(const DrawCommand& command, const Matrix4& matrix, DrawSource source) {
+void DrawQueues::push(const DrawCommand& command, const Mat4& matrix, DrawSource source) {
     const Float3 c = transform_row_point(command.centre, matrix);
     const float dx = c[0] - eye[0], dy = c[1] - eye[1], dz = c[2] - eye[2];
     float d2 = dx * dx + dy * dy + dz * dz;

@@ -20,6 +20,7 @@
 #include "render/bmp_capture.h"
 #include "render/draw_queues.h"
 #include "render/scene_shader.h"
+#include "scene/water_animation.h"
 
 namespace pel {
 namespace {
@@ -674,7 +675,7 @@ std::uint32_t Renderer::upload_movie_frame(const GimImage& picture, std::string*
     return r.movie.id;
 }
 
-bool Renderer::render_frame(const Matrix4& view_projection, const FrameParams& frame, std::string* error) {
+bool Renderer::render_frame(const Mat4& view_projection, const FrameParams& frame, std::string* error) {
     Impl& r = *impl;
     const PresentationSettings p = clamp_presentation(frame.presentation);
     if (r.frame.id == 0) return fail(error, "Native backbuffer is unavailable");

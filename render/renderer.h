@@ -47,7 +47,7 @@ struct Renderer {
     std::uint32_t upload_image(const GimImage& picture, std::string* error);
     std::uint32_t upload_movie_frame(const GimImage& picture, std::string* error);
 
-    bool render_frame(const Matrix4& view_projection, const FrameParams& frame, std::string* error);
+    bool render_frame(const Mat4& view_projection, const FrameParams& frame, std::string* error);
     // Binds the frame's target at its full size, for drawing over the scene.
     void bind_frame_target();
     bool present(bool vsync, std::string* error);

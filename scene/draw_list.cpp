@@ -61,8 +61,8 @@ void DrawList::add_beam(std::int32_t texture, const Float3& a, const Float3& b, 
                         float half_width, std::uint32_t colour, float v_offset, std::uint8_t repeat) {
     const Float3 ab = sub(a, b);
     if (!(dot(ab, ab) >= 1e-10f)) return;  // coincident ends (or NaN)
-    const Float3 e = safe_normalize(sub(eye, a));
-    const Float3 d = safe_normalize(ab);
+    const Float3 e = normalize(sub(eye, a));
+    const Float3 d = normalize(ab);
     Float3 s = cross(d, e);
     if (dot(s, s) < 1e-8f) s = cross(d, std::fabs(d[1]) >= 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0});
     const float len = length(s);

@@ -90,8 +90,8 @@ bool build_level_draw_list(const LevelContent& content, DrawList& out, std::stri
     list.indices.reserve(std::min(want_indices, kLevelMaxIndices));
 
     TextureAlpha alpha{content.textures, std::vector<std::int8_t>(content.textures.size(), -1)};
-    const Matrix4 identity = identity_mat4();
-    const Matrix4* const identity_only = &identity;
+    const Mat4 identity = identity_mat4();
+    const Mat4* const identity_only = &identity;
     bool terrain_seen = false;
     std::vector<MeshEntry> entries;
 
@@ -103,7 +103,7 @@ bool build_level_draw_list(const LevelContent& content, DrawList& out, std::stri
             continue;
         }
         const bool single = model.is_static || ocean;
-        const Matrix4* instances = single ? identity_only : model.instances.data();
+        const Mat4* instances = single ? identity_only : model.instances.data();
         const std::size_t instance_count = single ? 1 : model.instances.size();
         if (!single) list.instance_count += instance_count;
         const bool terrain = model.category == "terrain";
@@ -139,7 +139,7 @@ bool build_level_draw_list(const LevelContent& content, DrawList& out, std::stri
             const bool has_normals = mesh.normals.size() == 3 * n;
             double sum[3] = {0, 0, 0};
             for (std::size_t i = 0; i < instance_count; ++i) {
-                const Matrix4& m = instances[i];
+                const Mat4& m = instances[i];
                 const InstanceLights* lights = may_bake && has_normals ? find_instance_lights(model, i) : nullptr;
                 const std::array<float, 9> to_world_normal = lights ? normal_matrix(m) : std::array<float, 9>{};
                 const auto base = static_cast<std::uint32_t>(list.vertices.size());

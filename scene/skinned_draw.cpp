@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "scene/light_set.h"
+#include "scene/pose.h"
 
 namespace pel {
 namespace {
@@ -45,10 +46,10 @@ void draw_skinned_model_ex(const SkinnedModel& model, const AnimClip* clip, floa
         if (pose)
             scratch.pose.assign(pose->begin(), pose->end());
         else
-            model.sample_clip(clip, time, loop, scratch.pose);
+            sample_skeleton_clip(model.bones, clip, time, loop, scratch.pose);
         if (overlay_clip && bone_count > kOverlayBone)
-            model.sample_clip_branch(overlay_clip, overlay_time, false, kOverlayBone, scratch.pose);
-        model.pose_matrices(scratch.pose, bone_world, skin);
+            sample_skeleton_clip_branch(model.bones, overlay_clip, overlay_time, false, kOverlayBone, scratch.pose);
+        skeleton_pose_matrices(model.bones, scratch.pose, bone_world, skin);
     }
     if (bone_world_out) {
         bone_world_out->resize(bone_count);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "formats/anim_bank.h"
-#include "formats/pose.h"
 #include "formats/skinned_gde.h"
 #include "scene/draw_list.h"
+#include "scene/pose.h"
 
 namespace pel {
 

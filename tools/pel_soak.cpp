@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "input/pad_state.h"
 #include "platform/memory_usage.h"
 #include "tools/level_session.h"
 
@@ -25,7 +26,8 @@ struct RandomPads {
     }
     const pel::PadState& take() {
         if (hold == 0) {
-            static constexpr std::uint32_t kButtons[] = {0x4000, 0x2000, 0x8000, 0x200, 0x1000, 0x8400, 0x400, 0x10, 0x40};
+            static constexpr std::uint32_t kButtons[] = {pel::kPadA, pel::kPadB, pel::kPadX, pel::kPadR1, pel::kPadY,
+                                                         pel::kPadThrow, pel::kPadL2, pel::kPadUp, pel::kPadDown};
             pad = pel::PadState{};
             for (std::uint32_t b : kButtons)
                 if (next() % 6 == 0) pad.buttons |= b;

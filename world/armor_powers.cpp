@@ -5,24 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "math/vector.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
-
-constexpr std::uint32_t kSoundFireBlow = 0xe5bb22e4;
-constexpr std::uint32_t kSoundPoison = 0x238758cf;
-constexpr std::uint32_t kSoundSpikes = 0xf6e29637;
-constexpr std::uint32_t kSoundShock = 0xb3ce430f;
-constexpr std::uint32_t kSoundBubble = 0xd087e5ed;
-constexpr std::uint32_t kSoundTotem = 0x2aa7a6d0;
-constexpr std::uint32_t kSoundWave = 0xcfaf66d4;
-constexpr std::uint32_t kSoundDischarge = 0x1e7ccc7c;
 
 constexpr std::uint32_t kModelSpike = 0x3fdd057b;
 constexpr std::uint32_t kModelBubble = 0x850fa0b4;
@@ -89,7 +78,7 @@ void World::trigger_armor_power() {
     case 1:
         particles.burst(blow, 1.2f, 0xff4080ff, 20, 0.0f);
         damage_enemies_in_radius(blow, 0.5f, 8.0f);
-        sound = kSoundFireBlow;
+        sound = kSoundBombBlast;
         break;
     case 2:
         if (!on_ground) return;
@@ -265,7 +254,7 @@ float World::armor_hit_effect(std::size_t index, float damage) {
         charged = 0;
         charge = 0.0f;
         particles.burst(at, 2.0f, 0xff60c0ff, 28, 0.0f);
-        push_sound(kSoundDischarge);
+        push_sound(kSoundCrash);
         explosions += 1;
         damage_enemies_in_radius(at, 2.0f, 60.0f);
         Enemy& e = enemies[index];

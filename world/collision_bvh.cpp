@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "math/vector.h"
 #include "world/collision_mesh.h"
-#include "world/vector_math.h"
 
 namespace pel {
 namespace {

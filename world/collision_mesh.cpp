@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "formats/col.h"
+#include "math/vector.h"
 #include "world/collision_bvh.h"
 #include "world/collision_primitives.h"
 #include "world/collision_steps.h"
-#include "world/vector_math.h"
 
 namespace pel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/vector_math.h"
+#include "math/vector.h"
 
 namespace pel {
 namespace {

@@ -302,7 +302,7 @@ void World::update_enemies(float dt) {
                         if (ev.time >= t0 && ev.time < t0 + dt && sight) {
                             Projectile shot;
                             shot.position = eye;
-                            const Float3 dir = normalize_or_up({aim[0] - eye[0], aim[1] - eye[1], aim[2] - eye[2]});
+                            const Float3 dir = normalize({aim[0] - eye[0], aim[1] - eye[1], aim[2] - eye[2]}, kUnitY, kDirectionMinLength);
                             shot.velocity = {dir[0] * kShotSpeed, dir[1] * kShotSpeed, dir[2] * kShotSpeed};
                             shot.life = kShotLife;
                             shot.hostile = 1;

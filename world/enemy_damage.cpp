@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "formats/weapon_tables.h"
+#include "math/vector.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {

@@ -1,21 +1,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/vector_math.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kButtonLeft = 0x80;
-constexpr std::uint32_t kButtonRight = 0x20;
-constexpr std::uint32_t kButtonJump = 0x4000;
-constexpr std::uint32_t kButtonWrench = 0x8000;
-constexpr std::uint32_t kSoundGrindLoop = 0x18f5f2be;
-constexpr std::uint32_t kSoundGrindAttack = 0x09b077b5;
-constexpr std::uint32_t kSoundGrindLand = 0xbed6cb15;
-constexpr std::uint32_t kSoundGateHit = 0x0a653cd9;
-constexpr std::uint32_t kSoundGateHit2 = 0x15c067fe;
 constexpr float kSwitchTicks = 60.001194f;
 
 enum : std::int32_t {
@@ -83,7 +76,7 @@ Float3 point_along_polyline(const Rail& line, float s, std::uint64_t& segment, b
     }
     segment = line.size() - 2;
     const Float3 last = sub(line.back(), line[line.size() - 2]);
-    return add(line.back(), scale(normalize_or_up(last), 2.0f));
+    return add(line.back(), scale(normalize(last, kUnitY, kDirectionMinLength), 2.0f));
 }
 
 void World::attach_grind_rail(std::vector<Rail> rails, float speed) {
@@ -98,7 +91,7 @@ void World::attach_grind_rail(std::vector<Rail> rails, float speed) {
     std::uint64_t k = 0;
     project_on_polyline(grind.rails[0], position, grind.progress, k);
     grind.position = position;
-    grind.direction = normalize_or_up(sub(grind.rails[0][k + 1], grind.rails[0][k]));
+    grind.direction = normalize(sub(grind.rails[0][k + 1], grind.rails[0][k]), kUnitY, kDirectionMinLength);
     move_state = kMoveGrind;
     push_sound(kSoundGrindLoop);
     state_time = 0.0f;
@@ -172,9 +165,9 @@ void World::update_grind(const PadEdges& pad) {
 
         const float lx = std::isfinite(pad.left_x) ? pad.left_x : 0.0f;
         const std::uint32_t down = pad.pad.buttons;
-        g.lean = lx < -0.5f || (down & kButtonLeft) ? 1 : lx > 0.5f || (down & kButtonRight) ? 2 : 0;
+        g.lean = lx < -0.5f || (down & kPadLeft) ? 1 : lx > 0.5f || (down & kPadRight) ? 2 : 0;
         const std::int32_t lean_clip = g.lean == 1 ? 67 : g.lean == 2 ? 68 : 66;
-        if (pad.pressed & kButtonJump) {
+        if (pad.pressed & kPadA) {
             if (g.sub_state == kRide || g.sub_state == kAttack) {
                 std::int32_t found = -1;
                 float found_arc = 0.0f;
@@ -216,12 +209,12 @@ void World::update_grind(const PadEdges& pad) {
                 push_sound(kSoundJump);
             }
         } else if (g.sub_state == kRide) {
-            if (pad.pressed & kButtonWrench) {
+            if (pad.pressed & kPadX) {
                 g.attacks += 1;
                 g.sub_state = kAttack;
                 g.attack_ticks = 0.0f;
                 set_clip(70);
-                push_sound(kSoundGrindAttack);
+                push_sound(kSoundSwing);
             } else {
                 set_clip(lean_clip);
             }
@@ -234,7 +227,7 @@ void World::update_grind(const PadEdges& pad) {
     const std::size_t j = static_cast<std::size_t>(std::min<std::uint64_t>(segment, n - 2));
     const std::size_t j1 = std::min(j + 1, n - 1);
     g.position_rate = ease_rail_position(g.position, target, g.position_rate);
-    const Float3 dir_target = normalize_or_up(sub(now[j1], now[j]));
+    const Float3 dir_target = normalize(sub(now[j1], now[j]), kUnitY, kDirectionMinLength);
     ease_direction(g.direction, g.direction_rate, dir_target);
 
     auto back_to_riding = [&] {

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "input/pad_state.h"
 #include "levels/level_data.h"
-#include "world/vector_math.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr std::uint32_t kButtonJump = 0x4000;
 
 float signed_angle(const Float3& from, const Float3& to, const Float3& axis) {
     return std::atan2(dot(cross(from, to), axis), dot(from, to));
@@ -37,7 +36,7 @@ bool World::is_magnetic(const RayHit& hit) const {
 
 void World::turn_grip_forward(float angle) {
     if (!std::isfinite(angle)) return;
-    grip.view = normalize_or_up(rotate_about_axis(grip.view, grip.up, angle));
+    grip.view = normalize(rotate_about_axis(grip.view, grip.up, angle), kUnitY, kDirectionMinLength);
 }
 
 void World::leave_grip_surface(bool ground) {
@@ -59,7 +58,7 @@ void World::GripTick(const PadEdges& pad, float dt) {
     }
     // Up eases toward the surface normal.
     g.up = add(g.up, scale(sub(g.target_up, g.up), std::min(10.0f * dt, 1.0f)));
-    if (length_squared(g.up) > 1e-6f) g.up = normalize_or_up(g.up);
+    if (length_squared(g.up) > 1e-6f) g.up = normalize(g.up, kUnitY, kDirectionMinLength);
     if (!is_finite(g.up)) g.up = {0.0f, 1.0f, 0.0f};
 
     const Float3 reference = std::fabs(g.up[1]) < 0.9f ? Float3{0.0f, 1.0f, 0.0f} : Float3{0.0f, 0.0f, 1.0f};
@@ -74,9 +73,9 @@ void World::GripTick(const PadEdges& pad, float dt) {
     const float m = std::min(length(s), 1.0f);
     float target_speed = 0.0f;
     if (m >= 0.1f) {
-        const Float3 d = normalize_or_up(s);
+        const Float3 d = normalize(s, kUnitY, kDirectionMinLength);
         const float a = std::clamp(signed_angle(g.forward, d, g.up), -9.0f * dt, 9.0f * dt);
-        g.forward = normalize_or_up(rotate_about_axis(g.forward, g.up, a));
+        g.forward = normalize(rotate_about_axis(g.forward, g.up, a), kUnitY, kDirectionMinLength);
         if (g.lock_timer <= 0.0f) target_speed = m < 0.9f ? 1.35f : 4.05f;
     }
     const float accel = 20.0f * dt;
@@ -84,10 +83,10 @@ void World::GripTick(const PadEdges& pad, float dt) {
     g.running = g.speed > 0.3f ? 1 : 0;
     if (g.running) {
         const float b = signed_angle(g.view, g.forward, g.up) * std::min(1.2f * dt, 1.0f);
-        g.view = normalize_or_up(rotate_about_axis(g.view, g.up, b));
+        g.view = normalize(rotate_about_axis(g.view, g.up, b), kUnitY, kDirectionMinLength);
     }
 
-    if (g.jump_phase == 0 && g.lock_timer <= 0.0f && (pad.pressed & kButtonJump) != 0) {
+    if (g.jump_phase == 0 && g.lock_timer <= 0.0f && (pad.pressed & kPadA) != 0) {
         g.jump_phase = 1;
         g.jump_velocity = scale(g.up, 4.2f);
         state_time = 0.0f;

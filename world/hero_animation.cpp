@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/skinned_gde.h"
+#include "scene/pose.h"
 #include "world/player_assets.h"
 #include "world/world.h"
 
@@ -157,9 +158,9 @@ void World::animate_hero(float dt) {
         clip_change = true;
     }
 
-    hero_model->sample_clip(&(*hero_clips)[a], c, hero_clip_loops(move_state, scripted_clip), pose);
+    sample_skeleton_clip(hero_model->bones, &(*hero_clips)[a], c, hero_clip_loops(move_state, scripted_clip), pose);
     if (move_state == kMoveFireRunning && fire_overlay_clip < hero_clips->size())
-        hero_model->sample_clip_branch(&(*hero_clips)[fire_overlay_clip], since_shot, false, kUpperBodyBone, pose);
+        sample_skeleton_clip_branch(hero_model->bones, &(*hero_clips)[fire_overlay_clip], since_shot, false, kUpperBodyBone, pose);
 
     advance_fade(clip_fade, hero_anim_speed() * dt);
     clip_fade.apply(pose);
@@ -251,7 +252,7 @@ void World::update_pack_animation(float dt) {
     else if (pack_state == 3 && pack_time >= clips[3].duration)
         start_pack_clip(0, 0, 1.0f, 0.15f);
 
-    assets->rotorpack_model.sample_clip(clip_at(&clips, pack_clip), pack_time, pack_state == 0 || pack_state == 2,
+    sample_skeleton_clip(assets->rotorpack_model.bones, clip_at(&clips, pack_clip), pack_time, pack_state == 0 || pack_state == 2,
                                         pack_pose);
     advance_fade(pack_fade, step * pack_rate);
     pack_fade.apply(pack_pose);

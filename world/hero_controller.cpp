@@ -1,16 +1,13 @@
 // The ground, air and water controller of the hero.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr std::uint32_t kButtonCrouch = 0x200;
-constexpr std::uint32_t kButtonStrafe = 0x400;
-constexpr std::uint32_t kButtonJump = 0x4000;
 
 constexpr float kRunSpeed = 6.0f;
 constexpr float kCrouchSpeed = 2.0f;
@@ -93,7 +90,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
     bool busy = busy_now();
 
     // Strafe and heading.
-    if (strafe_option && (down & kButtonStrafe) && !busy && !swimming && knock_time <= 0.0f) {
+    if (strafe_option && (down & kPadL2) && !busy && !swimming && knock_time <= 0.0f) {
         strafing = 1;
         heading = camera_yaw;
     } else {
@@ -107,7 +104,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
     if (grounded || busy || swimming || knock_time > 0.0f || health == 0) jump_kind = 0;
 
     // Crouch and ground speed.
-    control.crouch = (down & kButtonCrouch) && !swimming && !busy && !wading && knock_time <= 0.0f;
+    control.crouch = (down & kPadR1) && !swimming && !busy && !wading && knock_time <= 0.0f;
     const float speed = (control.crouch && grounded) ? kCrouchSpeed
                         : swimming                   ? kSwimSpeed
                         : wading                     ? kWadeSpeed
@@ -131,7 +128,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
             const float length = std::sqrt(lx * lx + lz * lz);
             const float a = std::atan2(lx, lz);
             const float limit = kLaunchTurnRate * dt;
-            const float turn = std::clamp(std::remainder(std::atan2(mx, mz) - a, 2.0f * std::numbers::pi_v<float>),
+            const float turn = std::clamp(std::remainder(std::atan2(mx, mz) - a, kTwoPi),
                                           -limit, limit);
             launch_velocity[0] = length * std::sin(a + turn);
             launch_velocity[2] = length * std::cos(a + turn);
@@ -152,7 +149,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
 
     // Jump out of water.
     bool jumped_out = false;
-    if (swimming && (pad.pressed & kButtonJump)) {
+    if (swimming && (pad.pressed & kPadA)) {
         swimming = 0;
         jump_out_time = 0.5f;
         velocity[1] = kWaterJumpOut;
@@ -163,7 +160,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
     }
 
     // Jump.
-    if (!busy && !jumped_out && !swimming && !launched && jump_kind == 0 && (pad.pressed & kButtonJump) &&
+    if (!busy && !jumped_out && !swimming && !launched && jump_kind == 0 && (pad.pressed & kPadA) &&
         (grounded || jump_count < 2)) {
         if (gorbu_mode)
             push_sound(kSoundGorbuJump);
@@ -189,7 +186,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
 
     // Glide.
     control.gliding = !control.crouch && !busy && !swimming && !wading && jump_out_time <= 0.0f && !grounded &&
-                      velocity[1] < 0.0f && (down & kButtonJump);
+                      velocity[1] < 0.0f && (down & kPadA);
     if (control.gliding) jump_kind = 0;
 
     // Movement.

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "levels/level_data.h"
+#include "math/vector.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
@@ -135,7 +135,7 @@ void World::damage_hero(std::uint32_t amount, const Float3& source, bool ignore_
         death_time = 1.8f;
         return;
     }
-    const Float3 away = normalize_or_up(is_finite(source) ? sub(position, source) : Float3{});
+    const Float3 away = normalize(is_finite(source) ? sub(position, source) : Float3{}, kUnitY, kDirectionMinLength);
     knock_velocity = {3.0f * away[0], 3.0f * away[1], 3.0f * away[2]};
     knock_time = 0.3f;
 }

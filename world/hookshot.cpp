@@ -1,17 +1,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/vector_math.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kButtonFire = 0x2000;
 constexpr std::uint32_t kHookshotWeapon = 14;
 constexpr float kWindUp = 0.9666667f;  // twice the wind-up time
 constexpr float kMinRope = 0.1f;       // a rope shorter than this would swing undefined
-constexpr std::uint32_t kSoundHookshotAttach = 0x8de63d54;
 
 // Puts the hero on the sphere of the rope about the anchor, keeping his direction.
 void constrain_to_rope(Float3& hero, const Float3& anchor, float rope) {
@@ -26,7 +26,7 @@ void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
     HookshotState& h = hookshot;
     const float steps_f = std::isfinite(dt) ? std::round(dt * 30.0f) : 1.0f;
     const int n = steps_f >= 1.0f ? static_cast<int>(std::min(steps_f, 8.0f)) : 1;
-    const bool holding = (pad.pad.buttons & kButtonFire) != 0 && current_weapon == kHookshotWeapon;
+    const bool holding = (pad.pad.buttons & kPadB) != 0 && current_weapon == kHookshotWeapon;
     if (!holding) h.release = 1;
     const float dx = h.anchor[0] - position[0];
     const float dz = h.anchor[2] - position[2];

@@ -1,7 +1,7 @@
 // The hookshot point the hero would latch onto.
 #include <cmath>
 
-#include "world/vector_math.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {

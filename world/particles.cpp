@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/vector.h"
 #include "scene/vector3.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 bool fits(const std::vector<Particle>& particles, std::uint64_t more) {
     return std::uint64_t{particles.size()} + more <= kMaxParticles;
@@ -67,7 +66,7 @@ void ParticleBuffer::burst(const Float3& centre, float size, std::uint32_t colou
 
 void ParticleBuffer::impact_burst(const WeaponEffectTable& table, const Float3& point, Float3& normal,
                                   std::uint8_t alt_colour, float start_age) {
-    const Float3 n = safe_normalize(normal);
+    const Float3 n = normalize(normal);
     normal = n;
     const Float3 s = make_basis(n, {0, 1, 0});
     const Float3 t = cross(n, s);
@@ -132,7 +131,7 @@ void ParticleBuffer::draw(const WeaponEffectTable& table, std::span<const Projec
         const float g = std::max(0.0f, o + pr.age);
         const float f = pr.hit_fraction <= 0.0f ? 1.0f : std::min(a / pr.hit_fraction, 1.0f);
         const Float3 head = add(pr.previous_position, scale(sub(pr.position, pr.previous_position), f));
-        const Float3 dir = safe_normalize(pr.velocity);
+        const Float3 dir = normalize(pr.velocity);
         const Float3 back = sub(head, pr.launch_position);
         const Float3 tail = sub(head, scale(dir, std::min(length(back), 3.0f)));
         const std::uint32_t k = pr.hostile ? 0xFF5040FFu : table.trail_colour;

@@ -2,7 +2,7 @@
 // A cross-fade from a remembered pose toward the freshly sampled one.
 #include <span>
 
-#include "formats/pose.h"
+#include "scene/pose.h"
 
 namespace pel {
 

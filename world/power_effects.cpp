@@ -6,26 +6,20 @@
 #include <cmath>
 
 #include "levels/object_catalog.h"
+#include "math/vector.h"
 #include "scene/draw_list.h"
 #include "scene/skinned_draw.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kStatusTime = 1.5000001f;
 constexpr float kHotBurn = 39.999f;
 constexpr float kPoisonCap = 60.000004f;
 
-constexpr std::uint32_t kSoundWaveBlast = 0xe5bb22e4;
-constexpr std::uint32_t kSoundBubblePop = 0x3886ec47;
-constexpr std::uint32_t kSoundMine = 0xfc17adff;
-constexpr std::uint32_t kSoundFireRing = 0xcfaf66d4;
-constexpr std::uint32_t kSoundPoisonRing = 0x238758cf;
 constexpr std::uint32_t kSoundShockRings[3] = {0x2aa7a6d0, 0xc565cdee, 0x27b9d697};
 
 Float3 up(const Float3& p, float dy) { return {p[0], p[1] + dy, p[2]}; }
@@ -115,7 +109,7 @@ bool World::update_power_effect(Shot& s, float dt) {
             return false;
         }
         particles.burst(s.position, 2.2f, 0xff3090ff, 28, 0.0f);
-        push_sound(kSoundWaveBlast);
+        push_sound(kSoundBombBlast);
         explosions += 1;
         impacts += 1;
         damage_enemies_in_radius(s.position, s.radius, s.damage);
@@ -208,7 +202,7 @@ bool World::update_power_effect(Shot& s, float dt) {
         s.spin = 1.5000001f;
         const Float3 q = up(s.position, 0.2f);
         std::uint8_t ring_type = 8;
-        std::uint32_t sound = kSoundPoisonRing;
+        std::uint32_t sound = kSoundPoison;
         if (s.weapon == 0) {
             ring_type = 9;
             const float r = next_unit();
@@ -216,7 +210,7 @@ bool World::update_power_effect(Shot& s, float dt) {
             damage_enemies_in_radius(q, 3.5f, 64.0f);
         } else if (s.weapon == 1) {
             ring_type = 7;
-            sound = kSoundFireRing;
+            sound = kSoundWave;
         }
         push_sound(sound);
         Shot ring;

@@ -3,16 +3,16 @@
 #include <cmath>
 
 #include "formats/weapon_tables.h"
+#include "math/vector.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
+#include "world/sound_ids.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kSoundBoltHit = 0xbe624601;
 constexpr float kHeroRadius = 0.4f;
 constexpr float kHeroCentre = 0.65f;
 constexpr std::uint32_t kBlasterStatRow = 41;
@@ -114,7 +114,7 @@ void World::update_projectiles(float dt) {
         impacts += 1;
         if (assets != nullptr) {
             Float3 normal = hit_wall ? wall.normal
-                                     : (length_squared(p.velocity) > 0.0f ? safe_normalize(scale(p.velocity, -1.0f))
+                                     : (length_squared(p.velocity) > 0.0f ? normalize(scale(p.velocity, -1.0f))
                                                                          : Float3{0.0f, -1.0f, 0.0f});
             particles.impact_burst(assets->weapon_effects, p.position, normal, p.hostile, (1.0f - p.hit_fraction) * dt);
         }
@@ -125,7 +125,7 @@ void World::update_projectiles(float dt) {
             damage_enemy(static_cast<std::size_t>(hit_enemy), d);
         }
         if (hit_hero) damage_hero(1, start, false);
-        push_sound(kSoundBoltHit);
+        push_sound(kSoundBlow);
     }
 }
 

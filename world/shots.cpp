@@ -4,23 +4,18 @@
 
 #include "formats/name_hash.h"
 #include "levels/object_catalog.h"
+#include "math/vector.h"
 #include "scene/draw_list.h"
 #include "scene/skinned_draw.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
 #include "world/power_effects.h"
-#include "world/vector_math.h"
+#include "world/sound_ids.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr std::uint32_t kSoundAcidBurst = 0x94c7661d;
-constexpr std::uint32_t kSoundAcidPool = 0xc12fd5fe;
-constexpr std::uint32_t kSoundBlast = 0x58482e4e;
-constexpr std::uint32_t kSoundSalvoBlast = 0x2ac52a27;
-constexpr std::uint32_t kSoundBees = 0x4172c8a9;
 
 float unit_random(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
 
@@ -185,17 +180,17 @@ bool World::step_shot(Shot& shot, float dt) {
             if (shot.target < 0 || static_cast<std::size_t>(shot.target) >= enemies.size() ||
                 !enemy_live(enemies[static_cast<std::size_t>(shot.target)]))
                 shot.target = nearest_enemy(shot.position, 45.0f);
-            Float3 wanted = normalize_or_forward(shot.velocity);
+            Float3 wanted = normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
             if (shot.target >= 0) {
                 const Float3 aim = add(enemies[static_cast<std::size_t>(shot.target)].position, Float3{0.0f, 0.6f, 0.0f});
-                wanted = normalize_or_forward(sub(aim, shot.position));
+                wanted = normalize(sub(aim, shot.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
             }
             const Float3 blend =
-                add(scale(normalize_or_forward(shot.velocity), 1.0f - 6.0f * dt), scale(wanted, 6.0f * dt));
-            shot.velocity = scale(normalize_or_forward(blend), 30.0f);
+                add(scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 1.0f - 6.0f * dt), scale(wanted, 6.0f * dt));
+            shot.velocity = scale(normalize(blend, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 30.0f);
         }
         if (shot.kind != 12 && whole(shot.age * 30.0f) != whole((shot.age - dt) * 30.0f)) {
-            particles.spawn(shot.previous, scale(normalize_or_forward(shot.velocity), -1.5f), 0.25f, 0.35f,
+            particles.spawn(shot.previous, scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), -1.5f), 0.25f, 0.35f,
                             shot.kind == 3 ? 0xb0ffc080u : 0xb060b0ffu);
         }
         if (!sweep_shot(*this, shot, dt, 0.15f, enemy, object, ray) && !expired) return false;
@@ -235,9 +230,9 @@ bool World::step_shot(Shot& shot, float dt) {
             const Enemy& e = enemies[static_cast<std::size_t>(i)];
             const EnemyType* type = enemy_type_of(e);
             const Float3 c = add(e.position, Float3{0.0f, type != nullptr ? type->height * 0.5f : 0.0f, 0.0f});
-            const Float3 blend = add(scale(normalize_or_forward(shot.velocity), 1.0f - 5.0f * dt),
-                                     scale(normalize_or_forward(sub(c, shot.position)), 5.0f * dt));
-            shot.velocity = scale(normalize_or_forward(blend), 10.0f);
+            const Float3 blend = add(scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 1.0f - 5.0f * dt),
+                                     scale(normalize(sub(c, shot.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 5.0f * dt));
+            shot.velocity = scale(normalize(blend, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 10.0f);
         }
         shot.position = add(shot.position, scale(shot.velocity, dt));
         if (i >= 0 && length(sub(shot.position, enemies[static_cast<std::size_t>(i)].position)) < 1.2f) {
@@ -307,7 +302,7 @@ void draw_shot_model(const Shot& shot, const ObjectModel& model, const Float3& p
     float yaw = shot.yaw;
     float pitch = 0.0f;
     if (length(shot.velocity) > 0.5f && shot.kind != 11 && shot.kind != 13) {
-        const Float3 u = normalize_or_forward(shot.velocity);
+        const Float3 u = normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
         yaw = std::atan2(u[0], u[2]);
         pitch = -std::asin(std::clamp(u[1], -1.0f, 1.0f));
     }

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/vector_math.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
@@ -34,7 +34,7 @@ void ease_direction(Float3& d, Float3& rate, const Float3& target) {
         d[a] += k2;
         rate[a] = k2;
     }
-    d = normalize_or_up(d);
+    d = normalize(d, kUnitY, kDirectionMinLength);
 }
 
 void World::attach_slide(std::span<const Float3> points, float speed) {

@@ -4,23 +4,17 @@
 
 #include "formats/name_hash.h"
 #include "formats/weapon_tables.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
+#include "world/sound_ids.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kButtonFire = 0x2000;
 constexpr float kFireRequestWindow = 0.35f;
-
-constexpr std::uint32_t kSoundHookshot = 0x8d38adfe;
-constexpr std::uint32_t kSoundSprout = 0x40077ac9;
-constexpr std::uint32_t kSoundSpray = 0xdabb9e47;
-constexpr std::uint32_t kSoundRay = 0x7ca9ac90;
-constexpr std::uint32_t kSoundSuction = 0x49409c4f;
-constexpr std::uint32_t kSoundCowRay = 0x71ee0217;
 
 constexpr float kKill = 1000000.0f;
 
@@ -50,12 +44,6 @@ bool press_shot_of(std::uint32_t weapon, PressShot& out) {
 
 }  // namespace
 
-Float3 normalize_or_forward(const Float3& v) {
-    const float len = length(v);
-    if (!(len > 1e-6f)) return {0.0f, 0.0f, 1.0f};
-    return scale(v, 1.0f / len);
-}
-
 std::uint32_t World::next_random() {
     rng = rng * 1664525u + 1013904223u;
     return rng;
@@ -84,7 +72,7 @@ std::int32_t World::find_aim_target(const Float3& origin, float range, float min
         const Float3 to = sub(a, origin);
         const float dist = length(to);
         if (!(dist >= 0.001f && dist <= range)) continue;
-        const Float3 h = normalize_or_forward(Float3{to[0], 0.0f, to[2]});
+        const Float3 h = normalize(Float3{to[0], 0.0f, to[2]}, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
         const float score = dot(forward, h);
         if (!(score > threshold) || !(std::fabs(a[1] - origin[1]) < range * 0.6f)) continue;
         if (collision.ray_cast(origin, a).hit) continue;
@@ -157,8 +145,8 @@ void World::fire_weapon(const PadEdges& pad, float dt) {
     shield_time = std::max(shield_time - dt, 0.0f);
     if (weapon_tables == nullptr || current_weapon == 0 || current_weapon >= weapon_tables->defs.size()) return;
     const std::uint32_t w = current_weapon;
-    const bool down = (pad.pad.buttons & kButtonFire) != 0;
-    const bool pressed = (pad.pressed & kButtonFire) != 0;
+    const bool down = (pad.pad.buttons & kPadB) != 0;
+    const bool pressed = (pad.pressed & kPadB) != 0;
     const bool free = free_to_fire();
 
     if (w == 14) {
@@ -202,14 +190,14 @@ void World::fire_weapon(const PadEdges& pad, float dt) {
         if (!press_shot()) break;
         Float3 d;
         find_aim_target(m, 14.0f, 0.9f, &d);
-        const Float3 side = normalize_or_forward(Float3{d[2], 0.0f, -d[0]});
+        const Float3 side = normalize(Float3{d[2], 0.0f, -d[0]}, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
         const float damage = weapon_stat(101, 1);
         for (int i = 0; i < 9; ++i) {
             const float a = static_cast<float>(i) * 0.698f;
             const float r = i == 0 ? 0.0f : 0.17f;
             const Float3 spread = add(scale(side, std::cos(a) * r), Float3{0.0f, std::sin(a) * r, 0.0f});
             Shot pellet = weapon_shot(0, m, nullptr);
-            pellet.velocity = scale(normalize_or_forward(add(d, spread)), 70.0f);
+            pellet.velocity = scale(normalize(add(d, spread), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 70.0f);
             pellet.life = 0.16f;
             pellet.damage = damage;
             shots.push_back(pellet);
@@ -321,7 +309,7 @@ void World::fire_spray(bool held, bool ready, const Float3& m, float dt) {
         const float size = unit_random(r4) * 0.5f + 0.35f;
         const Float3 jitter{(unit_random(r1) - 0.5f) * 0.25f, (unit_random(r2) - 0.5f) * 0.2f,
                             (unit_random(r3) - 0.5f) * 0.25f};
-        const Float3 dir = normalize_or_forward(add(d, jitter));
+        const Float3 dir = normalize(add(d, jitter), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
         particles.spawn(m, scale(dir, 13.0f), size, 0.5f, k == 0 ? 0xd040d0ffu : 0xc0207affu);
     }
     const float k = weapon_stat(65, 8) * dt * 30.0f;
@@ -385,8 +373,8 @@ bool World::suck_enemies(const Float3& m, float dt) {
         const Float3 v = sub(m, c);
         const float dist = length(v);
         if (!(dist <= 9.0f)) continue;
-        if (!(dot(forward, normalize_or_forward(sub(c, m))) >= 0.8f)) continue;
-        enemy.position = add(enemy.position, scale(normalize_or_forward(v), std::min(dt * 9.0f, dist)));
+        if (!(dot(forward, normalize(sub(c, m), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal)) >= 0.8f)) continue;
+        enemy.position = add(enemy.position, scale(normalize(v, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), std::min(dt * 9.0f, dist)));
         sucking = true;
         if (dist < 0.9f) {
             damage_enemy(i, kKill);

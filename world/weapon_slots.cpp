@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "formats/weapon_tables.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
+#include "scene/pose.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
+#include "world/sound_ids.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
@@ -20,10 +23,6 @@ constexpr float kBlasterAimCos = 0.97f;
 constexpr float kBlasterAimHeight = 3.0f;
 constexpr float kFiringPose = 0.33333334f;
 constexpr float kSwitchHold = 0.25f;
-constexpr std::uint32_t kSoundBlaster = 0xb78c792f;
-constexpr std::uint32_t kButtonNextWeapon = 0x1000;
-constexpr std::uint32_t kButtonFire = 0x2000;
-constexpr float kTwoPi = 6.2831853f;
 
 }  // namespace
 
@@ -138,7 +137,7 @@ Float3 World::weapon_muzzle_point(float alpha) const {
         thread_local std::vector<Mat4> bone_world;
         thread_local std::vector<Mat4> skin;
         blend_hero_poses(alpha, blended);
-        assets->hero_model.pose_matrices(blended, bone_world, skin);
+        skeleton_pose_matrices(assets->hero_model.bones, blended, bone_world, skin);
         if (bone_world.size() > 56) {
             const float a = std::clamp(alpha, 0.0f, 1.0f);
             const float h = previous_heading + std::remainder(heading - previous_heading, kTwoPi) * a;
@@ -163,7 +162,7 @@ bool World::free_to_fire() const {
 }
 
 void World::update_weapons(const PadEdges& pad, float dt) {
-    if ((pad.pressed & kButtonNextWeapon) != 0) {
+    if ((pad.pressed & kPadY) != 0) {
         if (weapon_tables != nullptr) {
             for (std::uint32_t k = 1; k <= kWeaponSlots; ++k) {
                 const std::uint32_t s = (current_weapon + k) % kWeaponSlots;
@@ -188,7 +187,7 @@ void World::update_weapons(const PadEdges& pad, float dt) {
     fire_clip = 26;
     fire_overlay_clip = 25;
     const bool fire = swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == 0 &&
-                      throw_time < 0.0f && (pad.pad.buttons & kButtonFire) != 0 && fire_cooldown <= 0.0f && ammo > 0;
+                      throw_time < 0.0f && (pad.pad.buttons & kPadB) != 0 && fire_cooldown <= 0.0f && ammo > 0;
     if (fire) fire_blaster();
 }
 
@@ -206,7 +205,7 @@ void World::fire_blaster() {
             const Float3 to = sub(t, m);
             const float d = length(to);
             if (!(d < best)) continue;
-            const Float3 flat = normalize_or_up(Float3{to[0], 0.0f, to[2]});
+            const Float3 flat = normalize(Float3{to[0], 0.0f, to[2]}, kUnitY, kDirectionMinLength);
             if (!(dot(flat, forward) > kBlasterAimCos)) continue;
             if (!(std::fabs(t[1] - m[1]) < kBlasterAimHeight)) continue;
             if (collision.ray_cast(m, t).hit) continue;

@@ -11,8 +11,6 @@ struct Shot;
 struct ObjectTarget;
 struct RayHit;
 
-// v / |v|, or (0, 0, 1) when |v| <= 1e-6.
-Float3 normalize_or_forward(const Float3& v);
 // Launch velocity of a lob that lands on the aimed enemy's feet, or range ahead, after flight_time.
 Float3 lob_velocity(const World& world, const Float3& origin, float range, float flight_time, Float3* target);
 // Moves the shot one step and reports the nearest contact: terrain, an enemy or an object.

@@ -13,12 +13,6 @@ bool finite3(const Float3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]
 
 bool usable_step(float dt) { return std::isfinite(dt) && dt > 0.0f && dt <= 0.05f; }
 
-Float3 normalize_or_up(const Float3& v) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(length > 1e-8f)) return {0.0f, 1.0f, 0.0f};
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
-
 bool ends_with(std::string_view text, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;

@@ -9,9 +9,9 @@
 #include "formats/anim_bank.h"
 #include "formats/audio_event.h"
 #include "formats/bog_lights.h"
-#include "input/pad_edges.h"
-#include "formats/pose.h"
 #include "formats/pose_math.h"
+#include "input/pad_edges.h"
+#include "scene/pose.h"
 #include "world/armor_state.h"
 #include "world/collision_mesh.h"
 #include "world/enemy.h"
@@ -24,6 +24,7 @@
 #include "world/projectile.h"
 #include "world/shot.h"
 #include "world/slide_path.h"
+#include "world/sound_ids.h"
 
 namespace pel {
 
@@ -69,19 +70,6 @@ inline constexpr HeroMoveState kMoveHookshot = 24;
 
 inline constexpr std::size_t kWeaponSlots = 23;
 inline constexpr std::size_t kHeroTrailLength = 30;
-
-// Sound ids the hero's movement and damage request.
-inline constexpr std::uint32_t kSoundSplash = 0x5b9c5fd5;
-inline constexpr std::uint32_t kSoundJump = 0xf4f95945;
-inline constexpr std::uint32_t kSoundAirJump = 0x090979ac;
-inline constexpr std::uint32_t kSoundGorbuJump = 0xadaa38b8;
-inline constexpr std::uint32_t kSoundGlide = 0x1e930d2b;
-inline constexpr std::uint32_t kSoundRespawn = 0x1298e61b;
-inline constexpr std::uint32_t kSoundScripted = 0xf5f63c3d;
-inline constexpr std::uint32_t kSoundHurt = 0x2b583bc3;
-inline constexpr std::uint32_t kSoundGorbuHurt = 0xd0dd94bd;
-inline constexpr std::uint32_t kSoundKilled = 0xced82c61;
-inline constexpr std::uint32_t kSoundGorbuKilled = 0x0d8df1a1;
 
 // What the controller decided in a tick, for the state choice at its end.
 struct HeroControl {
@@ -449,8 +437,8 @@ struct World {
 // A tick step is usable when finite and in (0, 0.05].
 bool usable_step(float dt);
 
-// v / |v| when |v| > 1e-8, else (0, 1, 0).
-Float3 normalize_or_up(const Float3& v);
+// The threshold of normalize for the gameplay directions (rails, grip, slides, aim).
+inline constexpr float kDirectionMinLength = 1e-8f;
 
 bool ends_with(std::string_view text, const char* suffix);
 

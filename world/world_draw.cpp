@@ -5,18 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
-#include <numbers>
 
 #include "formats/name_hash.h"
 #include "levels/object_catalog.h"
+#include "math/vector.h"
+#include "scene/pose.h"
 #include "scene/skinned_draw.h"
-#include "scene/vector3.h"
 #include "world/player_assets.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kEnemyDrawRange2 = 4900.0f;  // 70 units
 constexpr std::size_t kHandBone = 56;
 constexpr std::size_t kBackBone = 5;
@@ -88,12 +86,12 @@ void draw_armour(const World& w, const SkinnedModel& hero, const AnimClip* clip,
                  DrawList& list, DrawScratch& s) {
     // The hero's model-space bones: the blended pose, or the clip as the hero was drawn.
     if (s.pose.empty()) {
-        hero.sample_clip(clip, time, loop, s.pose_a);
+        sample_skeleton_clip(hero.bones, clip, time, loop, s.pose_a);
         if (overlay && hero.bones.size() > kOverlayBone)
-            hero.sample_clip_branch(overlay, t.overlay, false, kOverlayBone, s.pose_a);
-        hero.pose_matrices(s.pose_a, s.model_bones, s.skin);
+            sample_skeleton_clip_branch(hero.bones, overlay, t.overlay, false, kOverlayBone, s.pose_a);
+        skeleton_pose_matrices(hero.bones, s.pose_a, s.model_bones, s.skin);
     } else {
-        hero.pose_matrices(s.pose, s.model_bones, s.skin);
+        skeleton_pose_matrices(hero.bones, s.pose, s.model_bones, s.skin);
     }
     s.bone_by_id.fill(-1);
     for (std::size_t b = 0; b < hero.bones.size(); ++b) {
@@ -143,8 +141,8 @@ void draw_held_wrench(const World& w, const PlayerAssets& assets, const HeroTime
         time = t.d + w.slam_landed_time;
     } else if (w.move_state == kMoveScriptedUse) {
         const float e = std::max(t.d + w.scripted_time, 0.0f);
-        assets.wrench_model.sample_clip(clip_of(clips, 0), 0, false, s.pose_a);
-        assets.wrench_model.sample_clip(clip_of(clips, 4), e, false, s.pose_b);
+        sample_skeleton_clip(assets.wrench_model.bones, clip_of(clips, 0), 0, false, s.pose_a);
+        sample_skeleton_clip(assets.wrench_model.bones, clip_of(clips, 4), e, false, s.pose_b);
         blend_poses(s.pose_a, s.pose_b, e / 0.3f, s.pose_b);
         draw_skinned_model(assets.wrench_model, clip_of(clips, 4), e, false, hand, list, &s.pose_b);
         return;

@@ -2,22 +2,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/pad_state.h"
+#include "math/vector.h"
+#include "scene/pose.h"
 #include "world/collision_primitives.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
+#include "world/sound_ids.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kButtonWrench = 0x8000;
-constexpr std::uint32_t kButtonStrafeThrow = 0x400;
-constexpr std::uint32_t kSoundSwing = 0x09b077b5;
-constexpr std::uint32_t kSoundGorbuSwing = 0x82061018;
-constexpr std::uint32_t kSoundBlow = 0xbe624601;
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kPi = 3.14159265f;
 constexpr float kThrowWindUp = 1.1666666f;
 constexpr float kThrowCatch = 2.3333333f;
 constexpr float kThrowRelease = 1.1f;
@@ -104,7 +100,7 @@ void World::start_wrench_combo(std::uint32_t step) {
 }
 
 void World::update_wrench_input(const PadEdges& pad) {
-    if ((pad.pressed & kButtonWrench) == 0 || swimming != 0 || knock_time > 0.0f) return;
+    if ((pad.pressed & kPadX) == 0 || swimming != 0 || knock_time > 0.0f) return;
     if (combo_time >= 0.0f) {
         const ComboRow& row = kCombo[std::min<std::uint32_t>(combo_step, 2)];
         if (combo_step < 2 && combo_time >= row.queue_from && combo_time <= row.queue_to) combo_queued = 1;
@@ -123,7 +119,7 @@ void World::update_wrench_input(const PadEdges& pad) {
         attack_speed_rate = 0.0f;
         firing_pose_time = 0.0f;
         slams += 1;
-    } else if ((pad.pad.buttons & kButtonStrafeThrow) != 0) {
+    } else if ((pad.pad.buttons & kPadL2) != 0) {
         throw_time = 0.4f;
         wrench_released = 0;
         firing_pose_time = 0.0f;
@@ -274,8 +270,8 @@ void World::release_wrench() {
     if (hero_model != nullptr && hero_clips != nullptr && hero_model->bones.size() > kHandBone &&
         hero_clips->size() > 55) {
         WrenchScratch& s = scratch();
-        hero_model->sample_clip(&(*hero_clips)[55], throw_time, false, s.pose);
-        hero_model->pose_matrices(s.pose, s.world, s.skin);
+        sample_skeleton_clip(hero_model->bones, &(*hero_clips)[55], throw_time, false, s.pose);
+        skeleton_pose_matrices(hero_model->bones, s.pose, s.world, s.skin);
         if (s.world.size() > kHandBone) {
             const Mat4& hand = s.world[kHandBone];
             throw_origin = transform_point(Float3{hand[12], hand[13], hand[14]}, actor_matrix(heading, position));
@@ -300,7 +296,7 @@ void World::resolve_wrench_hits() {
     Float3 p2 = add(position, Float3{std::sin(heading), 0.65f, std::cos(heading)});
     if (assets != nullptr && !pose.empty() && assets->wrench_model.bones.size() > 9) {
         WrenchScratch& s = scratch();
-        assets->hero_model.pose_matrices(pose, s.world, s.skin);
+        skeleton_pose_matrices(assets->hero_model.bones, pose, s.world, s.skin);
         if (s.world.size() <= kHandBone) return;
         const Mat4 hand = multiply_mat4(s.world[kHandBone], actor_matrix(heading, position));
         const AnimBank& clips = assets->wrench_clips;
@@ -316,8 +312,8 @@ void World::resolve_wrench_hits() {
             clip = 3;
             at = slam_landed_time;
         }
-        assets->wrench_model.sample_clip(clip < clips.size() ? &clips[clip] : nullptr, at, false, s.pose);
-        assets->wrench_model.pose_matrices(s.pose, s.wrench_world, s.skin);
+        sample_skeleton_clip(assets->wrench_model.bones, clip < clips.size() ? &clips[clip] : nullptr, at, false, s.pose);
+        skeleton_pose_matrices(assets->wrench_model.bones, s.pose, s.wrench_world, s.skin);
         if (s.wrench_world.size() > 9) {
             const Mat4& b3 = s.wrench_world[3];
             const Mat4& b9 = s.wrench_world[9];

@@ -4,18 +4,15 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "input/pad_state.h"
 #include "objects/handlers/gorbubot.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kSoundStepIn = 0xe6d21f57u;
-constexpr std::uint32_t kSoundLoad = 0x99c473cau;
-constexpr std::uint32_t kSoundFling = 0x5871a775u;
-constexpr std::uint32_t kSoundStepOut = 0x150a68d2u;
-
-constexpr std::uint32_t kLoadButtons = 0x6000u;  // jump or fire
+constexpr std::uint32_t kLoadButtons = kPadA | kPadB;  // jump or fire
 
 constexpr std::uint8_t kIdle = 0;
 constexpr std::uint8_t kAiming = 2;

@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "objects/object_world.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kSoundRise = 0x35a61db1u;
 constexpr float kNoDelay = 0.00001f;
 
 // Handler words of the behaviours below.

@@ -7,16 +7,11 @@
 
 #include "formats/name_hash.h"
 #include "objects/handlers/gorbubot.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr std::uint32_t kSoundCommand = 0x247dce67u;
-constexpr std::uint32_t kSoundHouseBroken = 0x4fec2174u;
-constexpr std::uint32_t kSoundIntoPort = 0x3fac61aeu;
-constexpr std::uint32_t kSoundLost = 0x5b1a8363u;
-constexpr std::uint32_t kSoundReappears = 0xd0612afau;
 
 constexpr float kGravity = 9.800001f;
 constexpr float kLowestLanding = 26.681f;

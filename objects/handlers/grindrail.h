@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "world/grind_state.h"
+#include "world/sound_ids.h"
 
 namespace pel {
 
@@ -32,12 +33,6 @@ inline constexpr std::size_t kGateMembers = 2;
 // GrindrailSwitch words (state 0 off, 1 on).
 inline constexpr std::size_t kSwitchSpent = 0;
 inline constexpr std::size_t kSwitchLastAttack = 1;
-
-inline constexpr std::uint32_t kSoundLockEnter = 0x647b49d7u;
-inline constexpr std::uint32_t kSoundSwitchToggle = 0xa3c1cbdbu;
-inline constexpr std::uint32_t kSoundGateOpen = 0x928266f2u;
-inline constexpr std::uint32_t kSoundRailBomb = 0xe5bb22e4u;
-inline constexpr std::uint32_t kSoundLockReturn = 0xb70abc1bu;
 
 inline constexpr std::uint32_t kZezozuDuzSlot = 20;
 

@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "formats/name_hash.h"
+#include "math/vector.h"
 #include "objects/handlers/grindrail.h"
 #include "objects/object_world.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
@@ -79,7 +79,7 @@ void gate_update(ObjectWorld& w, LevelObject& o, World&, float dt) {
         o.set_word_f32(kGateOpening, opening);
         Float3 centre;
         const float r = w.bounding_radius(o, centre);
-        const Float3 up = normalize_or_up({o.spawn_matrix[4], o.spawn_matrix[5], o.spawn_matrix[6]});
+        const Float3 up = normalize({o.spawn_matrix[4], o.spawn_matrix[5], o.spawn_matrix[6]}, kUnitY, kDirectionMinLength);
         const float drop = 2.0f * r * opening;
         o.matrix = o.spawn_matrix;
         o.matrix[12] -= up[0] * drop;
@@ -272,7 +272,7 @@ void lock_ride(ObjectWorld& w, LevelObject& o, World& world) {
                 m->visible = 0;
                 m->active = 0;
                 w.explosions += 1;
-                world.push_sound(kSoundRailBomb);
+                world.push_sound(kSoundBombBlast);
                 push_marker(w, q, 1.5f, 0xff30a0ffu);
                 world.hit_on_grind_rail(0, length(v), fraction_damage(world.max_health, bomb_frac));
                 acted = true;

@@ -6,13 +6,12 @@
 
 #include "formats/name_hash.h"
 #include "objects/handlers/gorbubot.h"
+#include "world/sound_ids.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kSoundWallBreaks = 0x9a914c5au;
-constexpr std::uint32_t kSoundStatueOpens = 0x995215fau;
 constexpr float kCounterTolerance = 0.00001f;
 
 // Handler words.
@@ -326,7 +325,7 @@ void wall_piece_update(ObjectWorld& objects, LevelObject& o, World& world, float
             const float dx = centre[0] - b.x, dy = centre[1] - b.y, dz = centre[2] - b.z;
             const float reach = b.radius + 1.0f;
             if (!(dx * dx + dy * dy + dz * dz <= reach * reach)) continue;
-            sound(world, kSoundWallBreaks);
+            sound(world, kSoundBreak);
             const Float3 at{b.x, b.y, b.z};
             break_wall_piece(o, at);
             for (std::uint32_t i = 0; i < 3; ++i)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "objects/object_class_handler.h"
+#include "world/sound_ids.h"
 
 namespace pel {
 
@@ -29,8 +30,6 @@ inline constexpr std::size_t kSinkBottom = 2;
 // ConveyerItem words (item state 1 idle, 2 on the belt, 4 falling off).
 inline constexpr std::size_t kItemState = 0;
 inline constexpr std::size_t kItemNextPoint = 1;
-
-inline constexpr std::uint32_t kSoundConveyorRestart = 0xc2ea0e22u;
 
 // The shaft and boss rows that end the level-3 table.
 HandlerTable level03_shaft_class_handlers();

@@ -2,9 +2,9 @@
 // every few units and wakes the junk enemies while it stands.
 #include <cmath>
 
+#include "math/vector.h"
 #include "objects/handlers/level03.h"
 #include "objects/object_world.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {

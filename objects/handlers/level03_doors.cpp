@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "math/vector.h"
 #include "objects/handlers/grindrail.h"
 #include "objects/handlers/level03.h"
 #include "objects/handlers/level03_common.h"
 #include "objects/object_world.h"
-#include "world/vector_math.h"
 #include "world/world.h"
 
 namespace pel {
@@ -277,7 +277,7 @@ void hut_door_update(ObjectWorld& w, LevelObject& o, World& world, float dt) {
         o.set_word_f32(kHutSpeedVelocity, velocity);
         o.set_word_f32(kHutOffset, offset);
     }
-    const Float3 up = normalize_or_up({o.spawn_matrix[4], o.spawn_matrix[5], o.spawn_matrix[6]});
+    const Float3 up = normalize({o.spawn_matrix[4], o.spawn_matrix[5], o.spawn_matrix[6]}, kUnitY, kDirectionMinLength);
     const float along = kind == 1 ? -offset : offset;
     o.matrix = o.spawn_matrix;
     o.matrix[12] += up[0] * along;

@@ -5,15 +5,13 @@
 #include <cstdint>
 
 #include "objects/object_world.h"
+#include "world/sound_ids.h"
 
 namespace pel {
 
 // The level-3 rows of the shaft and the boss, in table order: PODBomb,
 // Lvl3StaticPlatform, Lvl3Elevator, Lvl3Platform, Mungo.
 HandlerTable level03_shaft_class_handlers();
-
-inline constexpr std::uint32_t kSoundPodBombBlast = 0xe5bb22e4u;
-inline constexpr std::uint32_t kSoundShaftCrash = 0x1e7ccc7cu;
 
 // PODBomb: states 0 idle, 1 dropping, 2 bouncing, 3 fuse, 4 exploded.
 inline constexpr std::size_t kBombT = 0;          // f32

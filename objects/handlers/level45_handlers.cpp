@@ -4,19 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "objects/object_world.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kInteractButton = 0x1000u;
 constexpr std::uint32_t kOpeningMovieLetter = 1;  // 'B'
-
-float horizontal_distance(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 }  // namespace
 
@@ -50,7 +46,7 @@ void GiantGorbuGrowthPad::update(ObjectWorld& objects, LevelObject& pad, World& 
     const Float3& h = objects.hero_position;
     if (!(horizontal_distance(h, p) <= 1.6f) || !(std::fabs(h[1] - p[1]) <= 2.0f)) return;
     objects.prompt = "Grow";
-    if (!(objects.pad_buttons & kInteractButton)) return;
+    if (!(objects.pad_buttons & kPadY)) return;
     objects.movie_request = level_movie_path(objects, pad.properties.get_int("growMovie"));
     objects.travel_request = static_cast<std::int32_t>(pad.properties.get_int("giantGorbuLevel"));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "math/vector.h"
 #include "objects/handlers/level03_common.h"
 #include "objects/handlers/level03_shaft.h"
 #include "objects/handlers/mungo.h"
@@ -28,11 +29,6 @@ void explode(ObjectWorld& objects, World& world, const Float3& at, float size, s
     m.colour = 0xff30a0ffu;
     objects.effects.push_back(m);
     queue_sound(world, sound);
-}
-
-float horizontal_distance(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 Float3 word3(const LevelObject& o, std::size_t x, std::size_t y, std::size_t z) {
@@ -116,7 +112,7 @@ void PODBomb::update(ObjectWorld& objects, LevelObject& bomb, World& world, floa
             if (t >= 1.0f) {
                 bomb.state = 4;
                 bomb.visible = 0;
-                explode(objects, world, bomb.position(), 2.0f, kSoundPodBombBlast);
+                explode(objects, world, bomb.position(), 2.0f, kSoundBombBlast);
                 if (horizontal_distance(objects.hero_position, bomb.position()) < 2.0f)
                     world.damage_hero(1, bomb.position(), false);
             }
@@ -332,7 +328,7 @@ void crash(ObjectWorld& objects, LevelObject& shaft, World& world, float dt) {
         carry_hero(objects, shaft, world, -20.0f * dt);
         if (shaft.matrix[13] <= -109.0f) {
             hide(shaft);
-            explode(objects, world, shaft.position(), 6.0f, kSoundShaftCrash);
+            explode(objects, world, shaft.position(), 6.0f, kSoundCrash);
             shaft.set_word_f32(kShaftAux, 1.0f);
             shaft.set_word_f32(kShaftTimer, 0.0f);
         }

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "math/vector.h"
 #include "objects/handlers/level03_common.h"
+#include "scene/pose.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 constexpr std::uint8_t kHandBoneId = 31;
 
 std::uint8_t return_state(const LevelObject& b) { return static_cast<std::uint8_t>(b.words[kMungoReturn] & 0xFFu); }
@@ -103,8 +103,8 @@ Float3 mungo_hand_position(const ObjectWorld& objects, const LevelObject& boss) 
     static thread_local HandScratch scratch;
     const bool has_clip = boss.clip >= 0 && static_cast<std::size_t>(boss.clip) < m->clips.size();
     const AnimClip* clip = has_clip ? &m->clips[static_cast<std::size_t>(boss.clip)] : nullptr;
-    m->skinned.sample_clip(clip, boss.clip_time, boss.loop != 0, scratch.pose);
-    m->skinned.pose_matrices(scratch.pose, scratch.world, scratch.skin);
+    sample_skeleton_clip(m->skinned.bones, clip, boss.clip_time, boss.loop != 0, scratch.pose);
+    skeleton_pose_matrices(m->skinned.bones, scratch.pose, scratch.world, scratch.skin);
     if (hand >= scratch.world.size()) return boss.position();
     const Mat4& b = scratch.world[hand];
     return transform_point({b[12], b[13], b[14]}, boss.matrix);

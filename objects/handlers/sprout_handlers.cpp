@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "formats/name_hash.h"
+#include "math/vector.h"
 #include "objects/object_world.h"
 #include "world/world.h"
 
@@ -16,16 +17,6 @@ constexpr std::array<const char*, 11> kSproutClips = {
     "DEATH", "IDLE", "IDlE_EXT", "IDlE_EX2", "GROUND", "GROUND_T", "PLANT1", "PLANT2", "RUN", "WALK", "BURY_TO_",
 };
 
-float horizontal_distance(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-float distance3(const Float3& a, const Float3& b) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 void queue_sound(World& world, std::uint32_t id) { world.audio_events.push_back({id, 0, 0}); }
 
 Float3 forward_axis(const Mat4& m) { return {m[8], m[9], m[10]}; }
@@ -33,9 +24,7 @@ Float3 forward_axis(const Mat4& m) { return {m[8], m[9], m[10]}; }
 // The soil's forward axis at unit length (as it is when it has none).
 Float3 unit_forward(const Mat4& m) {
     const Float3 f = forward_axis(m);
-    const float l = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    if (!(l > 1e-6f)) return f;
-    return {f[0] / l, f[1] / l, f[2] / l};
+    return normalize(f, f);
 }
 
 bool is_plant_class(std::uint32_t id) {
@@ -428,7 +417,7 @@ namespace {
 
 void toss_hero(ObjectWorld& objects, const LevelObject& plant, World& world) {
     const Float3 p = plant.position();
-    if (world.health == 0 || !(distance3(world.position, p) <= 2.5f)) return;
+    if (world.health == 0 || !(distance(world.position, p) <= 2.5f)) return;
     float fx = plant.matrix[8], fz = plant.matrix[10];
     const float l = std::max(std::sqrt(fx * fx + fz * fz), 0.001f);
     fx /= l;
@@ -524,7 +513,7 @@ void throw_berry(ObjectWorld& objects, LevelObject& plant, World& world) {
     const std::uint32_t plant_uid = plant.uid;
     LevelObject* berry = objects.spawn(hash_name("ExplodeBerry"), m, world);
     if (!berry) return;
-    const float a = soil.get_float("angle") * (3.14159265358979f / 180.0f);
+    const float a = soil.get_float("angle") * (kPi / 180.0f);
     const float speed = 35.000004f;
     berry->set_word_f32(ExplodeBerry::kVelocity + 0, std::cos(a) * speed * dx);
     berry->set_word_f32(ExplodeBerry::kVelocity + 1, std::sin(a) * speed);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/pose_math.h"
+#include "world/sound_ids.h"
 
 namespace pel {
 
@@ -14,8 +15,6 @@ struct LevelObject;
 struct ObjectWorld;
 struct World;
 
-inline constexpr std::uint32_t kSoundSproutToss = 0x7c9706b4u;  // cannon toss and berry throw
-inline constexpr std::uint32_t kSoundBerryBurst = 0x0840ba74u;
 inline constexpr std::uint32_t kGadgetSlot = 15;
 inline constexpr float kPlantHealth = 15.0f;
 

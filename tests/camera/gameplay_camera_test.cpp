@@ -6,14 +6,12 @@
 #include <string>
 
 #include "camera/gameplay_camera.h"
-#include "scene/vector3.h"
+#include "math/vector.h"
 #include "tests/world/demo_terrain.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 TEST(GameplayCamera, Choice) {
     struct Case {
@@ -240,7 +238,7 @@ TEST_F(MagneticSurface, SmoothedUpEasesAndRestartsOnANewSurface) {
     walk_on({-1, 0, 0}, {0, 0, 1});
     in.dt = 0.1f;
     follow.place(camera, world, in);
-    const Float3 eased = safe_normalize({-0.6f, 0.4f, 0});
+    const Float3 eased = normalize({-0.6f, 0.4f, 0});
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(camera.up[i], eased[i], 1e-6f) << i;
 
     // Off the surface for one frame, then onto another: it starts at the new up.

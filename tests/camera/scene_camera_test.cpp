@@ -8,6 +8,7 @@
 #include <string>
 
 #include "camera/scene_camera.h"
+#include "math/vector.h"
 #include "scene/draw_list.h"
 #include "tests/render/demo_view.h"
 #include "world/world.h"
@@ -18,10 +19,9 @@ namespace {
 using platform::Key;
 using platform::KeyboardState;
 
-constexpr float kPiF = 3.14159265358979f;
 
 // (p, 1) x m, then divided by w: screen x and y in -1..1, depth in 0..1.
-std::array<float, 4> project(const Matrix4& m, const Float3& p) {
+std::array<float, 4> project(const Mat4& m, const Float3& p) {
     std::array<float, 4> clip{};
     for (int c = 0; c < 4; ++c) clip[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
     return {clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3], clip[3]};
@@ -46,7 +46,7 @@ TEST(SceneCamera, DefaultDirection) {
 TEST(SceneCamera, ViewProjectionAt1920x1080) {
     SceneCamera camera;
     camera.pitch = 0.0f;
-    const Matrix4 m = camera.view_projection(1920, 1080);
+    const Mat4 m = camera.view_projection(1920, 1080);
     // Looking along +z from the origin, the screen's right is world -x.
     EXPECT_NEAR(m[0], -1.3580f, 1e-4f);
     EXPECT_NEAR(m[5], 2.4142f, 1e-4f);
@@ -54,7 +54,7 @@ TEST(SceneCamera, ViewProjectionAt1920x1080) {
     EXPECT_EQ(m[11], 1.0f);
     EXPECT_EQ(m[15], 0.0f);
     // The top edge of the 45-degree view, the right edge at the 16:9 aspect.
-    const float t = std::tan(22.5f * kPiF / 180.0f);
+    const float t = std::tan(22.5f * kPi / 180.0f);
     const auto top = project(m, {0, 10 * t, 10});
     EXPECT_NEAR(top[0], 0.0f, 1e-6f);
     EXPECT_NEAR(top[1], 1.0f, 1e-5f);
@@ -73,7 +73,7 @@ TEST(SceneCamera, DepthRunsFromNearToFar) {
         camera.z = 120;
         camera.yaw = c.yaw;
         camera.pitch = c.pitch;
-        const Matrix4 m = camera.view_projection(1920, 1080);
+        const Mat4 m = camera.view_projection(1920, 1080);
         const auto near = project(m, ahead_of(camera, 0.1f));
         const auto far = project(m, ahead_of(camera, 20000.0f));
         const auto mid = project(m, ahead_of(camera, 10.0f));
@@ -95,9 +95,9 @@ TEST(SceneCamera, MatchesTheRenderersLookAtConvention) {
     camera.yaw = 0.3f;
     camera.pitch = -0.2f;
     const Float3 target = ahead_of(camera, 5);
-    const Matrix4 expected = render_test::look_view_projection(eye_of(camera), target, 45.0f * kPiF / 180.0f,
+    const Mat4 expected = render_test::look_view_projection(eye_of(camera), target, 45.0f * kPi / 180.0f,
                                                                1920.0f / 1080.0f, 0.1f, 20000.0f);
-    const Matrix4 m = camera.view_projection(1920, 1080);
+    const Mat4 m = camera.view_projection(1920, 1080);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 2e-3f * std::fmax(1.0f, std::fabs(expected[i]))) << i;
 }
 
@@ -105,7 +105,7 @@ TEST(SceneCamera, RollTurnsTheUpVector) {
     SceneCamera camera;
     camera.pitch = 0.0f;
     camera.roll = 90.0f;
-    const Matrix4 m = camera.view_projection(1000, 1000);
+    const Mat4 m = camera.view_projection(1000, 1000);
     const auto p = project(m, {-1, 0, 10});  // world -x is the screen's up after the roll
     EXPECT_NEAR(p[0], 0.0f, 1e-5f);
     EXPECT_GT(p[1], 0.0f);
@@ -239,11 +239,11 @@ TEST(SceneCamera, EaseToHero) {
         float heading, yaw, pitch, dt;
         float yaw_after, pitch_after;
     };
-    const float short_way = 6.0f - 2 * kPiF;  // from -3 to 3 through -pi: -0.2832
+    const float short_way = 6.0f - 2 * kPi;  // from -3 to 3 through -pi: -0.2832
     const Case cases[] = {
         {"short way through pi", 3.0f, -3.0f, 0.0f, 0.1f, -3.0f + 0.22f * short_way, -0.28f * 0.2f},
         {"the other short way", -3.0f, 3.0f, 0.0f, 0.1f, 3.0f - 0.22f * short_way, -0.28f * 0.2f},
-        {"several turns apart", 0.5f + 4 * kPiF, 0.0f, -0.28f, 0.1f, 0.22f * 0.5f, -0.28f},
+        {"several turns apart", 0.5f + 4 * kPi, 0.0f, -0.28f, 0.1f, 0.22f * 0.5f, -0.28f},
         {"dt 0.5 reaches the pitch", 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, -0.28f},
         {"dt 1/2.2 reaches the yaw", 0.4f, -0.6f, -0.28f, 1.0f / 2.2f, 0.4f, -0.28f},
         {"long dt stops at the target", 0.4f, -0.6f, -1.0f, 5.0f, 0.4f, -0.28f},
@@ -265,7 +265,7 @@ TEST(SceneCamera, EaseToHeroEndsForAnyHeading) {
         float yaw = 0.0f, pitch = 0.0f;
         ease_camera_to_hero(yaw, pitch, world, 0.1f);
         if (std::isfinite(heading)) {
-            EXPECT_LE(std::fabs(yaw), kPiF) << heading;
+            EXPECT_LE(std::fabs(yaw), kPi) << heading;
         }
         EXPECT_FLOAT_EQ(pitch, -0.056f);
     }

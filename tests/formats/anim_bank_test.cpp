@@ -7,6 +7,7 @@
 #include "authoring/anim_bank_writer.h"
 #include "authoring/byte_writer.h"
 #include "formats/anim_bank.h"
+#include "tests/formats/byte_span_of.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ using pel::AnimClip;
 using pel::AnimKey;
 using pel::AnimTrack;
 using Bytes = std::vector<std::uint8_t>;
-
-pel::ByteSpan span(const Bytes& b) { return {b.data(), b.size()}; }
 
 AnimKey make_key(float time, std::array<float, 4> r, std::array<float, 3> s, std::array<float, 3> t) {
     AnimKey k;

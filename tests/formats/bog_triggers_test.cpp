@@ -15,7 +15,7 @@ using namespace pel::authoring;
 
 using test::put_u32;
 
-LevelArea area_of(const Matrix& m, std::uint8_t shape) {
+LevelArea area_of(const Mat4& m, std::uint8_t shape) {
     LevelArea a;
     a.matrix = m;
     a.inverse = affine_inverse(m);

@@ -8,6 +8,7 @@
 #include "formats/class_records.h"
 #include "formats/name_hash.h"
 #include "formats/property_block.h"
+#include "tests/formats/byte_span_of.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ using pel::ClassProperty;
 using pel::ClassRecord;
 using pel::authoring::RelClassSpec;
 using pel::authoring::RelWriter;
-
-pel::ByteSpan span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
 
 struct Prop {
     const char* type;

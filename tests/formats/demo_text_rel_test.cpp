@@ -4,10 +4,7 @@
 #include "formats/byte_span.h"
 #include "formats/class_records.h"
 #include "formats/loc_data.h"
-
-namespace {
-pel::ByteSpan span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
-}  // namespace
+#include "tests/formats/byte_span_of.h"
 
 TEST(DemoFiles, Level01ModuleDecodes) {
     const auto m = pel::authoring::demo_level01_rel();

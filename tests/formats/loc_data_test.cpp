@@ -6,14 +6,13 @@
 
 #include "authoring/loc_data_writer.h"
 #include "formats/loc_data.h"
+#include "tests/formats/byte_span_of.h"
 
 namespace {
 
 using pel::LocTable;
 using pel::authoring::LocDataSpec;
 using pel::authoring::write_loc_data;
-
-pel::ByteSpan span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
 
 void put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));

@@ -9,14 +9,13 @@
 #include "authoring/skinned_gde_writer.h"
 #include "formats/gde_scan.h"
 #include "formats/skinned_gde.h"
+#include "tests/formats/byte_span_of.h"
 
 namespace {
 
 using namespace pel::authoring;
 using pel::SkinnedModel;
 using Bytes = std::vector<std::uint8_t>;
-
-pel::ByteSpan span(const Bytes& b) { return {b.data(), b.size()}; }
 
 SkinVertexSource vertex(float x, float y, float z, std::array<std::uint8_t, 6> weights = {127, 0, 0, 0, 0, 0}) {
     SkinVertexSource v;

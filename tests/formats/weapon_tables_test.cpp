@@ -6,14 +6,13 @@
 #include "authoring/demo_text_rel.h"
 #include "authoring/rel_writer.h"
 #include "formats/weapon_tables.h"
+#include "tests/formats/byte_span_of.h"
 
 namespace {
 
 using pel::WeaponStatRow;
 using pel::WeaponTables;
 using pel::authoring::RelWriter;
-
-pel::ByteSpan span(const std::vector<std::uint8_t>& b) { return {b.data(), b.size()}; }
 
 std::vector<WeaponStatRow> stats_with(std::size_t valid_rows, std::optional<WeaponStatRow> stop = std::nullopt) {
     std::vector<WeaponStatRow> rows(pel::kWeaponStatSignature.begin(), pel::kWeaponStatSignature.end());

@@ -4,16 +4,12 @@
 #include "authoring/demo_level.h"
 #include "formats/col.h"
 #include "tests/objects/level02_fixture.h"
+#include "world/sound_ids.h"
 
 namespace pel::test {
 namespace {
 
 namespace au = authoring;
-
-constexpr std::uint32_t kSoundStepIn = 0xe6d21f57u;
-constexpr std::uint32_t kSoundLoad = 0x99c473cau;
-constexpr std::uint32_t kSoundFling = 0x5871a775u;
-constexpr std::uint32_t kSoundStepOut = 0x150a68d2u;
 
 // The flinger at the gap faces +x; the player steps in from behind it.
 struct AtFlinger : Temple {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "input/pad_state.h"
 #include "tests/objects/object_fixture.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::uint32_t held(const World& w, std::size_t first, std::size_t count) {
 
 void press_action(ObjectWorld& w) {
     PadEdges e;
-    e.pressed = 0x1000;
+    e.pressed = kPadY;
     w.feed_pad(e);
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "authoring/demo_levels45.h"
+#include "input/pad_state.h"
 #include "objects/handlers/level45_handlers.h"
 #include "objects/handlers/sprout_handlers.h"
 #include "tests/objects/object_fixture.h"
@@ -77,8 +78,6 @@ struct Level45 {
 
 Float3 f3(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
 
-constexpr std::uint32_t kJumpButton = 0x4000u;
-
 // Sends garden sprout i to its soil with the gadget's marker and lets it plant; the plant.
 LevelObject* grow_plant(Level45& d, std::size_t i, const char* plant_class) {
     LevelObject& sprout = d.nth("Sprout", i);
@@ -136,7 +135,7 @@ TEST(DemoLevel04, EachGrowthPadPlaysItsMovieThenAsksForTheTravel) {
         d.put_hero(f3(at));
         d.tick();
         EXPECT_EQ(d.objects.prompt, "Grow");
-        d.objects.pad_buttons = 0x1000u;
+        d.objects.pad_buttons = kPadY;
         d.tick();
         EXPECT_EQ(d.objects.movie_request, movie);
         EXPECT_TRUE(d.has_file(movie));
@@ -277,7 +276,7 @@ TEST(DemoLevel05, TheHeroClimbsTheGrownLadderRungByRung) {
     float highest = 0.0f;
     for (int jump = 0; jump < 3; ++jump) {
         PadEdges press;
-        press.pad.buttons = press.pressed = kJumpButton;
+        press.pad.buttons = press.pressed = kPadA;
         d.world.tick(press, 0.0f, kDt, true);
         d.tick();
         for (int t = 0; t < 60; ++t) {

@@ -6,6 +6,7 @@
 #include "authoring/demo_shaft.h"
 #include "authoring/iso_writer.h"
 #include "formats/name_hash.h"
+#include "input/pad_state.h"
 #include "levels/game_disc.h"
 #include "levels/object_catalog.h"
 #include "objects/handlers/level03_shaft.h"
@@ -148,7 +149,7 @@ TEST(DemoLevel3Shaft, TheShaftRunsFromTopToBottomAndTheClimbBackUp) {
     d.tick();
     EXPECT_EQ(d.objects.prompt, "Activate console");
     PadEdges e;
-    e.pressed = 0x1000;
+    e.pressed = kPadY;
     d.objects.feed_pad(e);
     d.tick();
     ASSERT_EQ(shaft.state, 8);

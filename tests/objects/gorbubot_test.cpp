@@ -4,17 +4,12 @@
 #include "authoring/demo_level.h"
 #include "formats/col.h"
 #include "tests/objects/level02_fixture.h"
+#include "world/sound_ids.h"
 
 namespace pel::test {
 namespace {
 
 namespace au = authoring;
-
-constexpr std::uint32_t kSoundCommand = 0x247dce67u;
-constexpr std::uint32_t kSoundIntoPort = 0x3fac61aeu;
-constexpr std::uint32_t kSoundLost = 0x5b1a8363u;
-constexpr std::uint32_t kSoundReappears = 0xd0612afau;
-constexpr std::uint32_t kSoundHouse = 0x4fec2174u;
 
 TEST(GorbuBotTables, SquadEverywhereLevelTwoMechanismsOnlyOnLevelTwo) {
     const HandlerTable squad = gorbubot_class_handlers();
@@ -255,7 +250,7 @@ TEST(GorbuBotHouse, ABlowReleasesItsBotToFollowOrWait) {
         EXPECT_EQ(b.visible, 0);
         t.world.object_hits.push_back({house.uid, 0});
         t.tick();
-        EXPECT_EQ(t.heard(kSoundHouse), 1u);
+        EXPECT_EQ(t.heard(kSoundHouseBroken), 1u);
         EXPECT_EQ(house.active, 0);
         EXPECT_EQ(b.visible, 1);
         EXPECT_EQ(b.state, wait ? kBotWaiting : kBotAboutToFollow) << wait;

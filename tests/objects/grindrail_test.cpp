@@ -165,7 +165,7 @@ TEST(GrindrailLock, TheRideFromEntryToSpent) {
     l.vulnerable();
     l.ride_at({100, 0, 15});
     EXPECT_EQ(l.world.health, 7u);
-    EXPECT_TRUE(l.heard(kSoundRailBomb));
+    EXPECT_TRUE(l.heard(kSoundBombBlast));
     EXPECT_EQ(l.objects.explosions, 1u);
     EXPECT_EQ(l.object(l.bomb).active, 0);
     EXPECT_EQ(l.world.grind.sub_state, 7);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "authoring/demo_level02.h"
+#include "input/pad_state.h"
 #include "objects/handlers/gorbubot.h"
 #include "tests/objects/object_fixture.h"
 
@@ -54,7 +55,7 @@ struct Temple {
     }
     void press(std::uint32_t buttons) {
         objects.pad_buttons |= buttons;
-        if (buttons & 0x1000u) objects.action_pressed = 1;
+        if (buttons & kPadY) objects.action_pressed = 1;
     }
     // A squad command: the controller takes it in one tick, the robots (placed
     // before it) in the next.

@@ -1,14 +1,12 @@
 #include <cmath>
 
 #include "tests/objects/level02_fixture.h"
+#include "world/sound_ids.h"
 
 namespace pel::test {
 namespace {
 
 namespace au = authoring;
-
-constexpr std::uint32_t kSoundWall = 0x9a914c5au;
-constexpr std::uint32_t kSoundStatue = 0x995215fau;
 
 float counter(const LevelObject& o) { return o.word_f32(kWordTriggerCounter); }
 void set_counter(LevelObject& o, float v) { o.set_word_f32(kWordTriggerCounter, v); }
@@ -232,7 +230,7 @@ TEST(Level02Statue, ItsHalvesSlideApartOnceItsCountIsReached) {
     set_counter(statue, 1.0f);
     t.tick();
     EXPECT_EQ(statue.state, 1);
-    EXPECT_EQ(t.heard(kSoundStatue), 1u);
+    EXPECT_EQ(t.heard(kSoundStatueOpens), 1u);
     t.tick(100);
     EXPECT_NEAR(statue.word_f32(1), 100 * 0.011f, 1e-4f);  // the status line's word 1
     t.tick(100);
@@ -240,7 +238,7 @@ TEST(Level02Statue, ItsHalvesSlideApartOnceItsCountIsReached) {
     EXPECT_FLOAT_EQ(statue.word_f32(1), 2.168f);
     EXPECT_NEAR(left.position()[0], au::kL02StatueLeft[0] - 2.168f, 1e-4f);
     EXPECT_NEAR(right.position()[0], au::kL02StatueRight[0] + 2.168f, 1e-4f);
-    EXPECT_EQ(t.heard(kSoundStatue), 0u);
+    EXPECT_EQ(t.heard(kSoundStatueOpens), 0u);
 }
 
 TEST(Level02WallPiece, ABerryBlastNearbyBreaksItWithItsNeighbours) {
@@ -264,7 +262,7 @@ TEST(Level02WallPiece, ABerryBlastNearbyBreaksItWithItsNeighbours) {
             EXPECT_EQ(p->state, c.breaks ? 1 : 0) << c.source << c.distance;
             EXPECT_EQ(p->solid, c.breaks ? 0 : 1);
         }
-        EXPECT_EQ(t.heard(kSoundWall), c.breaks ? 1u : 0u);
+        EXPECT_EQ(t.heard(kSoundBreak), c.breaks ? 1u : 0u);
         if (!c.breaks) continue;
         // Thrown away from the blast and up, then gone after 1.6 s.
         EXPECT_LT(pieces[0]->word_f32(2), -3.9f);

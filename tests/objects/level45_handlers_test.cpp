@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "input/pad_state.h"
 #include "objects/handlers/level45_handlers.h"
 #include "tests/objects/synthetic_level.h"
 
@@ -25,7 +26,7 @@ struct Level4 : SyntheticLevel {
         pad = place_at("GiantGorbuGrowthPad", pad_at, {{"growMovie", 2}, {"giantGorbuLevel", 7}});
         free_pad = place_at("GiantGorbuGrowthPad", {-30, 0, 10}, {{"giantGorbuLevel", 8}, {"usable", 0xFFFF0000u}});
     }
-    void press() { objects.pad_buttons |= 0x1000u; }
+    void press() { objects.pad_buttons |= kPadY; }
 };
 
 TEST(Level04StartMoby, AtTheStartGorbuStandsAtTheMarkerWithTheOpeningMovie) {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "input/pad_state.h"
 #include "objects/handlers/level03_common.h"
 #include "objects/handlers/level03_shaft.h"
 #include "tests/objects/synthetic_level.h"
@@ -41,7 +42,7 @@ void kill(World& w, std::uint32_t uid) {
 
 void press_action(ObjectWorld& w) {
     PadEdges e;
-    e.pressed = 0x1000;
+    e.pressed = kPadY;
     w.feed_pad(e);
 }
 
@@ -171,7 +172,7 @@ TEST(ShaftPlatform, RidesDownPastItsStopsAndBombsAndCrashesBelowTheHeroWhoJumped
     ASSERT_TRUE(tick_until(s, [&] { return s.platform().state == 6; }));
     ASSERT_TRUE(tick_until(s, [&] { return s.platform().word_f32(kShaftAux) == 1.0f; }));
     EXPECT_LE(s.y(), -109.0f);
-    EXPECT_TRUE(s.heard(kSoundShaftCrash));
+    EXPECT_TRUE(s.heard(kSoundCrash));
     EXPECT_EQ(s.objects.explosions, 5u);
     ASSERT_EQ(s.objects.effects.size(), 1u);
     EXPECT_FLOAT_EQ(s.objects.effects[0].size, 6.0f);
@@ -352,7 +353,7 @@ TEST(PodBomb, DropsHopsThreeTimesTowardTheHeroAndExplodesForOnePointWithinTwo) {
         EXPECT_EQ(bomb.state, 3);
         EXPECT_FLOAT_EQ(bomb.matrix[13], -19.75f);
         ASSERT_TRUE(tick_until(f, [&] { return bomb.state == 4; }, 3));
-        EXPECT_TRUE(f.heard(kSoundPodBombBlast));
+        EXPECT_TRUE(f.heard(kSoundBombBlast));
         EXPECT_EQ(bomb.visible, 0);
         EXPECT_EQ(f.objects.explosions, 1u);
         EXPECT_EQ(f.world.health, hero_x < 2.0f ? f.world.max_health - 1 : f.world.max_health) << hero_x;

@@ -72,7 +72,7 @@ TEST(ObjectUpdate, AWrenchedCrateDropsItsBoltsAndTheOneAboveFalls) {
     EXPECT_FALSE(crate.active);
     EXPECT_FALSE(crate.visible);
     EXPECT_EQ(d.objects.crates_broken, 1u);
-    EXPECT_TRUE(d.heard(kSoundCrateBreak));
+    EXPECT_TRUE(d.heard(kSoundBreak));
     // base + (u32)(random x spread) bolts, raised to a multiple of 4 and paid in denominations.
     Lcg g;
     const std::uint32_t value = d.objects.bolt_drop_base + static_cast<std::uint32_t>(g.next() * static_cast<float>(d.objects.bolt_drop_spread));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "math/vector.h"
 #include "pilot/pilot.h"
 #include "pilot_mesh.h"
 
@@ -115,7 +115,6 @@ TEST(PilotRoutes, NextWaypointWalksTheCursorAndLooksAhead) {
 }
 
 TEST(PilotRoutes, SteeringSetsOnlyTheLeftStick) {
-    constexpr float kPi = std::numbers::pi_v<float>;
     struct Row {
         float heading, yaw, gain;
         std::uint8_t x, y;

@@ -47,7 +47,7 @@ TEST(DrawQueues, RouteByKindAndSortTransparentFarthestFirst) {
 TEST(DrawQueues, DistanceUsesTheTransformedCentre) {
     DrawCommand c = at(1, 2, 3);
     c.alpha_blend = 1;
-    Matrix4 m = kIdentityMatrix;
+    Mat4 m = kIdentityMatrix;
     m[12] = 10;  // translate x by 10
     DrawQueues q;
     q.clear({1, 2, 3});

@@ -178,7 +178,7 @@ protected:
     void TearDown() override { EXPECT_EQ(renderer.debug_error_count(), 0u); }
 
     // Renders with identity view-projection (clip space = world space) and reads the frame back.
-    Frame render(const FrameParams& frame = {}, const Matrix4& view_projection = kIdentityMatrix) {
+    Frame render(const FrameParams& frame = {}, const Mat4& view_projection = kIdentityMatrix) {
         std::string error;
         EXPECT_TRUE(renderer.render_frame(view_projection, frame, &error)) << error;
         return capture();

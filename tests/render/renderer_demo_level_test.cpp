@@ -12,7 +12,7 @@ TEST_F(RendererTest, DemoLevelFromTheHeroStartShowsTerrainAndSky) {
     ASSERT_TRUE(demo_level(content, level, error)) << error;
     ASSERT_TRUE(std::any_of(level.commands.begin(), level.commands.end(), [](const DrawCommand& c) { return c.sky; }));
     upload(level, content);
-    const Matrix4 vp = demo_view_projection(float(kWidth) / kHeight);
+    const Mat4 vp = demo_view_projection(float(kWidth) / kHeight);
     FrameParams frame;
     frame.eye = demo_eye();
     frame.focus = {authoring::kDemoHeroStart[0], authoring::kDemoHeroStart[1], authoring::kDemoHeroStart[2]};

@@ -4,6 +4,7 @@
 
 #include "render_test_support.h"
 #include "formats/water.h"
+#include "scene/water_animation.h"
 
 namespace pel::render_test {
 namespace {
@@ -270,7 +271,7 @@ TEST_F(RendererTest, TransparentItemsDrawFarthestFirstAndTiesKeepQueueOrder) {
 
 TEST_F(RendererTest, OceanTilesDrawAroundTheFocusWithHalfAlpha) {
     // Looking straight down: clip x = world x / 300, clip y = world z / 300.
-    const Matrix4 down = {1 / 300.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1 / 300.0f, 0, 0, 0, 0, 0.5f, 1};
+    const Mat4 down = {1 / 300.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1 / 300.0f, 0, 0, 0, 0, 0.5f, 1};
     DrawList level;
     const std::uint32_t water = kWhite;
     {

@@ -138,10 +138,10 @@ TEST(DrawList, SpriteIsASquareFacingTheEye) {
 }
 
 TEST(Vector3, NormalizeAndBasisFallBackInsteadOfNaN) {
-    expect_near3(safe_normalize({3, 0, 4}), {0.6f, 0, 0.8f});
-    EXPECT_EQ(safe_normalize({0, 0, 0}), (Float3{0, 1, 0}));
-    EXPECT_EQ(safe_normalize({1e-7f, 0, 0}), (Float3{0, 1, 0}));
-    EXPECT_EQ(safe_normalize({NAN, 0, 0}), (Float3{0, 1, 0}));
+    expect_near3(normalize({3, 0, 4}), {0.6f, 0, 0.8f});
+    EXPECT_EQ(normalize({0, 0, 0}), (Float3{0, 1, 0}));
+    EXPECT_EQ(normalize({1e-7f, 0, 0}), (Float3{0, 1, 0}));
+    EXPECT_EQ(normalize({NAN, 0, 0}), (Float3{0, 1, 0}));
     expect_near3(make_basis({0, 0, 1}, {0, 1, 0}), {-1, 0, 0});
     expect_near3(make_basis({0, 1, 0}, {0, 1, 0}), {0, 0, -1});   // steep: up -> x
     expect_near3(make_basis({0, 0, 1}, {0, 0, 2}), {-1, 0, 0});   // flat: up -> y

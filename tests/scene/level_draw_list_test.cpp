@@ -47,7 +47,7 @@ GdeModel static_model(const char* category, GdeMesh mesh) {
     return m;
 }
 
-GdeModel placed_model(std::vector<Matrix4> instances, GdeMesh mesh) {
+GdeModel placed_model(std::vector<Mat4> instances, GdeMesh mesh) {
     GdeModel m;
     m.category = "prop";
     m.meshes.push_back(std::move(mesh));
@@ -55,7 +55,7 @@ GdeModel placed_model(std::vector<Matrix4> instances, GdeMesh mesh) {
     return m;
 }
 
-Matrix4 translate(float x, float y, float z) { return authoring::translation_matrix(x, y, z); }
+Mat4 translate(float x, float y, float z) { return authoring::translation_matrix(x, y, z); }
 
 LevelContent with_terrain() {
     LevelContent c;
@@ -317,7 +317,7 @@ TEST(LevelDrawList, FailuresLeaveThePreviousList) {
              big.uvs.resize(2 * 1000001);
              big.colors.resize(4 * 1000001);
              big.normals.clear();
-             c.models.push_back(placed_model(std::vector<Matrix4>(16, identity_mat4()), std::move(big)));
+             c.models.push_back(placed_model(std::vector<Mat4>(16, identity_mat4()), std::move(big)));
          },
          "Malformed or excessive native scene geometry"},
         {"too many indices",
@@ -325,7 +325,7 @@ TEST(LevelDrawList, FailuresLeaveThePreviousList) {
              // 3,000,000 indices at 17 placements pass 48,000,000.
              GdeMesh big = triangle_mesh(1);
              big.indices.resize(3000000, 0);
-             c.models.push_back(placed_model(std::vector<Matrix4>(17, identity_mat4()), std::move(big)));
+             c.models.push_back(placed_model(std::vector<Mat4>(17, identity_mat4()), std::move(big)));
          },
          "Malformed or excessive native scene geometry"},
         {"index past the vertices", [](LevelContent& c) { c.models[0].meshes[0].indices[2] = 3; },

@@ -6,6 +6,7 @@
 
 #include "authoring/demo_character.h"
 #include "scene/light_set.h"
+#include "scene/pose.h"
 #include "tests/scene/skin_test_models.h"
 
 namespace {
@@ -44,9 +45,9 @@ TEST(SkinnedDraw, VerticesFollowTheSkinMatricesAndWeights) {
 
     // The same pose through the formats library alone.
     Pose pose;
-    c.model.sample_clip(&wave, 0.6f, true, pose);
+    pel::sample_skeleton_clip(c.model.bones, &wave, 0.6f, true, pose);
     std::vector<Mat4> bone_world, skin;
-    c.model.pose_matrices(pose, bone_world, skin);
+    pel::skeleton_pose_matrices(c.model.bones, pose, bone_world, skin);
     std::size_t at = 1;
     ASSERT_EQ(list.commands.size(), c.model.meshes.size());
     for (std::size_t m = 0; m < c.model.meshes.size(); ++m) {

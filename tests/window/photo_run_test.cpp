@@ -35,7 +35,7 @@ bool no_gl_errors(const std::string& out) { return out.find("; 0 DX11 errors\n")
 // Where a point of the world lands in a width x height picture seen by the camera.
 std::array<std::uint32_t, 2> project(const SceneCamera& camera, const Float3& p, std::uint32_t width,
                                      std::uint32_t height) {
-    const Matrix4 m = camera.view_projection(width, height);
+    const Mat4 m = camera.view_projection(width, height);
     float clip[4];
     for (int c = 0; c < 4; ++c) clip[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
     const float x = (clip[0] / clip[3] + 1.0f) / 2.0f * static_cast<float>(width);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "math/vector.h"
 #include "tests/world/armor_power_fixture.h"
-#include "world/vector_math.h"
 
 namespace pel {
 namespace {

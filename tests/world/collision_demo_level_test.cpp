@@ -6,10 +6,10 @@
 #include <string>
 
 #include "authoring/demo_steps.h"
+#include "math/vector.h"
+#include "tests/world/demo_terrain.h"
 #include "world/collision_mesh.h"
 #include "world/collision_primitives.h"
-#include "world/vector_math.h"
-#include "tests/world/demo_terrain.h"
 
 namespace pel {
 namespace {

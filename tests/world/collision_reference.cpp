@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "math/vector.h"
 #include "world/collision_steps.h"
-#include "world/vector_math.h"
 
 // The queries as one pass over every triangle in list order: the answers the indexed queries
 // must give bit for bit.

@@ -3,15 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "world/vector_math.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
 constexpr float kDt = 1.0f / 30.0f;
-constexpr std::uint32_t kJump = 0x4000;
-constexpr std::uint32_t kWrench = 0x8000;
 constexpr std::uint32_t kGrindLoop = 0x18f5f2be;
 
 PadEdges pressed(std::uint32_t bits, float x = 0.0f) {
@@ -103,14 +102,14 @@ TEST(Grind, JumpInPlaceLastsFiftyTicks) {
     World w;
     w.attach_grind_rail(three_rails(), 0.2f);
     w.audio_events.clear();
-    grind_tick(w, pressed(kJump));
+    grind_tick(w, pressed(kPadA));
     EXPECT_EQ(w.grind.sub_state, 3);
     EXPECT_EQ(w.grind.jumps, 1u);
     EXPECT_EQ(w.grind.clip, 69);
     ASSERT_EQ(w.audio_events.size(), 1u);
     EXPECT_EQ(w.audio_events[0].sound_id, kSoundJump);
     EXPECT_NEAR(w.position[1], 0.16f, 1e-6);
-    grind_tick(w, pressed(kJump));  // ignored in the air
+    grind_tick(w, pressed(kPadA));  // ignored in the air
     EXPECT_EQ(w.grind.jumps, 1u);
     int ticks = 2;
     while (w.grind.sub_state == 3 && ticks < 100) {
@@ -135,7 +134,7 @@ TEST(Grind, LeaningJumpCrossesToTheRailOnThatSide) {
         World w;
         w.position = {0, 0, 2};
         w.attach_grind_rail(three_rails(), 0.2f);
-        grind_tick(w, pressed(kJump, c.stick));
+        grind_tick(w, pressed(kPadA, c.stick));
         EXPECT_EQ(w.grind.rail, c.rail);
         EXPECT_EQ(w.grind.sub_state, c.rail == 0 ? 3 : 2);
         EXPECT_EQ(w.grind.switches, c.rail == 0 ? 0u : 1u);
@@ -153,7 +152,7 @@ TEST(Grind, NoCrossingToARailBehindTooFarOrAtItsLastSegment) {
     World w;
     w.position = {0, 0, 2};
     w.attach_grind_rail(std::move(rails), 0.2f);
-    grind_tick(w, pressed(kJump, -1.0f));
+    grind_tick(w, pressed(kPadA, -1.0f));
     EXPECT_EQ(w.grind.sub_state, 3);
     EXPECT_EQ(w.grind.rail, 0);
 }
@@ -162,7 +161,7 @@ TEST(Grind, WrenchAttackReturnsToRidingAfterTheClip) {
     World w;
     w.attach_grind_rail(three_rails(), 0.2f);
     w.audio_events.clear();
-    grind_tick(w, pressed(kWrench));
+    grind_tick(w, pressed(kPadX));
     EXPECT_EQ(w.grind.sub_state, 6);
     EXPECT_EQ(w.grind.attacks, 1u);
     ASSERT_EQ(w.audio_events.size(), 1u);
@@ -193,7 +192,7 @@ TEST(Grind, FlyingOffTheEndKeepsTheRideSpeedAndFalls) {
     EXPECT_EQ(w.audio_events.back().sound_id, kGrindLoop);
     EXPECT_EQ(w.audio_events.back().release, 1);
     EXPECT_EQ(w.move_state, kMoveGrind);
-    grind_tick(w, pressed(kJump));  // ignored
+    grind_tick(w, pressed(kPadA));  // ignored
     EXPECT_EQ(w.grind.jumps, 0u);
     for (int i = 0; i < 40 && !w.grind.fell_off; ++i) grind_tick(w);
     EXPECT_EQ(w.grind.fell_off, 1);
@@ -216,7 +215,7 @@ TEST(Grind, HitsPushBackDamageAndTheLastOneKills) {
     ASSERT_EQ(w.audio_events.size(), 1u);
     EXPECT_EQ(w.audio_events[0].sound_id, 0x2b583bc3u);
     const float before = w.grind.progress;
-    grind_tick(w, pressed(kJump));  // input ignored while knocked back
+    grind_tick(w, pressed(kPadA));  // input ignored while knocked back
     EXPECT_NEAR(w.grind.progress, before - 0.13333334f, 1e-5);
     EXPECT_EQ(w.grind.hit_cooldown, 14.0f);
     EXPECT_EQ(w.grind.jumps, 0u);
@@ -254,7 +253,7 @@ TEST(Grind, HugeRailsKeepTheHeroFinite) {
     const float big = 3e38f;
     w.attach_grind_rail({{{0, 0, 0}, {0, 0, big}, {big, big, -big}}, {{1, 0, 0}, {NAN, 0, 1}, {2, 2, 2}}}, 1e30f);
     for (int i = 0; i < 100; ++i) {
-        grind_tick(w, pressed(i % 7 == 0 ? kJump : 0, -1.0f));
+        grind_tick(w, pressed(i % 7 == 0 ? kPadA : 0, -1.0f));
         ASSERT_TRUE(is_finite(w.position));
         ASSERT_TRUE(is_finite(w.velocity));
     }

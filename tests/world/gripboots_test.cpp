@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "levels/level_data.h"
-#include "world/vector_math.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
 constexpr float kGripStep = 1.0f / 30.0f;
-constexpr float kPi = 3.14159265f;
 constexpr std::uint32_t kMagnetic = 7;
 constexpr std::uint32_t kPlain = 8;
 
@@ -23,7 +22,7 @@ void add_quad(World& w, const Float3& a, const Float3& b, const Float3& c, const
         t.a = p;
         t.b = q;
         t.c = r;
-        t.normal = normalize_or_up(cross(sub(q, p), sub(r, p)));
+        t.normal = normalize(cross(sub(q, p), sub(r, p)), kUnitY, kDirectionMinLength);
         for (int i = 0; i < 3; ++i) {
             t.box_min[i] = std::min({p[i], q[i], r[i]});
             t.box_max[i] = std::max({p[i], q[i], r[i]});

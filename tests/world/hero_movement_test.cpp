@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "authoring/demo_world.h"
+#include "input/pad_state.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -16,9 +17,6 @@ using namespace pel;
 using namespace pel::test;
 namespace demo = pel::authoring;
 
-constexpr std::uint32_t kJump = 0x4000;
-constexpr std::uint32_t kCrouch = 0x200;
-constexpr std::uint32_t kStrafe = 0x400;
 constexpr float kDt = kTick;
 
 // The states the hero passes through, with repeats collapsed.
@@ -39,7 +37,7 @@ TEST(WorldTick, AnUnusableStepOnlyEmptiesTheSoundList) {
     const Float3 at = w.position;
     for (float dt : {0.0f, -kDt, 0.06f, INFINITY, -INFINITY, NAN}) {
         w.audio_events.push_back({1, 0, 0});
-        w.tick(pad_of(0, -1, 0, kJump), 0.0f, dt, true);
+        w.tick(pad_of(0, -1, 0, kPadA), 0.0f, dt, true);
         EXPECT_TRUE(w.audio_events.empty()) << dt;
         EXPECT_EQ(w.position, at) << dt;
         EXPECT_EQ(w.velocity, (Float3{1, 2, 3})) << dt;
@@ -65,7 +63,7 @@ TEST(HeroController, GroundSpeedFollowsTheStickAndTheCamera) {
     const Case cases[] = {
         {"full stick back", 0, 1, 0, 0, {0, 0, -6}, kMoveRun},
         {"half stick", 0, 0.5f, 0, 0, {0, 0, -3}, kMoveRun},
-        {"crouching", 0, 1, 0, kCrouch, {0, 0, -2}, kMoveCrouch},
+        {"crouching", 0, 1, 0, kPadR1, {0, 0, -2}, kMoveCrouch},
         {"stick left, camera at 0", -1, 0, 0, 0, {6, 0, 0}, kMoveRun},
         {"stick forward, camera turned", 0, -1, q, 0, {6, 0, 0}, kMoveRun},
         {"inside the dead zone", 0, 0.04f, 0, 0, {0, 0, -0.24f}, kMoveIdle},
@@ -95,11 +93,11 @@ TEST(HeroController, HeadingFacesTheMotionOrTheCameraWhileStrafing) {
     World& w = p.world;
     p.tick(pad_of(0, 1));
     EXPECT_NEAR(std::fabs(w.heading), 3.1415927f, 1e-6);  // atan2(-0, -1)
-    p.tick(pad_of(0, 1, kStrafe), 0.25f);
+    p.tick(pad_of(0, 1, kPadL2), 0.25f);
     EXPECT_EQ(w.heading, 0.25f);
     EXPECT_EQ(w.strafing, 1);
     w.strafe_option = 0;
-    p.tick(pad_of(0, 1, kStrafe), 0.0f);
+    p.tick(pad_of(0, 1, kPadL2), 0.0f);
     EXPECT_EQ(w.strafing, 0);
     EXPECT_NEAR(std::fabs(w.heading), 3.1415927f, 1e-6);
 }
@@ -137,7 +135,7 @@ TEST(HeroController, SingleJumpApexAirtimeAndStates) {
     p.tick(pad_of(0, 1));
     trace.add(w.move_state);
     const float ground = w.position[1];
-    p.tick(pad_of(0, 1, 0, kJump));
+    p.tick(pad_of(0, 1, 0, kPadA));
     ASSERT_EQ(w.audio_events.size(), 1u);
     EXPECT_EQ(w.audio_events[0].sound_id, kSoundJump);
     EXPECT_EQ(w.jump_count, 1u);
@@ -161,9 +159,9 @@ TEST(HeroController, SingleJumpApexAirtimeAndStates) {
 TEST(HeroController, DoubleJumpRisesUnderLowGravityAndAThirdIsRefused) {
     PlacedWorld p;
     World& w = p.world;
-    p.tick(pad_of(0, 0, 0, kJump));
+    p.tick(pad_of(0, 0, 0, kPadA));
     p.ticks(3);
-    p.tick(pad_of(0, 0, 0, kJump));
+    p.tick(pad_of(0, 0, 0, kPadA));
     EXPECT_EQ(w.jump_count, 2u);
     EXPECT_EQ(w.low_gravity, 1);
     ASSERT_EQ(w.audio_events.size(), 1u);
@@ -172,7 +170,7 @@ TEST(HeroController, DoubleJumpRisesUnderLowGravityAndAThirdIsRefused) {
     EXPECT_EQ(w.move_state, kMoveJump);
     EXPECT_EQ(w.hero_clip_for_state(), 7u);  // the double-jump clip
     float v = w.velocity[1];
-    p.tick(pad_of(0, 0, 0, kJump));  // a third press does nothing
+    p.tick(pad_of(0, 0, 0, kPadA));  // a third press does nothing
     EXPECT_TRUE(w.audio_events.empty());
     EXPECT_FLOAT_EQ(w.velocity[1], v - 7.2000003f * kDt);
     // Past the apex normal gravity is back.
@@ -190,10 +188,10 @@ TEST(HeroController, WalkingOffALedgeLeavesTwoAirJumpsTheFirstAtFullStrength) {
     p.ticks(6, pad_of(0, 1));
     ASSERT_EQ(w.grounded, 0);
     ASSERT_EQ(w.jump_count, 0u);
-    p.tick(pad_of(0, 1, 0, kJump));
+    p.tick(pad_of(0, 1, 0, kPadA));
     EXPECT_EQ(w.audio_events.at(0).sound_id, kSoundJump);
     EXPECT_FLOAT_EQ(w.velocity[1], 7.2f - 22.0f * kDt);
-    p.tick(pad_of(0, 1, 0, kJump));
+    p.tick(pad_of(0, 1, 0, kPadA));
     EXPECT_EQ(w.audio_events.at(0).sound_id, kSoundAirJump);
     EXPECT_EQ(w.jump_count, 2u);
 }
@@ -224,14 +222,14 @@ TEST(HeroController, HighJump) {
     PlacedWorld p;
     World& w = p.world;
     const float ground = w.position[1];
-    p.tick(pad_of(0, 0.25f, kCrouch, kJump));  // a stick of 0.25 is not yet a long jump
+    p.tick(pad_of(0, 0.25f, kPadR1, kPadA));  // a stick of 0.25 is not yet a long jump
     EXPECT_EQ(w.jump_kind, 4u);
     EXPECT_EQ(w.move_state, kMoveHighJump);
     EXPECT_FLOAT_EQ(w.state_time, 0.3f);  // the clip starts part-way through
     float apex = w.position[1];
     int airtime = 1;
     while (!w.grounded && airtime < 100) {
-        p.tick(pad_of(0, 0.25f, kCrouch));
+        p.tick(pad_of(0, 0.25f, kPadR1));
         apex = std::max(apex, w.position[1]);
         ++airtime;
     }
@@ -245,7 +243,7 @@ TEST(HeroController, HighJumpReachesTheLedge) {
     PlacedWorld p;
     World& w = p.world;
     w.position = {-14, 0.005f, -11.7f};
-    p.tick(pad_of(0, 0, kCrouch, kJump));
+    p.tick(pad_of(0, 0, kPadR1, kPadA));
     for (int i = 0; i < 60; ++i) p.tick(pad_of(0, i > 4 && i < 13 ? 1.0f : 0.0f));
     EXPECT_EQ(w.grounded, 1);
     EXPECT_NEAR(w.position[1], demo::kDemoLedgeTop, 0.01f);
@@ -256,7 +254,7 @@ TEST(HeroController, LongJumpFliesAlongTheTakeOffHeading) {
     PlacedWorld p;
     World& w = p.world;
     const Float3 start = w.position;
-    p.tick(pad_of(0, 0.26f, kCrouch, kJump));
+    p.tick(pad_of(0, 0.26f, kPadR1, kPadA));
     EXPECT_EQ(w.jump_kind, 5u);
     EXPECT_EQ(w.move_state, kMoveLongJump);
     EXPECT_FLOAT_EQ(w.state_time, 0.23333333f);
@@ -281,12 +279,12 @@ TEST(HeroController, GlideHoldsTheFallAtTwoPointTwo) {
     World& w = p.world;
     w.position[1] = 20;  // high above the floor
     w.grounded = 0;
-    p.tick(pad_of(0, 0, 0, kJump));
+    p.tick(pad_of(0, 0, 0, kPadA));
     StateTrace trace;
     int glide_ticks = 0;
     bool entered = false;
     while (glide_ticks < 40) {
-        p.tick(pad_of(0, 0, kJump));
+        p.tick(pad_of(0, 0, kPadA));
         trace.add(w.move_state);
         if (w.move_state == kMoveGlide) {
             if (!entered) {
@@ -302,7 +300,7 @@ TEST(HeroController, GlideHoldsTheFallAtTwoPointTwo) {
     }
     EXPECT_FLOAT_EQ(w.velocity[1], -2.2f);
     const float y = w.position[1];
-    p.tick(pad_of(0, 0, kJump));
+    p.tick(pad_of(0, 0, kPadA));
     EXPECT_NEAR(y - w.position[1], 2.2f * kDt, 1e-5);
     // Letting go ends the glide with the release of its sound; gravity is 22 again.
     p.tick();
@@ -323,7 +321,7 @@ TEST(HeroController, LaunchPadFlightIgnoresTheStickAndAirJumps) {
     EXPECT_EQ(w.move_state, kMoveJump);
     EXPECT_EQ(w.jump_count, 2u);
     EXPECT_FLOAT_EQ(w.position[1], y + 0.05f);
-    p.tick(pad_of(1, 0, 0, kJump));
+    p.tick(pad_of(1, 0, 0, kPadA));
     EXPECT_TRUE(w.audio_events.empty());
     EXPECT_EQ(w.velocity[0], 0.0f);
     EXPECT_EQ(w.velocity[2], 5.0f);
@@ -356,7 +354,7 @@ TEST(HeroController, ScriptedAnimationHoldsTheHeroUntilItEnds) {
     w.start_scripted_animation(19, 33);
     EXPECT_EQ(w.move_state, kMoveScripted);
     EXPECT_EQ(w.scripted_clip, 33u);
-    p.ticks(10, pad_of(0, 1, 0, kJump));
+    p.ticks(10, pad_of(0, 1, 0, kPadA));
     EXPECT_EQ(w.position, at);
     EXPECT_NEAR(w.scripted_time, 10 * kDt, 1e-5);
     w.set_scripted_clip(33);

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "world/vector_math.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
 namespace {
 
 constexpr float kDt = 1.0f / 30.0f;
-constexpr std::uint32_t kFire = 0x2000;
 
 HookshotTarget target_at(const Float3& p, float range = 30.0f, float rope = 5.0f, std::uint8_t swing = 0) {
     HookshotTarget t;
@@ -28,8 +28,8 @@ void start_at(World& w, const HookshotTarget& t) {
 
 PadEdges fire_held(float x = 0.0f, float y = 0.0f) {
     PadEdges p;
-    p.pad.buttons = kFire;
-    p.held = kFire;
+    p.pad.buttons = kPadB;
+    p.held = kPadB;
     p.left_x = x;
     p.left_y = y;
     return p;

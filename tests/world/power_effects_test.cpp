@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "levels/object_catalog.h"
+#include "math/vector.h"
 #include "scene/draw_list.h"
 #include "tests/world/armor_power_fixture.h"
 #include "world/power_effects.h"
-#include "world/vector_math.h"
 
 namespace pel {
 namespace {

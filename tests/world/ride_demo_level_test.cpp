@@ -6,8 +6,8 @@
 
 #include "authoring/demo_rides.h"
 #include "levels/level_data.h"
+#include "math/vector.h"
 #include "tests/world/world_fixture.h"
-#include "world/vector_math.h"
 
 namespace pel {
 namespace {

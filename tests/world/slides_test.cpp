@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "world/vector_math.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {

@@ -8,9 +8,10 @@
 #include "authoring/demo_text_rel.h"
 #include "formats/name_hash.h"
 #include "formats/weapon_tables.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "scene/draw_list.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
@@ -18,8 +19,6 @@ namespace pel {
 namespace {
 
 constexpr float kTick = 1.0f / 30.0f;
-constexpr std::uint32_t kFire = 0x2000;
-constexpr std::uint32_t kNext = 0x1000;
 
 // 23 weapons: 1..13 sold from level 1 or 2, three tiers each; stat row n has value n.
 WeaponTables test_tables() {
@@ -185,14 +184,14 @@ TEST(WeaponSlots, WeaponsOnSaleFollowTheLevelAndSlot14) {
 
 TEST(WeaponSlots, NextWeaponCyclesOwnedSellableSlots) {
     Armed a;
-    a.world.update_weapons(a.press(kNext), kTick);
+    a.world.update_weapons(a.press(kPadY), kTick);
     EXPECT_EQ(a.world.current_weapon, 2u);
     a.world.current_weapon = 12;
-    a.world.update_weapons(a.press(kNext), kTick);
+    a.world.update_weapons(a.press(kPadY), kTick);
     EXPECT_EQ(a.world.current_weapon, 0u);  // wraps past 13..22
 
     World bare;
-    bare.update_weapons(a.press(kNext), kTick);
+    bare.update_weapons(a.press(kPadY), kTick);
     EXPECT_EQ(bare.blaster_mode, 1u);
 }
 
@@ -202,30 +201,30 @@ TEST(Blaster, FiresAimedBoltsWithItsRefire) {
     a.add_enemy(6.0f, 12.0f);   // outside the cone
     a.add_enemy(0.3f, 10.0f);   // in the cone
     a.add_enemy(-0.2f, 15.0f);  // in the cone, farther
-    a.world.update_weapons(a.down(kFire), kTick);
+    a.world.update_weapons(a.down(kPadB), kTick);
     ASSERT_EQ(a.world.projectiles.size(), 1u);
     const Projectile& p = a.world.projectiles[0];
     EXPECT_NEAR(length(p.velocity), 28.0f, 1e-3f);
     const Float3 t{0.3f, 0.55f, 10.0f};
-    const Float3 want = scale(normalize_or_forward(sub(t, p.position)), 28.0f);
+    const Float3 want = scale(normalize(sub(t, p.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 28.0f);
     EXPECT_NEAR(p.velocity[0], want[0], 1e-3f);
     EXPECT_NEAR(p.velocity[2], want[2], 1e-3f);
     EXPECT_EQ(a.world.ammo, 4u);
     EXPECT_FLOAT_EQ(a.world.fire_cooldown, 0.22f);
     EXPECT_EQ(a.world.audio_events.back().sound_id, 0xb78c792fu);
 
-    a.world.update_weapons(a.down(kFire), kTick);
+    a.world.update_weapons(a.down(kPadB), kTick);
     EXPECT_EQ(a.world.projectiles.size(), 1u);  // refire not over
 
     World bare;
     bare.blaster_mode = 1;
     bare.ammo = 1;
-    bare.update_weapons(a.down(kFire), kTick);
+    bare.update_weapons(a.down(kPadB), kTick);
     ASSERT_EQ(bare.projectiles.size(), 1u);
     EXPECT_NEAR(bare.projectiles[0].velocity[2], 42.0f, 1e-4f);
     EXPECT_FLOAT_EQ(bare.fire_cooldown, 0.09f);
     bare.fire_cooldown = 0.0f;
-    bare.update_weapons(a.down(kFire), kTick);
+    bare.update_weapons(a.down(kPadB), kTick);
     EXPECT_EQ(bare.projectiles.size(), 1u);  // empty
     EXPECT_LT(bare.firing_pose_time, 0.33f);  // no new firing pose
 }
@@ -279,7 +278,7 @@ TEST(FireWeapon, PressShotsSpendAmmunitionAndKeepAPressFor035Seconds) {
     a.hold(2);  // lobbed acid bomb
     const std::uint32_t before = a.world.ammo;
     a.world.fire_cooldown = 0.3f;
-    a.world.update_weapons(a.press(kFire), kTick);
+    a.world.update_weapons(a.press(kPadB), kTick);
     int ticks = 0;
     while (a.world.shots.empty() && ticks < 20) {
         a.world.update_weapons(PadEdges{}, kTick);
@@ -292,7 +291,7 @@ TEST(FireWeapon, PressShotsSpendAmmunitionAndKeepAPressFor035Seconds) {
     Armed b;
     b.hold(2);
     b.world.fire_cooldown = 0.45f;
-    b.world.update_weapons(b.press(kFire), kTick);
+    b.world.update_weapons(b.press(kPadB), kTick);
     for (int i = 0; i < 20; ++i) b.world.update_weapons(PadEdges{}, kTick);
     EXPECT_TRUE(b.world.shots.empty());
 }
@@ -313,7 +312,7 @@ TEST(FireWeapon, EachWeaponSpawnsItsShots) {
         a.hold(c.weapon);
         if (c.weapon == 10) a.world.ammo = 5;  // all-weapons leaves it empty
         const std::uint32_t before = a.world.ammo;
-        a.world.update_weapons(a.press(kFire), kTick);
+        a.world.update_weapons(a.press(kPadB), kTick);
         ASSERT_EQ(a.world.shots.size(), c.shots) << c.weapon;
         EXPECT_EQ(a.world.shots[0].kind, c.kind) << c.weapon;
         EXPECT_EQ(a.world.shots[0].weapon, c.weapon);
@@ -335,12 +334,12 @@ TEST(FireWeapon, FreeToFireGatesEveryWeapon) {
     Armed a;
     a.hold(1);
     a.world.combo_time = 0.5f;
-    a.world.update_weapons(a.press(kFire), kTick);
+    a.world.update_weapons(a.press(kPadB), kTick);
     EXPECT_TRUE(a.world.shots.empty());
     EXPECT_EQ(a.world.fire_request, 0.0f);
     a.world.combo_time = -1.0f;
     a.world.swimming = 1;
-    a.world.update_weapons(a.press(kFire), kTick);
+    a.world.update_weapons(a.press(kPadB), kTick);
     EXPECT_TRUE(a.world.shots.empty());
 }
 
@@ -348,11 +347,11 @@ TEST(FireWeapon, ShieldCannotBeRaisedTwiceAndDamagesNearEnemies) {
     Armed a;
     a.world.bind_weapons(&a.tables, 3, true);
     a.hold(5);
-    a.world.update_weapons(a.press(kFire), kTick);
+    a.world.update_weapons(a.press(kPadB), kTick);
     EXPECT_FLOAT_EQ(a.world.shield_time, 12.0f - 0.0f);
     const std::uint32_t ammo = a.world.ammo;
     a.world.fire_cooldown = 0.0f;
-    a.world.update_weapons(a.press(kFire), kTick);
+    a.world.update_weapons(a.press(kPadB), kTick);
     EXPECT_EQ(a.world.ammo, ammo);
     const std::size_t near = a.add_enemy(0.0f, 1.6f, 1000.0f);
     const std::size_t far = a.add_enemy(0.0f, 1.8f, 1000.0f);
@@ -367,7 +366,7 @@ TEST(FireWeapon, SprayAndRayDrainWhileHeld) {
     a.hold(8);
     const std::size_t e = a.add_enemy(0.0f, 4.0f, 1000.0f);
     const std::uint32_t ammo = a.world.ammo;
-    for (int i = 0; i < 7; ++i) a.world.update_weapons(a.down(kFire), kTick);
+    for (int i = 0; i < 7; ++i) a.world.update_weapons(a.down(kPadB), kTick);
     EXPECT_EQ(a.world.ammo, ammo - 3);  // one unit per 0.1 s
     EXPECT_NEAR(a.world.enemies[e].health, 1000.0f - 7 * 65.0f * kTick * 30.0f, 1e-2f);
     EXPECT_EQ(a.world.enemies[e].state, EnemyState::alert);
@@ -376,7 +375,7 @@ TEST(FireWeapon, SprayAndRayDrainWhileHeld) {
     b.world.bind_weapons(&b.tables, 3, true);
     b.hold(9);
     const std::size_t f = b.add_enemy(0.0f, 10.0f, 1000.0f);
-    b.world.update_weapons(b.down(kFire), kTick);
+    b.world.update_weapons(b.down(kPadB), kTick);
     EXPECT_EQ(b.world.beam_visible, 1);
     EXPECT_NEAR(b.world.beam_end[1], 0.55f, 1e-5f);
     EXPECT_NEAR(b.world.enemies[f].health, 1000.0f - 109.0f, 1e-3f);
@@ -393,7 +392,7 @@ TEST(FireWeapon, SuctionNeverOverfillsTheWeapon) {
     a.add_enemy(0.05f, 0.9f);
     a.add_enemy(-0.05f, 0.9f);
     for (Enemy& e : a.world.enemies) e.position[1] = 0.35f;  // centre at the muzzle height
-    a.world.update_weapons(a.down(kFire), kTick);
+    a.world.update_weapons(a.down(kPadB), kTick);
     EXPECT_EQ(a.world.ammo, a.world.ammo_capacity);
     EXPECT_EQ(a.world.defeated, 3u);
     EXPECT_TRUE(a.world.shots.empty());
@@ -407,7 +406,7 @@ TEST(FireWeapon, CowRayTurnsItsTargetAfter15Seconds) {
     const std::uint32_t ammo = a.world.ammo;
     int ticks = 0;
     while (a.world.enemies[0].state != EnemyState::dead && ticks < 100) {
-        a.world.update_weapons(a.down(kFire), kTick);
+        a.world.update_weapons(a.down(kPadB), kTick);
         ++ticks;
     }
     EXPECT_EQ(ticks, 46);  // cow_ray_time exceeds 1.5 s
@@ -422,7 +421,7 @@ TEST(Shots, PelletsFlyAndHitWithTheirDamage) {
     a.hold(1);
     const std::size_t e = a.add_enemy(0.0f, 3.0f, 1000.0f);
     a.world.enemies[e].position[1] = 0.4f;
-    a.world.update_weapons(a.press(kFire), kTick);
+    a.world.update_weapons(a.press(kPadB), kTick);
     const Float3 start = a.world.shots[0].position;
     a.world.update_shots(kTick);
     EXPECT_TRUE(a.world.shots.size() < 9u);  // the centre pellets reached the enemy
@@ -437,7 +436,7 @@ TEST(Shots, AcidBombBurstsAndLeavesAPool) {
     Armed a;
     a.world.bind_weapons(&a.tables, 3, true);
     a.hold(2);
-    a.world.update_weapons(a.press(kFire), kTick);
+    a.world.update_weapons(a.press(kPadB), kTick);
     ASSERT_EQ(a.world.shots.size(), 1u);
     EXPECT_FLOAT_EQ(a.world.shots[0].delay, 0.25f);
     const std::size_t e = a.add_enemy(0.0f, 9.0f, 1000.0f);
@@ -630,9 +629,9 @@ TEST(DemoWeapons, EveryFiredWeaponHitsAnEnemyOnDiscData) {
         // The salvo's rockets home in on a wide curve: their enemy stands farther off.
         const std::size_t e = a.add_enemy(0.0f, w == 13 ? 16.0f : 6.0f, 1000.0f);
         ASSERT_EQ(a.world.weapon_tables->defs[w].kind, 2u);
-        a.world.update_weapons(a.press(kFire), kTick);
+        a.world.update_weapons(a.press(kPadB), kTick);
         for (int i = 0; i < 150 && a.world.enemies[e].health == 1000.0f; ++i) {
-            a.world.update_weapons(a.down(kFire), kTick);
+            a.world.update_weapons(a.down(kPadB), kTick);
             a.world.update_shots(kTick);
         }
         EXPECT_LT(a.world.enemies[e].health, 1000.0f);

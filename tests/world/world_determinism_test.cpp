@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "input/pad_state.h"
 #include "tests/world/synthetic_hero.h"
 #include "tests/world/world_fixture.h"
 
@@ -59,10 +60,10 @@ std::uint64_t run_script(const PlayerAssets& assets, std::set<HeroMoveState>* vi
     for (int t = 0; t < 3000; ++t) {
         const float a = static_cast<float>(t) * 0.013f;
         PadEdges pad = pad_of(std::sin(a), -std::cos(a * 0.7f));
-        if (t % 47 == 0 || t % 47 == 9) pad.pressed |= 0x4000;
-        if (t % 47 > 12 && t % 47 < 30) pad.pad.buttons |= 0x4000;
-        if (t % 113 < 3) pad.pad.buttons |= 0x200;
-        if (t % 200 > 150) pad.pad.buttons |= 0x400;
+        if (t % 47 == 0 || t % 47 == 9) pad.pressed |= kPadA;
+        if (t % 47 > 12 && t % 47 < 30) pad.pad.buttons |= kPadA;
+        if (t % 113 < 3) pad.pad.buttons |= kPadR1;
+        if (t % 200 > 150) pad.pad.buttons |= kPadL2;
         pad.pad.buttons |= pad.pressed;
         if (t % 500 == 250) w.damage_hero(2, {0, 0, 0}, true);
         p.tick(pad, a * 0.1f);

@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "authoring/col_writer.h"
+#include "input/pad_state.h"
+#include "math/vector.h"
 #include "world/player_assets.h"
-#include "world/vector_math.h"
 #include "world/weapons.h"
 #include "world/world.h"
 
@@ -14,8 +15,6 @@ namespace pel {
 namespace {
 
 constexpr float kSwingStep = 1.0f / 30.0f;
-constexpr std::uint32_t kWrench = 0x8000;
-constexpr std::uint32_t kStrafe = 0x400;
 
 PadEdges press(std::uint32_t pressed, std::uint32_t down = 0) {
     PadEdges p;
@@ -65,17 +64,17 @@ TEST(WrenchCombo, QueueWindowsAndNextSwing) {
         Wrench w;
         w.world.start_wrench_combo(0);
         w.world.combo_time = c.clock;
-        w.world.update_wrench_input(press(kWrench));
+        w.world.update_wrench_input(press(kPadX));
         EXPECT_EQ(w.world.combo_queued != 0, c.queued) << c.clock;
     }
 
     Wrench w;
-    w.world.update_wrench_input(press(kWrench));
+    w.world.update_wrench_input(press(kPadX));
     EXPECT_EQ(w.world.combo_step, 0u);
     EXPECT_FLOAT_EQ(w.world.combo_time, 0.4f);
     EXPECT_EQ(w.world.combo_swings, 1u);
     w.world.combo_time = 0.72f;
-    w.world.update_wrench_input(press(kWrench));
+    w.world.update_wrench_input(press(kPadX));
     w.world.update_wrench_clocks(PadEdges{}, 0.0f, kSwingStep);  // 0.7733: not yet past 0.8
     EXPECT_EQ(w.world.combo_step, 0u);
     w.world.update_wrench_clocks(PadEdges{}, 0.0f, kSwingStep);
@@ -118,7 +117,7 @@ TEST(WrenchSlam, RisesFallsLandsAndHitsHarder) {
     Wrench w;
     w.world.position = {0.0f, 1.0f, 0.0f};
     w.world.grounded = 0;
-    w.world.tick(press(kWrench), 0.0f, kSwingStep, true);
+    w.world.tick(press(kPadX), 0.0f, kSwingStep, true);
     EXPECT_EQ(w.world.slams, 1u);
     EXPECT_EQ(w.world.slam_phase, 1u);
     EXPECT_GT(w.world.velocity[1], 0.0f);
@@ -145,7 +144,7 @@ TEST(WrenchSlam, RisesFallsLandsAndHitsHarder) {
 TEST(WrenchThrow, FliesOutAndBackHittingEachEnemyTwice) {
     Wrench w;
     const std::size_t e = w.add_enemy(0.0f, 3.0f);
-    w.world.tick(press(kWrench, kStrafe), 0.0f, kSwingStep, true);
+    w.world.tick(press(kPadX, kPadL2), 0.0f, kSwingStep, true);
     EXPECT_EQ(w.world.wrench_throws, 1u);
     int release = 0;
     while (w.world.wrench_out == 0 && release < 40) {

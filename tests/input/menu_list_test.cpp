@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "formats/menu_list.h"
+#include "input/menu_list.h"
+#include "input/pad_state.h"
 
 namespace {
 
-constexpr std::uint32_t kUp = 0x10, kDown = 0x40, kAccept = 0x4000;
+using pel::kPadA;
+using pel::kPadDown;
+using pel::kPadUp;
 
 // Items given as "e" (enabled, visible), "d" (disabled), "i" (invisible); actions 1, 2, ...
 pel::MenuList menu(const char* kinds, std::uint64_t selected) {
@@ -25,19 +28,19 @@ pel::MenuList menu(const char* kinds, std::uint64_t selected) {
 TEST(MenuList, MoveSelection) {
     struct Row { const char* kinds; std::uint64_t from; std::uint32_t bits; bool moved; std::uint64_t to; };
     const Row rows[] = {
-        {"ede", 0, kDown, true, 2},
-        {"ede", 0, kUp, true, 2},
-        {"ede", 2, kDown, true, 0},
-        {"ede", 2, kUp, true, 0},
-        {"eee", 1, kUp | kDown, true, 0},  // up wins
-        {"edi", 0, kDown, false, 0},       // nothing else to reach
-        {"edi", 0, kUp, false, 0},
+        {"ede", 0, kPadDown, true, 2},
+        {"ede", 0, kPadUp, true, 2},
+        {"ede", 2, kPadDown, true, 0},
+        {"ede", 2, kPadUp, true, 0},
+        {"eee", 1, kPadUp | kPadDown, true, 0},  // up wins
+        {"edi", 0, kPadDown, false, 0},       // nothing else to reach
+        {"edi", 0, kPadUp, false, 0},
         {"eee", 0, 0, false, 0},           // no direction on an enabled item
         {"ede", 1, 0, true, 2},            // no direction on a disabled item: forward
         {"eie", 1, 0, false, 1},           // an enabled but invisible item stays without a direction
-        {"e", 0, kDown, false, 0},
-        {"ee", 2, kDown, false, 2},        // selection out of range
-        {"", 0, kDown, false, 0},
+        {"e", 0, kPadDown, false, 0},
+        {"ee", 2, kPadDown, false, 2},        // selection out of range
+        {"", 0, kPadDown, false, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.kinds << " from " << r.from << " bits " << r.bits);
@@ -49,19 +52,19 @@ TEST(MenuList, MoveSelection) {
 
 TEST(MenuList, HandlePad) {
     pel::MenuList m = menu("ede", 0);
-    EXPECT_EQ(m.handle_pad(kAccept), 1u);
-    EXPECT_EQ(m.handle_pad(kDown), 0u);
+    EXPECT_EQ(m.handle_pad(kPadA), 1u);
+    EXPECT_EQ(m.handle_pad(kPadDown), 0u);
     EXPECT_EQ(m.selected, 2u);
-    EXPECT_EQ(m.handle_pad(kAccept | kDown), 3u);  // accept does not move
+    EXPECT_EQ(m.handle_pad(kPadA | kPadDown), 3u);  // accept does not move
     EXPECT_EQ(m.selected, 2u);
 
     // Accept on a disabled item: 0 and no move; no direction then moves forward.
     m.selected = 1;
-    EXPECT_EQ(m.handle_pad(kAccept), 0u);
+    EXPECT_EQ(m.handle_pad(kPadA), 0u);
     EXPECT_EQ(m.selected, 1u);
     EXPECT_EQ(m.handle_pad(0), 0u);
     EXPECT_EQ(m.selected, 2u);
 
     m.selected = 3;
-    EXPECT_EQ(m.handle_pad(kAccept), 0u);
+    EXPECT_EQ(m.handle_pad(kPadA), 0u);
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "formats/pose.h"
+#include "scene/pose.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST(Pose, SampleClipMapsTime) {
         {&late, 1.0f, false, 5.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.time << " loop " << c.loop);
+        SCOPED_TRACE(::testing::Message() << c.time << " loop " << c.loop);
         Pose out(9);  // stale contents are replaced
         pel::sample_skeleton_clip(bones, c.clip, c.time, c.loop, out);
         ASSERT_EQ(out.size(), bones.size());

@@ -1,4 +1,4 @@
-#include "formats/pose.h"
+#include "scene/pose.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include "formats/model_catalog.h"
 #include "formats/skinned_gde.h"
 #include "formats/wad.h"
+#include "scene/pose.h"
 
 // The demo disc's "/SP.WAD" lists the character, which decodes and poses.
 TEST(DemoCharacter, ListsDecodesAndPoses) {
@@ -47,14 +48,14 @@ TEST(DemoCharacter, ListsDecodesAndPoses) {
 
     // At rest every skin matrix is the identity: the inverse binds match.
     std::vector<pel::Mat4> world, skin;
-    model.pose_matrices({}, world, skin);
+    pel::skeleton_pose_matrices(model.bones, {}, world, skin);
     for (const pel::Mat4& m : skin)
         for (int e = 0; e < 16; ++e) EXPECT_NEAR(m[e], pel::identity_mat4()[e], 1e-5f);
 
     // Mid-wave the arm's far end has swung up: the arm bone turned 90 degrees.
     pel::Pose pose;
-    model.sample_clip(&bank[1], 0.5f, false, pose);
-    model.pose_matrices(pose, world, skin);
+    pel::sample_skeleton_clip(model.bones, &bank[1], 0.5f, false, pose);
+    pel::skeleton_pose_matrices(model.bones, pose, world, skin);
     const pel::Float3 hand = pel::transform_point({0.85f, 1.85f, 0.0f}, skin[3]);
     EXPECT_NEAR(hand[0], 0.25f, 0.02f);
     EXPECT_GT(hand[1], 2.3f);

@@ -1,4 +1,4 @@
-#include "formats/menu_list.h"
+#include "input/menu_list.h"
 
 #include "input/pad_state.h"
 

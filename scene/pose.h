@@ -1,22 +1,13 @@
 #pragma once
-// Skeletons, sampled poses, blending and bone matrices.
+// Sampled poses of skeletons, their blending and bone matrices.
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "formats/anim_bank.h"
-#include "formats/pose_math.h"
+#include "formats/skeleton.h"
 
 namespace pel {
-
-constexpr std::uint8_t kRootBone = 255;
-
-struct Bone {
-    std::uint8_t parent = kRootBone;  // an earlier bone, or kRootBone
-    std::uint8_t id = 0;
-    Mat4 inverse_bind = identity_mat4();
-    BonePose rest;
-};
 
 using Pose = std::vector<BonePose>;
 using PoseView = std::span<const BonePose>;
