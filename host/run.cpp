@@ -24,26 +24,36 @@
 #include "ui/frontend.h"
 
 namespace pel {
+namespace {
 
-int run(const std::vector<std::string>& args) {
-    if (args.size() < 2 || is_help_request(args[1])) {
-        const std::string_view usage = usage_text();
-        std::fwrite(usage.data(), 1, usage.size(), stdout);
-        std::fputc('\n', stdout);
-        return args.size() < 2 ? 2 : 0;
-    }
+void print_usage() {
+    const std::string_view usage = usage_text();
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
+    std::fputc('\n', stdout);
+}
 
-    // Settings files first; the command line is applied on top of them.
-    HostSettings settings;
+// The settings files; the command line is applied on top of them.
+void read_settings_files(HostSettings& settings) {
     settings.display_path = display_settings_path();
     settings.display = read_display_settings(settings.display_path);
     settings.play_style_path = play_style_settings_path();
     settings.play_style = read_play_style_settings(settings.play_style_path);
-    const std::filesystem::path disc_path = args[1];
-    OptionValues options;
     settings.hero_import_path = hero_import_settings_path();
     settings.hero_import = read_hero_import_settings(settings.hero_import_path);
+}
 
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+    if (args.size() < 2 || is_help_request(args[1])) {
+        print_usage();
+        return args.size() < 2 ? 2 : 0;
+    }
+
+    HostSettings settings;
+    read_settings_files(settings);
+    const std::filesystem::path disc_path = args[1];
+    OptionValues options;
     parse_options(args, 2, settings, options);
     check_options(settings, options);
 
