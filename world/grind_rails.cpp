@@ -18,16 +18,6 @@ constexpr std::uint32_t kSoundGateHit = 0x0a653cd9;
 constexpr std::uint32_t kSoundGateHit2 = 0x15c067fe;
 constexpr float kSwitchTicks = 60.001194f;
 
-enum : std::int32_t {
-    kRide = 1,
-    kCross = 2,
-    kJump = 3,
-    kFlyOff = 5,
-    kAttack = 6,
-    kBombHit = 7,
-    kGateHit = 8,
-};
-
 // Two damped sub-steps of p toward t per axis; returns the last change.
 Float3 ease_rail_position(Float3& p, const Float3& t, const Float3& rate) {
     Float3 last{};
@@ -93,7 +83,7 @@ void World::attach_grind_rail(std::vector<Rail> rails, float speed) {
     grind = GrindState{};
     grind.rails = std::move(rails);
     grind.speed = std::isfinite(speed) ? speed : 0.0f;
-    grind.sub_state = kRide;
+    grind.sub_state = GrindMove::ride;
     grind.hit_cooldown = 60.0f;
     std::uint64_t k = 0;
     project_on_polyline(grind.rails[0], position, grind.progress, k);
@@ -131,8 +121,8 @@ void fly_off_rail(World& w, const Float3& p0) {
 
 void start_fly_off(World& w) {
     GrindState& g = w.grind;
-    if (g.sub_state != kCross && g.sub_state != kJump) g.vertical_speed = 0.0f;
-    g.sub_state = kFlyOff;
+    if (g.sub_state != GrindMove::cross && g.sub_state != GrindMove::jump) g.vertical_speed = 0.0f;
+    g.sub_state = GrindMove::fly_off;
     g.gravity = 0.0064f;
     g.leave_height = w.position[1];
     const float h = std::hypot(g.position_rate[0], g.position_rate[2]);
@@ -147,7 +137,7 @@ std::int32_t find_side_rail(const World& w, float& found_arc) {
     const GrindState& g = w.grind;
     std::int32_t found = -1;
     Float3 side{g.direction[2], 0.0f, -g.direction[0]};
-    if (g.lean == 2) side = scale(side, -1.0f);
+    if (g.lean == GrindLean::right) side = scale(side, -1.0f);
     float best = 36.0f;
     for (std::size_t i = 0; i < g.rails.size(); ++i) {
         const Rail& other = g.rails[i];
@@ -173,20 +163,22 @@ void read_grind_pad(World& w, const PadEdges& pad) {
     GrindState& g = w.grind;
     const float lx = std::isfinite(pad.left_x) ? pad.left_x : 0.0f;
     const std::uint32_t down = pad.pad.buttons;
-    g.lean = lx < -0.5f || (down & kButtonLeft) ? 1 : lx > 0.5f || (down & kButtonRight) ? 2 : 0;
-    const std::int32_t lean_clip = g.lean == 1 ? 67 : g.lean == 2 ? 68 : 66;
+    g.lean = lx < -0.5f || (down & kButtonLeft)    ? GrindLean::left
+             : lx > 0.5f || (down & kButtonRight) ? GrindLean::right
+                                                  : GrindLean::none;
+    const std::int32_t lean_clip = g.lean == GrindLean::left ? 67 : g.lean == GrindLean::right ? 68 : 66;
     if (pad.pressed & kButtonJump) {
-        if (g.sub_state == kRide || g.sub_state == kAttack) {
+        if (g.sub_state == GrindMove::ride || g.sub_state == GrindMove::attack) {
             float found_arc = 0.0f;
-            const std::int32_t found = g.lean != 0 ? find_side_rail(w, found_arc) : -1;
+            const std::int32_t found = g.lean != GrindLean::none ? find_side_rail(w, found_arc) : -1;
             if (found >= 0) {
                 g.switches += 1;
                 g.progress = found_arc;
                 g.rail = found;
                 g.switch_timer = kSwitchTicks;
-                g.sub_state = kCross;
+                g.sub_state = GrindMove::cross;
             } else {
-                g.sub_state = kJump;
+                g.sub_state = GrindMove::jump;
             }
             g.jumps += 1;
             g.height = 0.0f;
@@ -195,10 +187,10 @@ void read_grind_pad(World& w, const PadEdges& pad) {
             set_grind_clip(w, 69);
             w.push_sound(kSoundJump);
         }
-    } else if (g.sub_state == kRide) {
+    } else if (g.sub_state == GrindMove::ride) {
         if (pad.pressed & kButtonWrench) {
             g.attacks += 1;
-            g.sub_state = kAttack;
+            g.sub_state = GrindMove::attack;
             g.attack_ticks = 0.0f;
             set_grind_clip(w, 70);
             w.push_sound(kSoundGrindAttack);
@@ -212,13 +204,13 @@ void read_grind_pad(World& w, const PadEdges& pad) {
 void advance_grind_hop(World& w, float clip_duration) {
     GrindState& g = w.grind;
     auto back_to_riding = [&] {
-        g.sub_state = kRide;
+        g.sub_state = GrindMove::ride;
         set_grind_clip(w, 66);
     };
-    if (g.sub_state == kAttack) {
+    if (g.sub_state == GrindMove::attack) {
         g.attack_ticks += 1.0f;
         if (w.state_time * 1.5f >= clip_duration) back_to_riding();
-    } else if (g.sub_state == kCross || g.sub_state == kJump) {
+    } else if (g.sub_state == GrindMove::cross || g.sub_state == GrindMove::jump) {
         g.height += g.vertical_speed;
         g.vertical_speed -= g.gravity;
         if (g.height < 0.0f) {
@@ -226,7 +218,7 @@ void advance_grind_hop(World& w, float clip_duration) {
             back_to_riding();
             w.push_sound(kSoundGrindLand);
         }
-    } else if (g.sub_state == kBombHit || g.sub_state == kGateHit) {
+    } else if (g.sub_state == GrindMove::bomb_hit || g.sub_state == GrindMove::gate_hit) {
         g.height = std::max(0.0f, g.height + g.vertical_speed);
         g.vertical_speed -= g.gravity;
         if (w.state_time >= clip_duration && g.height == 0.0f) back_to_riding();
@@ -247,7 +239,7 @@ void World::update_grind(const PadEdges& pad) {
     const float clip_duration = clip != nullptr ? clip->duration : 0.5f;
     const Float3 p0 = position;
 
-    if (g.sub_state == kFlyOff) {
+    if (g.sub_state == GrindMove::fly_off) {
         fly_off_rail(*this, p0);
         return;
     }
@@ -256,20 +248,20 @@ void World::update_grind(const PadEdges& pad) {
     std::uint64_t segment = 0;
     bool past_end = false;
     Float3 target{};
-    if (g.sub_state == kBombHit || g.sub_state == kGateHit) {
+    if (g.sub_state == GrindMove::bomb_hit || g.sub_state == GrindMove::gate_hit) {
         g.progress = std::max(0.0f, g.progress - g.back_speed);
         g.hit_cooldown = 15.0f;
         target = point_along_polyline(rail, g.progress, segment, past_end);
     } else {
         g.progress += g.speed;
         target = point_along_polyline(rail, g.progress, segment, past_end);
-        if (g.sub_state == kCross) {
+        if (g.sub_state == GrindMove::cross) {
             const float f = g.switch_timer / kSwitchTicks;
             g.switch_timer -= 1.0f;
             target = add(scale(g.position, f), scale(target, 1.0f - f));
             if (g.switch_timer <= 0.0f) {
                 g.switch_timer = 0.0f;
-                g.sub_state = kJump;
+                g.sub_state = GrindMove::jump;
             }
         }
         if (past_end && dot(sub(rail.back(), position), g.direction) < 0.0f) {
@@ -304,11 +296,11 @@ void World::update_grind(const PadEdges& pad) {
 }
 
 void World::hit_on_grind_rail(std::uint8_t kind, float strength, std::uint32_t damage) {
-    if (move_state != kMoveGrind || grind.sub_state == kFlyOff || health == 0) return;
+    if (move_state != kMoveGrind || grind.sub_state == GrindMove::fly_off || health == 0) return;
     // Only a bomb (0) and a gate (1) are known; anything else counts as a bomb.
     const bool gate = kind == 1;
     GrindState& g = grind;
-    g.sub_state = gate ? kGateHit : kBombHit;
+    g.sub_state = gate ? GrindMove::gate_hit : GrindMove::bomb_hit;
     g.vertical_speed = 0.06666667f;
     g.gravity = 0.0055555599f;
     const float s = std::isfinite(strength) ? 0.6f * strength : 0.0f;

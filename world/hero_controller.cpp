@@ -50,7 +50,8 @@ void move_with_collision(World& w, float step) {
 }
 
 bool attack_busy(const World& w) {
-    return w.combo_time >= 0.0f || w.slam_phase != 0 || (w.throw_time >= 0.0f && w.throw_time < kThrowWindUp);
+    return w.combo_time >= 0.0f || w.slam_phase != SlamPhase::none ||
+           (w.throw_time >= 0.0f && w.throw_time < kThrowWindUp);
 }
 
 // Deep water starts the swim; shallow water the wade.
@@ -247,7 +248,7 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
                       velocity[1] < 0.0f && (down & kButtonJump);
     if (control.gliding) jump_kind = 0;
 
-    if (combo_time >= 0.0f || slam_phase != 0)
+    if (combo_time >= 0.0f || slam_phase != SlamPhase::none)
         update_attack_movement(pad, camera_yaw, dt);
     else
         move_hero(*this, control, busy, dt);
@@ -268,7 +269,7 @@ void World::choose_move_state(const HeroControl& control, float dt) {
     HeroMoveState next;
     if (health == 0) {
         next = kMoveDeath;
-    } else if (move_state == kMoveHookshot && hookshot.phase != 0) {
+    } else if (move_state == kMoveHookshot && hookshot.phase != HookshotPhase::none) {
         next = move_state;
     } else if (swimming) {
         next = control.moving ? kMoveSwim : kMoveTreadWater;
@@ -276,7 +277,7 @@ void World::choose_move_state(const HeroControl& control, float dt) {
         next = kMoveHit;
     } else if (jump_out_time > 0.0f) {
         next = kMoveWaterJumpOut;
-    } else if (slam_phase != 0) {
+    } else if (slam_phase != SlamPhase::none) {
         next = kMoveWrenchSlam;
     } else if (throw_time >= 0.0f) {
         next = kMoveWrenchThrow;
