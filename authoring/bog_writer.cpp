@@ -92,17 +92,9 @@ BogTriggerDef make_trigger(std::uint32_t tag, const Mat4& matrix, std::uint8_t s
     return {tag, matrix, affine_inverse(matrix), shape};
 }
 
-BogLayout write_bog(const BogContents& contents) {
-    BogLayout out;
-    ByteWriter w;
-    w.zeros(128);
-    w.bytes[0] = 'B';
-    w.bytes[1] = 'O';
-    w.bytes[2] = 'G';
-    w.bytes[3] = ' ';
-    w.put_u32(4, 60);
-    std::copy(contents.ambient.begin(), contents.ambient.end(), w.bytes.begin() + 16);
+namespace {
 
+void write_lights(ByteWriter& w, const BogContents& contents) {
     w.put_u32(28, here(w));
     w.put_u32(32, static_cast<std::uint32_t>(contents.directional.size()));
     for (const DirectionalLight& l : contents.directional) {
@@ -122,8 +114,11 @@ BogLayout write_bog(const BogContents& contents) {
         w.u32(l.colour);
         w.f32(l.radius);
     }
+}
 
-    // Class directory, then one instance table holding every class run in order.
+// Class directory, then one instance table holding every class run in order, then the
+// loose instances; the records in table order.
+std::vector<const BogInstanceDef*> write_instance_table(ByteWriter& w, const BogContents& contents, BogLayout& out) {
     const std::uint32_t dir = here(w);
     w.put_u32(44, dir);
     w.put_u32(48, static_cast<std::uint32_t>(contents.classes.size()));
@@ -165,7 +160,10 @@ BogLayout write_bog(const BogContents& contents) {
         w.put_u32(at + 64, owner[n]);
         w.put_u32(at + 68, all[n]->variant);
     }
+    return all;
+}
 
+void write_variant_tables(ByteWriter& w, const BogContents& contents, BogLayout& out) {
     for (std::size_t k = 0; k < contents.classes.size(); ++k) {
         const BogClassDef& c = contents.classes[k];
         if (c.variants.empty()) {
@@ -184,13 +182,9 @@ BogLayout write_bog(const BogContents& contents) {
             w.put_u32(row + 32, v.type_word);
         }
     }
-    for (std::size_t n = 0; n < all.size(); ++n) {
-        if (all[n]->properties.empty()) continue;
-        w.put_u32(out.instance_records[n] + 84, here(w));
-        w.raw(all[n]->properties);
-        w.align(4);
-    }
+}
 
+void write_triggers(ByteWriter& w, const BogContents& contents, BogLayout& out) {
     w.put_u32(60, here(w));
     w.put_u32(64, static_cast<std::uint32_t>(contents.triggers.size()));
     for (const BogTriggerDef& t : contents.triggers) {
@@ -202,7 +196,10 @@ BogLayout write_bog(const BogContents& contents) {
         put_matrix(w, at + 68, t.inverse);
         w.bytes[at + 136] = t.shape;
     }
+}
 
+// Curve rows, each followed by its name, the words of its points that have one, and its points.
+void write_curves(ByteWriter& w, const BogContents& contents, BogLayout& out) {
     const std::uint32_t curves = here(w);
     w.put_u32(76, curves);
     w.put_u32(80, static_cast<std::uint32_t>(contents.curves.size()));
@@ -233,6 +230,32 @@ BogLayout write_bog(const BogContents& contents) {
             w.u32(data_at[p]);
         }
     }
+}
+
+}  // namespace
+
+BogLayout write_bog(const BogContents& contents) {
+    BogLayout out;
+    ByteWriter w;
+    w.zeros(128);
+    w.bytes[0] = 'B';
+    w.bytes[1] = 'O';
+    w.bytes[2] = 'G';
+    w.bytes[3] = ' ';
+    w.put_u32(4, 60);
+    std::copy(contents.ambient.begin(), contents.ambient.end(), w.bytes.begin() + 16);
+    write_lights(w, contents);
+
+    const std::vector<const BogInstanceDef*> all = write_instance_table(w, contents, out);
+    write_variant_tables(w, contents, out);
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        if (all[n]->properties.empty()) continue;
+        w.put_u32(out.instance_records[n] + 84, here(w));
+        w.raw(all[n]->properties);
+        w.align(4);
+    }
+    write_triggers(w, contents, out);
+    write_curves(w, contents, out);
 
     write_table(w, 84, contents.table_a, true, out.placement_rows_a, out.placement_records_a);
     write_table(w, 100, contents.table_b, false, out.placement_rows_b, out.placement_records_b);

@@ -137,10 +137,18 @@ std::vector<std::uint8_t> teleporter_bank() {
       {{"Idle", 2.0f, 1.0f}, {"Contract", 0.5f, 0.5f}, {"Expand", 0.5f, 1.0f}});
 }
 
-} // namespace
+// The placed objects and areas that the links name once the layout is known.
+struct DemoLinks {
+  Ref plain{}, explosive{}, explosive2{};
+  std::size_t wave_area = 0, safe_area = 0, kill_area = 0, movie_area = 0;
+  std::size_t slide_area = 0, teleport_area = 0, controller_area = 0;
+  std::size_t destroy_area = 0, slide_curve = 0;
+  Ref wave{}, controller{}, group{}, platform{}, safe_list{}, kill_list{};
+  Ref fall_death{}, zone_death{}, tele_a{}, tele_b{}, hook{}, movie{}, slide{};
+  std::vector<Ref> crawlers;
+};
 
-std::function<void(BogContents &)> add_demo_objects(BogContents &s) {
-  Builder b{s};
+void declare_object_classes(Builder &b) {
   const std::uint32_t cube = kDemoCrateModelId;
   b.class_named("Crate", {{cube, 0, 0, 0}});
   b.class_named("CrateExplosive", {{kDemoExplosiveCrateModelId, 0, 0, 0}});
@@ -159,12 +167,14 @@ std::function<void(BogContents &)> add_demo_objects(BogContents &s) {
                 {{kDemoTeleporterModelId, kDemoTeleporterBankId, 0, 0}});
   b.class_named("DemoCrawler",
                 {{kDemoCharacterModelId, kDemoCharacterBankId, 0, 0}});
+}
 
-  // Crates and pickups.
-  const Ref plain = b.place("Crate", at(kDemoCratePlain));
+// Crates and pickups.
+void place_pickups(Builder &b, DemoLinks &l) {
+  l.plain = b.place("Crate", at(kDemoCratePlain));
   b.place("Crate", at(kDemoCrateStacked));
-  const Ref explosive = b.place("CrateExplosive", at(kDemoCrateExplosive));
-  const Ref explosive2 = b.place("CrateExplosive", at(kDemoCrateExplosive2));
+  l.explosive = b.place("CrateExplosive", at(kDemoCrateExplosive));
+  l.explosive2 = b.place("CrateExplosive", at(kDemoCrateExplosive2));
   b.place("CrateAmmo", at(kDemoCrateAmmo));
   b.place("CrateHealth", at(kDemoCrateHealth));
   b.place("TitaniumBolt", at(kDemoTitanium));
@@ -175,128 +185,147 @@ std::function<void(BogContents &)> add_demo_objects(BogContents &s) {
     b.place("Bolt", identity_matrix(), v);
   b.place("PowerupAmmo", identity_matrix());
   b.place("ArmorTorso", identity_matrix());
-  {
-    std::vector<std::uint8_t> bytes(4, 0);
-    for (int k = 0; k < 4; ++k)
-      bytes[k] = static_cast<std::uint8_t>(kDemoBoltAmount >> (8 * k));
-    b.place("BoltController", translation_matrix(1, 0, 1), 0, bytes);
-  }
+  std::vector<std::uint8_t> bytes(4, 0);
+  for (int k = 0; k < 4; ++k)
+    bytes[k] = static_cast<std::uint8_t>(kDemoBoltAmount >> (8 * k));
+  b.place("BoltController", translation_matrix(1, 0, 1), 0, bytes);
+}
 
-  // Areas.
-  const std::size_t wave_area = b.area(kDemoWaveArea);
-  const std::size_t safe_area = b.area(kDemoSafeArea);
-  const std::size_t kill_area = b.area(kDemoKillArea);
-  const std::size_t movie_area = b.area(kDemoMovieArea);
-  const std::size_t slide_area = b.area(kDemoSlideArea);
-  const std::size_t teleport_area = b.area(kDemoTeleportArea);
-  const std::size_t controller_area = b.area(kDemoControllerArea);
+// Areas, and the slide's curve.
+void add_areas(Builder &b, DemoLinks &l) {
+  l.wave_area = b.area(kDemoWaveArea);
+  l.safe_area = b.area(kDemoSafeArea);
+  l.kill_area = b.area(kDemoKillArea);
+  l.movie_area = b.area(kDemoMovieArea);
+  l.slide_area = b.area(kDemoSlideArea);
+  l.teleport_area = b.area(kDemoTeleportArea);
+  l.controller_area = b.area(kDemoControllerArea);
   const float destroy[6] = {12, 1, -19, 1, 2, 1};
-  const std::size_t destroy_area = b.area(destroy);
-  s.curves.push_back(
+  l.destroy_area = b.area(destroy);
+  b.s.curves.push_back(
       {"demo_slide", 0, 0, {{10, 0.5f, 14}, {10, 0.3f, 8}, {10, 0.1f, 2}}});
-  const std::size_t slide_curve = s.curves.size() - 1;
-  s.texts.emplace_back("demo_slide");
+  l.slide_curve = b.s.curves.size() - 1;
+  b.s.texts.emplace_back("demo_slide");
+}
 
-  // Behaviours, each with its properties sized by its declaration.
-  const Ref wave = b.place("EnemyWave", translation_matrix(-10, 0, -20), 0,
-                           Properties("EnemyWave").bytes);
-  const Ref controller =
-      b.place("EnemyController", translation_matrix(9, 0, -20), 0,
-              Properties("EnemyController").bytes);
-  std::vector<Ref> crawlers;
+// Behaviours, each with its properties sized by its declaration.
+void place_behaviours(Builder &b, DemoLinks &l) {
+  const auto place = [&](const char *cls, const Mat4 &m,
+                         std::uint32_t variant = 0) {
+    return b.place(cls, m, variant, Properties(cls).bytes);
+  };
+  l.wave = place("EnemyWave", translation_matrix(-10, 0, -20));
+  l.controller = place("EnemyController", translation_matrix(9, 0, -20));
   for (const auto &p : kDemoCrawlers)
-    crawlers.push_back(
-        b.place("DemoCrawler", at(p), 0, Properties("DemoCrawler").bytes));
-  const Ref group = b.place("MobyGroup", translation_matrix(-12, 0, -6), 0,
-                            Properties("MobyGroup").bytes);
-  const Ref platform = b.place("MovedObject", at(kDemoPlatform), 0,
-                               Properties("MovedObject").bytes);
-  const Ref safe_list = b.place("AreaList", translation_matrix(2, 0, 2), 0,
-                                Properties("AreaList").bytes);
-  const Ref kill_list = b.place("AreaList", translation_matrix(2, 0, 3), 0,
-                                Properties("AreaList").bytes);
-  const Ref fall_death = b.place("DeathTrigger", translation_matrix(3, 0, 2), 0,
-                                 Properties("DeathTrigger").bytes);
-  const Ref zone_death = b.place("DeathTrigger", translation_matrix(3, 0, 3), 0,
-                                 Properties("DeathTrigger").bytes);
-  const Ref tele_a = b.place("Teleporter", at(kDemoTeleporterA), 0,
-                             Properties("Teleporter").bytes);
-  const Ref tele_b = b.place("Teleporter", at(kDemoTeleporterB), 0,
-                             Properties("Teleporter").bytes);
-  const Ref hook = b.place("Hookshot", translation_matrix(6, 6, -18), 0,
-                           Properties("Hookshot").bytes);
-  const Ref movie = b.place("MovieTeleport", translation_matrix(-18, 0, 16),
-                            std::uint32_t{kDemoMovieLetter} << 8,
-                            Properties("MovieTeleport").bytes);
-  const Ref slide = b.place("SlideController", translation_matrix(10, 0, 16), 0,
-                            Properties("SlideController").bytes);
+    l.crawlers.push_back(place("DemoCrawler", at(p)));
+  l.group = place("MobyGroup", translation_matrix(-12, 0, -6));
+  l.platform = place("MovedObject", at(kDemoPlatform));
+  l.safe_list = place("AreaList", translation_matrix(2, 0, 2));
+  l.kill_list = place("AreaList", translation_matrix(2, 0, 3));
+  l.fall_death = place("DeathTrigger", translation_matrix(3, 0, 2));
+  l.zone_death = place("DeathTrigger", translation_matrix(3, 0, 3));
+  l.tele_a = place("Teleporter", at(kDemoTeleporterA));
+  l.tele_b = place("Teleporter", at(kDemoTeleporterB));
+  l.hook = place("Hookshot", translation_matrix(6, 6, -18));
+  l.movie = place("MovieTeleport", translation_matrix(-18, 0, 16),
+                  std::uint32_t{kDemoMovieLetter} << 8);
+  l.slide = place("SlideController", translation_matrix(10, 0, 16));
+}
 
-  return [=](BogContents &s) {
-    Builder b{s};
+// Writes the properties of one placed object from the layout's ids.
+struct Linker {
+  Builder b;
+  const BogLayout &layout;
+  const BogContents &s;
+
+  std::uint32_t uid(Ref r) const {
+    return layout.instance_records.at(global_index(s, r));
+  }
+  std::uint32_t area_id(std::size_t i) const {
+    return layout.trigger_records.at(i);
+  }
+  template <typename Write> void fill(Ref r, const char *cls, Write &&write) {
+    Properties p(cls);
+    write(p);
+    b.props(r) = p.bytes;
+  }
+};
+
+void link_enemies(Linker &k, const DemoLinks &l) {
+  k.fill(l.wave, "EnemyWave", [&](Properties &p) {
+    p.u32("trigger", k.area_id(l.wave_area));
+    p.f32("delayRandMax", kDemoWaveDelay);
+  });
+  k.fill(l.controller, "EnemyController", [&](Properties &p) {
+    p.u32("destroyTrigger", k.area_id(l.destroy_area));
+    p.u32("updateArea", k.area_id(l.controller_area));
+    p.u32("destroyControllerToo", 1);
+  });
+  for (std::size_t i = 0; i < l.crawlers.size(); ++i)
+    k.fill(l.crawlers[i], "DemoCrawler", [&](Properties &p) {
+      p.u32("leader", k.uid(i < 3 ? l.wave : l.controller));
+    });
+  k.fill(l.group, "MobyGroup", [&](Properties &p) {
+    p.u32("mobysToCheck", k.uid(l.explosive), 0);
+    p.u32("mobysToCheck", k.uid(l.explosive2), 1);
+  });
+  k.fill(l.platform, "MovedObject",
+         [&](Properties &p) { p.u32("target", k.uid(l.plain)); });
+}
+
+void link_triggers(Linker &k, const DemoLinks &l) {
+  k.fill(l.safe_list, "AreaList",
+         [&](Properties &p) { p.u32("areas", k.area_id(l.safe_area), 0); });
+  k.fill(l.kill_list, "AreaList",
+         [&](Properties &p) { p.u32("areas", k.area_id(l.kill_area), 0); });
+  k.fill(l.fall_death, "DeathTrigger", [&](Properties &p) {
+    p.u32("ignoreAreas", k.uid(l.safe_list));
+    p.f32("minYHeight", kDemoDeathHeight);
+  });
+  k.fill(l.zone_death, "DeathTrigger", [&](Properties &p) {
+    p.f32("minYHeight", -1000.0f);
+    p.u32("killAreas", k.uid(l.kill_list));
+    p.u32("killHeroInTriggers", 1);
+  });
+  k.fill(l.tele_a, "Teleporter", [&](Properties &p) {
+    p.u32("destinationPreferred", k.uid(l.tele_b));
+    p.u32("destination", k.uid(l.tele_b));
+  });
+  k.fill(l.tele_b, "Teleporter", [&](Properties &p) {
+    p.u32("activateTrigger", k.area_id(l.teleport_area));
+    p.u32("destination", k.uid(l.tele_a));
+  });
+  k.fill(l.hook, "Hookshot", [&](Properties &p) {
+    p.f32("ropeLength", kDemoHookshotRope);
+    p.f32("range", kDemoHookshotRange);
+    p.u32("swing", 1);
+  });
+  k.fill(l.movie, "MovieTeleport",
+         [&](Properties &p) { p.u32("trigger", k.area_id(l.movie_area)); });
+  k.fill(l.slide, "SlideController", [&](Properties &p) {
+    p.u32("path", k.layout.curve_rows.at(l.slide_curve));
+    p.u32("detectArea", k.area_id(l.slide_area));
+    p.f32("slideSp", kDemoSlideSpeed);
+  });
+}
+
+} // namespace
+
+std::function<void(BogContents &)> add_demo_objects(BogContents &s) {
+  Builder b{s};
+  DemoLinks links;
+  declare_object_classes(b);
+  place_pickups(b, links);
+  add_areas(b, links);
+  place_behaviours(b, links);
+
+  return [links](BogContents &s) {
     // The layout gives every uid, area id and path id; the property sizes do
     // not change it.
     const BogLayout layout = write_bog(s);
-    auto uid = [&](Ref r) {
-      return layout.instance_records.at(global_index(s, r));
-    };
-    auto area_id = [&](std::size_t i) { return layout.trigger_records.at(i); };
-    auto fill = [&](Ref r, const char *cls, auto &&write) {
-      Properties p(cls);
-      write(p);
-      b.props(r) = p.bytes;
-    };
-    fill(wave, "EnemyWave", [&](Properties &p) {
-      p.u32("trigger", area_id(wave_area));
-      p.f32("delayRandMax", kDemoWaveDelay);
-    });
-    fill(controller, "EnemyController", [&](Properties &p) {
-      p.u32("destroyTrigger", area_id(destroy_area));
-      p.u32("updateArea", area_id(controller_area));
-      p.u32("destroyControllerToo", 1);
-    });
-    for (std::size_t i = 0; i < crawlers.size(); ++i)
-      fill(crawlers[i], "DemoCrawler", [&](Properties &p) {
-        p.u32("leader", uid(i < 3 ? wave : controller));
-      });
-    fill(group, "MobyGroup", [&](Properties &p) {
-      p.u32("mobysToCheck", uid(explosive), 0);
-      p.u32("mobysToCheck", uid(explosive2), 1);
-    });
-    fill(platform, "MovedObject",
-         [&](Properties &p) { p.u32("target", uid(plain)); });
-    fill(safe_list, "AreaList",
-         [&](Properties &p) { p.u32("areas", area_id(safe_area), 0); });
-    fill(kill_list, "AreaList",
-         [&](Properties &p) { p.u32("areas", area_id(kill_area), 0); });
-    fill(fall_death, "DeathTrigger", [&](Properties &p) {
-      p.u32("ignoreAreas", uid(safe_list));
-      p.f32("minYHeight", kDemoDeathHeight);
-    });
-    fill(zone_death, "DeathTrigger", [&](Properties &p) {
-      p.f32("minYHeight", -1000.0f);
-      p.u32("killAreas", uid(kill_list));
-      p.u32("killHeroInTriggers", 1);
-    });
-    fill(tele_a, "Teleporter", [&](Properties &p) {
-      p.u32("destinationPreferred", uid(tele_b));
-      p.u32("destination", uid(tele_b));
-    });
-    fill(tele_b, "Teleporter", [&](Properties &p) {
-      p.u32("activateTrigger", area_id(teleport_area));
-      p.u32("destination", uid(tele_a));
-    });
-    fill(hook, "Hookshot", [&](Properties &p) {
-      p.f32("ropeLength", kDemoHookshotRope);
-      p.f32("range", kDemoHookshotRange);
-      p.u32("swing", 1);
-    });
-    fill(movie, "MovieTeleport",
-         [&](Properties &p) { p.u32("trigger", area_id(movie_area)); });
-    fill(slide, "SlideController", [&](Properties &p) {
-      p.u32("path", layout.curve_rows.at(slide_curve));
-      p.u32("detectArea", area_id(slide_area));
-      p.f32("slideSp", kDemoSlideSpeed);
-    });
+    Linker k{Builder{s}, layout, s};
+    link_enemies(k, links);
+    link_triggers(k, links);
   };
 }
 

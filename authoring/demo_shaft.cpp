@@ -85,6 +85,7 @@ Mat4 slab(float x, float y, float z, float half_x, float half_z) {
     return scale_yaw_translate(half_x, 1.0f, half_z, 0.0f, x, y, z);
 }
 
+
 }  // namespace
 
 std::vector<std::uint8_t> demo_mungo_model() {
@@ -135,17 +136,9 @@ std::vector<std::uint8_t> demo_mungo_bank() {
     return write_anim_bank(bank);
 }
 
-void add_demo_shaft(DemoExtraLevel& level) {
-    level.shared_model(kMungoModelId, "C:\\pel\\chars\\Mungo.mb.ps2.gde", demo_mungo_model());
-    level.shared_model(kMungoBankId, "C:\\pel\\chars\\Mungo.mb.anim", demo_mungo_bank());
-    level.shared_model(kPieceModelId, "lvl3_slab.mb.gde");
-    level.shared_model(kBombModelId, "pod_bomb.mb.gde");
-    level.shared_model(kFluidModelId, "lvl3_fluid.mb.gde");
-    level.shared_model(kSlabColId, "C:\\pel\\objects\\lvl3_slab.col", slab_col());
-    // The lifts are mechanisms too, whose rigid models come from the level archive.
-    level.shared_model(kLiftModelId, "lvl3_lift.mb.gde");
-    level.level_model(kLiftModelId, "lvl3_lift.mb.gde");
+namespace {
 
+void declare_shaft_classes(DemoExtraLevel& level) {
     auto declare = [&](const char* name, const char* declaration) {
         if (!level.record(name)) level.declare(name, declaration);
     };
@@ -165,41 +158,40 @@ void add_demo_shaft(DemoExtraLevel& level) {
             "f32 timer; MobyLink previousWave; TriggerLink trigger; f32 delayRandMax; MobyLink destroyedMoby; "
             "u32 mobyToCheckState; u32 prevWaveDestroyed; MobyLink enemyControllerToCheck; u32 enemyInControllerCount;");
     declare("ShaftCrawler", "MobyLink wave;");
+}
 
-    // Each class's variant with this file's assets, so that placements find their
-    // models and collisions whoever made the class row first.
-    const BogVariant piece{kPieceModelId, 0, kSlabColId, 0};
+// Places the classes of this file, each with its variant of this file's assets.
+struct ShaftPlacer {
+    DemoExtraLevel& level;
     std::vector<std::pair<const char*, std::uint32_t>> variants;
-    auto use = [&](const char* cls, const BogVariant& v) { variants.emplace_back(cls, variant_for(level, cls, v)); };
-    use("Mungo", {kMungoModelId, kMungoBankId, 0, 0});
-    for (const char* cls : {"Lvl3Door", "MungoArenaPiece", "Lvl3Platform", "Lvl3StaticPlatform", "Lvl3ShaftBridge"})
-        use(cls, piece);
-    use("Lvl3Elevator", {kLiftModelId, 0, kSlabColId, 0});
-    use("PODBomb", {kBombModelId, 0, 0, 0});
-    use("Lvl3DeadlyFluid", {kFluidModelId, 0, 0, 0});
-    use("EnemyWave", {});
-    use("ShaftCrawler", {kDemoCharacterModelId, kDemoCharacterBankId, 0, 0});
-    auto variant = [&](std::string_view cls) {
+
+    void use(const char* cls, const BogVariant& v) { variants.emplace_back(cls, variant_for(level, cls, v)); }
+    std::uint32_t variant(std::string_view cls) const {
         for (const auto& [name, index] : variants)
             if (cls == name) return index;
         return 0u;
-    };
-    auto place = [&](const char* cls, const Mat4& m) { return level.place(cls, m, variant(cls)); };
-    auto place_at = [&](const char* cls, float x, float y, float z) { return place(cls, translation_matrix(x, y, z)); };
+    }
+    DemoPlacement place(const char* cls, const Mat4& m) { return level.place(cls, m, variant(cls)); }
+    DemoPlacement place_at(const char* cls, float x, float y, float z) {
+        return place(cls, translation_matrix(x, y, z));
+    }
+};
 
-    // The arena: a floor at the boss's height, doors at both ends, a bridge
-    // in and out and two armour pieces.
+// The arena: a floor at the boss's height, doors at both ends, a bridge
+// in and out and two armour pieces.
+void add_arena(ShaftPlacer& at) {
+    DemoExtraLevel& level = at.level;
     const float ay = kDemoMungoAt[1], ax = kDemoMungoAt[0];
     level.terrain.push_back(demo_floor_quad(ax - 15.0f, -15.0f, ax + 15.0f, 15.0f, ay));
-    const DemoPlacement boss = place("Mungo", translation_matrix(ax, 10.0f, 0.0f));
-    const DemoPlacement door = place("Lvl3Door", slab(ax + 14.5f, ay, 0.0f, 0.5f, 3.0f));
-    const DemoPlacement back_door = place("Lvl3Door", slab(ax - 14.5f, ay, 0.0f, 0.5f, 3.0f));
+    const DemoPlacement boss = at.place("Mungo", translation_matrix(ax, 10.0f, 0.0f));
+    const DemoPlacement door = at.place("Lvl3Door", slab(ax + 14.5f, ay, 0.0f, 0.5f, 3.0f));
+    const DemoPlacement back_door = at.place("Lvl3Door", slab(ax - 14.5f, ay, 0.0f, 0.5f, 3.0f));
     const std::size_t door_path = level.path("mungo_door", {{ax + 14.5f, ay, 0.0f}, {ax + 14.5f, ay + 3.0f, 0.0f}});
     const std::size_t back_path = level.path("mungo_back_door", {{ax - 14.5f, ay, 0.0f}, {ax - 14.5f, ay + 3.0f, 0.0f}});
-    const DemoPlacement start_bridge = place("MungoArenaPiece", slab(ax + 17.5f, ay, 0.0f, 2.5f, 2.0f));
-    const DemoPlacement end_bridge = place("MungoArenaPiece", slab(ax - 17.5f, ay, 0.0f, 2.5f, 2.0f));
-    const DemoPlacement armor = place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, 8.0f, 0.5f, 0.5f));
-    const DemoPlacement replay = place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, -8.0f, 0.5f, 0.5f));
+    const DemoPlacement start_bridge = at.place("MungoArenaPiece", slab(ax + 17.5f, ay, 0.0f, 2.5f, 2.0f));
+    const DemoPlacement end_bridge = at.place("MungoArenaPiece", slab(ax - 17.5f, ay, 0.0f, 2.5f, 2.0f));
+    const DemoPlacement armor = at.place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, 8.0f, 0.5f, 0.5f));
+    const DemoPlacement replay = at.place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, -8.0f, 0.5f, 0.5f));
     const std::size_t entry = level.area(kDemoMungoEntry);
     level.link(boss, [=](DemoProperties& p, const DemoExtraLayout& l) {
         p.u32("enterTrigger", l.area(entry));
@@ -217,49 +209,20 @@ void add_demo_shaft(DemoExtraLevel& level) {
             p.f32("moveTime", 1.0f);
         });
     }
+}
 
-    // The shaft: the platform at the top east of the floor, a ledge at each stop
-    // with its waves, the bombs above the two drop heights, the console ledge
-    // above -92, the fluid below, and the climb back up to the bridge.
-    const float sx = kDemoShaftAt[0], sz = kDemoShaftAt[2];
-    const DemoPlacement shaft = place("Lvl3Platform", slab(sx, kDemoShaftAt[1], sz, 4.0f, 4.0f));
-    const std::size_t start_area = level.area(kDemoShaftStart);
-    const std::size_t main_shaft = level.area({sx, -85.0f, sz, 6.0f, 25.0f, 6.0f});
-    const std::size_t console = level.area(kDemoShaftConsole);
-    level.terrain.push_back(demo_floor_quad(46.0f, sz - 5.0f, 56.0f, sz + 5.0f, kDemoShaftLedgeY));
-    level.terrain.push_back(demo_floor_quad(44.5f, sz - 5.0f, 54.0f, sz + 5.0f, kDemoShaftTopY));
-
-    const float stops[4] = {-4.1f, -14.0f, -38.7f, -62.7f};
-    std::vector<DemoPlacement> waves;
-    for (int stop = 0; stop < 4; ++stop) {
-        level.terrain.push_back(demo_floor_quad(sx - 9.0f, sz - 3.0f, sx - 5.0f, sz + 3.0f, stops[stop]));
-        for (int w = 0; w < (stop == 0 ? 1 : 2); ++w) {
-            const DemoPlacement wave = place_at("EnemyWave", sx - 7.0f, stops[stop] + 2.0f, sz + 2.0f * w);
-            const DemoPlacement crawler = place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
-            level.link(crawler, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("wave", l.uid(wave)); });
-            waves.push_back(wave);
-        }
-    }
-    std::vector<DemoPlacement> bombs;
-    for (int set = 0; set < 2; ++set)
-        for (int i = 0; i < 4; ++i)
-            bombs.push_back(place_at("PODBomb", sx + 4.5f, (set ? -43.0f : -20.0f) + 1.5f * i, sz - 3.0f + 2.0f * i));
-    const DemoPlacement fluid =
-        place("Lvl3DeadlyFluid", scale_yaw_translate(8.0f, 1.0f, 8.0f, 0.0f, sx, -120.0f, sz));
-    const std::size_t fluid_area = level.area({sx, -50.0f, sz, 20.0f, 70.0f, 20.0f});
-    level.link(fluid, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("activeArea", l.area(fluid_area)); });
-    const DemoPlacement bridge = place("Lvl3ShaftBridge", slab(sx, kDemoShaftTopY, sz - 6.0f, 4.0f, 2.0f));
-
-    // Platforms of the climb: [0] the lift that rises with the fluid, [1] .. [3]
-    // lifts called from [12], [17] and [9], and static steps [4] .. [19].
+// Platforms of the climb: [0] the lift that rises with the fluid, [1] .. [3]
+// lifts called from [12], [17] and [9], and static steps [4] .. [19].
+std::vector<DemoPlacement> add_climb(ShaftPlacer& at, float sx, float sz) {
+    DemoExtraLevel& level = at.level;
     std::vector<DemoPlacement> platforms(20);
-    platforms[0] = place("Lvl3Elevator", slab(36.922f, -89.2269f, -9.418f, 2.0f, 2.0f));
+    platforms[0] = at.place("Lvl3Elevator", slab(36.922f, -89.2269f, -9.418f, 2.0f, 2.0f));
     std::array<float, 3> step_at[20] = {};
     for (int i = 4; i < 20; ++i) {
         const float angle = 0.7f * static_cast<float>(i);
         step_at[i] = {sx + 9.0f * std::cos(angle), -86.0f + 6.0f * static_cast<float>(i - 4), sz + 9.0f * std::sin(angle)};
         platforms[static_cast<std::size_t>(i)] =
-            place("Lvl3StaticPlatform", slab(step_at[i][0], step_at[i][1], step_at[i][2], 1.5f, 1.5f));
+            at.place("Lvl3StaticPlatform", slab(step_at[i][0], step_at[i][1], step_at[i][2], 1.5f, 1.5f));
     }
     const int lift_callers[3][2] = {{1, 12}, {2, 17}, {3, 9}};
     for (const auto& pair : lift_callers) {
@@ -267,7 +230,7 @@ void add_demo_shaft(DemoExtraLevel& level) {
         const std::array<float, 3> c = step_at[pair[1]];
         const float lx = c[0] + (c[0] > sx ? -3.5f : 3.5f);
         const std::size_t path = level.path("shaft_lift" + std::to_string(lift), {{lx, c[1], c[2]}, {lx, c[1] + 6.0f, c[2]}});
-        platforms[static_cast<std::size_t>(lift)] = place("Lvl3Elevator", slab(lx, c[1], c[2], 1.5f, 1.5f));
+        platforms[static_cast<std::size_t>(lift)] = at.place("Lvl3Elevator", slab(lx, c[1], c[2], 1.5f, 1.5f));
         level.link(platforms[static_cast<std::size_t>(lift)], [=](DemoProperties& p, const DemoExtraLayout& l) {
             p.u32("path", l.path(path));
             p.f32("radius", 1.5f);
@@ -279,6 +242,43 @@ void add_demo_shaft(DemoExtraLevel& level) {
         p.f32("radius", 2.0f);
         p.f32("moveTime", 3.0f);
     });
+    return platforms;
+}
+
+// The shaft: the platform at the top east of the floor, a ledge at each stop
+// with its waves, the bombs above the two drop heights, the console ledge
+// above -92, the fluid below, and the climb back up to the bridge.
+void add_shaft(ShaftPlacer& at) {
+    DemoExtraLevel& level = at.level;
+    const float sx = kDemoShaftAt[0], sz = kDemoShaftAt[2];
+    const DemoPlacement shaft = at.place("Lvl3Platform", slab(sx, kDemoShaftAt[1], sz, 4.0f, 4.0f));
+    const std::size_t start_area = level.area(kDemoShaftStart);
+    const std::size_t main_shaft = level.area({sx, -85.0f, sz, 6.0f, 25.0f, 6.0f});
+    const std::size_t console = level.area(kDemoShaftConsole);
+    level.terrain.push_back(demo_floor_quad(46.0f, sz - 5.0f, 56.0f, sz + 5.0f, kDemoShaftLedgeY));
+    level.terrain.push_back(demo_floor_quad(44.5f, sz - 5.0f, 54.0f, sz + 5.0f, kDemoShaftTopY));
+
+    const float stops[4] = {-4.1f, -14.0f, -38.7f, -62.7f};
+    std::vector<DemoPlacement> waves;
+    for (int stop = 0; stop < 4; ++stop) {
+        level.terrain.push_back(demo_floor_quad(sx - 9.0f, sz - 3.0f, sx - 5.0f, sz + 3.0f, stops[stop]));
+        for (int w = 0; w < (stop == 0 ? 1 : 2); ++w) {
+            const DemoPlacement wave = at.place_at("EnemyWave", sx - 7.0f, stops[stop] + 2.0f, sz + 2.0f * w);
+            const DemoPlacement crawler = at.place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
+            level.link(crawler, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("wave", l.uid(wave)); });
+            waves.push_back(wave);
+        }
+    }
+    std::vector<DemoPlacement> bombs;
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < 4; ++i)
+            bombs.push_back(at.place_at("PODBomb", sx + 4.5f, (set ? -43.0f : -20.0f) + 1.5f * i, sz - 3.0f + 2.0f * i));
+    const DemoPlacement fluid =
+        at.place("Lvl3DeadlyFluid", scale_yaw_translate(8.0f, 1.0f, 8.0f, 0.0f, sx, -120.0f, sz));
+    const std::size_t fluid_area = level.area({sx, -50.0f, sz, 20.0f, 70.0f, 20.0f});
+    level.link(fluid, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("activeArea", l.area(fluid_area)); });
+    const DemoPlacement bridge = at.place("Lvl3ShaftBridge", slab(sx, kDemoShaftTopY, sz - 6.0f, 4.0f, 2.0f));
+    const std::vector<DemoPlacement> platforms = add_climb(at, sx, sz);
 
     level.link(shaft, [=](DemoProperties& p, const DemoExtraLayout& l) {
         for (std::uint32_t i = 0; i < 20; ++i) p.u32("platforms", l.uid(platforms[i]), i);
@@ -296,6 +296,36 @@ void add_demo_shaft(DemoExtraLevel& level) {
         for (std::uint32_t s = 0; s < 3; ++s)
             for (std::uint32_t w = 0; w < 2; ++w) p.u32(kLists[s], l.uid(waves[1 + 2 * s + w]), w);
     });
+}
+
+}  // namespace
+
+void add_demo_shaft(DemoExtraLevel& level) {
+    level.shared_model(kMungoModelId, "C:\\pel\\chars\\Mungo.mb.ps2.gde", demo_mungo_model());
+    level.shared_model(kMungoBankId, "C:\\pel\\chars\\Mungo.mb.anim", demo_mungo_bank());
+    level.shared_model(kPieceModelId, "lvl3_slab.mb.gde");
+    level.shared_model(kBombModelId, "pod_bomb.mb.gde");
+    level.shared_model(kFluidModelId, "lvl3_fluid.mb.gde");
+    level.shared_model(kSlabColId, "C:\\pel\\objects\\lvl3_slab.col", slab_col());
+    // The lifts are mechanisms too, whose rigid models come from the level archive.
+    level.shared_model(kLiftModelId, "lvl3_lift.mb.gde");
+    level.level_model(kLiftModelId, "lvl3_lift.mb.gde");
+    declare_shaft_classes(level);
+
+    // Each class's variant with this file's assets, so that placements find their
+    // models and collisions whoever made the class row first.
+    const BogVariant piece{kPieceModelId, 0, kSlabColId, 0};
+    ShaftPlacer at{level, {}};
+    at.use("Mungo", {kMungoModelId, kMungoBankId, 0, 0});
+    for (const char* cls : {"Lvl3Door", "MungoArenaPiece", "Lvl3Platform", "Lvl3StaticPlatform", "Lvl3ShaftBridge"})
+        at.use(cls, piece);
+    at.use("Lvl3Elevator", {kLiftModelId, 0, kSlabColId, 0});
+    at.use("PODBomb", {kBombModelId, 0, 0, 0});
+    at.use("Lvl3DeadlyFluid", {kFluidModelId, 0, 0, 0});
+    at.use("EnemyWave", {});
+    at.use("ShaftCrawler", {kDemoCharacterModelId, kDemoCharacterBankId, 0, 0});
+    add_arena(at);
+    add_shaft(at);
 }
 
 }  // namespace pel::authoring

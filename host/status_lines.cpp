@@ -258,8 +258,9 @@ void grind_lines(const StatusLineContext& ctx) {
         const GrindState& g = w.grind;
         std::printf("Grind: locks=[%s ] riding=%d phase=%d rail=%d along=%.1f height=%.2f jumps=%u crossings=%u "
                     "swings=%u knocks=%u gates=[%s ] switches_on=%u/%u bombs=%u\n",
-                    locks.c_str(), w.move_state == kMoveGrind ? 1 : 0, g.sub_state, g.rail, g.progress, g.height,
-                    g.jumps, g.switches, g.attacks, g.hits, gates.c_str(), switches_on, switches, bombs);
+                    locks.c_str(), w.move_state == kMoveGrind ? 1 : 0, static_cast<int>(g.sub_state), g.rail,
+                    g.progress, g.height, g.jumps, g.switches, g.attacks, g.hits, gates.c_str(), switches_on,
+                    switches, bombs);
     }
     if (!doors.empty()) std::printf("Doors:%s\n", doors.c_str());
 }
@@ -505,7 +506,7 @@ void print_status_lines(const StatusLineContext& ctx, const std::string& token) 
         const GripBasis& g = w.grip;
         std::printf("Gripboots: normal=%.2f,%.2f,%.2f up=%.2f,%.2f,%.2f forward=%.2f,%.2f,%.2f air=%d\n",
                     g.target_up[0], g.target_up[1], g.target_up[2], g.up[0], g.up[1], g.up[2], g.forward[0],
-                    g.forward[1], g.forward[2], g.jump_phase != 0 ? 1 : 0);
+                    g.forward[1], g.forward[2], g.jump_phase != GripJump::on_surface ? 1 : 0);
     }
     object_clips_dump(ctx);
     enemy_and_hero_clip_dumps(ctx);

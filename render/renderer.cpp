@@ -675,30 +675,10 @@ std::uint32_t Renderer::upload_movie_frame(const GimImage& picture, std::string*
     return r.movie.id;
 }
 
-bool Renderer::render_frame(const Mat4& view_projection, const FrameParams& frame, std::string* error) {
-    Impl& r = *impl;
-    const PresentationSettings p = clamp_presentation(frame.presentation);
-    if (r.frame.id == 0) return fail(error, "Native backbuffer is unavailable");
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    const bool filtering = p.texture_filter != 0 || p.mip_bias != 0;
-    if (filtering && (r.presentation_sampler.id == 0 || r.presentation_filter != p.texture_filter ||
-                      r.presentation_bias != p.mip_bias))
-        if (!r.make_presentation_sampler(p, error)) return false;
+namespace {
 
-    glBindFramebuffer(GL_FRAMEBUFFER, r.frame.id);
-    glViewport(0, 0, GLsizei(r.width), GLsizei(r.height));
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (r.level_vertices.id == 0) return true;
-
-    // The fixed pipeline of the frame.
+// The fixed pipeline of the frame.
+void set_fixed_pipeline() {
     glDepthRange(0.0, 1.0);
     glDisable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -707,7 +687,10 @@ bool Renderer::render_frame(const Mat4& view_projection, const FrameParams& fram
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
     glActiveTexture(GL_TEXTURE0);
+}
 
+// The level's commands (the sky spun, the water on its tiles) and the actors', sorted.
+void queue_draws(Renderer::Impl& r, const FrameParams& frame) {
     DrawQueues& q = r.queues;
     q.clear(frame.eye);
     const std::vector<WaterTile> tiles =
@@ -727,8 +710,13 @@ bool Renderer::render_frame(const Mat4& view_projection, const FrameParams& fram
     }
     for (const DrawCommand& c : r.actor_commands) q.push(c, kIdentityMatrix, DrawSource::actors);
     q.sort_transparent();
-    const WaterUv scroll = water_uv_scroll(frame.time);
+}
 
+// One constant block a queued draw, in draw order; the underwater pass's block stays all zero.
+void write_draw_blocks(Renderer::Impl& r, const Mat4& view_projection, const FrameParams& frame,
+                       const PresentationSettings& p) {
+    const DrawQueues& q = r.queues;
+    const WaterUv scroll = water_uv_scroll(frame.time);
     const bool colour_controls = p.color_scale != 1 || p.vertex_color_strength != 1 || p.saturation != 1 ||
                                  p.contrast != 1 || p.gamma != 1;
     const std::size_t item_count = q.sky.size() + q.opaque.size() + q.transparent.size();
@@ -756,16 +744,20 @@ bool Renderer::render_frame(const Mat4& view_projection, const FrameParams& fram
     for (const DrawItem& item : q.sky) write_block(item);
     for (const DrawItem& item : q.opaque) write_block(item);
     for (const DrawItem& item : q.transparent) write_block(item);
-    // The underwater pass draws with an all-zero block.
     glBindBuffer(GL_UNIFORM_BUFFER, r.draw_constants.id);
     glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(std::max<std::size_t>(r.constants.size(), kDrawBlockBytes)),
                  r.constants.empty() ? nullptr : r.constants.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
+}
 
+// Draws the queues in order, changing only the state that differs from the last draw's;
+// returns the number of blocks used.
+std::size_t draw_queues(const Renderer::Impl& r, bool filtering) {
+    const DrawQueues& q = r.queues;
     GLuint bound_program = 0, bound_layout = 0, bound_texture = 0, bound_sampler = 0;
     const BlendState* bound_blend = nullptr;
     const DepthState* bound_depth = nullptr;
-    block = 0;
+    std::size_t block = 0;
     auto draw = [&](const DrawItem& item) {
         const DrawCommand& c = *item.command;
         const bool plain = c.sky == 0 && c.effect == 0 && c.additive == 0;
@@ -808,7 +800,40 @@ bool Renderer::render_frame(const Mat4& view_projection, const FrameParams& fram
     for (const DrawItem& item : q.sky) draw(item);
     for (const DrawItem& item : q.opaque) draw(item);
     for (const DrawItem& item : q.transparent) draw(item);
+    return block;
+}
 
+}  // namespace
+
+bool Renderer::render_frame(const Mat4& view_projection, const FrameParams& frame, std::string* error) {
+    Impl& r = *impl;
+    const PresentationSettings p = clamp_presentation(frame.presentation);
+    if (r.frame.id == 0) return fail(error, "Native backbuffer is unavailable");
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const bool filtering = p.texture_filter != 0 || p.mip_bias != 0;
+    if (filtering && (r.presentation_sampler.id == 0 || r.presentation_filter != p.texture_filter ||
+                      r.presentation_bias != p.mip_bias))
+        if (!r.make_presentation_sampler(p, error)) return false;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, r.frame.id);
+    glViewport(0, 0, GLsizei(r.width), GLsizei(r.height));
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (r.level_vertices.id == 0) return true;
+
+    set_fixed_pipeline();
+    queue_draws(r, frame);
+    write_draw_blocks(r, view_projection, frame, p);
+    const std::size_t block = draw_queues(r, filtering);
+
+    // The underwater pass draws with an all-zero block.
     if (frame.underwater != 0) {
         glUseProgram(r.overlay_program.id);
         apply_blend(kUnderwaterBlend);

@@ -345,165 +345,193 @@ std::vector<PauseMenuItem> PauseMenu::build_page(const World& world, const LocTa
     return rows;
 }
 
+namespace {
+
+// The rows of the page being built, with the steps every page uses.
+struct PageRows {
+    const PauseMenu& menu;
+    const LocTable& text;
+    std::vector<PauseMenuItem>& rows;
+
+    PauseMenuItem& add_text(std::uint32_t id, std::uint32_t text_id, std::string_view fallback, bool enabled) {
+        PauseMenuItem& row = menu.next_row(rows, id, "", "", enabled);
+        append_localized_text(text, text_id, fallback, row.label);
+        return row;
+    }
+    // The disc's list of the page when the HUD has it, else the built-in rows; true for the disc's.
+    bool disc_or_built_in(std::uint32_t page_id, std::initializer_list<std::uint32_t> enabled, bool find_values,
+                          std::initializer_list<BuiltIn> built_in) {
+        if (menu.layout_items(rows, page_id, {enabled.begin(), enabled.size()}, find_values, text)) return true;
+        for (const BuiltIn& b : built_in) add_text(b.id, b.id, b.label, true);
+        return false;
+    }
+    void set_value(std::uint32_t id, std::string_view value) {
+        for (PauseMenuItem& r : rows)
+            if (r.id == id) r.value.assign(value);
+    }
+    const std::string& tr(std::uint32_t id, const char* fallback) { return localize_into(text, id, fallback, menu.word); }
+    const std::string& on_off(bool on) {
+        on_off_text(text, on, menu.word);
+        return menu.word;
+    }
+};
+
+void build_options_page(PageRows& p) {
+    const bool disc = p.disc_or_built_in(473, {475, 476, 477}, false,
+                                         {{475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"}});
+    PauseMenuItem& g = p.menu.next_row(p.rows, kGraphicsRow, "GRAPHICS", "", true);
+    const HudLayout* layout = layout_of(p.menu.hud);
+    if (disc && layout && layout->elements.size() > 904 && layout->elements[898].type == kHudElementReference) {
+        const float y = layout->elements[898].offset_y;
+        g.row_piece = HudRef{898, 0, 0.0f, 0.0f};
+        g.highlight_piece = HudRef{904, 0, 0.0f, 0.0f};
+        g.label_rect[0] = 137.0f;
+        g.label_rect[1] = y - 6.0f;
+        g.label_rect[2] = 341.0f;
+        g.label_rect[3] = y + 6.0f;
+    }
+}
+
+void build_audio_visual_page(PageRows& p) {
+    const PauseOptions& options = p.menu.options;
+    p.disc_or_built_in(466, {466, 467, 468, 469, 470, 788}, true,
+                       {{466, "Subtitles"}, {467, "Music Volume"}, {468, "Effects Volume"}, {469, "Helpdesk Text"},
+                        {470, "Helpdesk Voice"}, {788, "16:9 (WIDESCREEN)"}});
+    p.set_value(466, p.on_off(options.subtitles));
+    p.set_value(469, p.on_off(options.helpdesk_text));
+    p.set_value(470, p.on_off(options.helpdesk_voice));
+    p.set_value(788, p.on_off(options.widescreen));
+    for (PauseMenuItem& r : p.rows) {
+        if (r.id == 467 || r.id == 468) {
+            r.slider = true;
+            r.slider_value = static_cast<float>(r.id == 467 ? options.music : options.effects) / 10.0f;
+        }
+    }
+    p.set_value(785, p.tr(471, "On"));
+    p.set_value(800, "Stereo");
+}
+
+void build_camera_controls_page(PageRows& p) {
+    const PauseOptions& options = p.menu.options;
+    p.disc_or_built_in(546, {482, 483, 484, 639, 545}, true,
+                       {{483, "Camera Left/Right"}, {482, "Camera Up/Down"}, {545, "Camera Mode"},
+                        {484, "Quick Select Pause"}, {639, "Fly Controls Up/Down"}});
+    const auto normal = [&](bool inverted) -> const std::string& {
+        return inverted ? p.tr(481, "Inverted") : p.tr(480, "Normal");
+    };
+    p.set_value(482, normal(options.invert_y));
+    p.set_value(483, normal(options.invert_x));
+    p.set_value(639, normal(options.invert_flight));
+    p.set_value(484, p.on_off(options.quick_select_pause));
+    p.set_value(545, options.passive_camera ? p.tr(488, "Passive") : p.tr(487, "Follow"));
+    p.set_value(546, p.tr(489 + (options.reserved ? 1u : 0u), "3rd Person"));
+}
+
+void build_weapons_page(PageRows& p, const World& world) {
+    for (std::uint32_t n = 0; n < kWeaponSlots; ++n) {
+        if (!p.menu.lists_weapon(world, n)) continue;
+        const WeaponDef& def = world.weapon_tables->defs[n];
+        if (def.tiers.empty()) continue;
+        const WeaponTier& t = def.tiers[tier_of(world, def, n)];
+        PauseMenuItem& r = p.add_text(kWeaponRows + n, t.word4, def.name, true);
+        r.icon = t.hud_icon;
+        r.marked = n == world.current_weapon;
+    }
+    if (p.rows.empty()) p.add_text(kNoneRow, kNoneRow, "none", false);
+}
+
+void build_armor_page(PageRows& p, const World& world) {
+    for (const ArmorRowDef& a : kArmorRows) {
+        const std::uint32_t d = world.armor.worn[a.slot];
+        PauseMenuItem& r = p.add_text(a.id, a.id, a.label, true);
+        if (d != 0 && world.armor_table && d < kArmorSetCount)
+            append_localized_text(p.text, world.armor_table->sets[d].name_text, "worn", r.value);
+        else
+            append_localized_text(p.text, kNoneRow, "none", r.value);
+    }
+}
+
+void build_graphics_page(PageRows& p) {
+    const PauseGraphics& graphics = p.menu.graphics;
+    std::vector<PauseMenuItem>& rows = p.rows;
+    PauseMenuItem& resolution = p.menu.next_row(rows, 100001, "Resolution", "", true);
+    append_number(resolution.value, graphics.width);
+    resolution.value += " x ";
+    append_number(resolution.value, graphics.height);
+    append_number(p.menu.next_row(rows, 100002, "Frame cap", "", true).value, graphics.fps);
+    on_off_text(p.text, graphics.vsync, p.menu.next_row(rows, 100003, "V-sync", "", true).value);
+    p.menu.next_row(rows, 100004, "Apply and save", "", true);
+    if (!p.menu.hud) return;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const float y = 53.0f + 31.0f * static_cast<float>(i);
+        place_fixed_row(rows[i], 181.0f, y, 79.0f, 283.0f);
+        if (!rows[i].value.empty()) {
+            rows[i].value_piece = HudRef{0, 773, 356.0f, y};
+            rows[i].value_rect[0] = 309.0f;
+            rows[i].value_rect[1] = y - 6.0f;
+            rows[i].value_rect[2] = 405.0f;
+            rows[i].value_rect[3] = y + 6.0f;
+        }
+    }
+}
+
+void build_skins_page(PageRows& p) {
+    for (std::size_t i = 0; i < 7; ++i) {
+        const std::int32_t n = kSkinPageOrder[i];
+        const SkinDef& s = kSkins[n];
+        PauseMenuItem& r =
+            p.menu.next_row(p.rows, kSkinRows + static_cast<std::uint32_t>(n), s.text == 0 ? s.name : "", "", true);
+        if (s.text != 0) append_localized_text(p.text, s.text, s.name, r.label);
+        r.marked = n == p.menu.current_skin;
+    }
+}
+
+void build_armor_sets_page(PageRows& p, const World& world) {
+    for (std::uint32_t n = 1; n <= 13; ++n) {
+        if (!whole_set(world, n)) continue;
+        PauseMenuItem& r = p.add_text(kArmorSetRows + n, world.armor_table->sets[n].name_text, "Armor set", true);
+        append_number(r.value, percent(world.armor_set_protection(n)));
+        r.value += '%';
+        r.marked = n == world.armor_set();
+    }
+    if (p.rows.empty()) p.add_text(kNoneRow, kNoneRow, "none", false);
+}
+
+}  // namespace
+
 void PauseMenu::build_page(const World& world, const LocTable& text, std::vector<PauseMenuItem>& rows) const {
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) spare_rows.push_back(std::move(*it));
     rows.clear();
-    const auto add_text = [&](std::uint32_t id, std::uint32_t text_id, std::string_view fallback,
-                              bool enabled) -> PauseMenuItem& {
-        PauseMenuItem& row = next_row(rows, id, "", "", enabled);
-        append_localized_text(text, text_id, fallback, row.label);
-        return row;
-    };
-    const auto disc_or_built_in = [&](std::uint32_t page_id, std::initializer_list<std::uint32_t> enabled,
-                                      bool find_values, std::initializer_list<BuiltIn> built_in) {
-        if (layout_items(rows, page_id, {enabled.begin(), enabled.size()}, find_values, text)) return true;
-        for (const BuiltIn& b : built_in) add_text(b.id, b.id, b.label, true);
-        return false;
-    };
-    const auto set_value = [&](std::uint32_t id, std::string_view value) {
-        for (PauseMenuItem& r : rows)
-            if (r.id == id) r.value.assign(value);
-    };
-    const auto tr = [&](std::uint32_t id, const char* fallback) -> const std::string& {
-        return localize_into(text, id, fallback, word);
-    };
-    const auto on_off = [&](bool on) -> const std::string& {
-        on_off_text(text, on, word);
-        return word;
-    };
+    PageRows p{*this, text, rows};
 
     switch (page) {
         case PausePage::main:
-            disc_or_built_in(447, {447, 448, 449, 451, 452, 453}, false,
-                             {{447, "WEAPONS"}, {448, "GADGETS"}, {449, "ARMOR"}, {451, "HELP"}, {452, "OPTIONS"}, {453, "SPECIAL"}});
+            p.disc_or_built_in(
+                447, {447, 448, 449, 451, 452, 453}, false,
+                {{447, "WEAPONS"}, {448, "GADGETS"}, {449, "ARMOR"}, {451, "HELP"}, {452, "OPTIONS"}, {453, "SPECIAL"}});
             break;
-        case PausePage::help: disc_or_built_in(711, {712}, false, {{712, "CONTROLS HELP"}}); break;
-        case PausePage::options: {
-            const bool disc = disc_or_built_in(473, {475, 476, 477}, false,
-                                               {{475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"}});
-            PauseMenuItem& g = next_row(rows, kGraphicsRow, "GRAPHICS", "", true);
-            const HudLayout* layout = layout_of(hud);
-            if (disc && layout && layout->elements.size() > 904 && layout->elements[898].type == kHudElementReference) {
-                const float y = layout->elements[898].offset_y;
-                g.row_piece = HudRef{898, 0, 0.0f, 0.0f};
-                g.highlight_piece = HudRef{904, 0, 0.0f, 0.0f};
-                g.label_rect[0] = 137.0f;
-                g.label_rect[1] = y - 6.0f;
-                g.label_rect[2] = 341.0f;
-                g.label_rect[3] = y + 6.0f;
-            }
-            break;
-        }
-        case PausePage::audio_visual:
-            disc_or_built_in(466, {466, 467, 468, 469, 470, 788}, true,
-                             {{466, "Subtitles"}, {467, "Music Volume"}, {468, "Effects Volume"}, {469, "Helpdesk Text"},
-                              {470, "Helpdesk Voice"}, {788, "16:9 (WIDESCREEN)"}});
-            set_value(466, on_off(options.subtitles));
-            set_value(469, on_off(options.helpdesk_text));
-            set_value(470, on_off(options.helpdesk_voice));
-            set_value(788, on_off(options.widescreen));
-            for (PauseMenuItem& r : rows) {
-                if (r.id == 467 || r.id == 468) {
-                    r.slider = true;
-                    r.slider_value = static_cast<float>(r.id == 467 ? options.music : options.effects) / 10.0f;
-                }
-            }
-            set_value(785, tr(471, "On"));
-            set_value(800, "Stereo");
-            break;
-        case PausePage::camera_controls: {
-            disc_or_built_in(546, {482, 483, 484, 639, 545}, true,
-                             {{483, "Camera Left/Right"}, {482, "Camera Up/Down"}, {545, "Camera Mode"},
-                              {484, "Quick Select Pause"}, {639, "Fly Controls Up/Down"}});
-            const auto normal = [&](bool inverted) -> const std::string& {
-                return inverted ? tr(481, "Inverted") : tr(480, "Normal");
-            };
-            set_value(482, normal(options.invert_y));
-            set_value(483, normal(options.invert_x));
-            set_value(639, normal(options.invert_flight));
-            set_value(484, on_off(options.quick_select_pause));
-            set_value(545, options.passive_camera ? tr(488, "Passive") : tr(487, "Follow"));
-            set_value(546, tr(489 + (options.reserved ? 1u : 0u), "3rd Person"));
-            break;
-        }
+        case PausePage::help: p.disc_or_built_in(711, {712}, false, {{712, "CONTROLS HELP"}}); break;
+        case PausePage::options: build_options_page(p); break;
+        case PausePage::audio_visual: build_audio_visual_page(p); break;
+        case PausePage::camera_controls: build_camera_controls_page(p); break;
         case PausePage::special:
-            disc_or_built_in(699, {699, 717, 708}, false, {{699, "CHEATS"}, {717, "SKINS"}, {708, "ARMOR SETS"}});
+            p.disc_or_built_in(699, {699, 717, 708}, false, {{699, "CHEATS"}, {717, "SKINS"}, {708, "ARMOR SETS"}});
             break;
         case PausePage::weapons:
-        case PausePage::gadgets: {
-            for (std::uint32_t n = 0; n < kWeaponSlots; ++n) {
-                if (!lists_weapon(world, n)) continue;
-                const WeaponDef& def = world.weapon_tables->defs[n];
-                if (def.tiers.empty()) continue;
-                const WeaponTier& t = def.tiers[tier_of(world, def, n)];
-                PauseMenuItem& r = add_text(kWeaponRows + n, t.word4, def.name, true);
-                r.icon = t.hud_icon;
-                r.marked = n == world.current_weapon;
-            }
-            if (rows.empty()) add_text(kNoneRow, kNoneRow, "none", false);
-            break;
-        }
-        case PausePage::armor:
-            for (const ArmorRowDef& a : kArmorRows) {
-                const std::uint32_t d = world.armor.worn[a.slot];
-                PauseMenuItem& r = add_text(a.id, a.id, a.label, true);
-                if (d != 0 && world.armor_table && d < kArmorSetCount)
-                    append_localized_text(text, world.armor_table->sets[d].name_text, "worn", r.value);
-                else
-                    append_localized_text(text, kNoneRow, "none", r.value);
-            }
-            break;
-        case PausePage::graphics: {
-            PauseMenuItem& resolution = next_row(rows, 100001, "Resolution", "", true);
-            append_number(resolution.value, graphics.width);
-            resolution.value += " x ";
-            append_number(resolution.value, graphics.height);
-            append_number(next_row(rows, 100002, "Frame cap", "", true).value, graphics.fps);
-            on_off_text(text, graphics.vsync, next_row(rows, 100003, "V-sync", "", true).value);
-            next_row(rows, 100004, "Apply and save", "", true);
-            if (hud) {
-                for (std::size_t i = 0; i < rows.size(); ++i) {
-                    const float y = 53.0f + 31.0f * static_cast<float>(i);
-                    place_fixed_row(rows[i], 181.0f, y, 79.0f, 283.0f);
-                    if (!rows[i].value.empty()) {
-                        rows[i].value_piece = HudRef{0, 773, 356.0f, y};
-                        rows[i].value_rect[0] = 309.0f;
-                        rows[i].value_rect[1] = y - 6.0f;
-                        rows[i].value_rect[2] = 405.0f;
-                        rows[i].value_rect[3] = y + 6.0f;
-                    }
-                }
-            }
-            break;
-        }
+        case PausePage::gadgets: build_weapons_page(p, world); break;
+        case PausePage::armor: build_armor_page(p, world); break;
+        case PausePage::graphics: build_graphics_page(p); break;
         case PausePage::cheats:
             for (std::uint32_t listed = 0; listed < 4; ++listed) {
                 const std::uint32_t r = cheat_row(listed);
                 cheat_value(*this, text, r, next_row(rows, kCheatRowsBase + r, kCheatRows[r].label, "", true).value);
             }
             break;
-        case PausePage::skins:
-            for (std::size_t i = 0; i < 7; ++i) {
-                const std::int32_t n = kSkinPageOrder[i];
-                const SkinDef& s = kSkins[n];
-                PauseMenuItem& r = next_row(rows, kSkinRows + static_cast<std::uint32_t>(n), s.text == 0 ? s.name : "", "", true);
-                if (s.text != 0) append_localized_text(text, s.text, s.name, r.label);
-                r.marked = n == current_skin;
-            }
-            break;
-        case PausePage::armor_sets:
-            for (std::uint32_t n = 1; n <= 13; ++n) {
-                if (!whole_set(world, n)) continue;
-                PauseMenuItem& r = add_text(kArmorSetRows + n, world.armor_table->sets[n].name_text, "Armor set", true);
-                append_number(r.value, percent(world.armor_set_protection(n)));
-                r.value += '%';
-                r.marked = n == world.armor_set();
-            }
-            if (rows.empty()) add_text(kNoneRow, kNoneRow, "none", false);
-            break;
+        case PausePage::skins: build_skins_page(p); break;
+        case PausePage::armor_sets: build_armor_sets_page(p, world); break;
         case PausePage::quit:
-            add_text(100005, 479, "No", true);
-            add_text(100006, 478, "Yes", true);
+            p.add_text(100005, 479, "No", true);
+            p.add_text(100006, 478, "Yes", true);
             if (hud)
                 for (std::size_t i = 0; i < rows.size(); ++i)
                     place_fixed_row(rows[i], 239.0f, 134.0f + 31.0f * static_cast<float>(i), 137.0f, 341.0f);

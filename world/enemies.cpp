@@ -49,6 +49,159 @@ const LevelArea* find_area(const LevelData* level, std::uint32_t id) {
     return nullptr;
 }
 
+// What an enemy knows of the hero this tick.
+struct EnemySenses {
+    float dx = 0.0f;  // to the perceived hero
+    float dz = 0.0f;
+    float dist = 0.0f;
+    Float3 eye{};
+    Float3 aim{};
+    bool sight = false;
+    bool in_area = false;
+};
+
+// A scripted path: the walk to its next point once the hero is in its trigger area.
+void follow_path(World& w, Enemy& e, const EnemyType& type, float dt) {
+    if (e.path_trigger != 0 && w.level != nullptr) {
+        const LevelArea* area = find_area(w.level, e.path_trigger);
+        if (area == nullptr || !area->contains(w.position[0], w.position[1], w.position[2])) return;
+        e.path_trigger = 0;
+    }
+    const Float3 p = e.path[e.path_index];
+    const Float3 to{p[0] - e.position[0], p[1] - e.position[1], p[2] - e.position[2]};
+    const float d = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+    const float s = dt * type.speed;
+    if (d > s + 0.05f) {
+        for (int k = 0; k < 3; ++k) e.position[k] += to[k] / d * s;
+        e.heading = std::atan2(to[0], to[2]);
+    } else {
+        e.position = p;
+        e.path_index += 1;
+    }
+    e.velocity = {};
+    if (e.state != EnemyState::chase) set_state(e, EnemyState::chase);
+    if (e.path_index == e.path.size()) e.home = e.position;
+}
+
+// A junk pile: it strikes a hero close in front of it, or when provoked.
+void update_junk(World& w, Enemy& e, const EnemyType& type, const AnimClip* clip, bool hero_alive) {
+    const float hx = w.position[0] - e.position[0];
+    const float hy = w.position[1] - e.position[1];
+    const float hz = w.position[2] - e.position[2];
+    const float d2 = hx * hx + hz * hz;
+    const float d = std::sqrt(d2);
+    const float facing = d > 0.001f ? (std::sin(e.heading) * hx + std::cos(e.heading) * hz) / d : 0.0f;
+    const bool trigger =
+        (hero_alive && std::fabs(hy) <= 10.0f && d2 <= 16.0f && d > 0.001f && facing >= 0.75f) || e.provoked != 0;
+    e.provoked = 0;
+    if (e.state == EnemyState::hurt) {
+        set_state(e, EnemyState::idle);
+        return;
+    }
+    if (e.state == EnemyState::attack) {
+        if (e.hit_done == 0 && e.state_time >= 0.4f && e.state_time <= 1.4f && hero_alive && std::fabs(hy) <= 0.75f &&
+            d2 <= 5.0f && d > 0.001f && facing >= 0.8f) {
+            e.hit_done = 1;
+            w.damage_hero(static_cast<std::uint32_t>(std::max(type.damage, 0)), e.position, false);
+        }
+        if (e.state_time >= std::max(1.6f, clip_duration(type.state_clip(3)))) {
+            e.state_time = 0.0f;
+            e.hit_done = 0;
+            if (!trigger) set_state(e, EnemyState::idle);
+        }
+    } else if (trigger) {
+        set_state(e, EnemyState::attack);
+    } else if (clip != nullptr && e.state_time >= clip->duration) {
+        e.state_time = 0.0f;
+    }
+}
+
+// The chase: lost sight ends it, reach starts the attack, else a walk towards the hero on
+// walkable ground above the water.
+void chase_hero(World& w, Enemy& e, const EnemyType& type, const AnimClip* clip, const EnemySenses& sense, float dt) {
+    const float dist = sense.dist;
+    const bool lost = e.detect_area == 0 ? (!sense.sight || dist > 1.5f * e.alert_radius) : !sense.in_area;
+    if (lost) {
+        set_state(e, EnemyState::idle);
+        return;
+    }
+    e.heading = std::atan2(sense.dx, sense.dz);
+    if (dist <= type.reach && e.cooldown <= 0.0f) {
+        set_state(e, EnemyState::attack);
+        return;
+    }
+    if (dist > kWalkIn * type.reach) {
+        const float ux = sense.dx / dist, uz = sense.dz / dist;
+        const float sx = ux * type.speed * dt, sz = uz * type.speed * dt;
+        if (e.y_floor != 0 || !ground_probe(w.collision, e.position).hit) {
+            e.position[0] += sx;
+            e.position[2] += sz;
+            e.velocity = {};
+        } else {
+            const RayHit ahead = ground_probe(w.collision, {e.position[0] + sx, e.position[1], e.position[2] + sz});
+            if (ahead.hit && ahead.normal[1] > kWalkable &&
+                (w.has_water == 0 || ahead.point[1] > w.water_surface - kWaterMargin)) {
+                e.velocity[0] = ux * type.speed;
+                e.velocity[2] = uz * type.speed;
+                e.velocity[1] -= kGravity * dt;
+                bool grounded_now = e.grounded != 0;
+                w.collision.move_with_step_up(e.position, e.velocity, dt, grounded_now, kCapsuleRadius, kCapsuleHeight);
+                e.grounded = grounded_now ? 1 : 0;
+            }
+        }
+    }
+    if (clip != nullptr && e.state_time >= clip->duration) e.state_time = 0.0f;
+}
+
+// The attack: a strike at the clip's ATTACK event, or, for the shooters (kind 2), a shot at
+// each FIRE event; then the cooldown and the chase again.
+void attack_hero(World& w, Enemy& e, const EnemyType& type, const EnemySenses& sense, float t0, float dt) {
+    const AnimClip* attack = type.state_clip(3);
+    if (type.kind != 2) {
+        float strike = clip_duration(attack) / 2.0f;
+        if (attack != nullptr)
+            for (const AnimEvent& ev : attack->events)
+                if (ev.name == "ATTACK" || ev.name == "attack") {
+                    strike = ev.time;
+                    break;
+                }
+        if (e.hit_done == 0 && e.state_time >= strike) {
+            e.hit_done = 1;
+            const float rx = w.position[0] - e.position[0], rz = w.position[2] - e.position[2];
+            const float margin = type.reach + kStrikeMargin;
+            if (sense.sight && sense.dist < margin && std::sqrt(rx * rx + rz * rz) < margin)
+                w.damage_hero(static_cast<std::uint32_t>(std::max(type.damage, 0)), e.position, false);
+        }
+        if (e.state_time >= clip_duration(attack)) {
+            e.cooldown = kAttackCooldown;
+            set_state(e, EnemyState::chase);
+        }
+        return;
+    }
+    const Float3& eye = sense.eye;
+    const Float3& aim = sense.aim;
+    float end = clip_duration(attack);
+    if (attack != nullptr)
+        for (const AnimEvent& ev : attack->events) {
+            if (ev.name != "FIRE") continue;
+            end = std::max(end, ev.time + dt);
+            if (ev.time >= t0 && ev.time < t0 + dt && sense.sight) {
+                Projectile shot;
+                shot.position = eye;
+                const Float3 dir = normalize({aim[0] - eye[0], aim[1] - eye[1], aim[2] - eye[2]}, kUnitY, kDirectionMinLength);
+                shot.velocity = {dir[0] * kShotSpeed, dir[1] * kShotSpeed, dir[2] * kShotSpeed};
+                shot.life = kShotLife;
+                shot.hostile = 1;
+                shot.hit_fraction = 1.0f;
+                w.projectiles.push_back(shot);
+            }
+        }
+    if (e.state_time >= end) {
+        e.cooldown = kAttackCooldown;
+        set_state(e, EnemyState::chase);
+    }
+}
+
 }  // namespace
 
 void World::spawn_enemies(const LevelData& level_data, const ActorAssets& actors) {
@@ -141,86 +294,38 @@ void World::update_enemies(float dt) {
             e.frozen -= dt;
             continue;
         }
-        const float dx = hero[0] - e.position[0];
-        const float dz = hero[2] - e.position[2];
-        const float dist = std::sqrt(dx * dx + dz * dz);
-        if (!dead && dist > kActivityRange) continue;
+        EnemySenses sense;
+        sense.dx = hero[0] - e.position[0];
+        sense.dz = hero[2] - e.position[2];
+        sense.dist = std::sqrt(sense.dx * sense.dx + sense.dz * sense.dz);
+        if (!dead && sense.dist > kActivityRange) continue;
 
         const std::uint32_t state = static_cast<std::uint32_t>(e.state);
         const AnimClip* clip = type.state_clip(state);
         const float t0 = e.state_time;
         e.state_time = t0 + dt;
         e.cooldown = std::max(e.cooldown - dt, 0.0f);
-        if (clip != nullptr && dist < kSoundRange)
+        if (clip != nullptr && sense.dist < kSoundRange)
             for (const AnimEvent& ev : clip->events)
                 if (ev.sound != 0 && ev.time >= t0 && ev.time < t0 + dt) audio_events.push_back({ev.sound, 0, 0});
         if (dead) continue;
 
         if (e.path_index < e.path.size()) {
-            if (e.path_trigger != 0 && level != nullptr) {
-                const LevelArea* area = find_area(level, e.path_trigger);
-                if (area == nullptr || !area->contains(position[0], position[1], position[2])) continue;
-                e.path_trigger = 0;
-            }
-            const Float3 p = e.path[e.path_index];
-            const Float3 to{p[0] - e.position[0], p[1] - e.position[1], p[2] - e.position[2]};
-            const float d = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
-            const float s = dt * type.speed;
-            if (d > s + 0.05f) {
-                for (int k = 0; k < 3; ++k) e.position[k] += to[k] / d * s;
-                e.heading = std::atan2(to[0], to[2]);
-            } else {
-                e.position = p;
-                e.path_index += 1;
-            }
-            e.velocity = {};
-            if (e.state != EnemyState::chase) set_state(e, EnemyState::chase);
-            if (e.path_index == e.path.size()) e.home = e.position;
+            follow_path(*this, e, type, dt);
             continue;
         }
-
         if (e.junk != 0) {
-            const float hx = position[0] - e.position[0];
-            const float hy = position[1] - e.position[1];
-            const float hz = position[2] - e.position[2];
-            const float d2 = hx * hx + hz * hz;
-            const float d = std::sqrt(d2);
-            const float facing = d > 0.001f ? (std::sin(e.heading) * hx + std::cos(e.heading) * hz) / d : 0.0f;
-            const bool trigger =
-                (hero_alive && std::fabs(hy) <= 10.0f && d2 <= 16.0f && d > 0.001f && facing >= 0.75f) ||
-                e.provoked != 0;
-            e.provoked = 0;
-            if (e.state == EnemyState::hurt) {
-                set_state(e, EnemyState::idle);
-                continue;
-            }
-            if (e.state == EnemyState::attack) {
-                if (e.hit_done == 0 && e.state_time >= 0.4f && e.state_time <= 1.4f && hero_alive &&
-                    std::fabs(hy) <= 0.75f && d2 <= 5.0f && d > 0.001f && facing >= 0.8f) {
-                    e.hit_done = 1;
-                    damage_hero(static_cast<std::uint32_t>(std::max(type.damage, 0)), e.position, false);
-                }
-                if (e.state_time >= std::max(1.6f, clip_duration(type.state_clip(3)))) {
-                    e.state_time = 0.0f;
-                    e.hit_done = 0;
-                    if (!trigger) set_state(e, EnemyState::idle);
-                }
-            } else if (trigger) {
-                set_state(e, EnemyState::attack);
-            } else if (clip != nullptr && e.state_time >= clip->duration) {
-                e.state_time = 0.0f;
-            }
+            update_junk(*this, e, type, clip, hero_alive);
             continue;
         }
 
-        const Float3 eye{e.position[0], e.position[1] + kEyeFactor * type.height, e.position[2]};
-        const Float3 aim{hero[0], hero[1] + kAimHeight, hero[2]};
-        const bool sight = hero_alive && std::fabs(hero[1] - e.position[1]) < kSightHeight &&
-                           !collision.ray_cast(eye, aim).hit;
-        bool in_area = false;
+        sense.eye = {e.position[0], e.position[1] + kEyeFactor * type.height, e.position[2]};
+        sense.aim = {hero[0], hero[1] + kAimHeight, hero[2]};
+        sense.sight = hero_alive && std::fabs(hero[1] - e.position[1]) < kSightHeight &&
+                      !collision.ray_cast(sense.eye, sense.aim).hit;
         if (e.detect_area != 0 && hero_alive) {
             const LevelArea* area = find_area(level, e.detect_area);
-            in_area = area != nullptr && area->contains(position[0], position[1], position[2]);
+            sense.in_area = area != nullptr && area->contains(position[0], position[1], position[2]);
         }
 
         switch (e.state) {
@@ -228,95 +333,21 @@ void World::update_enemies(float dt) {
             if (e.state_time >= clip_duration(type.state_clip(4))) set_state(e, EnemyState::chase);
             break;
         case EnemyState::idle:
-            if (e.detect_area == 0 ? (sight && dist < e.alert_radius) : in_area)
+            if (e.detect_area == 0 ? (sense.sight && sense.dist < e.alert_radius) : sense.in_area)
                 set_state(e, EnemyState::alert);
             else if (clip != nullptr && e.state_time >= clip->duration)
                 e.state_time = 0.0f;
             break;
         case EnemyState::alert:
-            e.heading = std::atan2(dx, dz);
+            e.heading = std::atan2(sense.dx, sense.dz);
             if (e.state_time >= clip_duration(type.state_clip(1))) set_state(e, EnemyState::chase);
             break;
-        case EnemyState::chase: {
-            const bool lost = e.detect_area == 0 ? (!sight || dist > 1.5f * e.alert_radius) : !in_area;
-            if (lost) {
-                set_state(e, EnemyState::idle);
-                break;
-            }
-            e.heading = std::atan2(dx, dz);
-            if (dist <= type.reach && e.cooldown <= 0.0f) {
-                set_state(e, EnemyState::attack);
-                break;
-            }
-            if (dist > kWalkIn * type.reach) {
-                const float ux = dx / dist, uz = dz / dist;
-                const float sx = ux * type.speed * dt, sz = uz * type.speed * dt;
-                if (e.y_floor != 0 || !ground_probe(collision, e.position).hit) {
-                    e.position[0] += sx;
-                    e.position[2] += sz;
-                    e.velocity = {};
-                } else {
-                    const RayHit ahead = ground_probe(collision, {e.position[0] + sx, e.position[1], e.position[2] + sz});
-                    if (ahead.hit && ahead.normal[1] > kWalkable &&
-                        (has_water == 0 || ahead.point[1] > water_surface - kWaterMargin)) {
-                        e.velocity[0] = ux * type.speed;
-                        e.velocity[2] = uz * type.speed;
-                        e.velocity[1] -= kGravity * dt;
-                        bool grounded_now = e.grounded != 0;
-                        collision.move_with_step_up(e.position, e.velocity, dt, grounded_now, kCapsuleRadius,
-                                                    kCapsuleHeight);
-                        e.grounded = grounded_now ? 1 : 0;
-                    }
-                }
-            }
-            if (clip != nullptr && e.state_time >= clip->duration) e.state_time = 0.0f;
+        case EnemyState::chase:
+            chase_hero(*this, e, type, clip, sense, dt);
             break;
-        }
-        case EnemyState::attack: {
-            const AnimClip* attack = type.state_clip(3);
-            if (type.kind != 2) {
-                float strike = clip_duration(attack) / 2.0f;
-                if (attack != nullptr)
-                    for (const AnimEvent& ev : attack->events)
-                        if (ev.name == "ATTACK" || ev.name == "attack") {
-                            strike = ev.time;
-                            break;
-                        }
-                if (e.hit_done == 0 && e.state_time >= strike) {
-                    e.hit_done = 1;
-                    const float rx = position[0] - e.position[0], rz = position[2] - e.position[2];
-                    const float margin = type.reach + kStrikeMargin;
-                    if (sight && dist < margin && std::sqrt(rx * rx + rz * rz) < margin)
-                        damage_hero(static_cast<std::uint32_t>(std::max(type.damage, 0)), e.position, false);
-                }
-                if (e.state_time >= clip_duration(attack)) {
-                    e.cooldown = kAttackCooldown;
-                    set_state(e, EnemyState::chase);
-                }
-            } else {
-                float end = clip_duration(attack);
-                if (attack != nullptr)
-                    for (const AnimEvent& ev : attack->events) {
-                        if (ev.name != "FIRE") continue;
-                        end = std::max(end, ev.time + dt);
-                        if (ev.time >= t0 && ev.time < t0 + dt && sight) {
-                            Projectile shot;
-                            shot.position = eye;
-                            const Float3 dir = normalize({aim[0] - eye[0], aim[1] - eye[1], aim[2] - eye[2]}, kUnitY, kDirectionMinLength);
-                            shot.velocity = {dir[0] * kShotSpeed, dir[1] * kShotSpeed, dir[2] * kShotSpeed};
-                            shot.life = kShotLife;
-                            shot.hostile = 1;
-                            shot.hit_fraction = 1.0f;
-                            projectiles.push_back(shot);
-                        }
-                    }
-                if (e.state_time >= end) {
-                    e.cooldown = kAttackCooldown;
-                    set_state(e, EnemyState::chase);
-                }
-            }
+        case EnemyState::attack:
+            attack_hero(*this, e, type, sense, t0, dt);
             break;
-        }
         case EnemyState::dead:
             break;
         }

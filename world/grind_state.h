@@ -9,13 +9,26 @@ namespace pel {
 
 using Rail = std::vector<Float3>;
 
+// What the hero does on the rail.
+enum class GrindMove : std::int32_t {
+    none = 0,
+    ride = 1,
+    cross = 2,  // the jump across to another rail
+    jump = 3,
+    fly_off = 5,
+    attack = 6,
+    bomb_hit = 7,
+    gate_hit = 8,
+};
+enum class GrindLean : std::int32_t { none, left, right };
+
 struct GrindState {
     std::vector<Rail> rails;  // rail 0 is the one attached to
     float speed = 0.2f;       // distance along the rail per tick
     float progress = 0.0f;    // arc length along the current rail
     std::int32_t rail = 0;
-    std::int32_t sub_state = 0;  // 1 ride, 2 cross, 3 jump, 5 fly off, 6 attack, 7 bomb hit, 8 gate hit
-    std::int32_t lean = 0;       // 0 none, 1 left, 2 right
+    GrindMove sub_state = GrindMove::none;
+    GrindLean lean = GrindLean::none;
     std::int32_t clip = 66;      // hero clip of the ride
     Float3 position{};
     Float3 position_rate{};

@@ -6,6 +6,9 @@
 
 namespace pel {
 
+// A gripboots jump: off the surface, then back onto it.
+enum class GripJump : std::int32_t { on_surface, away, falling_back };
+
 struct GripBasis {
     Float3 target_up{0.0f, 1.0f, 0.0f};  // normal of the surface last stood on
     Float3 up{0.0f, 1.0f, 0.0f};         // eased toward target_up
@@ -14,7 +17,7 @@ struct GripBasis {
     Float3 jump_velocity{};
     float speed = 0.0f;
     float lock_timer = 0.0f;        // a hard landing ignores the stick meanwhile
-    std::int32_t jump_phase = 0;    // 0 on the surface, 1 away, 2 falling back
+    GripJump jump_phase = GripJump::on_surface;
     std::uint8_t running = 0;
 
     // The unit vector of v without its component along up; fallback when that is tiny.

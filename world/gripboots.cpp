@@ -86,18 +86,18 @@ void World::GripTick(const PadEdges& pad, float dt) {
         g.view = normalize(rotate_about_axis(g.view, g.up, b), kUnitY, kDirectionMinLength);
     }
 
-    if (g.jump_phase == 0 && g.lock_timer <= 0.0f && (pad.pressed & kPadA) != 0) {
-        g.jump_phase = 1;
+    if (g.jump_phase == GripJump::on_surface && g.lock_timer <= 0.0f && (pad.pressed & kPadA) != 0) {
+        g.jump_phase = GripJump::away;
         g.jump_velocity = scale(g.up, 4.2f);
         state_time = 0.0f;
         push_sound(kSoundJump);
     }
 
     Float3 move = scale(g.forward, g.speed * dt);
-    if (g.jump_phase != 0) {
+    if (g.jump_phase != GripJump::on_surface) {
         g.jump_velocity = sub(g.jump_velocity, scale(g.up, 10.8f * dt));
         move = add(move, scale(g.jump_velocity, dt));
-        if (g.jump_phase == 1 && dot(g.jump_velocity, g.up) < 0.0f) g.jump_phase = 2;
+        if (g.jump_phase == GripJump::away && dot(g.jump_velocity, g.up) < 0.0f) g.jump_phase = GripJump::falling_back;
     }
 
     if (length_squared(move) > 1e-10f) {
@@ -116,7 +116,7 @@ void World::GripTick(const PadEdges& pad, float dt) {
         if (is_finite(move)) position = add(position, move);
     }
 
-    if (g.jump_phase == 2) {
+    if (g.jump_phase == GripJump::falling_back) {
         const Float3 from = add(position, scale(g.up, 0.75f));
         const RayHit hit = collision.ray_cast(from, sub(from, scale(g.up, 3.0f)));
         if (!is_magnetic(hit)) {
@@ -129,10 +129,10 @@ void World::GripTick(const PadEdges& pad, float dt) {
             const float impact = dot(g.jump_velocity, g.up);
             g.lock_timer = impact <= -22.8f ? 0.233f : impact <= -9.360001f ? 0.1f : 0.0f;
             g.jump_velocity = {};
-            g.jump_phase = 0;
+            g.jump_phase = GripJump::on_surface;
             state_time = 0.0f;
         }
-    } else if (g.jump_phase == 0) {
+    } else if (g.jump_phase == GripJump::on_surface) {
         const RayHit hit = collision.ray_cast(add(position, g.up), sub(position, scale(g.up, 2.0f)));
         const float below = hit.fraction * 3.0f - 1.0f;
         if (hit.hit && below < 0.5f && is_magnetic(hit)) {
@@ -150,7 +150,7 @@ void World::GripTick(const PadEdges& pad, float dt) {
 
     if (std::hypot(g.forward[0], g.forward[2]) > 0.05f) heading = std::atan2(g.forward[0], g.forward[2]);
     velocity = {};
-    grounded = g.jump_phase == 0 ? 1 : 0;
+    grounded = g.jump_phase == GripJump::on_surface ? 1 : 0;
     if (std::getenv("PEL_GRIP_DEBUG") != nullptr) {
         std::printf("GripTick: p=%.2f,%.2f,%.2f f=%.2f,%.2f,%.2f v=%.2f,%.2f,%.2f up=%.2f,%.2f,%.2f stick=%.2f,%.2f "
                     "speed=%.2f\n",

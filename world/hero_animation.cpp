@@ -79,10 +79,10 @@ std::uint32_t World::hero_clip_for_state() const {
     case kMoveSlide: return 34;
     case kMoveGrind: return static_cast<std::uint32_t>(grind.clip);
     case kMoveGripboots:
-        if (grip.jump_phase != 0) return state_time < 0.2f ? 4 : 5;
+        if (grip.jump_phase != GripJump::on_surface) return state_time < 0.2f ? 4 : 5;
         if (grip.lock_timer > 0.0f) return 6;
         return grip.running ? 41 : 0;
-    case kMoveHookshot: return hookshot.phase == 1 ? 57 : 59;
+    case kMoveHookshot: return hookshot.phase == HookshotPhase::wind_up ? 57 : 59;
     default: return 0;
     }
 }
@@ -93,7 +93,7 @@ float World::hero_anim_speed() const {
         if (throw_time < 1.1666666f) return 2.3f;
         if (throw_time < 2.3333333f) return 0.2f;
         return 1.0f;
-    case kMoveWrenchSlam: return slam_phase == 2 ? 0.1f : 1.0f;
+    case kMoveWrenchSlam: return slam_phase == SlamPhase::falling ? 0.1f : 1.0f;
     case kMoveWrenchCombo: return 1.6f;
     case kMoveGrind:
         if (grind.clip == 69) return 0.8f;
@@ -224,7 +224,7 @@ std::string World::hero_clip_name(const AnimBank& clips) const {
     return a < clips.size() ? clips[a].name : std::string();
 }
 
-void World::start_pack_clip(std::uint32_t state, std::uint32_t clip, float rate, float fade) {
+void World::start_pack_clip(RotorpackState state, std::uint32_t clip, float rate, float fade) {
     pack_fade.start(pack_pose, fade);
     pack_state = state;
     pack_clip = clip;
@@ -240,20 +240,21 @@ void World::update_pack_animation(float dt) {
     const bool open = health > 0 && !swimming && pack_kind == 2 &&
                       (move_state == kMoveHighJump || move_state == kMoveLongJump || move_state == kMoveGlide);
     if (open) {
-        if (pack_state == 0 || pack_state == 3) start_pack_clip(1, 2, 2.0f, 0.0f);
-    } else if (pack_state == 1 || pack_state == 2) {
-        start_pack_clip(3, 3, 1.0f, 0.15f);
+        if (pack_state == RotorpackState::closed || pack_state == RotorpackState::closing)
+            start_pack_clip(RotorpackState::opening, 2, 2.0f, 0.0f);
+    } else if (pack_state == RotorpackState::opening || pack_state == RotorpackState::open) {
+        start_pack_clip(RotorpackState::closing, 3, 1.0f, 0.15f);
     }
 
     const float step = dt > 0.0f ? dt : 0.0f;
     pack_time += step * pack_rate;
-    if (pack_state == 1 && pack_time >= clips[2].duration)
-        start_pack_clip(2, 4, 1.0f, 0.15f);
-    else if (pack_state == 3 && pack_time >= clips[3].duration)
-        start_pack_clip(0, 0, 1.0f, 0.15f);
+    if (pack_state == RotorpackState::opening && pack_time >= clips[2].duration)
+        start_pack_clip(RotorpackState::open, 4, 1.0f, 0.15f);
+    else if (pack_state == RotorpackState::closing && pack_time >= clips[3].duration)
+        start_pack_clip(RotorpackState::closed, 0, 1.0f, 0.15f);
 
-    sample_skeleton_clip(assets->rotorpack_model.bones, clip_at(&clips, pack_clip), pack_time, pack_state == 0 || pack_state == 2,
-                                        pack_pose);
+    const bool loops = pack_state == RotorpackState::closed || pack_state == RotorpackState::open;
+    sample_skeleton_clip(assets->rotorpack_model.bones, clip_at(&clips, pack_clip), pack_time, loops, pack_pose);
     advance_fade(pack_fade, step * pack_rate);
     pack_fade.apply(pack_pose);
     if (previous_pack_pose.empty()) previous_pack_pose = pack_pose;

@@ -31,6 +31,174 @@ constexpr float kLaunchTurnRate = 1.0471976f;
 
 constexpr float kThrowWindUp = 1.1666666f;
 
+// The stick turned by the camera: its length and the move direction on the ground.
+struct StickMove {
+    float magnitude = 0.0f;
+    float x = 0.0f;
+    float z = 0.0f;
+};
+
+void move_with_collision(World& w, float step) {
+    const float radius = w.gorbu_mode ? 0.2f : 0.23f;
+    const float height = w.gorbu_mode ? 0.7f : 1.15f;
+    bool on_ground = w.grounded != 0;
+    w.collision.move_with_step_up(w.position, w.velocity, step, on_ground, radius, height);
+    w.grounded = on_ground ? 1 : 0;
+}
+
+bool attack_busy(const World& w) {
+    return w.combo_time >= 0.0f || w.slam_phase != SlamPhase::none ||
+           (w.throw_time >= 0.0f && w.throw_time < kThrowWindUp);
+}
+
+// Deep water starts the swim; shallow water the wade.
+void update_water(World& w) {
+    w.underwater = 0;
+    if (!w.has_water) {
+        w.swimming = 0;
+        w.wading = 0;
+        return;
+    }
+    const Float3 from{w.position[0], w.position[1] + 0.5f, w.position[2]};
+    const Float3 to{w.position[0], std::min(w.position[1] - 3.0f, w.water_surface - 3.0f), w.position[2]};
+    const RayHit floor = w.collision.ray_cast(from, to);
+    const bool deep = !floor.hit || w.water_surface - floor.point[1] > 0.75f;
+    const bool was_swimming = w.swimming != 0;
+    const float margin = was_swimming ? -0.35f : 0.6f;
+    w.swimming = (deep && w.jump_out_time <= 0.0f && w.water_surface > w.position[1] + margin) ? 1 : 0;
+    if (w.swimming && !was_swimming) {
+        w.water_entries += 1;
+        w.push_sound(kSoundSplash);
+        w.jump_count = 0;
+        w.firing_pose_time = 0.0f;
+        w.reset_attack_state();
+    }
+    if (w.swimming)
+        w.wading = 0;
+    else
+        w.wading = (w.water_surface - 0.05f > w.position[1]) ? 1 : 0;
+}
+
+// The ground speed, the launch flight's steering and the knock-back.
+void set_horizontal_velocity(World& w, const HeroControl& control, const StickMove& stick, bool busy, float dt) {
+    const float speed = (control.crouch && w.grounded) ? kCrouchSpeed
+                        : w.swimming                   ? kSwimSpeed
+                        : w.wading                     ? kWadeSpeed
+                                                       : kRunSpeed;
+    if (!busy) {
+        if (w.jump_kind == kMoveLongJump) {
+            w.velocity[0] = kLongJumpForward * std::sin(w.long_jump_heading);
+            w.velocity[2] = kLongJumpForward * std::cos(w.long_jump_heading);
+            w.heading = w.long_jump_heading;
+        } else {
+            w.velocity[0] = speed * stick.x;
+            w.velocity[2] = speed * stick.z;
+        }
+    }
+
+    // Launch flight.
+    if (w.launched) {
+        if (w.launch_steer && control.moving) {
+            const float lx = w.launch_velocity[0];
+            const float lz = w.launch_velocity[2];
+            const float length = std::sqrt(lx * lx + lz * lz);
+            const float a = std::atan2(lx, lz);
+            const float limit = kLaunchTurnRate * dt;
+            const float turn = std::clamp(
+                std::remainder(std::atan2(stick.x, stick.z) - a, 2.0f * std::numbers::pi_v<float>), -limit, limit);
+            w.launch_velocity[0] = length * std::sin(a + turn);
+            w.launch_velocity[2] = length * std::cos(a + turn);
+        }
+        w.velocity[0] = w.launch_velocity[0];
+        w.velocity[2] = w.launch_velocity[2];
+    } else {
+        w.launch_steer = 0;
+    }
+
+    // Knock-back, fading over its 0.3 s.
+    if (w.knock_time > 0.0f) {
+        w.velocity[0] += w.knock_time / 0.3f * w.knock_velocity[0];
+        w.velocity[2] += w.knock_time / 0.3f * w.knock_velocity[2];
+    }
+}
+
+// The jump out of water, else the ground, double, high and long jumps.
+void start_jump(World& w, const PadEdges& pad, const HeroControl& control, float stick_magnitude, bool busy) {
+    // Jump out of water.
+    if (w.swimming && (pad.pressed & kPadA)) {
+        w.swimming = 0;
+        w.jump_out_time = 0.5f;
+        w.velocity[1] = kWaterJumpOut;
+        w.jump_count = 1;
+        w.grounded = 0;
+        w.push_sound(kSoundSplash);
+        return;
+    }
+
+    // Jump.
+    if (!busy && !w.swimming && !w.launched && w.jump_kind == 0 && (pad.pressed & kPadA) &&
+        (w.grounded || w.jump_count < 2)) {
+        if (w.gorbu_mode)
+            w.push_sound(kSoundGorbuJump);
+        else
+            w.push_sound(w.jump_count == 0 ? kSoundJump : kSoundAirJump);
+        if (w.grounded && control.crouch) {
+            w.jump_kind = stick_magnitude > kLongJumpStick ? kMoveLongJump : kMoveHighJump;
+            w.long_jump_heading = w.heading;
+            if (w.jump_kind == kMoveHighJump) {
+                w.velocity[1] = kHighJump;
+            } else {
+                w.velocity[1] = kLongJumpUp;
+                w.velocity[0] = kLongJumpForward * std::sin(w.heading);
+                w.velocity[2] = kLongJumpForward * std::cos(w.heading);
+            }
+        } else {
+            w.low_gravity = w.jump_count != 0 ? 1 : 0;
+            w.velocity[1] = w.jump_count != 0 ? kDoubleJump : kJump;
+        }
+        w.grounded = 0;
+        w.jump_count += 1;
+    }
+}
+
+// Gravity by kind of flight, then the move through the collision mesh.
+void move_hero(World& w, const HeroControl& control, bool busy, float dt) {
+    if (busy) {
+        w.velocity[0] = 0.0f;
+        w.velocity[2] = 0.0f;
+    }
+    if (w.swimming) {
+        w.velocity[1] = std::clamp(8.0f * (w.water_surface - w.position[1]), -3.0f, 3.0f);
+        w.grounded = 0;
+    } else if (w.jump_kind == kMoveHighJump || w.jump_kind == kMoveLongJump) {
+        const float scaled = dt * 60.0f;
+        const long substeps = std::max(1L, std::lround(scaled));
+        const float h = dt / static_cast<float>(substeps);
+        const float g = (w.jump_kind == kMoveHighJump ? kHighJumpSubstepGravity : kLowGravity) * h;
+        for (long i = 0; i < substeps; ++i) {
+            w.velocity[1] = std::max(w.velocity[1] - g, kSubstepFallLimit);
+            move_with_collision(w, h);
+            if (w.grounded) break;
+        }
+    } else if (w.velocity[1] > 0.0f && !w.grounded && !w.launched) {
+        // A double jump's low gravity lasts while the hero rises.
+    } else {
+        w.low_gravity = 0;
+    }
+
+    if (w.launched) {
+        w.velocity[1] -= w.launch_gravity * dt;
+        if (control.gliding) w.velocity[1] = std::max(w.velocity[1], kGlideFallLimit);
+    } else if (control.gliding) {
+        w.velocity[1] -= kGlideGravity * dt;
+        w.velocity[1] = std::max(w.velocity[1], kGlideFallLimit);
+    } else {
+        w.velocity[1] -= dt * (w.low_gravity ? kLowGravity : kGravity);
+    }
+
+    if (w.jump_kind == 0) move_with_collision(w, dt);
+}
+
 }  // namespace
 
 HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, float dt) {
@@ -46,48 +214,11 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
     }
     const float c = std::cos(camera_yaw);
     const float n = std::sin(camera_yaw);
-    const float mx = n * sy - c * sx;
-    const float mz = c * sy + n * sx;
+    const StickMove stick{m, n * sy - c * sx, c * sy + n * sx};
     control.moving = m > kStickDeadZone;
 
-    const float radius = gorbu_mode ? 0.2f : 0.23f;
-    const float height = gorbu_mode ? 0.7f : 1.15f;
-    auto move = [&](float step) {
-        bool on_ground = grounded != 0;
-        collision.move_with_step_up(position, velocity, step, on_ground, radius, height);
-        grounded = on_ground ? 1 : 0;
-    };
-
-    // Water.
-    underwater = 0;
-    if (has_water) {
-        const Float3 from{position[0], position[1] + 0.5f, position[2]};
-        const Float3 to{position[0], std::min(position[1] - 3.0f, water_surface - 3.0f), position[2]};
-        const RayHit floor = collision.ray_cast(from, to);
-        const bool deep = !floor.hit || water_surface - floor.point[1] > 0.75f;
-        const bool was_swimming = swimming != 0;
-        const float margin = was_swimming ? -0.35f : 0.6f;
-        swimming = (deep && jump_out_time <= 0.0f && water_surface > position[1] + margin) ? 1 : 0;
-        if (swimming && !was_swimming) {
-            water_entries += 1;
-            push_sound(kSoundSplash);
-            jump_count = 0;
-            firing_pose_time = 0.0f;
-            reset_attack_state();
-        }
-        if (swimming)
-            wading = 0;
-        else
-            wading = (water_surface - 0.05f > position[1]) ? 1 : 0;
-    } else {
-        swimming = 0;
-        wading = 0;
-    }
-
-    auto busy_now = [&] {
-        return combo_time >= 0.0f || slam_phase != 0 || (throw_time >= 0.0f && throw_time < kThrowWindUp);
-    };
-    bool busy = busy_now();
+    update_water(*this);
+    bool busy = attack_busy(*this);
 
     // Strafe and heading.
     if (strafe_option && (down & kPadL2) && !busy && !swimming && knock_time <= 0.0f) {
@@ -95,139 +226,29 @@ HeroControl World::update_controller(const PadEdges& pad, float camera_yaw, floa
         heading = camera_yaw;
     } else {
         strafing = 0;
-        if (!busy && control.moving) heading = std::atan2(mx, mz);
+        if (!busy && control.moving) heading = std::atan2(stick.x, stick.z);
     }
 
     update_wrench_input(pad);
-    busy = busy_now();
+    busy = attack_busy(*this);
 
     if (grounded || busy || swimming || knock_time > 0.0f || health == 0) jump_kind = 0;
 
-    // Crouch and ground speed.
     control.crouch = (down & kPadR1) && !swimming && !busy && !wading && knock_time <= 0.0f;
-    const float speed = (control.crouch && grounded) ? kCrouchSpeed
-                        : swimming                   ? kSwimSpeed
-                        : wading                     ? kWadeSpeed
-                                                     : kRunSpeed;
-    if (!busy) {
-        if (jump_kind == kMoveLongJump) {
-            velocity[0] = kLongJumpForward * std::sin(long_jump_heading);
-            velocity[2] = kLongJumpForward * std::cos(long_jump_heading);
-            heading = long_jump_heading;
-        } else {
-            velocity[0] = speed * mx;
-            velocity[2] = speed * mz;
-        }
-    }
-
-    // Launch flight.
-    if (launched) {
-        if (launch_steer && control.moving) {
-            const float lx = launch_velocity[0];
-            const float lz = launch_velocity[2];
-            const float length = std::sqrt(lx * lx + lz * lz);
-            const float a = std::atan2(lx, lz);
-            const float limit = kLaunchTurnRate * dt;
-            const float turn = std::clamp(std::remainder(std::atan2(mx, mz) - a, kTwoPi),
-                                          -limit, limit);
-            launch_velocity[0] = length * std::sin(a + turn);
-            launch_velocity[2] = length * std::cos(a + turn);
-        }
-        velocity[0] = launch_velocity[0];
-        velocity[2] = launch_velocity[2];
-    } else {
-        launch_steer = 0;
-    }
-
-    // Knock-back, fading over its 0.3 s.
-    if (knock_time > 0.0f) {
-        velocity[0] += knock_time / 0.3f * knock_velocity[0];
-        velocity[2] += knock_time / 0.3f * knock_velocity[2];
-    }
+    set_horizontal_velocity(*this, control, stick, busy, dt);
 
     if (grounded) jump_count = 0;
-
-    // Jump out of water.
-    bool jumped_out = false;
-    if (swimming && (pad.pressed & kPadA)) {
-        swimming = 0;
-        jump_out_time = 0.5f;
-        velocity[1] = kWaterJumpOut;
-        jump_count = 1;
-        grounded = 0;
-        push_sound(kSoundSplash);
-        jumped_out = true;
-    }
-
-    // Jump.
-    if (!busy && !jumped_out && !swimming && !launched && jump_kind == 0 && (pad.pressed & kPadA) &&
-        (grounded || jump_count < 2)) {
-        if (gorbu_mode)
-            push_sound(kSoundGorbuJump);
-        else
-            push_sound(jump_count == 0 ? kSoundJump : kSoundAirJump);
-        if (grounded && control.crouch) {
-            jump_kind = m > kLongJumpStick ? kMoveLongJump : kMoveHighJump;
-            long_jump_heading = heading;
-            if (jump_kind == kMoveHighJump) {
-                velocity[1] = kHighJump;
-            } else {
-                velocity[1] = kLongJumpUp;
-                velocity[0] = kLongJumpForward * std::sin(heading);
-                velocity[2] = kLongJumpForward * std::cos(heading);
-            }
-        } else {
-            low_gravity = jump_count != 0 ? 1 : 0;
-            velocity[1] = jump_count != 0 ? kDoubleJump : kJump;
-        }
-        grounded = 0;
-        jump_count += 1;
-    }
+    start_jump(*this, pad, control, m, busy);
 
     // Glide.
     control.gliding = !control.crouch && !busy && !swimming && !wading && jump_out_time <= 0.0f && !grounded &&
                       velocity[1] < 0.0f && (down & kPadA);
     if (control.gliding) jump_kind = 0;
 
-    // Movement.
-    if (combo_time >= 0.0f || slam_phase != 0) {
+    if (combo_time >= 0.0f || slam_phase != SlamPhase::none)
         update_attack_movement(pad, camera_yaw, dt);
-    } else {
-        if (busy) {
-            velocity[0] = 0.0f;
-            velocity[2] = 0.0f;
-        }
-        if (swimming) {
-            velocity[1] = std::clamp(8.0f * (water_surface - position[1]), -3.0f, 3.0f);
-            grounded = 0;
-        } else if (jump_kind == kMoveHighJump || jump_kind == kMoveLongJump) {
-            const float scaled = dt * 60.0f;
-            const long substeps = std::max(1L, std::lround(scaled));
-            const float h = dt / static_cast<float>(substeps);
-            const float g = (jump_kind == kMoveHighJump ? kHighJumpSubstepGravity : kLowGravity) * h;
-            for (long i = 0; i < substeps; ++i) {
-                velocity[1] = std::max(velocity[1] - g, kSubstepFallLimit);
-                move(h);
-                if (grounded) break;
-            }
-        } else if (velocity[1] > 0.0f && !grounded && !launched) {
-            // A double jump's low gravity lasts while the hero rises.
-        } else {
-            low_gravity = 0;
-        }
-
-        if (launched) {
-            velocity[1] -= launch_gravity * dt;
-            if (control.gliding) velocity[1] = std::max(velocity[1], kGlideFallLimit);
-        } else if (control.gliding) {
-            velocity[1] -= kGlideGravity * dt;
-            velocity[1] = std::max(velocity[1], kGlideFallLimit);
-        } else {
-            velocity[1] -= dt * (low_gravity ? kLowGravity : kGravity);
-        }
-
-        if (jump_kind == 0) move(dt);
-    }
+    else
+        move_hero(*this, control, busy, dt);
 
     // Landing.
     if (grounded) {
@@ -245,7 +266,7 @@ void World::choose_move_state(const HeroControl& control, float dt) {
     HeroMoveState next;
     if (health == 0) {
         next = kMoveDeath;
-    } else if (move_state == kMoveHookshot && hookshot.phase != 0) {
+    } else if (move_state == kMoveHookshot && hookshot.phase != HookshotPhase::none) {
         next = move_state;
     } else if (swimming) {
         next = control.moving ? kMoveSwim : kMoveTreadWater;
@@ -253,7 +274,7 @@ void World::choose_move_state(const HeroControl& control, float dt) {
         next = kMoveHit;
     } else if (jump_out_time > 0.0f) {
         next = kMoveWaterJumpOut;
-    } else if (slam_phase != 0) {
+    } else if (slam_phase != SlamPhase::none) {
         next = kMoveWrenchSlam;
     } else if (throw_time >= 0.0f) {
         next = kMoveWrenchThrow;

@@ -63,7 +63,7 @@ void World::teleport_hero(const Float3& point) {
     wading = 0;
     underwater = 0;
 
-    pack_state = 0;
+    pack_state = RotorpackState::closed;
     pack_clip = 0;
     pack_time = 0.0f;
     pack_rate = 1.0f;

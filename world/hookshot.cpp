@@ -32,7 +32,7 @@ void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
     const float dz = h.anchor[2] - position[2];
     const float flat = std::hypot(dx, dz);
 
-    if (h.phase == 1) {
+    if (h.phase == HookshotPhase::wind_up) {
         if (flat > 0.001f) heading = std::atan2(dx, dz);
         if (state_time * 2.0f < kWindUp) return;
         if (h.release) {
@@ -41,21 +41,21 @@ void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
             state_time = 0.0f;
             grounded = 0;
             jump_count = 1;
-            h.phase = 0;
+            h.phase = HookshotPhase::none;
             return;
         }
         h.rope_length = length(sub(h.anchor, position));
         h.rope_rate = 0.0f;
         push_sound(kSoundHookshotAttach);
         if (h.swing == 0) {
-            h.phase = 2;
+            h.phase = HookshotPhase::pull;
             h.pull_start = position;
             h.rope_length = std::max(h.rope_length - 1.0f, 0.0f);  // never negative when closer than 1
             h.pull_progress = 0.0f;
             h.pull_rate = h.rope_length > 3.0f ? 0.40000004f / (h.rope_length - 3.0f) : 1.0f;
             state_time = 0.0f;
         } else {
-            h.phase = 4;
+            h.phase = HookshotPhase::swing;
             const Float3 u = flat > 0.001f ? Float3{dx / flat, 0.0f, dz / flat}
                                            : Float3{std::sin(heading), 0.0f, std::cos(heading)};
             h.swing_velocity = scale(u, 0.10000001f);
@@ -68,14 +68,14 @@ void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
         return;
     }
 
-    if (h.phase == 2) {
+    if (h.phase == HookshotPhase::pull) {
         h.pull_progress = std::min(1.0f, h.pull_progress + static_cast<float>(n) * h.pull_rate);
         const Float3 span = sub(h.anchor, h.pull_start);
         const float d = length(span);
         const float l = h.rope_length > 3.0f ? h.rope_length - 3.0f : h.rope_length;
         if (d > 0.001f) position = add(h.pull_start, scale(span, l / d * h.pull_progress));
         if (h.pull_progress >= 1.0f || h.release) {
-            h.phase = 0;
+            h.phase = HookshotPhase::none;
             const Float3 v = d > 0.001f ? Float3{span[0] / d * 4.8f, 0.0f, span[2] / d * 4.8f} : Float3{};
             launched = 1;
             launch_velocity = v;
@@ -91,7 +91,7 @@ void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
         return;
     }
 
-    if (h.phase == 4 && holding) {
+    if (h.phase == HookshotPhase::swing && holding) {
         float sx = std::isfinite(pad.left_x) ? pad.left_x : 0.0f;
         float sy = std::isfinite(pad.left_y) ? -pad.left_y : 0.0f;
         const float sl = std::hypot(sx, sy);
@@ -133,12 +133,12 @@ void World::update_hookshot(const PadEdges& pad, float camera_yaw, float dt) {
         return;
     }
 
-    if ((h.phase == 4 || h.phase == 0) && !holding) {
+    if ((h.phase == HookshotPhase::swing || h.phase == HookshotPhase::none) && !holding) {
         const float h2 = std::hypot(h.swing_velocity[0], h.swing_velocity[2]);
         const float ux = h2 > 1e-4f ? h.swing_velocity[0] / h2 : std::sin(heading);
         const float uz = h2 > 1e-4f ? h.swing_velocity[2] / h2 : std::cos(heading);
         const float up = std::min(h.swing_velocity[1] + 0.10000001f, 0.20000002f) * 60.0f;
-        h.phase = 0;
+        h.phase = HookshotPhase::none;
         launched = 1;
         launch_steer = 1;
         launch_gravity = 22.0f;

@@ -6,8 +6,10 @@
 
 namespace pel {
 
+enum class HookshotPhase : std::uint32_t { none = 0, wind_up = 1, pull = 2, swing = 4 };
+
 struct HookshotState {
-    std::uint32_t phase = 0;  // 0 none, 1 wind-up, 2 pull, 4 swing
+    HookshotPhase phase = HookshotPhase::none;
     Float3 anchor{};
     Float3 pull_start{};
     Float3 swing_velocity{};  // displacement per step while swinging

@@ -72,6 +72,184 @@ std::uint32_t World::add_ground_wave(const Float3& point, std::uint32_t level) {
     return level + 1;
 }
 
+namespace {
+
+// The wave: it flies until it meets a wall or an enemy, or its life ends, then blasts.
+bool update_wave(World& w, Shot& s, bool ended, float dt) {
+    if (crossed(s.age, dt, 30.0f))
+        w.particles.spawn(s.position, scale(s.velocity, -0.15f), 0.45f, 0.35f, 0xd030a0ff);
+    const Float3 target = add(s.position, scale(s.velocity, dt));
+    const RayHit wall = w.collision.ray_cast(s.position, target);
+    float f = wall.hit ? wall.fraction : 1.1f;
+    for (const Enemy& e : w.enemies) {
+        if (e.inactive != 0 || e.state == EnemyState::dead) continue;
+        Float3 centre;
+        float radius = 0.0f;
+        float t = 0.0f;
+        if (w.enemy_sphere(e, centre, radius) && sphere_hit_fraction(s.position, target, centre, radius, t))
+            f = std::min(f, t);
+    }
+    const bool clear = f > 1.0f;
+    s.position = clear ? target : add(s.position, scale(sub(target, s.position), f));
+    if (clear && !ended) {
+        for (const Enemy& e : w.enemies) {
+            Float3 centre;
+            float radius = 0.0f;
+            if (!w.enemy_sphere(e, centre, radius)) continue;
+            if (length(sub(centre, s.position)) <= radius + s.radius && s.life > s.age + 0.16666667f)
+                s.life = s.age + 0.16666667f;
+        }
+        return false;
+    }
+    w.particles.burst(s.position, 2.2f, 0xff3090ff, 28, 0.0f);
+    w.push_sound(kSoundBombBlast);
+    w.explosions += 1;
+    w.impacts += 1;
+    w.damage_enemies_in_radius(s.position, s.radius, s.damage);
+    return true;
+}
+
+bool update_poison_pool(World& w, Shot& s, bool ended, float dt) {
+    for (std::size_t i = 0; i < w.enemies.size(); ++i) {
+        if (!w.enemy_in_reach(i, s.position, s.radius)) continue;
+        w.drain_enemy_health(i, dt * s.damage * 30.0f);
+        Enemy& e = w.enemies[i];
+        if (e.state == EnemyState::dead) continue;
+        if (e.poisoned > 0.0f) {
+            e.poisoned = std::min(e.poisoned + 1.0f, kPoisonCap);
+        } else {
+            e.poisoned = 4.0f;
+            e.poison_rate = 3.9999f;
+        }
+    }
+    if (crossed(s.age, dt, 10.0f)) {
+        const float r1 = w.next_unit();
+        const float r2 = w.next_unit();
+        w.particles.spawn(Float3{s.position[0] + (r1 - 0.5f) * s.radius, s.position[1] + 0.1f,
+                                 s.position[2] + (r2 - 0.5f) * s.radius},
+                          Float3{0.0f, 0.8f, 0.0f}, 0.4f, 0.7f, 0xa030ff70);
+    }
+    return ended;
+}
+
+bool update_spike(World& w, const Shot& s, bool ended, float dt) {
+    const float a = std::atan2(s.velocity[0], 4.2f);
+    const Float3 axis{std::sin(s.yaw) * std::sin(a), std::cos(a), std::cos(s.yaw) * std::sin(a)};
+    for (const float k : {0.117f, 0.55f}) {
+        const Float3 point = add(s.position, scale(axis, k * s.radius));
+        for (std::size_t i = 0; i < w.enemies.size(); ++i)
+            if (w.enemy_in_reach(i, point, 0.117f * s.radius)) w.drain_enemy_health(i, dt * s.damage * 30.0f);
+    }
+    if (ended) w.particles.burst(up(s.position, 0.5f), 0.9f, 0xffffc0e0, 10, 0.0f);
+    return ended;
+}
+
+// The bubble swallows up to three hostile projectiles a tick and pops on an enemy or the hero.
+bool update_bubble(World& w, const Shot& s, bool ended) {
+    const Float3 middle = up(s.position, s.radius / 2.0f);
+    std::uint32_t swallowed = 0;
+    for (Projectile& p : w.projectiles) {
+        if (swallowed == 3) break;
+        if (p.hostile == 0 || !(p.life > 0.0f) || !(length(sub(p.position, middle)) <= 2.0f)) continue;
+        w.particles.burst(p.position, 0.4f, 0xffffe0c0, 6, 0.0f);
+        p.life = 0.0f;
+        w.powers += 1;
+        swallowed += 1;
+    }
+    bool popped = ended;
+    for (std::size_t i = 0; i < w.enemies.size() && !popped; ++i) popped = w.enemy_in_reach(i, middle, 0.25f);
+    if (!popped && s.age > 0.5f) popped = length(sub(up(w.position, 0.65f), middle)) <= 1.1f;
+    if (!popped) return false;
+    w.particles.burst(middle, 1.5f, 0xffffe0c0, 24, 0.0f);
+    w.push_sound(kSoundBubblePop);
+    return true;
+}
+
+bool update_frost_patch(World& w, const Shot& s, bool ended) {
+    for (std::size_t i = 0; i < w.enemies.size(); ++i) {
+        if (w.enemies[i].frozen > 0.0f || !w.enemy_in_reach(i, s.position, s.radius)) continue;
+        w.enemies[i].frozen = std::max(s.life - s.age, 0.033333335f);
+        w.powers += 1;
+    }
+    const bool done = ended || (s.age > 0.5f && length(sub(w.position, s.position)) <= 0.7f);
+    if (done) w.particles.burst(up(s.position, 0.6f), 1.2f, 0xffffe8c0, 14, 0.0f);
+    return done;
+}
+
+bool update_blast_mine(World& w, const Shot& s, bool ended) {
+    if (!ended) return false;
+    w.particles.burst(up(s.position, 0.2f), 2.5f, 0xff40a0ff, 28, 0.0f);
+    w.push_sound(kSoundMine);
+    w.explosions += 1;
+    for (std::size_t i = 0; i < w.enemies.size(); ++i) {
+        if (!w.enemy_in_reach(i, s.position, 2.5f)) continue;
+        Enemy& e = w.enemies[i];
+        burn(e);
+        if (e.poisoned > 0.0f) {
+            e.poisoned = std::min(e.poisoned + kStatusTime, kPoisonCap);
+        } else {
+            e.poisoned = 6.0000005f;
+            e.poison_rate = 12.0f;
+        }
+    }
+    return true;
+}
+
+// The totem sends a ring every 1.5 s: shock (with its damage), fire, poison in turn.
+bool update_totem(World& w, Shot& s, bool ended, float dt) {
+    s.spin -= dt;
+    if (s.spin > 0.0f) return ended;
+    s.spin = 1.5000001f;
+    const Float3 q = up(s.position, 0.2f);
+    std::uint8_t ring_type = 8;
+    std::uint32_t sound = kSoundPoison;
+    if (s.weapon == 0) {
+        ring_type = 9;
+        const float r = w.next_unit();
+        sound = kSoundShockRings[std::min<std::uint32_t>(static_cast<std::uint32_t>(2.999f * r), 2)];
+        w.damage_enemies_in_radius(q, 3.5f, 64.0f);
+    } else if (s.weapon == 1) {
+        ring_type = 7;
+        sound = kSoundWave;
+    }
+    w.push_sound(sound);
+    Shot ring;
+    ring.kind = 9;
+    ring.state = ring_type;
+    ring.position = ring.previous = q;
+    ring.life = 0.375f;
+    ring.radius = 0.1f;
+    ring.growth = 10.5f;
+    ring.max_radius = 8.0f;
+    ring.target = -1;
+    // `s` is the caller's copy, never an element of `shots`, so this append is safe mid-walk.
+    w.shots.push_back(ring);
+    s.weapon = static_cast<std::uint8_t>((s.weapon + 1) % 3);
+    w.powers += 1;
+    return ended;
+}
+
+// Fire (7) and poison (8) rings touch the enemies on their growing edge.
+bool update_ring(World& w, const Shot& s, bool ended) {
+    for (Enemy& e : w.enemies) {
+        if (e.inactive != 0 || e.state == EnemyState::dead) continue;
+        if (!(e.position[1] - (s.position[1] - 0.5f) < 1.0f)) continue;
+        const float dx = e.position[0] - s.position[0];
+        const float dz = e.position[2] - s.position[2];
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (!(d >= s.radius - 1.0f && d <= s.radius)) continue;
+        if (s.state == 7) {
+            burn(e);
+        } else if (!(e.poisoned > 0.0f)) {
+            e.poisoned = 6.0000005f;
+            e.poison_rate = 12.0f;
+        }
+    }
+    return ended;
+}
+
+}  // namespace
+
 bool World::update_power_effect(Shot& s, float dt) {
     s.previous = s.position;
     if (s.delay > 0.0f) {
@@ -82,169 +260,18 @@ bool World::update_power_effect(Shot& s, float dt) {
     const bool ended = s.age >= s.life;
     if (s.max_radius > 0.0f) s.radius = std::min(s.radius + dt * s.growth, s.max_radius);
 
-    if (s.kind == 8) {
-        if (crossed(s.age, dt, 30.0f))
-            particles.spawn(s.position, scale(s.velocity, -0.15f), 0.45f, 0.35f, 0xd030a0ff);
-        const Float3 target = add(s.position, scale(s.velocity, dt));
-        const RayHit wall = collision.ray_cast(s.position, target);
-        float f = wall.hit ? wall.fraction : 1.1f;
-        for (const Enemy& e : enemies) {
-            if (e.inactive != 0 || e.state == EnemyState::dead) continue;
-            Float3 centre;
-            float radius = 0.0f;
-            float t = 0.0f;
-            if (enemy_sphere(e, centre, radius) && sphere_hit_fraction(s.position, target, centre, radius, t))
-                f = std::min(f, t);
-        }
-        const bool clear = f > 1.0f;
-        s.position = clear ? target : add(s.position, scale(sub(target, s.position), f));
-        if (clear && !ended) {
-            for (const Enemy& e : enemies) {
-                Float3 centre;
-                float radius = 0.0f;
-                if (!enemy_sphere(e, centre, radius)) continue;
-                if (length(sub(centre, s.position)) <= radius + s.radius && s.life > s.age + 0.16666667f)
-                    s.life = s.age + 0.16666667f;
-            }
-            return false;
-        }
-        particles.burst(s.position, 2.2f, 0xff3090ff, 28, 0.0f);
-        push_sound(kSoundBombBlast);
-        explosions += 1;
-        impacts += 1;
-        damage_enemies_in_radius(s.position, s.radius, s.damage);
-        return true;
-    }
+    if (s.kind == 8) return update_wave(*this, s, ended, dt);
     if (s.kind != 9) return ended;
 
     switch (s.state) {
-    case 1:  // poison pool
-        for (std::size_t i = 0; i < enemies.size(); ++i) {
-            if (!enemy_in_reach(i, s.position, s.radius)) continue;
-            drain_enemy_health(i, dt * s.damage * 30.0f);
-            Enemy& e = enemies[i];
-            if (e.state == EnemyState::dead) continue;
-            if (e.poisoned > 0.0f) {
-                e.poisoned = std::min(e.poisoned + 1.0f, kPoisonCap);
-            } else {
-                e.poisoned = 4.0f;
-                e.poison_rate = 3.9999f;
-            }
-        }
-        if (crossed(s.age, dt, 10.0f)) {
-            const float r1 = next_unit();
-            const float r2 = next_unit();
-            particles.spawn(Float3{s.position[0] + (r1 - 0.5f) * s.radius, s.position[1] + 0.1f,
-                                   s.position[2] + (r2 - 0.5f) * s.radius},
-                            Float3{0.0f, 0.8f, 0.0f}, 0.4f, 0.7f, 0xa030ff70);
-        }
-        return ended;
-    case 2: {  // spike
-        const float a = std::atan2(s.velocity[0], 4.2f);
-        const Float3 axis{std::sin(s.yaw) * std::sin(a), std::cos(a), std::cos(s.yaw) * std::sin(a)};
-        for (const float k : {0.117f, 0.55f}) {
-            const Float3 point = add(s.position, scale(axis, k * s.radius));
-            for (std::size_t i = 0; i < enemies.size(); ++i)
-                if (enemy_in_reach(i, point, 0.117f * s.radius)) drain_enemy_health(i, dt * s.damage * 30.0f);
-        }
-        if (ended) particles.burst(up(s.position, 0.5f), 0.9f, 0xffffc0e0, 10, 0.0f);
-        return ended;
-    }
-    case 3: {  // bubble
-        const Float3 middle = up(s.position, s.radius / 2.0f);
-        std::uint32_t swallowed = 0;
-        for (Projectile& p : projectiles) {
-            if (swallowed == 3) break;
-            if (p.hostile == 0 || !(p.life > 0.0f) || !(length(sub(p.position, middle)) <= 2.0f)) continue;
-            particles.burst(p.position, 0.4f, 0xffffe0c0, 6, 0.0f);
-            p.life = 0.0f;
-            powers += 1;
-            swallowed += 1;
-        }
-        bool popped = ended;
-        for (std::size_t i = 0; i < enemies.size() && !popped; ++i) popped = enemy_in_reach(i, middle, 0.25f);
-        if (!popped && s.age > 0.5f) popped = length(sub(up(position, 0.65f), middle)) <= 1.1f;
-        if (!popped) return false;
-        particles.burst(middle, 1.5f, 0xffffe0c0, 24, 0.0f);
-        push_sound(kSoundBubblePop);
-        return true;
-    }
-    case 4: {  // frost patch
-        for (std::size_t i = 0; i < enemies.size(); ++i) {
-            if (enemies[i].frozen > 0.0f || !enemy_in_reach(i, s.position, s.radius)) continue;
-            enemies[i].frozen = std::max(s.life - s.age, 0.033333335f);
-            powers += 1;
-        }
-        const bool done = ended || (s.age > 0.5f && length(sub(position, s.position)) <= 0.7f);
-        if (done) particles.burst(up(s.position, 0.6f), 1.2f, 0xffffe8c0, 14, 0.0f);
-        return done;
-    }
-    case 5:  // blast mine
-        if (!ended) return false;
-        particles.burst(up(s.position, 0.2f), 2.5f, 0xff40a0ff, 28, 0.0f);
-        push_sound(kSoundMine);
-        explosions += 1;
-        for (std::size_t i = 0; i < enemies.size(); ++i) {
-            if (!enemy_in_reach(i, s.position, 2.5f)) continue;
-            Enemy& e = enemies[i];
-            burn(e);
-            if (e.poisoned > 0.0f) {
-                e.poisoned = std::min(e.poisoned + kStatusTime, kPoisonCap);
-            } else {
-                e.poisoned = 6.0000005f;
-                e.poison_rate = 12.0f;
-            }
-        }
-        return true;
-    case 6: {  // totem
-        s.spin -= dt;
-        if (s.spin > 0.0f) return ended;
-        s.spin = 1.5000001f;
-        const Float3 q = up(s.position, 0.2f);
-        std::uint8_t ring_type = 8;
-        std::uint32_t sound = kSoundPoison;
-        if (s.weapon == 0) {
-            ring_type = 9;
-            const float r = next_unit();
-            sound = kSoundShockRings[std::min<std::uint32_t>(static_cast<std::uint32_t>(2.999f * r), 2)];
-            damage_enemies_in_radius(q, 3.5f, 64.0f);
-        } else if (s.weapon == 1) {
-            ring_type = 7;
-            sound = kSoundWave;
-        }
-        push_sound(sound);
-        Shot ring;
-        ring.kind = 9;
-        ring.state = ring_type;
-        ring.position = ring.previous = q;
-        ring.life = 0.375f;
-        ring.radius = 0.1f;
-        ring.growth = 10.5f;
-        ring.max_radius = 8.0f;
-        ring.target = -1;
-        // `s` is the caller's copy, never an element of `shots`, so this append is safe mid-walk.
-        shots.push_back(ring);
-        s.weapon = static_cast<std::uint8_t>((s.weapon + 1) % 3);
-        powers += 1;
-        return ended;
-    }
+    case 1: return update_poison_pool(*this, s, ended, dt);
+    case 2: return update_spike(*this, s, ended, dt);
+    case 3: return update_bubble(*this, s, ended);
+    case 4: return update_frost_patch(*this, s, ended);
+    case 5: return update_blast_mine(*this, s, ended);
+    case 6: return update_totem(*this, s, ended, dt);
     case 7:
-    case 8:  // fire and poison rings
-        for (Enemy& e : enemies) {
-            if (e.inactive != 0 || e.state == EnemyState::dead) continue;
-            if (!(e.position[1] - (s.position[1] - 0.5f) < 1.0f)) continue;
-            const float dx = e.position[0] - s.position[0];
-            const float dz = e.position[2] - s.position[2];
-            const float d = std::sqrt(dx * dx + dz * dz);
-            if (!(d >= s.radius - 1.0f && d <= s.radius)) continue;
-            if (s.state == 7) {
-                burn(e);
-            } else if (!(e.poisoned > 0.0f)) {
-                e.poisoned = 6.0000005f;
-                e.poison_rate = 12.0f;
-            }
-        }
-        return ended;
+    case 8: return update_ring(*this, s, ended);
     default: return ended;  // the shock ring only grows
     }
 }

@@ -122,172 +122,213 @@ void World::update_shots(float dt) {
                 shots.end());
 }
 
-bool World::step_shot(Shot& shot, float dt) {
-    const bool expired = shot.life <= shot.age;
+namespace {
+
+// A shot spawned by another (the acid pool, bees, agents), with the parent's weapon.
+Shot child_shot(const Shot& parent, std::uint8_t kind, const Float3& at, const char* name) {
+    Shot s;
+    s.kind = kind;
+    s.weapon = parent.weapon;
+    s.position = at;
+    s.previous = at;
+    s.target = -1;
+    s.model_hash = name != nullptr ? hash_name(name) : 0;
+    return s;
+}
+
+// What a shot's sweep of the tick met.
+struct ShotSweep {
+    bool hit = false;
     std::int32_t enemy = -1;
     const ObjectTarget* object = nullptr;
+};
+
+ShotSweep sweep(const World& w, Shot& shot, float dt, float hit_radius) {
+    ShotSweep met;
     RayHit ray;
-    auto child = [&](std::uint8_t kind, const Float3& at, const char* name) {
-        Shot s;
-        s.kind = kind;
-        s.weapon = shot.weapon;
-        s.position = at;
-        s.previous = at;
-        s.target = -1;
-        s.model_hash = name != nullptr ? hash_name(name) : 0;
-        return s;
-    };
-    switch (shot.kind) {
-    case 0: {
-        if (!sweep_shot(*this, shot, dt, 0.1f, enemy, object, ray)) return false;
-        if (enemy >= 0) damage_enemy(static_cast<std::size_t>(enemy), shot.damage);
-        if (object != nullptr) object_hits.push_back({object->uid, 3, shot.damage, shot.previous});
-        particles.burst(shot.position, 0.25f, 0xff70d0ff, 3, 0.0f);
-        impacts += 1;
-        return true;
+    met.hit = sweep_shot(w, shot, dt, hit_radius, met.enemy, met.object, ray);
+    return met;
+}
+
+// Each step returns true when the shot ends; `expired` is true once its life is over.
+bool step_pellet(World& w, Shot& shot, float dt) {
+    const ShotSweep met = sweep(w, shot, dt, 0.1f);
+    if (!met.hit) return false;
+    if (met.enemy >= 0) w.damage_enemy(static_cast<std::size_t>(met.enemy), shot.damage);
+    if (met.object != nullptr) w.object_hits.push_back({met.object->uid, 3, shot.damage, shot.previous});
+    w.particles.burst(shot.position, 0.25f, 0xff70d0ff, 3, 0.0f);
+    w.impacts += 1;
+    return true;
+}
+
+bool step_acid_bomb(World& w, Shot& shot, float dt, bool expired) {
+    const ShotSweep met = sweep(w, shot, dt, 0.15f);
+    if (!met.hit && !expired) return false;
+    w.explode(shot.position, shot.radius, shot.damage, kSoundAcidBurst, 0xff40ff80);
+    Shot pool = child_shot(shot, 2, shot.position, nullptr);
+    pool.life = 4.0f;
+    pool.damage = shot.damage * 0.04f;
+    pool.radius = 2.2f;
+    w.shots.push_back(pool);
+    w.push_sound(kSoundAcidPool);
+    w.impacts += 1;
+    return true;
+}
+
+bool step_acid_pool(World& w, const Shot& shot, float dt) {
+    for (std::size_t i = 0; i < w.enemies.size(); ++i) {
+        if (w.enemy_live(w.enemies[i]) && length(sub(w.enemies[i].position, shot.position)) <= shot.radius)
+            w.drain_enemy_health(i, dt * shot.damage * 30.0f);
     }
-    case 1: {
-        if (!sweep_shot(*this, shot, dt, 0.15f, enemy, object, ray) && !expired) return false;
-        explode(shot.position, shot.radius, shot.damage, kSoundAcidBurst, 0xff40ff80);
-        Shot pool = child(2, shot.position, nullptr);
-        pool.life = 4.0f;
-        pool.damage = shot.damage * 0.04f;
-        pool.radius = 2.2f;
-        shots.push_back(pool);
-        push_sound(kSoundAcidPool);
-        impacts += 1;
-        return true;
+    if (whole(shot.age * 10.0f) != whole((shot.age - dt) * 10.0f)) {
+        const std::uint32_t r1 = w.next_random();
+        const std::uint32_t r2 = w.next_random();
+        const Float3 at{shot.position[0] + (unit_random(r1) - 0.5f) * shot.radius, shot.position[1] + 0.1f,
+                        shot.position[2] + (unit_random(r2) - 0.5f) * shot.radius};
+        w.particles.spawn(at, Float3{0.0f, 0.8f, 0.0f}, 0.5f, 0.7f, 0xa030ff70);
     }
-    case 2: {
-        for (std::size_t i = 0; i < enemies.size(); ++i) {
-            if (enemy_live(enemies[i]) && length(sub(enemies[i].position, shot.position)) <= shot.radius)
-                drain_enemy_health(i, dt * shot.damage * 30.0f);
+    return false;
+}
+
+// Kinds 3, 4, 7 and 12: they blow up on what they meet; kind 4 homes after a quarter second.
+bool step_rocket(World& w, Shot& shot, float dt, bool expired) {
+    if (shot.kind == 4 && shot.age > 0.25f) {
+        if (shot.target < 0 || static_cast<std::size_t>(shot.target) >= w.enemies.size() ||
+            !w.enemy_live(w.enemies[static_cast<std::size_t>(shot.target)]))
+            shot.target = w.nearest_enemy(shot.position, 45.0f);
+        Float3 wanted = normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
+        if (shot.target >= 0) {
+            const Float3 aim = add(w.enemies[static_cast<std::size_t>(shot.target)].position, Float3{0.0f, 0.6f, 0.0f});
+            wanted = normalize(sub(aim, shot.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
         }
-        if (whole(shot.age * 10.0f) != whole((shot.age - dt) * 10.0f)) {
-            const std::uint32_t r1 = next_random();
-            const std::uint32_t r2 = next_random();
-            const Float3 at{shot.position[0] + (unit_random(r1) - 0.5f) * shot.radius, shot.position[1] + 0.1f,
-                            shot.position[2] + (unit_random(r2) - 0.5f) * shot.radius};
-            particles.spawn(at, Float3{0.0f, 0.8f, 0.0f}, 0.5f, 0.7f, 0xa030ff70);
+        const Float3 blend =
+            add(scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 1.0f - 6.0f * dt), scale(wanted, 6.0f * dt));
+        shot.velocity = scale(normalize(blend, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 30.0f);
+    }
+    if (shot.kind != 12 && whole(shot.age * 30.0f) != whole((shot.age - dt) * 30.0f)) {
+        w.particles.spawn(shot.previous, scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), -1.5f), 0.25f, 0.35f,
+                          shot.kind == 3 ? 0xb0ffc080u : 0xb060b0ffu);
+    }
+    const ShotSweep met = sweep(w, shot, dt, 0.15f);
+    if (!met.hit && !expired) return false;
+    if (met.enemy >= 0) w.damage_enemy(static_cast<std::size_t>(met.enemy), shot.damage);
+    const float blast = shot.kind == 3 ? w.weapon_stat(93, 6) * 0.5f : shot.damage;
+    w.explode(shot.position, shot.radius, blast, shot.kind == 4 ? kSoundSalvoBlast : kSoundBlast,
+              shot.kind == 3 ? 0xffffb070u : 0xff40a0ffu);
+    w.impacts += 1;
+    return true;
+}
+
+// The bee mine: it sticks where it lands, then releases five bees at an enemy in range.
+bool step_bee_mine(World& w, Shot& shot, float dt) {
+    if (shot.state == 0) {
+        if (sweep(w, shot, dt, 0.1f).hit) {
+            shot.state = 1;
+            shot.velocity = {};
+            shot.gravity = 0.0f;
         }
         return false;
     }
+    if (w.nearest_enemy(shot.position, shot.radius) < 0) return false;
+    for (int j = 0; j < 5; ++j) {
+        const float a = static_cast<float>(j) * 1.2566f;
+        Shot bee = child_shot(shot, 6, add(shot.position, Float3{0.0f, 0.4f, 0.0f}), "ExplosiveBee");
+        bee.velocity = {std::cos(a) * 4.0f, 3.0f, std::sin(a) * 4.0f};
+        bee.life = 6.0f;
+        bee.damage = shot.damage;
+        bee.radius = 1.5f;
+        w.shots.push_back(bee);
+    }
+    w.push_sound(kSoundBees);
+    w.particles.burst(shot.position, 0.8f, 0xff60e0ff, 10, 0.0f);
+    return true;
+}
+
+bool step_bee(World& w, Shot& shot, float dt) {
+    const std::int32_t i = w.nearest_enemy(shot.position, 25.0f);
+    if (i >= 0) {
+        const Enemy& e = w.enemies[static_cast<std::size_t>(i)];
+        const EnemyType* type = w.enemy_type_of(e);
+        const Float3 c = add(e.position, Float3{0.0f, type != nullptr ? type->height * 0.5f : 0.0f, 0.0f});
+        const Float3 blend = add(scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 1.0f - 5.0f * dt),
+                                 scale(normalize(sub(c, shot.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 5.0f * dt));
+        shot.velocity = scale(normalize(blend, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 10.0f);
+    }
+    shot.position = add(shot.position, scale(shot.velocity, dt));
+    if (i >= 0 && length(sub(shot.position, w.enemies[static_cast<std::size_t>(i)].position)) < 1.2f) {
+        w.damage_enemy(static_cast<std::size_t>(i), shot.damage);
+        w.particles.burst(shot.position, 0.7f, 0xff60e0ff, 8, 0.0f);
+        w.push_sound(kSoundBlast);
+        w.impacts += 1;
+        return true;
+    }
+    return false;
+}
+
+bool step_agent_pod(World& w, Shot& shot, float dt, bool expired) {
+    const ShotSweep met = sweep(w, shot, dt, 0.1f);
+    if (!met.hit && !expired) return false;
+    for (int j = 0; j < 4; ++j) {
+        const float a = static_cast<float>(j) * 1.5708f;
+        Shot agent = child_shot(
+            shot, 11,
+            Float3{shot.position[0] + std::cos(a) * 0.7f, shot.position[1], shot.position[2] + std::sin(a) * 0.7f},
+            "MinionOfDoom");
+        agent.life = 18.0f;
+        agent.damage = shot.damage * 0.12f;
+        agent.radius = 1.3f;
+        w.shots.push_back(agent);
+    }
+    w.particles.burst(shot.position, 1.0f, 0xffffc0a0, 12, 0.0f);
+    return true;
+}
+
+// An agent walks to the nearest enemy, hits it every half second, and blows up when its life ends.
+bool step_agent(World& w, Shot& shot, float dt, bool expired) {
+    const std::int32_t i = w.nearest_enemy(shot.position, 22.0f);
+    if (i < 0) {
+        shot.state = 0;
+    } else {
+        const Enemy& e = w.enemies[static_cast<std::size_t>(i)];
+        const float dx = e.position[0] - shot.position[0];
+        const float dz = e.position[2] - shot.position[2];
+        const float d = std::hypot(dx, dz);
+        shot.yaw = std::atan2(dx, dz);
+        if (d > shot.radius) {
+            shot.velocity = {dx / d * 5.5f, shot.velocity[1] - 22.0f * dt, dz / d * 5.5f};
+            bool grounded_now = false;
+            w.collision.move_with_step_up(shot.position, shot.velocity, dt, grounded_now, 0.23f, 1.15f);
+            shot.state = 1;
+        } else {
+            shot.state = 2;
+            shot.delay -= dt;
+            if (shot.delay <= -0.5f) {
+                shot.delay = 0.0f;
+                w.damage_enemy(static_cast<std::size_t>(i), shot.damage);
+            }
+        }
+    }
+    if (expired)
+        w.explode(add(shot.position, Float3{0.0f, 0.4f, 0.0f}), 2.0f, shot.damage * 2.0f, kSoundBlast, 0xffffc0a0);
+    return expired;
+}
+
+}  // namespace
+
+bool World::step_shot(Shot& shot, float dt) {
+    const bool expired = shot.life <= shot.age;
+    switch (shot.kind) {
+    case 0: return step_pellet(*this, shot, dt);
+    case 1: return step_acid_bomb(*this, shot, dt, expired);
+    case 2: return step_acid_pool(*this, shot, dt);
     case 3:
     case 4:
     case 7:
-    case 12: {
-        if (shot.kind == 4 && shot.age > 0.25f) {
-            if (shot.target < 0 || static_cast<std::size_t>(shot.target) >= enemies.size() ||
-                !enemy_live(enemies[static_cast<std::size_t>(shot.target)]))
-                shot.target = nearest_enemy(shot.position, 45.0f);
-            Float3 wanted = normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
-            if (shot.target >= 0) {
-                const Float3 aim = add(enemies[static_cast<std::size_t>(shot.target)].position, Float3{0.0f, 0.6f, 0.0f});
-                wanted = normalize(sub(aim, shot.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal);
-            }
-            const Float3 blend =
-                add(scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 1.0f - 6.0f * dt), scale(wanted, 6.0f * dt));
-            shot.velocity = scale(normalize(blend, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 30.0f);
-        }
-        if (shot.kind != 12 && whole(shot.age * 30.0f) != whole((shot.age - dt) * 30.0f)) {
-            particles.spawn(shot.previous, scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), -1.5f), 0.25f, 0.35f,
-                            shot.kind == 3 ? 0xb0ffc080u : 0xb060b0ffu);
-        }
-        if (!sweep_shot(*this, shot, dt, 0.15f, enemy, object, ray) && !expired) return false;
-        if (enemy >= 0) damage_enemy(static_cast<std::size_t>(enemy), shot.damage);
-        const float blast = shot.kind == 3 ? weapon_stat(93, 6) * 0.5f : shot.damage;
-        explode(shot.position, shot.radius, blast, shot.kind == 4 ? kSoundSalvoBlast : kSoundBlast,
-                shot.kind == 3 ? 0xffffb070u : 0xff40a0ffu);
-        impacts += 1;
-        return true;
-    }
-    case 5: {
-        if (shot.state == 0) {
-            if (sweep_shot(*this, shot, dt, 0.1f, enemy, object, ray)) {
-                shot.state = 1;
-                shot.velocity = {};
-                shot.gravity = 0.0f;
-            }
-            return false;
-        }
-        if (nearest_enemy(shot.position, shot.radius) < 0) return false;
-        for (int j = 0; j < 5; ++j) {
-            const float a = static_cast<float>(j) * 1.2566f;
-            Shot bee = child(6, add(shot.position, Float3{0.0f, 0.4f, 0.0f}), "ExplosiveBee");
-            bee.velocity = {std::cos(a) * 4.0f, 3.0f, std::sin(a) * 4.0f};
-            bee.life = 6.0f;
-            bee.damage = shot.damage;
-            bee.radius = 1.5f;
-            shots.push_back(bee);
-        }
-        push_sound(kSoundBees);
-        particles.burst(shot.position, 0.8f, 0xff60e0ff, 10, 0.0f);
-        return true;
-    }
-    case 6: {
-        const std::int32_t i = nearest_enemy(shot.position, 25.0f);
-        if (i >= 0) {
-            const Enemy& e = enemies[static_cast<std::size_t>(i)];
-            const EnemyType* type = enemy_type_of(e);
-            const Float3 c = add(e.position, Float3{0.0f, type != nullptr ? type->height * 0.5f : 0.0f, 0.0f});
-            const Float3 blend = add(scale(normalize(shot.velocity, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 1.0f - 5.0f * dt),
-                                     scale(normalize(sub(c, shot.position), kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 5.0f * dt));
-            shot.velocity = scale(normalize(blend, kUnitZ, kNormalizeMinLength, NormalizeBy::reciprocal), 10.0f);
-        }
-        shot.position = add(shot.position, scale(shot.velocity, dt));
-        if (i >= 0 && length(sub(shot.position, enemies[static_cast<std::size_t>(i)].position)) < 1.2f) {
-            damage_enemy(static_cast<std::size_t>(i), shot.damage);
-            particles.burst(shot.position, 0.7f, 0xff60e0ff, 8, 0.0f);
-            push_sound(kSoundBlast);
-            impacts += 1;
-            return true;
-        }
-        return false;
-    }
-    case 10: {
-        if (!sweep_shot(*this, shot, dt, 0.1f, enemy, object, ray) && !expired) return false;
-        for (int j = 0; j < 4; ++j) {
-            const float a = static_cast<float>(j) * 1.5708f;
-            Shot agent = child(11,
-                               Float3{shot.position[0] + std::cos(a) * 0.7f, shot.position[1],
-                                      shot.position[2] + std::sin(a) * 0.7f},
-                               "MinionOfDoom");
-            agent.life = 18.0f;
-            agent.damage = shot.damage * 0.12f;
-            agent.radius = 1.3f;
-            shots.push_back(agent);
-        }
-        particles.burst(shot.position, 1.0f, 0xffffc0a0, 12, 0.0f);
-        return true;
-    }
-    case 11: {
-        const std::int32_t i = nearest_enemy(shot.position, 22.0f);
-        if (i < 0) {
-            shot.state = 0;
-        } else {
-            const Enemy& e = enemies[static_cast<std::size_t>(i)];
-            const float dx = e.position[0] - shot.position[0];
-            const float dz = e.position[2] - shot.position[2];
-            const float d = std::hypot(dx, dz);
-            shot.yaw = std::atan2(dx, dz);
-            if (d > shot.radius) {
-                shot.velocity = {dx / d * 5.5f, shot.velocity[1] - 22.0f * dt, dz / d * 5.5f};
-                bool grounded_now = false;
-                collision.move_with_step_up(shot.position, shot.velocity, dt, grounded_now, 0.23f, 1.15f);
-                shot.state = 1;
-            } else {
-                shot.state = 2;
-                shot.delay -= dt;
-                if (shot.delay <= -0.5f) {
-                    shot.delay = 0.0f;
-                    damage_enemy(static_cast<std::size_t>(i), shot.damage);
-                }
-            }
-        }
-        if (expired)
-            explode(add(shot.position, Float3{0.0f, 0.4f, 0.0f}), 2.0f, shot.damage * 2.0f, kSoundBlast, 0xffffc0a0);
-        return expired;
-    }
+    case 12: return step_rocket(*this, shot, dt, expired);
+    case 5: return step_bee_mine(*this, shot, dt);
+    case 6: return step_bee(*this, shot, dt);
+    case 10: return step_agent_pod(*this, shot, dt, expired);
+    case 11: return step_agent(*this, shot, dt, expired);
     case 13:
         if (expired) particles.burst(add(shot.position, Float3{0.0f, 0.6f, 0.0f}), 1.2f, 0xffffffff, 12, 0.0f);
         return expired;

@@ -7,11 +7,13 @@
 
 namespace pel {
 
+enum class SlidePhase : std::int32_t { idle, following, gliding_out };
+
 struct SlidePath {
     std::vector<Float3> points;
     float speed = 0.4f;  // distance along the path per tick
     float progress = 0.0f;
-    std::int32_t phase = 0;  // 0 idle, 1 following, 2 gliding out
+    SlidePhase phase = SlidePhase::idle;
     Float3 position_rate{};
     Float3 direction{0.0f, 0.0f, 1.0f};
     Float3 direction_rate{};

@@ -43,7 +43,7 @@ void World::attach_slide(std::span<const Float3> points, float speed) {
     slide = SlidePath{};
     slide.points.assign(points.begin(), points.end());
     slide.speed = std::isfinite(speed) ? speed : 0.0f;
-    slide.phase = 1;
+    slide.phase = SlidePhase::following;
     slide.direction = {std::sin(heading), 0.0f, std::cos(heading)};
     slide.target_direction = slide.direction;
     state_time = 0.0f;
@@ -56,7 +56,7 @@ void World::attach_slide(std::span<const Float3> points, float speed) {
 void World::update_slide() {
     SlidePath& s = slide;
     const Float3 p0 = position;
-    if (s.phase == 1) {
+    if (s.phase == SlidePhase::following) {
         s.progress += s.speed;
         float total = 0.0f;
         for (std::size_t i = 0; i + 1 < s.points.size(); ++i) total += length(sub(s.points[i + 1], s.points[i]));
@@ -76,7 +76,7 @@ void World::update_slide() {
             r -= len;
         }
         if (!found || s.points.size() < 2 || !(total - s.progress >= 6.0f)) {
-            s.phase = 2;
+            s.phase = SlidePhase::gliding_out;
             s.target_direction[1] = 0.0f;
             const float last_y = s.points.empty() ? position[1] : s.points.back()[1];
             s.exit_point = {position[0] + 6.0f * s.direction[0], last_y, position[2] + 6.0f * s.direction[2]};
@@ -86,7 +86,8 @@ void World::update_slide() {
             s.target_direction = len < 1e-8f ? Float3{0.0f, 1.0f, 0.0f} : scale(segment, 1.0f / len);
         }
     }
-    if (s.phase == 2) s.position_rate = ease_position(position, s.exit_point, s.position_rate, 0.05f);
+    if (s.phase == SlidePhase::gliding_out)
+        s.position_rate = ease_position(position, s.exit_point, s.position_rate, 0.05f);
 
     ease_direction(s.direction, s.direction_rate, s.target_direction);
     heading = std::atan2(s.direction[0], s.direction[2]);
@@ -99,7 +100,7 @@ void World::update_slide() {
         s.position_rate = {};
     }
 
-    if (s.phase == 2 && is_small(s.position_rate, 0.01f)) {
+    if (s.phase == SlidePhase::gliding_out && is_small(s.position_rate, 0.01f)) {
         move_state = kMoveIdle;
         velocity = {};
         state_time = 0.0f;

@@ -442,7 +442,7 @@ void World::start_hookshot_from_target() {
     if (target == nullptr) return;
     launched = 0;
     hookshot = HookshotState{};
-    hookshot.phase = 1;
+    hookshot.phase = HookshotPhase::wind_up;
     hookshot.anchor = target->position;
     hookshot.swing = target->swing;
     hookshot.rope_target = target->rope_length;

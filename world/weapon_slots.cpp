@@ -157,8 +157,8 @@ Float3 World::pulled_muzzle(const Float3& muzzle) const {
 }
 
 bool World::free_to_fire() const {
-    return swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == 0 && throw_time < 0.0f &&
-           health != 0;
+    return swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == SlamPhase::none &&
+           throw_time < 0.0f && health != 0;
 }
 
 void World::update_weapons(const PadEdges& pad, float dt) {
@@ -186,7 +186,7 @@ void World::update_weapons(const PadEdges& pad, float dt) {
     }
     fire_clip = 26;
     fire_overlay_clip = 25;
-    const bool fire = swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == 0 &&
+    const bool fire = swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == SlamPhase::none &&
                       throw_time < 0.0f && (pad.pad.buttons & kPadB) != 0 && fire_cooldown <= 0.0f && ammo > 0;
     if (fire) fire_blaster();
 }

@@ -68,6 +68,11 @@ inline constexpr HeroMoveState kMoveGrind = 22;
 inline constexpr HeroMoveState kMoveGripboots = 23;
 inline constexpr HeroMoveState kMoveHookshot = 24;
 
+// The wrench slam in the air: up, down at a tenth of the clip's speed, then the landing.
+enum class SlamPhase : std::uint32_t { none, rising, falling, landed };
+// The rotorpack's clip.
+enum class RotorpackState : std::uint32_t { closed, opening, open, closing };
+
 inline constexpr std::size_t kWeaponSlots = 23;
 inline constexpr std::size_t kHeroTrailLength = 30;
 
@@ -217,7 +222,7 @@ struct World {
     std::uint8_t low_gravity = 0;  // the rise after a double jump
 
     // Rotorpack animation.
-    std::uint32_t pack_state = 0;  // 0 closed, 1 opening, 2 open, 3 closing
+    RotorpackState pack_state = RotorpackState::closed;
     std::uint32_t pack_clip = 0;
     float pack_time = 0.0f;
     float pack_rate = 1.0f;
@@ -256,7 +261,7 @@ struct World {
     Float3 throw_target{};
     float throw_heading = 0.0f;
     std::vector<std::uint8_t> throw_enemy_hits;
-    std::uint32_t slam_phase = 0;  // 0 none, 1 rising, 2 falling, 3 landed
+    SlamPhase slam_phase = SlamPhase::none;
     float slam_time = 0.0f;
     float slam_landed_time = 0.0f;
 
@@ -335,7 +340,7 @@ struct World {
     void queue_clip_events(std::uint32_t clip, float t0, float t1);
     void blend_hero_poses(float alpha, Pose& out) const;
     std::string hero_clip_name(const AnimBank& clips) const;
-    void start_pack_clip(std::uint32_t state, std::uint32_t clip, float rate, float fade);
+    void start_pack_clip(RotorpackState state, std::uint32_t clip, float rate, float fade);
     void update_pack_animation(float dt);
 
     // Pieces of the tick, in the order it runs them.

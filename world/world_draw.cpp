@@ -136,7 +136,7 @@ void draw_held_wrench(const World& w, const PlayerAssets& assets, const HeroTime
             clip = clip_of(clips, 3);
             time = t.hero - from;
         }
-    } else if (w.move_state == kMoveWrenchSlam && w.slam_phase == 3) {
+    } else if (w.move_state == kMoveWrenchSlam && w.slam_phase == SlamPhase::landed) {
         clip = clip_of(clips, 3);
         time = t.d + w.slam_landed_time;
     } else if (w.move_state == kMoveScriptedUse) {
@@ -226,7 +226,8 @@ void draw_hero_body(const World& w, const PlayerAssets& assets, const HeroTimes&
                            back, list);
         blend_poses(w.previous_pack_pose, w.pack_pose, t.a, s.pose_a);
         draw_skinned_model(assets.rotorpack_model, clip_of(assets.rotorpack_clips, w.pack_clip), w.pack_time,
-                           w.pack_state == 0 || w.pack_state == 2, back, list, s.pose_a.empty() ? nullptr : &s.pose_a);
+                           w.pack_state == RotorpackState::closed || w.pack_state == RotorpackState::open, back, list,
+                           s.pose_a.empty() ? nullptr : &s.pose_a);
     }
 }
 
@@ -314,7 +315,7 @@ void World::draw_effects(const PlayerAssets& assets, float alpha, const Float3& 
     for (const HookshotTarget& target : hookshot_targets)
         draw_glow_sprite(table, target.position, eye, 0.55f + 0.1f * std::sin(6.0f * state_time),
                          target.swing ? 0xc000ffffu : 0xc000ff00u, list);
-    if (move_state == kMoveHookshot && hookshot.phase != 0)
+    if (move_state == kMoveHookshot && hookshot.phase != HookshotPhase::none)
         draw_beam_effect(table, weapon_muzzle_point(alpha), hookshot.anchor, eye, 0.035f, 0xffe0e0e0u, 0.0f, list);
     if (hero_visible && shots_fired != 0 && (move_state == kMoveFireStanding || move_state == kMoveFireRunning))
         draw_muzzle_flash(table, weapon_muzzle_point(alpha), (a - 1.0f) / 30.0f + since_shot, eye, list);

@@ -106,12 +106,12 @@ void World::update_wrench_input(const PadEdges& pad) {
         if (combo_step < 2 && combo_time >= row.queue_from && combo_time <= row.queue_to) combo_queued = 1;
         return;
     }
-    if (slam_phase != 0 || throw_time >= 0.0f || wrench_out != 0) return;
+    if (slam_phase != SlamPhase::none || throw_time >= 0.0f || wrench_out != 0) return;
     if (grounded == 0) {
         swing_enemy_hits.assign(enemies.size(), 0);
         swing_prop_hits.clear();
         wrench_points_valid = 0;
-        slam_phase = 1;
+        slam_phase = SlamPhase::rising;
         slam_time = 0.0f;
         slam_landed_time = 0.0f;
         velocity[1] = 11.468573f;
@@ -170,7 +170,7 @@ void World::update_attack_movement(const PadEdges& pad, float camera_yaw, float 
         attack_speed += d;
         velocity[0] = std::sin(heading) * attack_speed * 60.0f;
         velocity[2] = std::cos(heading) * attack_speed * 60.0f;
-        if (slam_phase == 1 || slam_phase == 2)
+        if (slam_phase == SlamPhase::rising || slam_phase == SlamPhase::falling)
             velocity[1] = std::max(velocity[1] - 43.200008f * h, -22.8f);
         else
             velocity[1] -= 22.0f * h;
@@ -207,8 +207,8 @@ void World::update_attack_movement(const PadEdges& pad, float camera_yaw, float 
                 }
             }
         }
-        if (slam_phase == 2 && grounded != 0) {
-            slam_phase = 3;
+        if (slam_phase == SlamPhase::falling && grounded != 0) {
+            slam_phase = SlamPhase::landed;
             slam_landed_time = 0.0f;
             slam_landings += 1;
             push_sound(kSoundSwing);
@@ -244,16 +244,16 @@ void World::update_wrench_clocks(const PadEdges& pad, float camera_yaw, float dt
     }
     if (was_out) update_thrown_wrench(dt);
 
-    if (slam_phase != 0) {
-        queue_clip_events(10, slam_time, slam_time + dt * (slam_phase == 2 ? 0.1f : 1.0f));
-        if (slam_phase == 2) {
+    if (slam_phase != SlamPhase::none) {
+        queue_clip_events(10, slam_time, slam_time + dt * (slam_phase == SlamPhase::falling ? 0.1f : 1.0f));
+        if (slam_phase == SlamPhase::falling) {
             slam_time += 0.1f * dt;
         } else {
             slam_time += dt;
-            if (slam_phase == 1 && slam_time >= kSlamRise) slam_phase = 2;
-            if (slam_phase == 3) {
+            if (slam_phase == SlamPhase::rising && slam_time >= kSlamRise) slam_phase = SlamPhase::falling;
+            if (slam_phase == SlamPhase::landed) {
                 slam_landed_time += dt;
-                if (slam_time >= slam_clip_duration) slam_phase = 0;
+                if (slam_time >= slam_clip_duration) slam_phase = SlamPhase::none;
             }
         }
     }
@@ -288,7 +288,7 @@ void World::release_wrench() {
 }
 
 void World::resolve_wrench_hits() {
-    const bool swinging = combo_time >= 0.0f || slam_phase >= 2;
+    const bool swinging = combo_time >= 0.0f || slam_phase >= SlamPhase::falling;
     if (!swinging || actor_assets == nullptr || wrench_out != 0) return;
 
     float radius = 0.25f;
@@ -308,7 +308,7 @@ void World::resolve_wrench_hits() {
                 clip = 3;
                 at = combo_time - row.wrench_switch;
             }
-        } else if (slam_phase == 3) {
+        } else if (slam_phase == SlamPhase::landed) {
             clip = 3;
             at = slam_landed_time;
         }
@@ -340,7 +340,7 @@ void World::resolve_wrench_hits() {
 
     if (combo_time >= 0.0f && combo_step == 0 && !(combo_time > 0.56666666f && combo_time < 0.73333335f)) return;
 
-    const bool landed = slam_phase == 3;
+    const bool landed = slam_phase == SlamPhase::landed;
     const float amount = landed ? 1.6f : 1.0f;
     if (swing_enemy_hits.size() < enemies.size()) swing_enemy_hits.resize(enemies.size(), 0);
     const Float3 chest = add(position, Float3{0.0f, 0.65f, 0.0f});

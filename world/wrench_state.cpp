@@ -16,7 +16,7 @@ void World::reset_attack_state() {
     throw_prop_hits.clear();
     throw_enemy_hits.clear();
     wrench_points_valid = 0;
-    slam_phase = 0;
+    slam_phase = SlamPhase::none;
 }
 
 }  // namespace pel

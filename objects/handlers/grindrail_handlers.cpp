@@ -251,9 +251,10 @@ void lock_ride(ObjectWorld& w, LevelObject& o, World& world) {
     const Float3 v = g.step;
     const Float3 s_end = world.position;
     const Float3 s_start = sub(s_end, v);
-    const bool vulnerable = g.hit_cooldown <= 0.0f && g.sub_state != 5 && g.sub_state != 7 && g.sub_state != 8;
-    const bool swinging = world.move_state == kMoveGrind && g.sub_state == 6 && g.attack_ticks >= kSwingFirst &&
-                          g.attack_ticks <= kSwingLast;
+    const bool vulnerable = g.hit_cooldown <= 0.0f && g.sub_state != GrindMove::fly_off &&
+                            g.sub_state != GrindMove::bomb_hit && g.sub_state != GrindMove::gate_hit;
+    const bool swinging = world.move_state == kMoveGrind && g.sub_state == GrindMove::attack &&
+                          g.attack_ticks >= kSwingFirst && g.attack_ticks <= kSwingLast;
 
     for (const std::uint32_t uid : o.members) {
         LevelObject* m = w.find_object(uid);

@@ -175,16 +175,134 @@ void Mungo::init(ObjectWorld& objects, LevelObject& boss, World&) {
     objects.restore_spawn_pose(boss.properties.get_int("replayArmor"), 10.0f);
 }
 
+namespace {
+
+// Where the hero stands from the boss at the start of the tick.
+struct MungoView {
+    Float3 p{};  // the boss
+    Float3 h{};  // the hero
+    float dx = 0.0f;
+    float dz = 0.0f;
+    float q = 0.0f;  // squared ground distance
+    float d = 0.0f;
+    float s = 0.0f;  // sine and cosine of the boss's yaw
+    float c = 0.0f;
+    float facing = 0.0f;
+};
+
+// The hero's death: full health, the spawn point and pose, the arena back, the back door open.
+void reset_fight(ObjectWorld& objects, LevelObject& boss) {
+    boss.targetable = 0;
+    boss.set_word_f32(kMungoHealth, boss.word_f32(kMungoMaxHealth));
+    boss.words[kMungoPhase] = 0;
+    boss.matrix[12] = boss.spawn_matrix[12];
+    boss.matrix[14] = boss.spawn_matrix[14];
+    set_yaw_keep_scale(boss, yaw_of(boss.spawn_matrix));
+    Mungo::reset_parts(objects, boss, 10.0f, true);
+    open_door(objects, boss, "backDoor", kLvl3DoorOpening);
+    boss.solid = 1;
+    Mungo::set_phase(boss, 1);
+}
+
+// The hero in the enter trigger: each entry slower and weaker, the door opens.
+void start_fight(ObjectWorld& objects, LevelObject& boss, const World& world, const Float3& h) {
+    if (world.health == 0 || !objects.point_in_area(boss.properties.get_int("enterTrigger"), h)) return;
+    const std::uint32_t n = boss.words[kMungoEntries];
+    const std::uint32_t level = n < 3 ? 3 : n < 5 ? 2 : n < 7 ? 1 : 0;
+    set_speed_level(boss, level);
+    set_return_state(boss, 6);
+    boss.words[kMungoEntries] = n + 1;
+    boss.set_word_f32(kMungoMaxHealth, kMungoSpeeds[level] * kMungoFullHealth);
+    boss.set_word_f32(kMungoHealth, kMungoSpeeds[level] * kMungoFullHealth);
+    open_door(objects, boss, "door", kLvl3DoorOpening);
+    Mungo::set_phase(boss, 2);
+}
+
+// The turn on the spot toward the hero, inside the turn clip's window.
+void turn_to_hero(const ObjectWorld& objects, LevelObject& boss, const MungoView& v, float dt) {
+    if (boss.clip != 21 && boss.clip != 22) play(boss, v.s * v.dz - v.c * v.dx >= 0.0f ? 21 : 22, 1);
+    const float length = clip_duration(objects, boss);
+    const float u = length > 0.0f ? std::fmod(boss.clip_time, length) : 0.0f;
+    const float from = boss.clip == 21 ? 0.5f : 0.23333333f;
+    const float to = boss.clip == 21 ? 0.8333333f : 0.56666666f;
+    // A clip too short to hold a tick of its turning window turns throughout.
+    const bool whole_clip = std::min(to, length) - from < dt;
+    if (whole_clip || (u >= from && u <= to)) {
+        aim_at(boss, v.p, v.h[0], v.h[2], 4.0f, dt);
+        if (v.facing >= 0.96f) Mungo::set_phase(boss, return_state(boss));
+    }
+}
+
+// The wind-up; every 6 s a side-step 5 units beside the hero onto ground, sides in turn.
+void wind_up(LevelObject& boss, const World& world, const MungoView& v, bool clip_done, float dt) {
+    if (boss.word_f32(kMungoRepos) >= 6.0f) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const float side = (boss.words[kMungoFlags] & 2u) ? 5.0f : -5.0f;
+            boss.words[kMungoFlags] ^= 2u;
+            const float cx = v.h[0] + (v.dz / v.d) * side, cz = v.h[2] - (v.dx / v.d) * side;
+            if (world.collision.ray_cast({cx, 17.7f, cz}, {cx, 14.700001f, cz}).hit) {
+                boss.set_word_f32(kMungoDodge, cx);
+                boss.set_word_f32(kMungoDodge + 1, cz);
+                set_return_state(boss, 8);
+                Mungo::set_phase(boss, 35);
+                return;
+            }
+        }
+    }
+    boss.clip_time += (kMungoSpeeds[speed_level(boss)] - 1.0f) * dt;
+    aim_at(boss, v.p, v.h[0], v.h[2], 2.0f, dt);
+    if (clip_done) Mungo::set_phase(boss, 9);
+}
+
+// The sweep: in its first half second the segment from the boss to its hand hits the hero once.
+void sweep(const ObjectWorld& objects, LevelObject& boss, World& world, const MungoView& v, bool clip_done,
+           float dt) {
+    const Float3& p = v.p;
+    const Float3& h = v.h;
+    aim_at(boss, p, h[0], h[2], 1.0f, dt);
+    if (boss.clip_time <= 0.5f && !(boss.words[kMungoFlags] & 1u) && world.health > 0) {
+        const Float3 k = mungo_hand_position(objects, boss);
+        if (std::getenv("PEL_BOSS_DEBUG") != nullptr) {
+            const float rx = k[0] - p[0], rz = k[2] - p[2];
+            std::printf("MungoHand: t=%.2f hand=%.2f,%.2f,%.2f reach=%.2f\n", boss.clip_time, k[0], k[1], k[2],
+                        std::sqrt(rx * rx + rz * rz));
+        }
+        const Float3 centre{h[0], h[1] + 1.0f, h[2]};
+        const Float3 seg{k[0] - p[0], k[1] - p[1], k[2] - p[2]};
+        const Float3 rel{centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]};
+        const float len2 = seg[0] * seg[0] + seg[1] * seg[1] + seg[2] * seg[2];
+        const float t = len2 <= 1e-6f
+                            ? 0.0f
+                            : std::clamp((rel[0] * seg[0] + rel[1] * seg[1] + rel[2] * seg[2]) / len2, 0.0f, 1.0f);
+        const float ex = rel[0] - t * seg[0], ey = rel[1] - t * seg[1], ez = rel[2] - t * seg[2];
+        if (ex * ex + ey * ey + ez * ez <= 1.0f) {
+            boss.words[kMungoFlags] |= 1u;
+            world.damage_hero(mungo_sweep_damage(objects.catalog), p, false);
+        }
+    }
+    if (clip_done) {
+        set_return_state(boss, 6);
+        Mungo::set_phase(boss, v.facing >= 0.96f && v.q < 50.0f ? 8 : 5);
+    }
+}
+
+}  // namespace
+
 void Mungo::update(ObjectWorld& objects, LevelObject& boss, World& world, float dt) {
-    const Float3 p = boss.position();
-    const Float3 h = objects.hero_position;
-    const float dx = h[0] - p[0], dz = h[2] - p[2];
-    const float q = dx * dx + dz * dz;
-    const float d = std::sqrt(std::max(q, 1e-6f));
+    MungoView v;
+    v.p = boss.position();
+    v.h = objects.hero_position;
+    v.dx = v.h[0] - v.p[0];
+    v.dz = v.h[2] - v.p[2];
+    v.q = v.dx * v.dx + v.dz * v.dz;
+    v.d = std::sqrt(std::max(v.q, 1e-6f));
     const float yaw = yaw_of(boss.matrix);
-    const float s = std::sin(yaw), c = std::cos(yaw);
-    const float facing = (s * dx + c * dz) / d;
-    const float speed = kMungoSpeeds[speed_level(boss)];
+    v.s = std::sin(yaw);
+    v.c = std::cos(yaw);
+    v.facing = (v.s * v.dx + v.c * v.dz) / v.d;
+    const Float3& p = v.p;
+    const Float3& h = v.h;
+    const float d = v.d;
     const float duration = clip_duration(objects, boss);
     const bool clip_done = boss.loop == 0 && boss.clip_time >= duration - 0.001f;
 
@@ -192,20 +310,11 @@ void Mungo::update(ObjectWorld& objects, LevelObject& boss, World& world, float 
     boss.set_word_f32(kMungoRepos, boss.word_f32(kMungoRepos) + dt);
 
     if (boss.solid && world.health > 0 && d < 2.75f && std::fabs(h[1] - p[1]) < 4.0f)
-        world.carry_hero({(dx / d) * (2.75f - d), 0.0f, (dz / d) * (2.75f - d)});
+        world.carry_hero({(v.dx / d) * (2.75f - d), 0.0f, (v.dz / d) * (2.75f - d)});
 
     const std::uint8_t state = boss.state;
     if (state >= 2 && state <= 35 && world.health == 0) {
-        boss.targetable = 0;
-        boss.set_word_f32(kMungoHealth, boss.word_f32(kMungoMaxHealth));
-        boss.words[kMungoPhase] = 0;
-        boss.matrix[12] = boss.spawn_matrix[12];
-        boss.matrix[14] = boss.spawn_matrix[14];
-        set_yaw_keep_scale(boss, yaw_of(boss.spawn_matrix));
-        reset_parts(objects, boss, 10.0f, true);
-        open_door(objects, boss, "backDoor", kLvl3DoorOpening);
-        boss.solid = 1;
-        set_phase(boss, 1);
+        reset_fight(objects, boss);
         return;
     }
 
@@ -227,19 +336,7 @@ void Mungo::update(ObjectWorld& objects, LevelObject& boss, World& world, float 
     }
 
     switch (state) {
-        case 1: {
-            if (world.health == 0 || !objects.point_in_area(boss.properties.get_int("enterTrigger"), h)) break;
-            const std::uint32_t n = boss.words[kMungoEntries];
-            const std::uint32_t level = n < 3 ? 3 : n < 5 ? 2 : n < 7 ? 1 : 0;
-            set_speed_level(boss, level);
-            set_return_state(boss, 6);
-            boss.words[kMungoEntries] = n + 1;
-            boss.set_word_f32(kMungoMaxHealth, kMungoSpeeds[level] * kMungoFullHealth);
-            boss.set_word_f32(kMungoHealth, kMungoSpeeds[level] * kMungoFullHealth);
-            open_door(objects, boss, "door", kLvl3DoorOpening);
-            set_phase(boss, 2);
-            break;
-        }
+        case 1: start_fight(objects, boss, world, h); break;
         case 2:
             reset_parts(objects, boss, std::min(boss.word_f32(kMungoStateTime) * 2.5f, 10.0f), false);
             if (boss.word_f32(kMungoStateTime) >= 4.0f) set_phase(boss, 3);
@@ -255,22 +352,9 @@ void Mungo::update(ObjectWorld& objects, LevelObject& boss, World& world, float 
             boss.targetable = 1;
             set_phase(boss, 5);
             break;
-        case 5: {
-            if (boss.clip != 21 && boss.clip != 22) play(boss, s * dz - c * dx >= 0.0f ? 21 : 22, 1);
-            const float length = clip_duration(objects, boss);
-            const float u = length > 0.0f ? std::fmod(boss.clip_time, length) : 0.0f;
-            const float from = boss.clip == 21 ? 0.5f : 0.23333333f;
-            const float to = boss.clip == 21 ? 0.8333333f : 0.56666666f;
-            // A clip too short to hold a tick of its turning window turns throughout.
-            const bool whole_clip = std::min(to, length) - from < dt;
-            if (whole_clip || (u >= from && u <= to)) {
-                aim_at(boss, p, h[0], h[2], 4.0f, dt);
-                if (facing >= 0.96f) set_phase(boss, return_state(boss));
-            }
-            break;
-        }
+        case 5: turn_to_hero(objects, boss, v, dt); break;
         case 6:
-            if (q <= 50.0f)
+            if (v.q <= 50.0f)
                 set_phase(boss, 9);
             else if (clip_done)
                 set_phase(boss, 7);
@@ -281,54 +365,8 @@ void Mungo::update(ObjectWorld& objects, LevelObject& boss, World& world, float 
             else
                 walk_to(objects, boss, p, h[0], h[2], 50.0f, dt);
             break;
-        case 8: {
-            if (boss.word_f32(kMungoRepos) >= 6.0f) {
-                for (int attempt = 0; attempt < 2; ++attempt) {
-                    const float side = (boss.words[kMungoFlags] & 2u) ? 5.0f : -5.0f;
-                    boss.words[kMungoFlags] ^= 2u;
-                    const float cx = h[0] + (dz / d) * side, cz = h[2] - (dx / d) * side;
-                    if (world.collision.ray_cast({cx, 17.7f, cz}, {cx, 14.700001f, cz}).hit) {
-                        boss.set_word_f32(kMungoDodge, cx);
-                        boss.set_word_f32(kMungoDodge + 1, cz);
-                        set_return_state(boss, 8);
-                        set_phase(boss, 35);
-                        return;
-                    }
-                }
-            }
-            boss.clip_time += (speed - 1.0f) * dt;
-            aim_at(boss, p, h[0], h[2], 2.0f, dt);
-            if (clip_done) set_phase(boss, 9);
-            break;
-        }
-        case 9: {
-            aim_at(boss, p, h[0], h[2], 1.0f, dt);
-            if (boss.clip_time <= 0.5f && !(boss.words[kMungoFlags] & 1u) && world.health > 0) {
-                const Float3 k = mungo_hand_position(objects, boss);
-                if (std::getenv("PEL_BOSS_DEBUG") != nullptr) {
-                    const float rx = k[0] - p[0], rz = k[2] - p[2];
-                    std::printf("MungoHand: t=%.2f hand=%.2f,%.2f,%.2f reach=%.2f\n", boss.clip_time, k[0], k[1], k[2],
-                                std::sqrt(rx * rx + rz * rz));
-                }
-                const Float3 centre{h[0], h[1] + 1.0f, h[2]};
-                const Float3 seg{k[0] - p[0], k[1] - p[1], k[2] - p[2]};
-                const Float3 rel{centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]};
-                const float len2 = seg[0] * seg[0] + seg[1] * seg[1] + seg[2] * seg[2];
-                const float t = len2 <= 1e-6f ? 0.0f
-                                              : std::clamp((rel[0] * seg[0] + rel[1] * seg[1] + rel[2] * seg[2]) / len2,
-                                                           0.0f, 1.0f);
-                const float ex = rel[0] - t * seg[0], ey = rel[1] - t * seg[1], ez = rel[2] - t * seg[2];
-                if (ex * ex + ey * ey + ez * ez <= 1.0f) {
-                    boss.words[kMungoFlags] |= 1u;
-                    world.damage_hero(mungo_sweep_damage(objects.catalog), p, false);
-                }
-            }
-            if (clip_done) {
-                set_return_state(boss, 6);
-                set_phase(boss, facing >= 0.96f && q < 50.0f ? 8 : 5);
-            }
-            break;
-        }
+        case 8: wind_up(boss, world, v, clip_done, dt); break;
+        case 9: sweep(objects, boss, world, v, clip_done, dt); break;
         case 35: {
             const bool arrived = walk_to(objects, boss, p, boss.word_f32(kMungoDodge), boss.word_f32(kMungoDodge + 1),
                                          0.1f, dt);

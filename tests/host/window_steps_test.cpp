@@ -21,34 +21,33 @@ namespace {
 TEST(FitWindow, ScalesDownToTheWorkAreaAndCentres) {
     struct Row {
         std::uint32_t width, height;
-        int work_w, work_h, frame_w, frame_h;
+        int work_x, work_y, work_w, work_h, frame_w, frame_h;
         WindowPlacement want;
     };
+    // The offset is (work size - (frame + client)) / 2 in integer division, after the work origin.
     const Row rows[] = {
-        // Fits as it is: centred, no scaling.
-        {1280, 720, 1920, 1040, 16, 39, {312, 140, 1280, 720}},
+        // Fits as it is, no scaling: x = (1920 - 1296) / 2, y = (1040 - 759) / 2 = 140.
+        {1280, 720, 0, 0, 1920, 1040, 16, 39, {312, 140, 1280, 720}},
         // 3840 x 2160 on 1920 x 1040 with a frame: height decides, (1040 - 39) / 2160;
-        // 3840 x 0.46343 = 1779.56 rounds up.
-        {3840, 2160, 1920, 1040, 16, 39, {62, 0, 1780, 1001}},
-        // Width decides: (1000 - 0) / 3000; 1000 x 333.33 rounds to 333.
-        {3000, 1000, 1000, 1000, 0, 0, {0, 333, 1000, 333}},
-        // Rounding half away from zero: 3 x 0.5 = 1.5 -> 2.
-        {3, 2, 100, 1, 0, 0, {48, 0, 2, 1}},
+        // 3840 x 0.46343 = 1779.56 rounds up; x = (1920 - 1796) / 2, y = (1040 - 1040) / 2.
+        {3840, 2160, 0, 0, 1920, 1040, 16, 39, {62, 0, 1780, 1001}},
+        // Width decides: (1000 - 0) / 3000; 1000 x 333.33 rounds to 333; y = (1000 - 333) / 2 = 333.
+        {3000, 1000, 0, 0, 1000, 1000, 0, 0, {0, 333, 1000, 333}},
+        // Rounding half away from zero: 3 x 0.5 = 1.5 -> 2; x = (100 - 2) / 2.
+        {3, 2, 0, 0, 100, 1, 0, 0, {49, 0, 2, 1}},
+        // A work area smaller than the frame still leaves one pixel of client area, offset by the
+        // work origin: x = 100 + (10 - 21) / 2 = 100 - 5, y = 50 - 5.
+        {640, 480, 100, 50, 10, 10, 20, 20, {95, 45, 1, 1}},
     };
     for (const Row& r : rows) {
-        const WindowPlacement p = fit_window_placement(r.width, r.height, 0, 0, r.work_w, r.work_h, r.frame_w, r.frame_h);
+        const WindowPlacement p =
+            fit_window_placement(r.width, r.height, r.work_x, r.work_y, r.work_w, r.work_h, r.frame_w, r.frame_h);
         SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
         EXPECT_EQ(p.client_width, r.want.client_width);
         EXPECT_EQ(p.client_height, r.want.client_height);
-        EXPECT_EQ(p.x, (r.work_w - (r.frame_w + p.client_width)) / 2);
-        EXPECT_EQ(p.y, (r.work_h - (r.frame_h + p.client_height)) / 2);
+        EXPECT_EQ(p.x, r.want.x);
+        EXPECT_EQ(p.y, r.want.y);
     }
-    // A work area smaller than the frame still leaves one pixel of client area, offset by the work origin.
-    const WindowPlacement tiny = fit_window_placement(640, 480, 100, 50, 10, 10, 20, 20);
-    EXPECT_EQ(tiny.client_width, 1);
-    EXPECT_EQ(tiny.client_height, 1);
-    EXPECT_EQ(tiny.x, 100 + (10 - 21) / 2);
-    EXPECT_EQ(tiny.y, 50 + (10 - 21) / 2);
 }
 
 TEST(RescaleDrawData, MapsWindowCoordinatesOntoTheFrame) {

@@ -107,7 +107,7 @@ TEST(DemoLevel3, TheArenaOpensTheDozarUredWhoseRideOpensItsDoor) {
 
     // Both switches struck by one swing open the rail gate.
     l.world.heading = 0.0f;
-    l.world.grind.sub_state = 6;
+    l.world.grind.sub_state = GrindMove::attack;
     l.world.grind.attack_ticks = 8.0f;
     l.world.grind.attacks = 1;
     l.put_hero({au::kDemo3OneWaySwitch[0], au::kDemo3OneWaySwitch[1], au::kDemo3OneWaySwitch[2] + 0.5f});
@@ -116,7 +116,7 @@ TEST(DemoLevel3, TheArenaOpensTheDozarUredWhoseRideOpensItsDoor) {
     EXPECT_EQ(l.at("GrindrailSwitch", au::kDemo3ToggleSwitch).state, 1);
     EXPECT_EQ(l.at("GrindrailGate", au::kDemo3RailGate).state, 1);
 
-    l.world.grind.sub_state = 1;
+    l.world.grind.sub_state = GrindMove::ride;
     l.put_hero_in(au::kDemo3RideEnd);
     l.tick(32);
     EXPECT_EQ(lock.state, 0);

@@ -83,12 +83,12 @@ struct LockLevel : SyntheticLevel {
         tick();
     }
     void swing(std::uint32_t serial, float ticks = 6.0f) {
-        world.grind.sub_state = 6;
+        world.grind.sub_state = GrindMove::attack;
         world.grind.attack_ticks = ticks;
         world.grind.attacks = serial;
     }
     void vulnerable() {
-        world.grind.sub_state = 1;
+        world.grind.sub_state = GrindMove::ride;
         world.grind.hit_cooldown = 0.0f;
     }
 };
@@ -168,7 +168,7 @@ TEST(GrindrailLock, TheRideFromEntryToSpent) {
     EXPECT_TRUE(l.heard(kSoundBombBlast));
     EXPECT_EQ(l.objects.explosions, 1u);
     EXPECT_EQ(l.object(l.bomb).active, 0);
-    EXPECT_EQ(l.world.grind.sub_state, 7);
+    EXPECT_EQ(l.world.grind.sub_state, GrindMove::bomb_hit);
 
     // The one-way switch goes on once; the gate waits for its second switch.
     l.world.heading = 0.0f;
@@ -288,17 +288,18 @@ TEST(GrindrailLock, FallingOffKillsAndLeavingTheRailEndsTheRide) {
 
 TEST(GrindrailLock, BombsSpareAHeroBetweenRailsOrRecentlyHit) {
     const struct {
-        std::int32_t sub_state;
+        GrindMove sub_state;
         float cooldown;
         bool hurt;
-    } cases[] = {{1, 0, true}, {5, 0, false}, {7, 0, false}, {8, 0, false}, {1, 1, false}, {6, 0, true}};
+    } cases[] = {{GrindMove::ride, 0, true},     {GrindMove::fly_off, 0, false}, {GrindMove::bomb_hit, 0, false},
+                 {GrindMove::gate_hit, 0, false}, {GrindMove::ride, 1, false},    {GrindMove::attack, 0, true}};
     for (const auto& c : cases) {
         LockLevel l;
         l.enter();
         l.world.grind.sub_state = c.sub_state;
         l.world.grind.hit_cooldown = c.cooldown;
         l.ride_at({100, 0, 14.8f}, {0, 0, 0.3f});  // passes the bomb this tick
-        EXPECT_EQ(l.world.health < 10, c.hurt) << c.sub_state << " " << c.cooldown;
+        EXPECT_EQ(l.world.health < 10, c.hurt) << static_cast<int>(c.sub_state) << " " << c.cooldown;
     }
 }
 

@@ -408,7 +408,7 @@ TEST(ArmorWrench, SwingHitsGoThroughTheHitEffect) {
     PowerWorld w;
     w.wear(13);
     const std::size_t e = w.add_enemy(0.0f, 0.9f, 100.0f);
-    w.world.slam_phase = 3;
+    w.world.slam_phase = SlamPhase::landed;
     w.world.resolve_wrench_hits();
     EXPECT_FLOAT_EQ(w.world.enemies[e].health, 100.0f);
     EXPECT_FLOAT_EQ(w.world.enemies[e].poisoned, 6.0000005f);

@@ -70,7 +70,7 @@ TEST(Grind, AttachNeedsARailOfTwoPointsAndHealth) {
     w.swimming = 1;
     w.attach_grind_rail(three_rails(), 0.25f);
     EXPECT_EQ(w.move_state, kMoveGrind);
-    EXPECT_EQ(w.grind.sub_state, 1);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::ride);
     EXPECT_EQ(w.grind.hit_cooldown, 60.0f);
     EXPECT_NEAR(w.grind.progress, 4.0f, 1e-6);
     EXPECT_EQ(w.grind.direction, (Float3{0, 0, 1}));
@@ -103,7 +103,7 @@ TEST(Grind, JumpInPlaceLastsFiftyTicks) {
     w.attach_grind_rail(three_rails(), 0.2f);
     w.audio_events.clear();
     grind_tick(w, pressed(kPadA));
-    EXPECT_EQ(w.grind.sub_state, 3);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::jump);
     EXPECT_EQ(w.grind.jumps, 1u);
     EXPECT_EQ(w.grind.clip, 69);
     ASSERT_EQ(w.audio_events.size(), 1u);
@@ -112,12 +112,12 @@ TEST(Grind, JumpInPlaceLastsFiftyTicks) {
     grind_tick(w, pressed(kPadA));  // ignored in the air
     EXPECT_EQ(w.grind.jumps, 1u);
     int ticks = 2;
-    while (w.grind.sub_state == 3 && ticks < 100) {
+    while (w.grind.sub_state == GrindMove::jump && ticks < 100) {
         grind_tick(w);
         ++ticks;
     }
     EXPECT_NEAR(ticks, 51, 1);
-    EXPECT_EQ(w.grind.sub_state, 1);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::ride);
     EXPECT_EQ(w.grind.clip, 66);
     ASSERT_FALSE(w.audio_events.empty());
     EXPECT_EQ(w.audio_events.back().sound_id, 0xbed6cb15u);
@@ -136,10 +136,10 @@ TEST(Grind, LeaningJumpCrossesToTheRailOnThatSide) {
         w.attach_grind_rail(three_rails(), 0.2f);
         grind_tick(w, pressed(kPadA, c.stick));
         EXPECT_EQ(w.grind.rail, c.rail);
-        EXPECT_EQ(w.grind.sub_state, c.rail == 0 ? 3 : 2);
+        EXPECT_EQ(w.grind.sub_state, c.rail == 0 ? GrindMove::jump : GrindMove::cross);
         EXPECT_EQ(w.grind.switches, c.rail == 0 ? 0u : 1u);
         for (int i = 0; i < 120; ++i) grind_tick(w);
-        EXPECT_EQ(w.grind.sub_state, 1);
+        EXPECT_EQ(w.grind.sub_state, GrindMove::ride);
         EXPECT_NEAR(w.position[0], w.grind.rails[c.rail][0][0], 0.05f);
     }
 }
@@ -153,7 +153,7 @@ TEST(Grind, NoCrossingToARailBehindTooFarOrAtItsLastSegment) {
     w.position = {0, 0, 2};
     w.attach_grind_rail(std::move(rails), 0.2f);
     grind_tick(w, pressed(kPadA, -1.0f));
-    EXPECT_EQ(w.grind.sub_state, 3);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::jump);
     EXPECT_EQ(w.grind.rail, 0);
 }
 
@@ -162,12 +162,12 @@ TEST(Grind, WrenchAttackReturnsToRidingAfterTheClip) {
     w.attach_grind_rail(three_rails(), 0.2f);
     w.audio_events.clear();
     grind_tick(w, pressed(kPadX));
-    EXPECT_EQ(w.grind.sub_state, 6);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::attack);
     EXPECT_EQ(w.grind.attacks, 1u);
     ASSERT_EQ(w.audio_events.size(), 1u);
     EXPECT_EQ(w.audio_events[0].sound_id, 0x09b077b5u);
     int ticks = 1;
-    while (w.grind.sub_state == 6 && ticks < 100) {
+    while (w.grind.sub_state == GrindMove::attack && ticks < 100) {
         grind_tick(w);
         ++ticks;
     }
@@ -180,11 +180,11 @@ TEST(Grind, FlyingOffTheEndKeepsTheRideSpeedAndFalls) {
     World w;
     w.attach_grind_rail({{{0, 0, 0}, {0, 0, 4}}}, 0.2f);
     int ticks = 0;
-    while (w.grind.sub_state != 5 && ticks < 200) {
+    while (w.grind.sub_state != GrindMove::fly_off && ticks < 200) {
         grind_tick(w);
         ++ticks;
     }
-    ASSERT_EQ(w.grind.sub_state, 5);
+    ASSERT_EQ(w.grind.sub_state, GrindMove::fly_off);
     EXPECT_GT(w.position[2], 4.0f);  // only once past the last point
     EXPECT_EQ(w.grind.leave_velocity[1], 0.0f);
     EXPECT_GT(w.grind.leave_velocity[2], 0.1f);
@@ -208,7 +208,7 @@ TEST(Grind, HitsPushBackDamageAndTheLastOneKills) {
     w.attach_grind_rail(three_rails(), 0.2f);
     w.audio_events.clear();
     w.hit_on_grind_rail(0, 0.0f, 1);
-    EXPECT_EQ(w.grind.sub_state, 7);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::bomb_hit);
     EXPECT_NEAR(w.grind.back_speed, 0.13333334f, 1e-7);
     EXPECT_EQ(w.grind.clip, 19);
     EXPECT_EQ(w.health, 2u);
@@ -222,19 +222,19 @@ TEST(Grind, HitsPushBackDamageAndTheLastOneKills) {
 
     // An unknown kind counts as a bomb.
     w.hit_on_grind_rail(9, 1.0f, 0);
-    EXPECT_EQ(w.grind.sub_state, 7);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::bomb_hit);
     EXPECT_NEAR(w.grind.back_speed, 0.26666668f, 1e-7);
 
     w.audio_events.clear();
     w.hit_on_grind_rail(1, 5.0f, 1);
-    EXPECT_EQ(w.grind.sub_state, 8);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::gate_hit);
     EXPECT_EQ(w.grind.back_speed, 0.0f);
     EXPECT_EQ(w.health, 1u);
     ASSERT_EQ(w.audio_events.size(), 2u);
     EXPECT_EQ(w.audio_events[0].sound_id, 0x0a653cd9u);
     EXPECT_EQ(w.audio_events[1].sound_id, 0x15c067feu);
-    for (int i = 0; i < 60 && w.grind.sub_state == 8; ++i) grind_tick(w);
-    EXPECT_EQ(w.grind.sub_state, 1);
+    for (int i = 0; i < 60 && w.grind.sub_state == GrindMove::gate_hit; ++i) grind_tick(w);
+    EXPECT_EQ(w.grind.sub_state, GrindMove::ride);
 
     w.audio_events.clear();
     w.hit_on_grind_rail(0, 0.0f, 5);

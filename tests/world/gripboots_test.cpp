@@ -197,14 +197,14 @@ TEST(Gripboots, JumpAwayAndLandBack) {
     f.tick();
     w.audio_events.clear();
     f.tick(stick(0, 0, 0x4000));
-    EXPECT_EQ(w.grip.jump_phase, 1);
+    EXPECT_EQ(w.grip.jump_phase, GripJump::away);
     ASSERT_EQ(w.audio_events.size(), 1u);
     EXPECT_EQ(w.audio_events[0].sound_id, kSoundJump);
     EXPECT_EQ(w.grounded, 0);
     f.tick(stick(0, 0, 0x4000));  // a second press in the air is ignored
     EXPECT_GT(w.position[1], 0.0f);
     int ticks = 2;
-    while (w.grip.jump_phase != 0 && ticks < 100) {
+    while (w.grip.jump_phase != GripJump::on_surface && ticks < 100) {
         f.tick();
         ++ticks;
     }
@@ -228,10 +228,10 @@ TEST(Gripboots, LandingLockDependsOnTheImpact) {
         f.tick();
         w.position = {-8, 0.2f, 0};  // the step takes the feet below the floor
         w.grip.up = w.grip.target_up = {0, 1, 0};
-        w.grip.jump_phase = 2;
+        w.grip.jump_phase = GripJump::falling_back;
         w.grip.jump_velocity = {0, c.impact + 10.8f * kGripStep, 0};
         f.tick();
-        EXPECT_EQ(w.grip.jump_phase, 0) << c.impact;
+        EXPECT_EQ(w.grip.jump_phase, GripJump::on_surface) << c.impact;
         EXPECT_NEAR(w.grip.lock_timer, c.lock, 1e-6) << c.impact;
     }
 }
@@ -255,7 +255,7 @@ TEST(Gripboots, LosingTheSurfaceFallsAndNoHealthLeaves) {
     g.world.health = 0;
     g.world.GripTick({}, kGripStep);
     EXPECT_EQ(g.world.move_state, kMoveFall);
-    EXPECT_EQ(g.world.grip.jump_phase, 0);
+    EXPECT_EQ(g.world.grip.jump_phase, GripJump::on_surface);
 }
 
 TEST(Gripboots, NothingIsPrintedWithoutTheDebugVariable) {

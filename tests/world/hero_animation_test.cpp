@@ -83,15 +83,15 @@ TEST_F(HeroAnimation, ClipPerState) {
     w.scripted_clip = 44;
     EXPECT_EQ(w.hero_clip_for_state(), 44u);
     w.move_state = kMoveHookshot;
-    w.hookshot.phase = 1;
+    w.hookshot.phase = HookshotPhase::wind_up;
     EXPECT_EQ(w.hero_clip_for_state(), 57u);
     w.move_state = kMoveGripboots;
-    w.grip.jump_phase = 1;
+    w.grip.jump_phase = GripJump::away;
     w.state_time = 0.1f;
     EXPECT_EQ(w.hero_clip_for_state(), 4u);
     w.state_time = 0.2f;
     EXPECT_EQ(w.hero_clip_for_state(), 5u);
-    w.grip.jump_phase = 0;
+    w.grip.jump_phase = GripJump::on_surface;
     w.grip.lock_timer = 0.1f;
     EXPECT_EQ(w.hero_clip_for_state(), 6u);
     w.grip.lock_timer = 0;
@@ -112,15 +112,24 @@ TEST_F(HeroAnimation, AnimSpeedPerState) {
     struct Case {
         HeroMoveState state;
         float throw_time;
-        std::uint32_t slam_phase;
+        SlamPhase slam_phase;
         std::int32_t grind_clip;
         float speed;
     };
     w.run_clip_rate = 1.3f;
-    const Case cases[] = {{11, 1.0f, 0, 66, 2.3f}, {11, 2.0f, 0, 66, 0.2f}, {11, 2.4f, 0, 66, 1.0f},
-                          {12, -1, 2, 66, 0.1f},   {12, -1, 1, 66, 1.0f},   {10, -1, 0, 66, 1.6f},
-                          {22, -1, 0, 69, 0.8f},   {22, -1, 0, 70, 1.5f},   {22, -1, 0, 66, 1.0f},
-                          {1, -1, 0, 66, 1.3f},    {9, -1, 0, 66, 1.3f},    {0, -1, 0, 66, 1.0f}};
+    constexpr SlamPhase none = SlamPhase::none;
+    const Case cases[] = {{11, 1.0f, none, 66, 2.3f},
+                          {11, 2.0f, none, 66, 0.2f},
+                          {11, 2.4f, none, 66, 1.0f},
+                          {12, -1, SlamPhase::falling, 66, 0.1f},
+                          {12, -1, SlamPhase::rising, 66, 1.0f},
+                          {10, -1, none, 66, 1.6f},
+                          {22, -1, none, 69, 0.8f},
+                          {22, -1, none, 70, 1.5f},
+                          {22, -1, none, 66, 1.0f},
+                          {1, -1, none, 66, 1.3f},
+                          {9, -1, none, 66, 1.3f},
+                          {0, -1, none, 66, 1.0f}};
     for (const Case& c : cases) {
         w.move_state = c.state;
         w.throw_time = c.throw_time;
@@ -233,22 +242,22 @@ TEST_F(HeroAnimation, ClipEventsFireOnTheirTimes) {
 TEST_F(HeroAnimation, RotorpackOpensForHighJumpsAndGlides) {
     w.move_state = kMoveHighJump;
     w.animate_hero(kTick);
-    EXPECT_EQ(w.pack_state, 1u);
+    EXPECT_EQ(w.pack_state, RotorpackState::opening);
     EXPECT_EQ(w.pack_clip, 2u);
     EXPECT_EQ(w.pack_rate, 2.0f);
     // Clip 2 lasts 0.5 s at double speed: open in the tick that passes 0.25 s.
     for (int i = 0; i < 6; ++i) w.animate_hero(kTick);
-    EXPECT_EQ(w.pack_state, 1u);
+    EXPECT_EQ(w.pack_state, RotorpackState::opening);
     w.animate_hero(kTick);
-    EXPECT_EQ(w.pack_state, 2u);
+    EXPECT_EQ(w.pack_state, RotorpackState::open);
     EXPECT_EQ(w.pack_clip, 4u);
     EXPECT_FLOAT_EQ(w.pack_fade.duration, 0.15f);
     w.move_state = kMoveFall;
     w.animate_hero(kTick);
-    EXPECT_EQ(w.pack_state, 3u);
+    EXPECT_EQ(w.pack_state, RotorpackState::closing);
     EXPECT_EQ(w.pack_clip, 3u);
     for (int i = 0; i < 12; ++i) w.animate_hero(kTick);
-    EXPECT_EQ(w.pack_state, 0u);
+    EXPECT_EQ(w.pack_state, RotorpackState::closed);
     EXPECT_EQ(w.pack_clip, 0u);
     EXPECT_EQ(w.pack_pose.size(), 1u);
 
@@ -261,7 +270,7 @@ TEST_F(HeroAnimation, RotorpackOpensForHighJumpsAndGlides) {
         if (c == 1) v.health = 0;
         if (c == 2) v.pack_kind = 3;
         v.animate_hero(kTick);
-        EXPECT_EQ(v.pack_state, 0u) << c;
+        EXPECT_EQ(v.pack_state, RotorpackState::closed) << c;
     }
 }
 

@@ -158,14 +158,14 @@ TEST(HeroDamage, TeleportClearsMotionButNotHeadingOrHealth) {
     w.knock_time = 0.2f;
     w.health = 5;
     w.heading = 1.25f;
-    w.pack_state = 2;
+    w.pack_state = RotorpackState::open;
     w.teleport_hero({3, 4, 5});
     EXPECT_EQ(w.position, (Float3{3, 4, 5}));
     EXPECT_EQ(w.previous_position, w.position);
     EXPECT_EQ(w.velocity, (Float3{0, 0, 0}));
     EXPECT_EQ(w.jump_kind, 0u);
     EXPECT_EQ(w.knock_time, 0.0f);
-    EXPECT_EQ(w.pack_state, 0u);
+    EXPECT_EQ(w.pack_state, RotorpackState::closed);
     EXPECT_EQ(w.health, 5u);
     EXPECT_EQ(w.heading, 1.25f);
     w.teleport_hero({NAN, 0, 0});  // a point that is not finite is refused

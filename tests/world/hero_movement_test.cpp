@@ -414,7 +414,7 @@ TEST(HeroController, StateChoiceForFiringAndTheWrench) {
         {"throw", [](World& w) { w.throw_time = 0.0f; }, false, kMoveWrenchThrow},
         {"slam over throw and combo",
          [](World& w) {
-             w.slam_phase = 1;
+             w.slam_phase = SlamPhase::rising;
              w.throw_time = 0.0f;
              w.combo_time = 0.0f;
          },

@@ -78,7 +78,7 @@ TEST(Hookshot, StartSetsTheWindUp) {
     w.velocity = {1, 1, 1};
     start_at(w, target_at({3, 4, 10}, 30, 6, 1));
     EXPECT_EQ(w.move_state, kMoveHookshot);
-    EXPECT_EQ(w.hookshot.phase, 1u);
+    EXPECT_EQ(w.hookshot.phase, HookshotPhase::wind_up);
     EXPECT_EQ(w.hookshot.anchor, (Float3{3, 4, 10}));
     EXPECT_EQ(w.hookshot.swing, 1);
     EXPECT_EQ(w.hookshot.rope_target, 6.0f);
@@ -94,13 +94,13 @@ TEST(Hookshot, PullTravelsAtFourTenthsPerStepAndLaunchesForward) {
     w.current_weapon = 14;
     start_at(w, target_at({0, 0, 11}));
     int ticks = 0;
-    while (w.hookshot.phase == 1 && ticks < 100) {
+    while (w.hookshot.phase == HookshotPhase::wind_up && ticks < 100) {
         w.tick(fire_held(), 0.0f, kDt, true);
         ++ticks;
     }
     // The wind-up lasts until twice the state time reaches 0.9666667: 15 ticks.
     EXPECT_EQ(ticks, 15);
-    ASSERT_EQ(w.hookshot.phase, 2u);
+    ASSERT_EQ(w.hookshot.phase, HookshotPhase::pull);
     ASSERT_GE(w.audio_events.size(), 1u);
     EXPECT_EQ(w.audio_events[0].sound_id, 0x8de63d54u);
     EXPECT_NEAR(w.hookshot.rope_length, 10.0f, 1e-5);
@@ -111,7 +111,7 @@ TEST(Hookshot, PullTravelsAtFourTenthsPerStepAndLaunchesForward) {
     EXPECT_NEAR(w.position[2], 1.2f, 1e-5);
     for (int i = 0; i < 100 && w.move_state == kMoveHookshot; ++i) w.tick(fire_held(), 0.0f, kDt, true);
     EXPECT_EQ(w.move_state, kMoveFall);
-    EXPECT_EQ(w.hookshot.phase, 0u);
+    EXPECT_EQ(w.hookshot.phase, HookshotPhase::none);
     EXPECT_EQ(w.launched, 1);
     EXPECT_EQ(w.launch_gravity, 22.0f);
     EXPECT_NEAR(w.launch_velocity[2], 4.8f, 1e-5);
@@ -138,7 +138,7 @@ TEST(Hookshot, ReleaseDuringPullLaunchesAtOnce) {
     w.current_weapon = 14;
     start_at(w, target_at({0, 0, 11}));
     for (int i = 0; i < 15; ++i) w.tick(fire_held(), 0.0f, kDt, true);
-    ASSERT_EQ(w.hookshot.phase, 2u);
+    ASSERT_EQ(w.hookshot.phase, HookshotPhase::pull);
     w.tick({}, 0.0f, kDt, true);
     EXPECT_EQ(w.move_state, kMoveFall);
     EXPECT_NEAR(w.velocity[2], 4.8f, 1e-5);
@@ -156,7 +156,7 @@ TEST(Hookshot, ShortAndTooCloseRopesCompleteInOneStep) {
         w.current_weapon = 14;
         start_at(w, target_at({0, 0, distances[c]}));
         for (int i = 0; i < 15; ++i) w.tick(fire_held(), 0.0f, kDt, true);
-        ASSERT_EQ(w.hookshot.phase, 2u);
+        ASSERT_EQ(w.hookshot.phase, HookshotPhase::pull);
         EXPECT_GE(w.hookshot.rope_length, 0.0f);
         w.tick(fire_held(), 0.0f, kDt, true);
         EXPECT_EQ(w.move_state, kMoveFall);
@@ -169,7 +169,7 @@ TEST(Hookshot, SwingStaysOnTheRopeAndReleaseJumps) {
     w.current_weapon = 14;
     start_at(w, target_at({0, 6, 4}, 30, 5, 1));
     for (int i = 0; i < 15; ++i) w.tick(fire_held(), 0.0f, kDt, true);
-    ASSERT_EQ(w.hookshot.phase, 4u);
+    ASSERT_EQ(w.hookshot.phase, HookshotPhase::swing);
     EXPECT_EQ(w.hookshot.push_active, 1);
     EXPECT_NEAR(w.hookshot.swing_velocity[2], 0.1f, 1e-6);
     EXPECT_NEAR(w.hookshot.rope_length, std::sqrt(52.0f), 1e-5);
@@ -200,7 +200,7 @@ TEST(Hookshot, SwingKeepsClearOfTheFloor) {
     start_at(w, target_at({0, 3, 6}, 30, 8, 1));  // a rope longer than the height
     for (int i = 0; i < 120; ++i) {
         w.tick(fire_held(), 0.0f, kDt, true);
-        if (w.hookshot.phase == 4) {
+        if (w.hookshot.phase == HookshotPhase::swing) {
             ASSERT_GE(w.position[1], 0.4f - 1e-4f);
         }
     }

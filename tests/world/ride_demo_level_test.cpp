@@ -38,8 +38,8 @@ TEST(RideDemoLevel, GrindsTheThreeRailsAndFliesOffTheEnd) {
     p.ticks(5);
     p.tick(lean_left);
     EXPECT_EQ(w.grind.rail, 1);  // the rail on the left (+x)
-    for (int i = 0; i < 200 && w.grind.sub_state != 5; ++i) p.tick();
-    EXPECT_EQ(w.grind.sub_state, 5);
+    for (int i = 0; i < 200 && w.grind.sub_state != GrindMove::fly_off; ++i) p.tick();
+    EXPECT_EQ(w.grind.sub_state, GrindMove::fly_off);
     EXPECT_GT(w.position[2], authoring::kDemoRailEnd);
     for (int i = 0; i < 60 && !w.grind.fell_off; ++i) p.tick();
     EXPECT_EQ(w.grind.fell_off, 1);

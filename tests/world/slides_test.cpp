@@ -40,7 +40,7 @@ TEST(Slide, AttachIsRefusedWhenSlidingScriptedDeadOrShort) {
         w.jump_kind = 4;
         w.attach_slide(c.single_point ? std::span<const Float3>(one) : std::span<const Float3>(path), 0.5f);
         EXPECT_EQ(w.move_state == kMoveSlide && c.state != kMoveSlide, c.attaches) << c.state;
-        EXPECT_EQ(w.slide.phase, c.attaches ? 1 : 0);
+        EXPECT_EQ(w.slide.phase, c.attaches ? SlidePhase::following : SlidePhase::idle);
         if (c.attaches) {
             EXPECT_EQ(w.slide.speed, 0.5f);
             EXPECT_EQ(w.slide.points.size(), 2u);
@@ -60,7 +60,7 @@ TEST(Slide, FirstTickEasesTowardThePathPoint) {
     EXPECT_NEAR(w.position[2], 0.068f, 1e-6);
     EXPECT_NEAR(w.slide.position_rate[2], 0.028f, 1e-6);
     EXPECT_NEAR(w.velocity[2], 0.068f * 30.0f, 1e-4);
-    EXPECT_EQ(w.slide.phase, 1);
+    EXPECT_EQ(w.slide.phase, SlidePhase::following);
     EXPECT_EQ(w.grounded, 1);
     EXPECT_NEAR(w.state_time, kSlideStep, 1e-7);
     EXPECT_TRUE(w.audio_events.empty());
@@ -84,7 +84,7 @@ TEST(Slide, ShortPathGlidesOutAndDropsTheHeroOnTheGround) {
     const std::vector<Float3> path{{0, 0, 0}, {0, 0.5f, 5}};
     w.attach_slide(path, 0.4f);
     w.tick({}, 0.0f, kSlideStep, true);
-    ASSERT_EQ(w.slide.phase, 2);  // shorter than 6: the glide-out starts at once
+    ASSERT_EQ(w.slide.phase, SlidePhase::gliding_out);  // shorter than 6: the glide-out starts at once
     // Six along the smoothed direction (still the heading) at the last point's height.
     EXPECT_NEAR(w.slide.exit_point[0], 6.0f, 1e-5);
     EXPECT_NEAR(w.slide.exit_point[1], 0.5f, 1e-6);
@@ -97,7 +97,7 @@ TEST(Slide, ShortPathGlidesOutAndDropsTheHeroOnTheGround) {
         ++ticks;
     }
     ASSERT_EQ(w.move_state, kMoveIdle);
-    EXPECT_EQ(w.slide.phase, 0);
+    EXPECT_EQ(w.slide.phase, SlidePhase::idle);
     EXPECT_TRUE(w.slide.points.empty());
     EXPECT_EQ(w.tilt, 0.0f);
     EXPECT_EQ(w.velocity, (Float3{}));

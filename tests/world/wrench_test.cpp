@@ -119,14 +119,14 @@ TEST(WrenchSlam, RisesFallsLandsAndHitsHarder) {
     w.world.grounded = 0;
     w.world.tick(press(kPadX), 0.0f, kSwingStep, true);
     EXPECT_EQ(w.world.slams, 1u);
-    EXPECT_EQ(w.world.slam_phase, 1u);
+    EXPECT_EQ(w.world.slam_phase, SlamPhase::rising);
     EXPECT_GT(w.world.velocity[1], 0.0f);
     int ticks = 0;
-    while (w.world.slam_phase != 3 && ticks < 200) {
+    while (w.world.slam_phase != SlamPhase::landed && ticks < 200) {
         w.world.tick(PadEdges{}, 0.0f, kSwingStep, true);
         ++ticks;
     }
-    ASSERT_EQ(w.world.slam_phase, 3u);
+    ASSERT_EQ(w.world.slam_phase, SlamPhase::landed);
     EXPECT_EQ(w.world.slam_landings, 1u);
     EXPECT_NEAR(w.world.position[1], 0.0f, 0.01f);
 
@@ -134,11 +134,11 @@ TEST(WrenchSlam, RisesFallsLandsAndHitsHarder) {
     w.world.swing_enemy_hits.clear();
     w.world.resolve_wrench_hits();
     EXPECT_NEAR(w.world.enemies[e].health, 98.4f, 1e-4f);
-    while (w.world.slam_phase != 0 && ticks < 400) {
+    while (w.world.slam_phase != SlamPhase::none && ticks < 400) {
         w.world.tick(PadEdges{}, 0.0f, kSwingStep, true);
         ++ticks;
     }
-    EXPECT_EQ(w.world.slam_phase, 0u);
+    EXPECT_EQ(w.world.slam_phase, SlamPhase::none);
 }
 
 TEST(WrenchThrow, FliesOutAndBackHittingEachEnemyTwice) {
