@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "formats/decode_error.h"
+#include "platform/memory_usage.h"
 
 namespace pel {
 namespace {
@@ -295,6 +296,7 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
     } catch (const std::exception&) {
         return fail("wozip: out of memory");
     }
+    if (buffer.capacity() != given_capacity) platform::prefer_huge_pages(buffer.data(), buffer.capacity());
     auto ready_for_step = [&](std::uint64_t payload_pos) {
         if (buffer.size() == full || payload_pos + kStepMargin <= buffer.size()) return;
         const std::uint64_t want = payload_pos + kStepMargin + kGrowStep;
