@@ -184,6 +184,29 @@ inline bool raw_block(WozipState& s, const char*& message) {
     return true;
 }
 
+// A raw block at ip with at least 3 input bytes there, from locals only: its
+// bytes may alias nothing read here.
+inline bool local_raw_block(const std::uint8_t* in, std::uint64_t isize, std::uint64_t& ip, std::uint8_t* ob,
+                            std::uint64_t oend, std::uint64_t& op, const char*& message) {
+    std::uint64_t len = in[ip];
+    std::uint64_t at = ip + 1;
+    if (len != 0) {
+        len += 2;
+    } else {
+        len = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
+        at = ip + 3;
+    }
+    if (len > oend - op || len > isize - at) return message = "wozip: raw block overrun", false;
+    if (len <= 64 && isize - at >= 64) {
+        copy_short_block(ob + op, in + at, len);
+    } else {
+        std::memcpy(ob + op, in + at, len);
+    }
+    ip = at + len;
+    op += len;
+    return true;
+}
+
 // The three-byte codes by their first byte less 0xC0: the length, and above it the
 // distance's 16,384 step; 0 for the longer forms.
 constexpr std::array<std::uint32_t, 64> make_three_byte_forms() {
@@ -253,25 +276,7 @@ bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
                 op += lit;
                 continue;
             }
-            std::uint64_t blen = in[ip];
-            std::uint64_t at = ip + 1;
-            if (blen != 0) {
-                blen += 2;
-            } else {
-                blen = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
-                at = ip + 3;
-            }
-            if (blen > oend - op || blen > isize - at) {
-                message = "wozip: raw block overrun";
-                return false;
-            }
-            if (blen <= 64 && isize - at >= 64) {
-                copy_short_block(ob + op, in + at, blen);
-            } else {
-                std::memcpy(ob + op, in + at, blen);
-            }
-            ip = at + blen;
-            op += blen;
+            if (!local_raw_block(in, isize, ip, ob, oend, op, message)) return false;
         }
         if (op >= limit || isize - ip < 8) break;
         const std::uint8_t* c = in + ip;
@@ -301,26 +306,7 @@ bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
             ip = s.in_pos;
             op = s.out_pos - kWozipPrefix;
         } else if (t == 0) {
-            // A raw block from locals only: its bytes may alias nothing read here.
-            std::uint64_t blen = in[ip];
-            std::uint64_t at = ip + 1;
-            if (blen != 0) {
-                blen += 2;
-            } else {
-                blen = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
-                at = ip + 3;
-            }
-            if (blen > oend - op || blen > isize - at) {
-                message = "wozip: raw block overrun";
-                return false;
-            }
-            if (blen <= 64 && isize - at >= 64) {
-                copy_short_block(ob + op, in + at, blen);
-            } else {
-                std::memcpy(ob + op, in + at, blen);
-            }
-            ip = at + blen;
-            op += blen;
+            if (!local_raw_block(in, isize, ip, ob, oend, op, message)) return false;
         } else if (t != 3) {
             if (t > oend - op) {
                 message = "wozip: post-literal overrun";
