@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "authoring/demo_disc.h"
 #include "authoring/demo_level.h"
@@ -91,13 +92,20 @@ namespace {
 
 const std::string& demo_image() { return bench_demo_image(); }
 
-// Loads the demo level of the image again and again; the disc stays open.
+// Loads the demo level of the image again and again; the disc stays open. Two
+// loads first, untimed, as a running game has made before its next: the first
+// takes fresh pages from the system for the payload and the contents, the second
+// for contents made while the first level's are still held. Without them the
+// figure mixes first and later loads in proportions that change with the size
+// (a 46 MB load runs once per repetition, a 6 MB one dozens of times).
 void time_loads(benchmark::State& state, const std::string& image_path, pel::GameDisc& disc) {
     if (!disc.open(image_path)) {
         state.SkipWithError("the image does not open");
         return;
     }
     std::string error;
+    for (int warm = 0; warm < 2; ++warm)
+        if (!disc.load_level(pel::authoring::kDemoLevelPath, &error)) return state.SkipWithError(error.c_str());
     for (auto _ : state) {
         if (!disc.load_level(pel::authoring::kDemoLevelPath, &error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(disc.level.content.models.data());
@@ -121,6 +129,27 @@ void BM_LoadSizedLevel(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload_size));
 }
 BENCHMARK(BM_LoadSizedLevel)->Arg(7)->Arg(57)->Arg(114)->Arg(230)->Arg(460)->Arg(640)->Unit(benchmark::kMillisecond);
+
+// The first load after the image is opened, on a disc record of its own each time.
+void BM_FirstLoadSizedLevel(benchmark::State& state) {
+    std::uint64_t payload_size = 0;
+    const std::string& path = sized_demo_image(static_cast<double>(state.range(0)) / 10.0, payload_size);
+    std::string error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto disc = std::make_unique<pel::GameDisc>();
+        if (!disc->open(path)) return state.SkipWithError("the image does not open");
+        state.ResumeTiming();
+        if (!disc->load_level(pel::authoring::kDemoLevelPath, &error)) return state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(disc->level.content.models.data());
+        state.PauseTiming();
+        disc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["payload_MB"] = static_cast<double>(payload_size) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload_size));
+}
+BENCHMARK(BM_FirstLoadSizedLevel)->Arg(7)->Arg(57)->Arg(114)->Arg(230)->Arg(460)->Arg(640)->Unit(benchmark::kMillisecond);
 
 // The plain read of the same archive's bytes, for comparison.
 void BM_ReadDemoLevelArchive(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "formats/byte_span.h"
+#include "platform/memory_usage.h"
 
 namespace pel {
 
@@ -199,7 +200,11 @@ bool IsoImage::check_entry(const IsoEntry& entry, std::string* error) const {
 bool IsoImage::read_entry(const IsoEntry& entry, std::vector<std::uint8_t>& out, std::string* error) const {
     out.clear();
     if (!check_entry(entry, error)) return false;
-    out.resize(entry.size);  // into the storage the vector has, when it is large enough
+    if (out.capacity() < entry.size) {  // else into the storage the vector has
+        out.reserve(entry.size);
+        platform::prefer_huge_pages(out.data(), out.capacity());
+    }
+    out.resize(entry.size);
     if (!read_at(std::uint64_t{entry.lba} * kIsoSectorSize, out.data(), out.size())) {
         out.clear();
         return file_fails(entry, "cannot be read", error);

@@ -1,9 +1,11 @@
 #include "formats/wozip.h"
 
+#include <array>
 #include <cstring>
 #include <exception>
 
 #include "formats/decode_error.h"
+#include "platform/memory_usage.h"
 
 namespace pel {
 namespace {
@@ -182,6 +184,46 @@ inline bool raw_block(WozipState& s, const char*& message) {
     return true;
 }
 
+// A raw block at ip with at least 3 input bytes there, from locals only: its
+// bytes may alias nothing read here.
+inline bool local_raw_block(const std::uint8_t* in, std::uint64_t isize, std::uint64_t& ip, std::uint8_t* ob,
+                            std::uint64_t oend, std::uint64_t& op, const char*& message) {
+    std::uint64_t len = in[ip];
+    std::uint64_t at = ip + 1;
+    if (len != 0) {
+        len += 2;
+    } else {
+        len = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
+        at = ip + 3;
+    }
+    if (len > oend - op || len > isize - at) return message = "wozip: raw block overrun", false;
+    if (len <= 64 && isize - at >= 64) {
+        copy_short_block(ob + op, in + at, len);
+    } else {
+        std::memcpy(ob + op, in + at, len);
+    }
+    ip = at + len;
+    op += len;
+    return true;
+}
+
+// The three-byte codes by their first byte less 0xC0: the length, and above it the
+// distance's 16,384 step; 0 for the longer forms.
+constexpr std::array<std::uint32_t, 64> make_three_byte_forms() {
+    std::array<std::uint32_t, 64> forms{};
+    for (unsigned b = 0xC0; b < 0x100; ++b) {
+        if (b < 0xE0)
+            forms[b - 0xC0] = (b & 0x1F) + 4;
+        else if (b & 0x0F)
+            forms[b - 0xC0] = ((b & 0x0F) + 3) | ((b & 0x10) << 10) << 8;
+    }
+    return forms;
+}
+constexpr std::array<std::uint32_t, 64> kThreeByteForms = make_three_byte_forms();
+
+// Output a short code and its tail write at most (35 bytes and 15 of overrun, 2 literals).
+constexpr std::uint64_t kHotMargin = 64;
+
 // Decodes codes and their tails while at least 8 input bytes remain, with
 // fewer checks; it stops at a code boundary when a code might fail, so the
 // exact path reports it. False on a failing tail, with its message.
@@ -195,7 +237,48 @@ bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
     std::uint64_t op = s.out_pos - kWozipPrefix;
     const std::uint64_t oend = s.out_end - kWozipPrefix;
     const std::uint64_t limit = window < oend ? window : oend;
+    // Below this output position no short code and its tail can reach the end, so
+    // the hot loop checks neither; what it does not take goes to the loop body below.
+    const std::uint64_t hot_limit = oend >= kHotMargin && oend - kHotMargin < limit ? oend - kHotMargin : limit;
     while (op < limit && isize - ip >= 8) {
+        // The codes of two or three bytes whose source lies 16 or more bytes back
+        // in the payload, with their tails: nearly every code.
+        while (op < hot_limit && isize - ip >= 8) {
+            const std::uint8_t* c = in + ip;
+            const unsigned b0 = c[0], b1 = c[1];
+            unsigned len, dist, t, size;
+            if (b0 < 0xC0) {
+                len = (b0 >> 5) + 4, dist = ((b0 & 0x0Cu) << 6) | b1, t = b0 & 3, size = 2;
+            } else {
+                const std::uint32_t form = kThreeByteForms[b0 - 0xC0];
+                if (form == 0) break;  // E0 and F0: four or six bytes
+                len = form & 0xFF, dist = ((((b1 >> 2) << 8) | c[2]) + (form >> 8)), t = b1 & 3, size = 3;
+            }
+            if (dist < 16 || dist > op) break;
+            ip += size;
+            std::uint8_t* dst = ob + op;
+            const std::uint8_t* src = dst - dist;
+            std::memcpy(dst, src, 16);
+            if (len > 16) [[unlikely]] {
+                if (dist >= 32) {
+                    std::memcpy(dst + 16, src + 16, 16);
+                    if (len > 32) std::memcpy(dst + 32, src + 32, 16);
+                } else {
+                    copy_chunks<16>(dst + 16, dist, len - 16);
+                }
+            }
+            op += len;
+            if (t != 0) {
+                // One or two literals, or none (3): two bytes moved either way.
+                std::memcpy(ob + op, in + ip, 2);
+                const unsigned lit = (0x24u >> (2 * t)) & 3;
+                ip += lit;
+                op += lit;
+                continue;
+            }
+            if (!local_raw_block(in, isize, ip, ob, oend, op, message)) return false;
+        }
+        if (op >= limit || isize - ip < 8) break;
         const std::uint8_t* c = in + ip;
         std::uint64_t len, dist, size;
         unsigned t;
@@ -223,26 +306,7 @@ bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
             ip = s.in_pos;
             op = s.out_pos - kWozipPrefix;
         } else if (t == 0) {
-            // A raw block from locals only: its bytes may alias nothing read here.
-            std::uint64_t blen = in[ip];
-            std::uint64_t at = ip + 1;
-            if (blen != 0) {
-                blen += 2;
-            } else {
-                blen = in[ip + 1] | (static_cast<std::uint64_t>(in[ip + 2]) << 8);
-                at = ip + 3;
-            }
-            if (blen > oend - op || blen > isize - at) {
-                message = "wozip: raw block overrun";
-                return false;
-            }
-            if (blen <= 64 && isize - at >= 64) {
-                copy_short_block(ob + op, in + at, blen);
-            } else {
-                std::memcpy(ob + op, in + at, blen);
-            }
-            ip = at + blen;
-            op += blen;
+            if (!local_raw_block(in, isize, ip, ob, oend, op, message)) return false;
         } else if (t != 3) {
             if (t > oend - op) {
                 message = "wozip: post-literal overrun";
@@ -295,6 +359,7 @@ bool wozip_decompress(ByteSpan packed, std::uint64_t unpacked_size, std::vector<
     } catch (const std::exception&) {
         return fail("wozip: out of memory");
     }
+    if (buffer.capacity() != given_capacity) platform::prefer_huge_pages(buffer.data(), buffer.capacity());
     auto ready_for_step = [&](std::uint64_t payload_pos) {
         if (buffer.size() == full || payload_pos + kStepMargin <= buffer.size()) return;
         const std::uint64_t want = payload_pos + kStepMargin + kGrowStep;
