@@ -65,14 +65,6 @@ std::string find_program_on_path(const std::string& name) {
 
 namespace {
 
-// The guard's stop request: SIGTERM, from end_child_group or at the death of
-// the thread that started it.
-volatile sig_atomic_t guard_stop = 0;
-
-void guard_on_signal(int sig) {
-    if (sig == SIGTERM) guard_stop = 1;
-}
-
 void pause_a_millisecond() {
     const timespec pause{0, 1000000};
     ::nanosleep(&pause, nullptr);
@@ -96,20 +88,17 @@ void pause_a_millisecond() {
 }
 
 // The guard's life after it has started the program, whose process id is also
-// its group's. Every signal is blocked but while it waits for SIGCHLD or SIGTERM.
+// its group's. Every signal stays blocked: it takes SIGCHLD (the program ended)
+// and SIGTERM (a stop request, from end_child_group or at the death of the
+// thread that started it) as they come, without a handler.
 [[noreturn]] void guard_program(pid_t program) {
-    struct sigaction on_signal {};
-    on_signal.sa_handler = guard_on_signal;
-    sigfillset(&on_signal.sa_mask);
-    ::sigaction(SIGTERM, &on_signal, nullptr);
-    ::sigaction(SIGCHLD, &on_signal, nullptr);
-    sigset_t waiting;
-    sigfillset(&waiting);
-    sigdelset(&waiting, SIGTERM);
-    sigdelset(&waiting, SIGCHLD);
-    for (;;) {
-        if (guard_stop != 0 || child_ended_now(program)) break;
-        ::sigsuspend(&waiting);
+    sigset_t waited;
+    sigemptyset(&waited);
+    sigaddset(&waited, SIGTERM);
+    sigaddset(&waited, SIGCHLD);
+    while (!child_ended_now(program)) {
+        siginfo_t info{};
+        if (::sigwaitinfo(&waited, &info) == SIGTERM) break;
     }
     // While the program is unreaped its id names its group alone. The group's
     // orphans are ours: reap them as they die, for a bounded time (a process
