@@ -84,7 +84,7 @@ void BM_RecordFullHd30WithAudio(benchmark::State& state) {
             push_total += ms;
             if (i >= warm) steady_total += ms;
             worst_push_ms = std::max(worst_push_ms, ms);
-            rec.push_audio(audio.data(), 1600);
+            rec.push_audio_at(audio.data(), 1600, (i + 1) / 30.0);  // the frames' time line
         }
         const pel::RecorderStatus st = rec.stop();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -296,7 +296,9 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     if (grabber_.converter_ready(context) && H > 0) {
         const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
         const auto w = std::uint32_t(std::llround(double(W) * h / H));
-        started = recorder_.start_gpu(path, settings_, w, h, audio, &error);
+        // A size whose targets the GL cannot make (above its texture limit) goes the CPU path.
+        if (grabber_.prepare_converter_targets(source, w & ~1u, h))
+            started = recorder_.start_gpu(path, settings_, w, h, audio, &error);
         sink_.width = w & ~1u;
         sink_.height = h;
     }

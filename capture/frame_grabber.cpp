@@ -437,6 +437,14 @@ bool FrameGrabber::prepare_converter_targets(const FrameSource& source, std::uin
         return true;
     g.release_targets();
     if (w == 0 || h == 0 || source.width == 0 || source.height == 0) return false;
+    // A target the GL cannot make or draw to is refused before any call that would fail.
+    GLint max_size = 0;
+    GLint max_viewport[2] = {};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_viewport);
+    const auto limit_x = std::uint32_t(std::max(0, std::min(max_size, max_viewport[0])));
+    const auto limit_y = std::uint32_t(std::max(0, std::min(max_size, max_viewport[1])));
+    if (packed_width(w) > limit_x || std::uint64_t{h} + h / 2 > limit_y) return false;
     const Nv12Scale scale = nv12_scale(source.width, source.height, w, h);
     const bool unscaled = source.width == w && source.height == h;
     if (scale.luma_taps != g.program_luma_taps || scale.chroma_taps != g.program_chroma_taps ||

@@ -43,7 +43,9 @@ constexpr std::uint64_t kMostQueuedFrames = 60;
 
 constexpr std::int64_t kAudioRate = 48000;
 // The audio output thread mixes a few buffers ahead and wakes late now and
-// then; a chunk later than this is taken as a gap in the mix and placed at its time.
+// then; a chunk later than this is taken as a gap in the mix, and audio further
+// ahead of the clock than this (a device that takes it faster than real time)
+// as a run ahead: both are put back at their time.
 constexpr std::int64_t kAudioJitterFrames = kAudioRate / 10;
 
 std::string media_message(const std::string& step, int code) {
@@ -91,6 +93,7 @@ struct VideoRecorder::Impl {
     platform::Mp4Writer writer;
     std::optional<RecorderFrame> held;
     std::int64_t audio_written = 0;  // stereo frames given to the writer, silence included
+    bool audio_ahead = false;        // the mix ran ahead of the clock: cut until back at its time
     std::vector<std::uint8_t> bgrx;
     ScalerBuffers scale_buffers;
 
@@ -158,6 +161,7 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
     }
     m.last_queued_index = -1;
     m.audio_written = 0;
+    m.audio_ahead = false;
     m.horizontal.reset();
     m.vertical.reset();
     m.held.reset();
@@ -443,9 +447,19 @@ int VideoRecorder::write_audio_sample(const RecorderAudio& chunk) {
     // A gap in the mix becomes silence at its place, so that what follows keeps its time.
     const int r = write_silence_to(chunk.position);
     if (r < 0) return r;
-    const std::size_t n = chunk.samples.size() / 2;
+    // Audio ahead of its time is cut, from the run's start until it is back at its
+    // time, so that what follows keeps its time too.
+    const std::int64_t ahead = m.audio_written - chunk.position;
+    if (ahead > kAudioJitterFrames) m.audio_ahead = true;
+    std::size_t skip = 0;
+    if (m.audio_ahead) {
+        skip = std::size_t(std::clamp<std::int64_t>(ahead, 0, std::int64_t(chunk.samples.size() / 2)));
+        m.audio_ahead = ahead > std::int64_t(skip);
+    }
+    const std::size_t n = chunk.samples.size() / 2 - skip;
+    if (n == 0) return 0;
     m.audio_written += std::int64_t(n);
-    return m.writer.write_audio(chunk.samples.data(), n);
+    return m.writer.write_audio(chunk.samples.data() + 2 * skip, n);
 }
 
 void VideoRecorder::set_error(const std::string& text) {

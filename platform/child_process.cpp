@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -62,19 +63,84 @@ std::string find_program_on_path(const std::string& name) {
     return {};
 }
 
+namespace {
+
+void pause_a_millisecond() {
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+}
+
+// Ends the guard as the program ended: with its exit code, or by its signal.
+[[noreturn]] void end_as(int status) {
+    if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+    const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    ::sigaction(sig, &default_action, nullptr);
+    ::kill(::getpid(), sig);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::_exit(128 + sig);  // a signal that does not end a process
+}
+
+// The guard's life after it has started the program, whose process id is also
+// its group's. Every signal stays blocked: it takes SIGCHLD (the program ended)
+// and SIGTERM (a stop request, from end_child_group or at the death of the
+// thread that started it) as they come, without a handler.
+[[noreturn]] void guard_program(pid_t program) {
+    sigset_t waited;
+    sigemptyset(&waited);
+    sigaddset(&waited, SIGTERM);
+    sigaddset(&waited, SIGCHLD);
+    while (!child_ended_now(program)) {
+        siginfo_t info{};
+        if (::sigwaitinfo(&waited, &info) == SIGTERM) break;
+    }
+    // While the program is unreaped its id names its group alone. The group's
+    // orphans are ours: reap them as they die, for a bounded time (a process
+    // stuck in the kernel cannot be waited for for ever).
+    ::kill(-program, SIGKILL);
+    int status = 0;
+    bool reaped = false;
+    for (int tries = 0; tries < 2000; ++tries) {
+        for (;;) {
+            int s = 0;
+            const pid_t done = ::waitpid(-1, &s, WNOHANG);
+            if (done <= 0) break;
+            if (done == program) {
+                status = s;
+                reaped = true;
+            }
+        }
+        if (reaped && ::kill(-program, 0) != 0) break;
+        ::kill(-program, SIGKILL);
+        pause_a_millisecond();
+    }
+    end_as(reaped ? status : W_EXITCODE(0, SIGKILL));
+}
+
+}  // namespace
+
 bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out) {
     out = PipedChild{};
-    int ends[2] = {-1, -1};
+    int ends[2] = {-1, -1}, report[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
     const int null_device = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null_device < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
+    const auto close_all = [&] {
+        for (const int fd : {ends[0], ends[1], report[0], report[1], null_device})
+            if (fd >= 0) ::close(fd);
+    };
+    if (null_device < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+        close_all();
         return false;
     }
 
-    // Everything the child needs is made before the fork: after it, the child
-    // makes only async-signal-safe calls until it runs the program.
+    // Everything the guard and the program need is made before the fork: after
+    // it, they make only async-signal-safe calls until the program runs.
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -84,39 +150,64 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
     sigset_t all, none, before;
     sigfillset(&all);
     sigemptyset(&none);
-    // No handler of ours may run in the child before it resets them.
+    // No handler of ours may run in the children before they reset them.
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const pid_t guard = ::fork();
+    if (guard == 0) {
+        ::setpgid(0, 0);  // out of the terminal's reach
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         if (::getppid() != parent) ::_exit(127);  // the parent is already gone
-        if (::dup2(null_device, 0) < 0 || ::dup2(ends[1], 1) < 0 || ::dup2(null_device, 2) < 0) ::_exit(127);
-        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
-            for (int fd = 3; fd < 4096; ++fd) ::close(fd);
+        if (::dup2(null_device, 0) < 0 || ::dup2(ends[1], 1) < 0 || ::dup2(null_device, 2) < 0 ||
+            ::dup2(report[1], 3) < 0)
+            ::_exit(127);
+        if (::syscall(SYS_close_range, 4u, ~0u, 0u) != 0)
+            for (int fd = 4; fd < 4096; ++fd) ::close(fd);
         struct sigaction default_action {};
         default_action.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        const pid_t self = ::getpid();
+        const pid_t child = ::_Fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != self) ::_exit(127);
+            ::close(3);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        if (child < 0) ::_exit(127);
+        ::setpgid(child, child);  // also here, so that the group exists before the program has run at all
+        const std::int32_t id = child;
+        const bool told = ::write(3, &id, sizeof id) == sizeof id;
+        ::close(3);
+        ::dup2(0, 1);  // the output pipe is the program's alone
+        if (!told) ::kill(-child, SIGKILL);
+        guard_program(child);
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    // Also here, so that the group exists before the child has run at all.
-    if (pid > 0) ::setpgid(pid, pid);
-    ::close(ends[1]);
-    ::close(null_device);
-    if (pid < 0) {
-        ::close(ends[0]);
+    if (guard > 0) ::setpgid(guard, guard);
+    const int output = ends[0];
+    ends[0] = -1;
+    ::close(report[1]);
+    report[1] = -1;
+    std::int32_t id = -1;
+    if (guard > 0 && read_child_output_fully(report[0], &id, sizeof id) != sizeof id) id = -1;
+    close_all();
+    if (guard < 0 || id <= 0) {
+        ::close(output);
+        if (guard > 0) wait_child(ChildProcess{static_cast<int>(guard)});
         return false;
     }
-    out.process.pid = static_cast<int>(pid);
-    out.output = ends[0];
+    out.process.pid = static_cast<int>(guard);
+    out.program = static_cast<int>(id);
+    out.output = output;
     return true;
 }
 
 void end_child_group(const ChildProcess& child) {
-    if (child.pid > 0) ::kill(-static_cast<pid_t>(child.pid), SIGKILL);
+    if (child.pid > 0) ::kill(static_cast<pid_t>(child.pid), SIGTERM);
 }
 
 std::int64_t read_child_output(int output, void* buffer, std::size_t size) {

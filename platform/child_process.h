@@ -14,24 +14,32 @@ namespace pel::platform {
 // folders of PATH; empty when there is none.
 std::string find_program_on_path(const std::string& name);
 
-// A started program: its process and the parent's end of its output pipe.
+// A started program: its guard process, the program's own process id and the
+// parent's end of its output pipe.
 struct PipedChild {
-    ChildProcess process;
-    int output = -1;  // read end of the child's standard output; -1 when closed
+    ChildProcess process;  // the guard: wait for it, end the program's group through it
+    int program = -1;      // the program itself (for signals and windows of its own)
+    int output = -1;       // read end of the program's standard output; -1 when closed
 };
 
 // Starts `program` with `arguments` (argv[1..], passed as a list, never through
 // a shell). Its standard input and standard error are the null device and its
 // standard output is a pipe; nothing else of this process is inherited. It
-// leads a process group of its own (whatever it starts in turn belongs to it
-// too, see end_child_group) and is killed when the calling thread ends, so it
-// never outlives this process. It starts with default signal handling. False
-// when the pipe or the process cannot be made; a program that cannot be run
-// ends at once with exit code 127.
+// starts with default signal handling, leading a process group of its own:
+// whatever it starts in turn belongs to it too.
+//
+// Between this process and the program stands a guard, a small child of ours
+// that starts the program, ends with the program's exit status, and takes in
+// the program's orphans. When the program ends, when end_child_group asks, or
+// when the calling thread or this whole process dies (even by SIGKILL), the
+// guard kills the program's whole group and reaps it, so nothing started here
+// outlives this process. False when the pipe or the processes cannot be made;
+// a program that cannot be run ends at once with exit code 127.
 bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out);
 
-// Kills every process of the child's group at once. Call it while the child is
-// not yet reaped, so that the group's id cannot have been reused.
+// Has the guard kill every process of the program's group at once and reap
+// them; the guard then ends. Call it while the guard is not yet reaped, so that
+// its process id cannot have been reused.
 void end_child_group(const ChildProcess& child);
 
 // The result of a read that waited too long.

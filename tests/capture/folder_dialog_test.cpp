@@ -78,7 +78,7 @@ public:
     }
     ~PrivateBus() {
         platform::close_child_output(daemon_.output);
-        platform::kill_child(daemon_.process);
+        platform::end_child_group(daemon_.process);
         platform::wait_child(daemon_.process);
     }
     const std::string& address() const { return address_; }

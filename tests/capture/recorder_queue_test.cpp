@@ -83,12 +83,13 @@ TEST_F(RecorderQueue, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
         const auto rgba = noise.frame(96, 64);
         rec.push_rgba_frame(rgba.data(), 96 * 4, pushed / 30.0);
         ++pushed;
-        rec.push_audio(chunk.data(), 1600);
+        // Mixed on the frames' time line, which runs faster than the clock here.
+        rec.push_audio_at(chunk.data(), 1600, (chunks + 1) / 30.0);
         ++chunks;
     }
     ASSERT_EQ(rec.status().dropped, 1u);
     // The queue is still full: audio goes on queueing.
-    for (int k = 0; k < 5; ++k, ++chunks) rec.push_audio(chunk.data(), 1600);
+    for (int k = 0; k < 5; ++k, ++chunks) rec.push_audio_at(chunk.data(), 1600, (chunks + 1) / 30.0);
     // The dropped index is tried again by the next frame.
     const auto rgba = noise.frame(96, 64);
     rec.push_rgba_frame(rgba.data(), 96 * 4, pushed / 30.0);
@@ -179,7 +180,7 @@ TEST_F(RecorderQueue, AKilledRecordingStaysPlayableUpToItsLastFragment) {
         for (int i = 0; i < 150; ++i) {
             const auto rgba = noise.frame(64, 48);
             rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
-            rec.push_audio(chunk.data(), 1600);
+            rec.push_audio_at(chunk.data(), 1600, (i + 1) / 30.0);
             if (!wait_until([&] { return rec.status().frames >= static_cast<std::uint64_t>(i); })) return 5;
         }
         std::ofstream(marker) << "5 s\n";

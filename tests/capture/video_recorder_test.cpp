@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,9 +172,11 @@ double header_seconds(const fs::path& file) {
 }
 
 // A 64 x 48 recording at 30 fps of frames with the given indices, each with a
-// frame period of tone mixed at its end when `sounds`(index); the stop's error.
+// frame period of tone mixed at its end when `sounds`(index), then whatever
+// `more`(recorder, index) pushes; the stop's error.
 template <typename Sounds>
-std::string record_64x48_at_30(const fs::path& file, const std::vector<int>& indices, Sounds sounds) {
+std::string record_64x48_at_30(const fs::path& file, const std::vector<int>& indices, Sounds sounds,
+                               const std::function<void(VideoRecorder&, int)>& more = {}) {
     VideoRecorder rec;
     std::string error;
     if (!rec.start_cpu(file, settings_at(30), 64, 48, true, &error)) return error;
@@ -182,6 +185,7 @@ std::string record_64x48_at_30(const fs::path& file, const std::vector<int>& ind
     for (int i : indices) {
         rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
         if (sounds(i)) rec.push_audio_at(sound.data(), 1600, (i + 1) / 30.0);
+        if (more) more(rec, i);
         wait_for_frames(rec, std::uint64_t(i));
     }
     return rec.stop().error;
@@ -222,29 +226,49 @@ TEST_F(RecorderTest, SampleTimesSitOnTheFrameGridAndAudioStartsWithVideo) {
     EXPECT_NEAR(header_seconds(file), 10 / 30.0, 0.002);
 }
 
-TEST_F(RecorderTest, AGapInTheMixIsSilenceAtItsPlace) {
-    // Audio for 0..0.5 s, nothing until 1.0 s, then 1.0..1.5 s; video throughout.
-    const fs::path file = dir / "gap.mp4";
+// The loudest sample of the 10 ms from `at` seconds of a track whose samples begin at `start`.
+int peak_at(const std::vector<std::int16_t>& samples, double start, double at) {
+    int peak = 0;
+    const auto from = std::size_t(std::lround((at - start) * 48000));
+    for (std::size_t i = from; i < from + 480 && i < samples.size(); ++i) peak = std::max(peak, std::abs(int(samples[i])));
+    return peak;
+}
+
+// The mix's audio keeps its time on the clock. A gap (audio for 0..0.5 s, nothing
+// until 1.0 s, then 1.0..1.5 s) is silence at its place; a mix that runs ahead (a
+// device taking audio faster than real time: 0.2 s of silence mixed at once at
+// 0.53 s) is cut back to its place, and the tone after it keeps its time.
+TEST_F(RecorderTest, TheMixKeepsItsTimeOverGapsAndRunsAhead) {
+    struct Case {
+        const char* what;
+        bool (*sounds)(int);
+        bool run_ahead;
+        std::vector<double> loud, quiet;  // 10 ms windows, in seconds
+    };
+    const Case cases[] = {
+        {"gap", [](int i) { return i < 15 || i >= 30; }, false, {0.25, 1.01}, {0.75, 0.99}},
+        {"run ahead", [](int) { return true; }, true, {0.25, 0.6, 0.7, 1.4}, {}},
+    };
     std::vector<int> all(45);
     for (int i = 0; i < 45; ++i) all[i] = i;
-    ASSERT_EQ(record_64x48_at_30(file, all, [](int i) { return i < 15 || i >= 30; }), "");
-    const auto d = test::probe(file.string(), "stream=duration");
-    ASSERT_EQ(d.size(), 2u);
-    EXPECT_NEAR(number(d[0]), 1.5, 1e-3);
-    EXPECT_NEAR(number(d[1]), 1.5, 0.03);
-    // The tone after the gap starts at 1.0 s: 10 ms windows before it are silent, after it loud.
-    const std::vector<std::int16_t> samples = decoded_audio(file);
-    const double start = number(test::probe(file.string(), "stream=start_time", "a").at(0));
-    auto loudest = [&](double at) {
-        int peak = 0;
-        const auto from = std::size_t(std::lround((at - start) * 48000));
-        for (std::size_t i = from; i < from + 480 && i < samples.size(); ++i) peak = std::max(peak, std::abs(int(samples[i])));
-        return peak;
-    };
-    EXPECT_GT(loudest(0.25), 4000);
-    EXPECT_LT(loudest(0.75), 50);
-    EXPECT_LT(loudest(0.99), 50);
-    EXPECT_GT(loudest(1.01), 4000);
+    const std::vector<std::int16_t> quiet(2 * 9600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir / (std::string(c.what) + ".mp4");
+        ASSERT_EQ(record_64x48_at_30(file, all, c.sounds,
+                                     [&](VideoRecorder& rec, int i) {
+                                         if (c.run_ahead && i == 15) rec.push_audio_at(quiet.data(), 9600, (i + 1) / 30.0);
+                                     }),
+                  "");
+        const auto d = test::probe(file.string(), "stream=duration");
+        ASSERT_EQ(d.size(), 2u);
+        EXPECT_NEAR(number(d[0]), 1.5, 1e-3);
+        EXPECT_NEAR(number(d[1]), 1.5, 0.03);
+        const std::vector<std::int16_t> samples = decoded_audio(file);
+        const double start = number(test::probe(file.string(), "stream=start_time", "a").at(0));
+        for (const double at : c.loud) EXPECT_GT(peak_at(samples, start, at), 4000) << "at " << at << " s";
+        for (const double at : c.quiet) EXPECT_LT(peak_at(samples, start, at), 50) << "at " << at << " s";
+    }
 }
 
 TEST_F(RecorderTest, CpuPathSizes) {

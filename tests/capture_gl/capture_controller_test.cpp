@@ -150,6 +150,30 @@ TEST_F(ControllerTest, GpuPathRecordsAtTheChosenHeight) {
     EXPECT_EQ(packets, "nb_read_packets=" + std::to_string(12 - s.dropped)) << packets;
 }
 
+// A height the encoder takes but whose NV12 target is above the GL's texture
+// limit records on the CPU path, at the window's size, from the start.
+TEST_F(ControllerTest, AHeightAboveTheTextureLimitRecordsOnTheCpuPath) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    // One and a half times the height is the target's.
+    const std::uint32_t height = (std::uint32_t(max_size) * 2 / 3 + 2) & ~1u;
+    if (height > 16384) GTEST_SKIP() << "the texture limit " << max_size << " is above the encoder's heights";
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().height = height;
+    c.settings().audio = false;
+    const fs::path out = dir / "tall.mp4";
+    c.request_recording(out);
+    run_frames(c, test_picture(320, 4320, 9), 6);
+    ASSERT_TRUE(c.recorder().is_recording()) << c.status();
+    EXPECT_FALSE(c.recorder().uses_gpu_path());
+    EXPECT_EQ(c.status(), "Recording to " + out.string());
+    const RecorderStatus s = c.stop_recording(renderer.context());
+    EXPECT_EQ(s.error, "");
+    EXPECT_EQ(c.status().rfind("Saved: " + out.string(), 0), 0u) << c.status();
+    EXPECT_EQ(probe_one(out, "stream=width,height"), "width=320,height=4320");
+}
+
 TEST_F(ControllerTest, ATooSmallWindowIsRefusedOnBothPaths) {
     CaptureController c("Pellamore", "pel", settings_path);
     // A 64 x 15 frame texture.

@@ -12,6 +12,7 @@
 #include "../host/demo_disc_file.h"
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
+#include "platform/child_process.h"
 
 namespace pel {
 namespace {
@@ -212,6 +213,32 @@ TEST_F(RecordingRun, AFullDiskFailsTheRunAndKeepsWhatReachedTheDisk) {
     EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
     EXPECT_NE(r.out.find("Capture: Recording failed: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Saved: "), std::string::npos) << r.out;
+}
+
+// Under a file-size limit the recording's write fails with "File too large": the
+// run says so and exits with 1, and the limit's signal does not end the process.
+TEST_F(RecordingRun, AFileSizeLimitFailsTheRunWithoutEndingIt) {
+    test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+    test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    const fs::path mp4 = dir_ / "limited.mp4";
+    platform::PipedChild child;
+    // 128 blocks of 512 bytes: 64 KiB for every file the program writes.
+    ASSERT_TRUE(platform::start_piped_child(
+        "/bin/sh",
+        {"-c", "ulimit -f 128 && exec \"$0\" \"$@\" 2>&1", PEL_PC_PROGRAM, disc_, "--level", "/WAD/01.WAD",
+         "--hidden", "--width", "640", "--height", "360", "--capture-settings", (dir_ / "capture.ini").string(),
+         "--record", mp4.string(), "--frames", "30", "--fps", "30", "--record-quality", "ultra"},
+        child));
+    std::string out;
+    char buffer[4096];
+    for (std::int64_t n; (n = platform::read_child_output(child.output, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    platform::close_child_output(child.output);
+    EXPECT_EQ(platform::wait_child(child.process), 1) << out;  // -1 had the signal ended it
+    // Seen while recording or at the stop, as the encoder keeps up.
+    EXPECT_NE(out.find("Native engine: Recording failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Saved: "), std::string::npos) << out;
 }
 
 TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {

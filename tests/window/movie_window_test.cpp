@@ -56,11 +56,12 @@ struct ProgramRun {
     ~ProgramRun() {
         platform::close_child_output(child.output);
         if (child.process.pid > 0) {
-            platform::kill_child(child.process);
+            platform::end_child_group(child.process);
             platform::wait_child(child.process);
         }
     }
     bool started() const { return child.process.pid > 0; }
+    platform::ChildProcess program() const { return platform::ChildProcess{child.program}; }
     // Reads until `text` has been printed (true), the output ends or `seconds` pass.
     bool wait_for(const std::string& text, double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -358,8 +359,9 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
     const Case cases[] = {
         {"Ctrl+C", platform::StopRequest::interrupt, "wrapper:silent", "video-child"},
         {"SIGTERM", platform::StopRequest::terminate, "wrapper:silent", "video-child"},
-        // Killed, the program cannot clean up; its decoder dies with it.
-        {"SIGKILL", std::nullopt, "silent", "video"},
+        // Killed, the program cannot clean up; its decoder dies with it, and so
+        // does the wrapper's own child, which writes nothing that could fail.
+        {"SIGKILL", std::nullopt, "wrapper:silent", "video-child"},
     };
     test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
     for (const Case& c : cases) {
@@ -368,8 +370,8 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
         ProgramRun program({disc, "--movie", kOpening, "--hidden", "--width", "320", "--height", "240"});
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, c.last_pass); }));
-        if (c.request) platform::ask_child_to_stop(program.child.process, *c.request);
-        else platform::kill_child(program.child.process);
+        if (c.request) platform::ask_child_to_stop(program.program(), *c.request);
+        else platform::kill_child(program.program());
         if (c.request) {
             // The loop ends at its next frame; the decoder and the cache go as the run ends.
             // (A run that hung on the decoder would wait for the stand-in's 30 s.)
@@ -400,7 +402,7 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     // Held until the skip is seen; the focus is taken again should another window of the display take it.
     bool skipped = false;
     for (int attempt = 0; attempt < 40 && !skipped; ++attempt) {
-        if (!keys.focus_process(program.child.process.pid)) {
+        if (!keys.focus_process(program.child.program)) {
             skipped = program.wait_for("Movie skipped at ", 0.05);
             continue;
         }
