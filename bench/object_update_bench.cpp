@@ -14,7 +14,7 @@ namespace {
 
 using namespace pel;
 
-ClassRecord record(const char* name, const char* declaration) {
+ClassRecord class_record(const char* name, const char* declaration) {
     ClassRecord r;
     r.name = name;
     r.class_id = hash_name(name);
@@ -24,13 +24,13 @@ ClassRecord record(const char* name, const char* declaration) {
     return r;
 }
 
-struct Level {
+struct ObjectLevel {
     LevelData level;
     ObjectCatalog catalog;
     World world;
     ObjectWorld objects;
 
-    explicit Level(std::uint32_t total) {
+    explicit ObjectLevel(std::uint32_t total) {
         ObjectModel cube;
         cube.model_id = 1;
         for (int k = 0; k < 3; ++k) {
@@ -39,10 +39,10 @@ struct Level {
         }
         cube.box = make_box_collision(cube.bounds_min, cube.bounds_max);
         catalog.models.push_back(std::move(cube));
-        catalog.class_records.push_back(record("DeathTrigger", "MobyLink ignoreAreas; f32 minYHeight; MobyLink killAreas; Toggle killHeroInTriggers;"));
-        catalog.class_records.push_back(record("Hookshot", "f32 ropeLength; f32 range; Toggle swing;"));
-        catalog.class_records.push_back(record("MobyGroup", "MobyLink mobysToCheck[8];"));
-        catalog.class_records.push_back(record("Grunt", "MobyLink leader;"));
+        catalog.class_records.push_back(class_record("DeathTrigger", "MobyLink ignoreAreas; f32 minYHeight; MobyLink killAreas; Toggle killHeroInTriggers;"));
+        catalog.class_records.push_back(class_record("Hookshot", "f32 ropeLength; f32 range; Toggle swing;"));
+        catalog.class_records.push_back(class_record("MobyGroup", "MobyLink mobysToCheck[8];"));
+        catalog.class_records.push_back(class_record("Grunt", "MobyLink leader;"));
 
         // Classes and their shares of every 2,000 objects, 100 of them enemy placements.
         const struct {
@@ -123,7 +123,7 @@ struct Level {
 };
 
 void BM_ObjectUpdate(benchmark::State& state) {
-    Level l(static_cast<std::uint32_t>(state.range(0)));
+    ObjectLevel l(static_cast<std::uint32_t>(state.range(0)));
     l.objects.update(l.world, 1.0f / 30.0f);  // the first tick runs the inits
     l.world.audio_events.clear();
     l.objects.update(l.world, 1.0f / 30.0f);  // and lists reach their capacity

@@ -50,6 +50,7 @@ function(pel_test name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${PEL_TEST_CXX_FLAGS})
   pel_precompile_test(${name} ${PEL_TEST_HEADERS})
   # Test files compiled eight to a unit: GoogleTest's templates are instantiated once per unit.
   # g++ takes an included test file for a header and warns of its fixtures in the

@@ -12,7 +12,7 @@ root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-          xorriso genisoimage clang libclang-rt-14-dev python3
+          xorriso genisoimage clang-16 libclang-rt-16-dev python3
           libsdl2-dev libpng-dev libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
           libswscale-dev libx264-dev
           ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core
@@ -84,14 +84,8 @@ print_stage_times() {
     printf '  %-28s %6d s%s\n' "total" $((SECONDS - test_started)) "$([ "$rc" = 0 ] || echo " (failed)")"
 }
 
-fuzz_targets() {
-    local f names=()
-    for f in fuzz/fuzz_*.cpp; do names+=("$(basename "$f" .cpp)"); done
-    echo "${names[*]}"
-}
-
 run_fuzzers() {  # each fuzz entry point for its time, as many at once as there are cores
-    local dir=build/fuzz/fuzz seconds=${PEL_FUZZ_SECONDS:-15}
+    local dir=build/asan/fuzz seconds=${PEL_FUZZ_SECONDS:-15}
     local list=() f
     for f in "$dir"/fuzz_*; do [ -x "$f" ] && list+=("$f"); done
     [ ${#list[@]} -gt 0 ] || { echo "no fuzzers built in $dir"; return 1; }
@@ -133,10 +127,10 @@ case "$cmd" in
     stage "release build" configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     stage "release tests" run_ctest build/release 600 $((jobs * 2))
-    # The sanitizer suite at -O1 with frame pointers (clang 14's LeakSanitizer crashes now and then
-    # at the exit of a process that has had llvmpipe's threads, so it is g++'s).
-    stage "sanitizer build" configure_build build/asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \
-        -DPEL_SANITIZE=ON -DPEL_BENCH=OFF
+    # The sanitizer suite at -O1 with frame pointers, built with clang so that the same build
+    # carries the fuzz entry points.
+    stage "sanitizer build" configure_build build/asan -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_FUZZ=ON -DPEL_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 stage "sanitizer tests" run_ctest build/asan 900 "$jobs"
     stage "gameplay comparison" compare_gameplay_outputs
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
@@ -145,10 +139,6 @@ case "$cmd" in
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
     stage "tsan tests" run_tsan_suites
-    # The fuzz entry points, with clang, only they and what they link.
-    stage "fuzz build" configure_build_targets build/fuzz "$(fuzz_targets)" -DCMAKE_C_COMPILER=clang \
-        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1" \
-        -DPEL_FUZZ=ON -DPEL_TESTS=OFF -DPEL_BENCH=OFF
     stage "fuzzers" run_fuzzers
     ;;
   demo)

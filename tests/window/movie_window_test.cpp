@@ -400,8 +400,10 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, "video-child"); }));
     // Held until the skip is seen; the focus is taken again should another window of the display take it.
+    // The window may appear late on a loaded machine: the search is bounded by time, not by tries.
     bool skipped = false;
-    for (int attempt = 0; attempt < 40 && !skipped; ++attempt) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!skipped && std::chrono::steady_clock::now() < give_up) {
         if (!keys.focus_process(program.child.program)) {
             skipped = program.wait_for("Movie skipped at ", 0.05);
             continue;
