@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/byte_span.h"
-#include "input/menu_list.h"
+#include "formats/menu_list.h"
 
 namespace pel {
 

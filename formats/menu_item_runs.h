@@ -6,7 +6,7 @@
 
 #include "formats/byte_span.h"
 #include "formats/hw3d.h"
-#include "input/menu_list.h"
+#include "formats/menu_list.h"
 
 namespace pel {
 

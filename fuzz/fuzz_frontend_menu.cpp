@@ -7,6 +7,7 @@
 #include "formats/frontend_images.h"
 #include "formats/frontend_menu.h"
 #include "formats/menu_item_runs.h"
+#include "ui/menu_navigation.h"
 
 // Small inputs are laid over a blank module of the supported size, so that the
 // fixed-offset checks and the pointer table are reached.
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size && i < 12; ++i) module[pel::kFrontendMenuTableAt + i] = data[i];
     for (std::size_t i = 12; i < size && i - 12 < 4096; ++i) module[pel::kFrontendMenuMinSize + i - 12] = data[i];
     if (pel::read_frontend_menu({module.data(), module.size()}, menu, &error)) {
-        for (std::uint32_t bits : {0x10u, 0x40u, 0x50u, 0u, 0x4000u}) menu.handle_pad(bits);
+        for (std::uint32_t bits : {0x10u, 0x40u, 0x50u, 0u, 0x4000u}) handle_menu_pad(menu, bits);
     }
 
     // Embedded pictures: the input after a 60-byte SNR2 head.

@@ -6,6 +6,7 @@
 
 #include "formats/disc_text.h"
 #include "input/pad_state.h"
+#include "ui/menu_navigation.h"
 
 namespace pel {
 namespace {
@@ -41,7 +42,7 @@ void run_menu_script(const std::string& script, MenuList& menu, const LocTable& 
         else if (token == "down") pad = kPadDown;
         else if (token == "accept") pad = kPadA;
         else if (token != "idle") throw script_refusal("Menu script supports up,down,accept,idle", token);
-        const std::uint32_t action = menu.handle_pad(pad);
+        const std::uint32_t action = handle_menu_pad(menu, pad);
         print_menu_trace(token.c_str(), menu, text, action);
     }
 }

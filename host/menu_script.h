@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formats/loc_data.h"
-#include "input/menu_list.h"
+#include "formats/menu_list.h"
 
 namespace pel {
 

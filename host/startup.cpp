@@ -9,6 +9,7 @@
 #include "formats/frontend_menu.h"
 #include "levels/archive_cache.h"
 #include "platform/image_file.h"
+#include "ui/menu_navigation.h"
 
 namespace pel {
 namespace {
@@ -67,7 +68,7 @@ FrontendData read_frontend_data(const GameDisc& disc, bool has_save) {
         if (!data.text.find(item.label)) raise("Frontend menu label is absent from localization");
         if (item.action == 99) item.enabled = has_save ? 1 : 0;
     }
-    data.title_menu.move_selection(0);
+    move_menu_selection(data.title_menu, 0);
     return data;
 }
 

@@ -6,7 +6,7 @@
 
 #include "formats/gim.h"
 #include "formats/loc_data.h"
-#include "input/menu_list.h"
+#include "formats/menu_list.h"
 
 namespace pel {
 

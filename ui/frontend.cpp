@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "input/pad_state.h"
+#include "ui/menu_navigation.h"
 
 namespace pel {
 
@@ -36,7 +37,7 @@ std::uint32_t frontend_row_count(FrontendScreen screen) {
 Frontend::Frontend(MenuList title) : title_menu(std::move(title)) {
     for (MenuItem& item : title_menu.items)
         if (item.action == 99) item.enabled = 0;
-    title_menu.move_selection(0);
+    move_menu_selection(title_menu, 0);
 }
 
 void Frontend::go(FrontendScreen to) {
@@ -63,7 +64,7 @@ void Frontend::handle_input(std::uint32_t pressed) {
         return;
     }
     if (screen == FrontendScreen::title) {
-        switch (title_menu.handle_pad(pressed)) {
+        switch (handle_menu_pad(title_menu, pressed)) {
             case 79:
                 parent = FrontendScreen::title;
                 go(FrontendScreen::options);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "input/menu_list.h"
+#include "formats/menu_list.h"
 
 namespace pel {
 

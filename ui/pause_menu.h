@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/loc_data.h"
-#include "input/menu_list.h"
+#include "formats/menu_list.h"
 #include "ui/pause_options.h"
 
 namespace pel {

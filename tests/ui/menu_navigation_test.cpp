@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "input/menu_list.h"
 #include "input/pad_state.h"
+#include "ui/menu_navigation.h"
 
 namespace {
 
+using pel::handle_menu_pad;
 using pel::kPadA;
 using pel::kPadDown;
 using pel::kPadUp;
+using pel::move_menu_selection;
 
 // Items given as "e" (enabled, visible), "d" (disabled), "i" (invisible); actions 1, 2, ...
 pel::MenuList menu(const char* kinds, std::uint64_t selected) {
@@ -45,26 +47,26 @@ TEST(MenuList, MoveSelection) {
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.kinds << " from " << r.from << " bits " << r.bits);
         pel::MenuList m = menu(r.kinds, r.from);
-        EXPECT_EQ(m.move_selection(r.bits), r.moved);
+        EXPECT_EQ(move_menu_selection(m, r.bits), r.moved);
         EXPECT_EQ(m.selected, r.to);
     }
 }
 
 TEST(MenuList, HandlePad) {
     pel::MenuList m = menu("ede", 0);
-    EXPECT_EQ(m.handle_pad(kPadA), 1u);
-    EXPECT_EQ(m.handle_pad(kPadDown), 0u);
+    EXPECT_EQ(handle_menu_pad(m, kPadA), 1u);
+    EXPECT_EQ(handle_menu_pad(m, kPadDown), 0u);
     EXPECT_EQ(m.selected, 2u);
-    EXPECT_EQ(m.handle_pad(kPadA | kPadDown), 3u);  // accept does not move
+    EXPECT_EQ(handle_menu_pad(m, kPadA | kPadDown), 3u);  // accept does not move
     EXPECT_EQ(m.selected, 2u);
 
     // Accept on a disabled item: 0 and no move; no direction then moves forward.
     m.selected = 1;
-    EXPECT_EQ(m.handle_pad(kPadA), 0u);
+    EXPECT_EQ(handle_menu_pad(m, kPadA), 0u);
     EXPECT_EQ(m.selected, 1u);
-    EXPECT_EQ(m.handle_pad(0), 0u);
+    EXPECT_EQ(handle_menu_pad(m, 0), 0u);
     EXPECT_EQ(m.selected, 2u);
 
     m.selected = 3;
-    EXPECT_EQ(m.handle_pad(kPadA), 0u);
+    EXPECT_EQ(handle_menu_pad(m, kPadA), 0u);
 }

@@ -1,10 +1,12 @@
-#include "input/menu_list.h"
+#include "ui/menu_navigation.h"
 
 #include "input/pad_state.h"
 
 namespace pel {
 
-bool MenuList::move_selection(std::uint32_t pressed) {
+bool move_menu_selection(MenuList& menu, std::uint32_t pressed) {
+    auto& items = menu.items;
+    auto& selected = menu.selected;
     if (items.empty() || selected >= items.size()) return false;
     const bool up = (pressed & kPadUp) != 0;
     const bool down = (pressed & kPadDown) != 0;
@@ -21,10 +23,12 @@ bool MenuList::move_selection(std::uint32_t pressed) {
     return false;
 }
 
-std::uint32_t MenuList::handle_pad(std::uint32_t pressed) {
+std::uint32_t handle_menu_pad(MenuList& menu, std::uint32_t pressed) {
+    const auto& items = menu.items;
+    const std::uint64_t selected = menu.selected;
     if (selected >= items.size()) return 0;
     if (pressed & kPadA) return items[selected].enabled ? items[selected].action : 0;
-    move_selection(pressed);
+    move_menu_selection(menu, pressed);
     return 0;
 }
 
