@@ -309,6 +309,11 @@ std::shared_ptr<qvx::AudioSample> Movie::audio() const {
     return impl_->soundtrack;
 }
 
+bool Movie::decoded() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->decoded;
+}
+
 bool Movie::drained() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->decoded && impl_->queue.empty();

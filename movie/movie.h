@@ -63,6 +63,8 @@ public:
     MovieInfo info() const;
     // Null until the soundtrack is complete; empty 48 kHz stereo for a movie without sound.
     std::shared_ptr<qvx::AudioSample> audio() const;
+    // True once the worker has ended: every frame the movie will have is queued or taken.
+    bool decoded() const;
     // True once the worker has ended and every decoded frame has been taken:
     // no further frame will come.
     bool drained() const;

@@ -132,7 +132,7 @@ TEST_F(MoviePlayer, AdvanceToTakesTheFramesDueByTheTime) {
         SCOPED_TRACE(c.what);
         Movie movie;
         open(movie);
-        ASSERT_TRUE(eventually([&] { return video_pass_ended(); }));  // frames 0 to 3 queued
+        ASSERT_TRUE(eventually([&] { return video_pass_ended() && movie.decoded(); }));  // frames 0 to 3 queued
         for (const Step& s : c.steps) {
             GimImage picture;
             EXPECT_EQ(movie.advance_to(s.seconds, picture), s.taken) << s.seconds;
