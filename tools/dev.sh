@@ -136,7 +136,7 @@ case "$cmd" in
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
     # encoder thread, the capture controller, the movie player's worker and photo mode's catalogue scan.
     stage "tsan build" configure_build_targets build/tsan "pel_audio_tests pel_capture_tests pel_capture_gl_tests pel_movie_tests pel_photo_ui_tests" \
-        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_BENCH=OFF \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
     stage "tsan tests" run_tsan_suites
     stage "fuzzers" run_fuzzers
