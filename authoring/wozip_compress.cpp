@@ -1,6 +1,9 @@
 #include "authoring/wozip_compress.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace pel::authoring {
 namespace {
@@ -112,8 +115,7 @@ public:
         std::uint32_t cand = head_[hash(i)];
         for (int chain = 0; chain < kMaxChain && cand != kNone && cand < i && i - cand <= kMaxDistance; ++chain) {
             if (d_[cand + m.length] == d_[i + m.length] || m.length == 0) {
-                std::size_t len = 0;
-                while (len < limit && d_[cand + len] == d_[i + len]) ++len;
+                const std::size_t len = common_length(d_ + cand, d_ + i, limit);
                 if (len > m.length) {
                     m.length = len;
                     m.distance = i - cand;
@@ -130,6 +132,21 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    // How many bytes a and b have in common, up to limit; eight at a time.
+    static std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+        std::size_t len = 0;
+        while (len + 8 <= limit) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) return len + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+            len += 8;
+        }
+        while (len < limit && a[len] == b[len]) ++len;
+        return len;
+    }
+
     std::uint32_t hash(std::size_t i) const {
         const std::uint32_t v = d_[i] | d_[i + 1] << 8 | d_[i + 2] << 16 | static_cast<std::uint32_t>(d_[i + 3]) << 24;
         return (v * 2654435761u) >> (32 - kHashBits);
@@ -165,7 +182,9 @@ std::vector<std::uint8_t> wozip_compress(ByteSpan data) {
         }
         enc.literals(d + lit_start, i - lit_start);
         enc.code(m.length, m.distance);
-        for (std::size_t k = 1; k < m.length; ++k) finder.insert(i + k);
+        // A position more than the window's reach before the match's end can never be a candidate.
+        const std::size_t first = m.length > kMaxDistance ? m.length - kMaxDistance : 1;
+        for (std::size_t k = first; k < m.length; ++k) finder.insert(i + k);
         i += m.length;
         lit_start = i;
     }

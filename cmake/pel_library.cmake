@@ -44,14 +44,45 @@ function(pel_library name)
   endif()
 endfunction()
 
-# pel_test(name DIR dir DEPS ...): one GoogleTest executable of every .cpp in dir.
+# The GoogleTest and standard headers, precompiled once for every test program that
+# precompiles nothing else (made by pel_test_headers_target in tests/).
+function(pel_test_precompiled target)
+  if(PEL_PCH)
+    target_precompile_headers(${target} REUSE_FROM pel_test_headers)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
+  endif()
+endfunction()
+
+# The flags every test program's own code compiles with.
+function(pel_test_flags target)
+  target_compile_options(${target} PRIVATE ${PEL_TEST_CXX_FLAGS})
+  target_compile_definitions(${target} PRIVATE PEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# The target that holds the test programs' shared precompiled header.
+function(pel_test_headers_target source)
+  add_library(pel_test_headers OBJECT ${source})
+  target_link_libraries(pel_test_headers PRIVATE GTest::gtest_main)
+  pel_test_flags(pel_test_headers)
+  pel_precompile_test(pel_test_headers ${PEL_TEST_HEADERS})
+endfunction()
+
+# pel_test(name DIR dir DEPS ... [HEADERS ...]): one GoogleTest executable of every .cpp in dir.
+# HEADERS: engine headers nearly all its files read, precompiled with GoogleTest's for it alone;
+# without them it reuses the shared precompiled header.
 function(pel_test name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;HEADERS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
-  target_compile_options(${name} PRIVATE ${PEL_TEST_CXX_FLAGS})
-  pel_precompile_test(${name} ${PEL_TEST_HEADERS})
+  pel_test_flags(${name})
+  if(ARG_HEADERS)
+    pel_precompile_test(${name} ${PEL_TEST_HEADERS} ${ARG_HEADERS})
+  else()
+    pel_test_precompiled(${name})
+  endif()
   # Test files compiled eight to a unit: GoogleTest's templates are instantiated once per unit.
   # g++ takes an included test file for a header and warns of its fixtures in the
   # anonymous namespace (-Wsubobject-linkage), which in a .cpp is as meant.
@@ -61,7 +92,6 @@ function(pel_test name)
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
-  target_compile_definitions(${name} PRIVATE PEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "PEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     # SDL and the display libraries keep some allocations until exit.

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "host/command_line.h"
+#include "session/hero_import_settings.h"
+#include "session/setting_text.h"
 #include "host_test_support.h"
 
 namespace pel {
@@ -246,6 +248,54 @@ TEST(CommandLine, ReadOptionValue) {
         FAIL() << "no value left";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Missing option value");
+    }
+}
+
+TEST(CommandLine, AudioCapturePathThatCannotBeChecked) {
+    test::TempFolder dir;
+    test::write_text(dir / "taken.wav", "RIFF");
+    std::filesystem::create_symlink(dir / "nowhere.wav", dir / "dangling.wav");
+    const std::string refused = "Audio capture requires a gameplay script and a new WAV path";
+    const std::filesystem::path long_name = dir / (std::string(300, 'n') + ".wav");
+    struct Row { std::filesystem::path path; bool script; std::string error; };
+    const Row rows[] = {
+        {dir / "new.wav", true, ""},
+        {dir / "new.wav", false, refused},
+        {dir / "taken.wav", true, refused},
+        {dir / "dangling.wav", true, refused},  // the WAV writer would refuse it too
+        {long_name, true, "Cannot check the audio capture path " + long_name.string() + ": File name too long"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path.string().substr(0, 80));
+        OptionValues options;
+        options.audio_capture = r.path;
+        if (r.script) options.gameplay_script = "idle:1";
+        std::string error;
+        try {
+            check_audio_capture_path(options);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, r.error);
+    }
+}
+
+// Control characters in the hero import options never reach the settings.
+TEST(CommandLine, ControlCharactersInHeroImportOptionsAreRefused) {
+    const std::string message = std::string(": ") + kControlCharacterMessage;
+    for (const char* option : {"--vandrel", "--vandrel-anims"}) {
+        for (const char* value : {"/x.iso\nmodel=gnv", "gnv\r", "\x1b]0;title\x07", "a\tb", "x\x7f"}) {
+            SessionSettings settings;
+            OptionValues options;
+            const std::vector<std::string> args = {"pel_pc", "disc.iso", option, value};
+            try {
+                parse_options(args, 2, settings, options);
+                ADD_FAILURE() << option << " took " << value;
+            } catch (const std::exception& e) {
+                EXPECT_EQ(e.what(), option + message);
+            }
+            EXPECT_EQ(settings.hero_import, HeroImportSettings{});
+        }
     }
 }
 

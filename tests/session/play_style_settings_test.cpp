@@ -5,7 +5,7 @@
 
 #include "session/play_style_settings.h"
 #include "session/settings_path.h"
-#include "host_test_support.h"
+#include "tests/host/host_test_support.h"
 
 namespace pel {
 namespace {

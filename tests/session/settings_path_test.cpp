@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "session/settings_path.h"
-#include "host_test_support.h"
+#include "tests/host/host_test_support.h"
 
 namespace pel {
 namespace {

@@ -8,7 +8,6 @@
 #include <random>
 #include <thread>
 
-#include "host/command_line.h"
 #include "session/display_settings.h"
 #include "session/hero_import_settings.h"
 #include "session/pause_options.h"
@@ -16,7 +15,7 @@
 #include "session/setting_text.h"
 #include "session/settings_file.h"
 #include "session/settings_path.h"
-#include "host_test_support.h"
+#include "tests/host/host_test_support.h"
 
 namespace pel {
 namespace {
@@ -127,22 +126,6 @@ TEST(SettingsSafety, ReadsAreBounded) {
 
 TEST(SettingsSafety, ControlCharactersNeverReachAFile) {
     const std::string message = std::string(": ") + kControlCharacterMessage;
-    // From the command line.
-    for (const char* option : {"--vandrel", "--vandrel-anims"}) {
-        for (const char* value : {"/x.iso\nmodel=gnv", "gnv\r", "\x1b]0;title\x07", "a\tb", "x\x7f"}) {
-            SessionSettings settings;
-            OptionValues options;
-            const std::vector<std::string> args = {"pel_pc", "disc.iso", option, value};
-            try {
-                parse_options(args, 2, settings, options);
-                ADD_FAILURE() << option << " took " << value;
-            } catch (const std::exception& e) {
-                EXPECT_EQ(e.what(), option + message);
-            }
-            EXPECT_EQ(settings.hero_import, HeroImportSettings{});
-        }
-    }
-
     // The writer refuses such a record and leaves the old file.
     TempFolder dir;
     const auto path = dir / "vandrel.ini";
@@ -165,35 +148,6 @@ TEST(SettingsSafety, ControlCharactersNeverReachAFile) {
     EXPECT_EQ(read.model, "gnv");
     EXPECT_EQ(read.skimboots, "");
     EXPECT_EQ(read.iso_bkl, "/b.iso");
-}
-
-TEST(SettingsSafety, AudioCapturePathThatCannotBeChecked) {
-    TempFolder dir;
-    test::write_text(dir / "taken.wav", "RIFF");
-    std::filesystem::create_symlink(dir / "nowhere.wav", dir / "dangling.wav");
-    const std::string refused = "Audio capture requires a gameplay script and a new WAV path";
-    const std::filesystem::path long_name = dir / (std::string(300, 'n') + ".wav");
-    struct Row { std::filesystem::path path; bool script; std::string error; };
-    const Row rows[] = {
-        {dir / "new.wav", true, ""},
-        {dir / "new.wav", false, refused},
-        {dir / "taken.wav", true, refused},
-        {dir / "dangling.wav", true, refused},  // the WAV writer would refuse it too
-        {long_name, true, "Cannot check the audio capture path " + long_name.string() + ": File name too long"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.path.string().substr(0, 80));
-        OptionValues options;
-        options.audio_capture = r.path;
-        if (r.script) options.gameplay_script = "idle:1";
-        std::string error;
-        try {
-            check_audio_capture_path(options);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, r.error);
-    }
 }
 
 // Writes each settings file from children killed at random moments: the file is

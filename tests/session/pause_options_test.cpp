@@ -2,7 +2,7 @@
 
 #include "session/pause_options.h"
 #include "session/settings_path.h"
-#include "host_test_support.h"
+#include "tests/host/host_test_support.h"
 
 namespace pel {
 namespace {
