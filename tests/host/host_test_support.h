@@ -13,10 +13,9 @@ namespace pel::test {
 
 class TempFolder {
 public:
-    TempFolder() {
+    explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("pel_host_test_" + std::to_string(platform::process_id()) + "_" + std::to_string(counter++));
+        path_ = base / ("pel_host_test_" + std::to_string(platform::process_id()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -34,6 +33,17 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A folder in memory (/dev/shm) where the machine has one, else the temporary folder: for
+// tests that write a file many times and need none of it to reach the disk.
+inline std::filesystem::path memory_temp_base() {
+    const std::filesystem::path shm = "/dev/shm";
+    const std::filesystem::path probe = shm / ("pel_probe_" + std::to_string(platform::process_id()));
+    std::error_code ec;
+    const bool usable = std::filesystem::create_directory(probe, ec);
+    std::filesystem::remove(probe, ec);
+    return usable ? shm : std::filesystem::temp_directory_path();
+}
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

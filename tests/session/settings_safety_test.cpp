@@ -160,7 +160,9 @@ TEST_P(KilledWriter, NeverTearsTheFile) {
     std::mt19937 random(20261215);
     {
         const SettingsKind& kind = settings_kinds()[static_cast<std::size_t>(GetParam())];
-        TempFolder dir;
+        // A writer killed part-way leaves what reached the page cache, on a disk as in memory;
+        // in memory its fsyncs do not wait on the disk a thousand times.
+        TempFolder dir(test::memory_temp_base());
         const auto path = dir / "settings.ini";
         std::string contents[2];
         for (int v = 0; v < 2; ++v) {
