@@ -65,9 +65,11 @@ const vec3 k = vec3(0.2126, 0.7152, 0.0722);
 #ifdef LUMA_PLANE
 float luma_of(vec3 c) { return (16.0 + 219.0 * dot(clamp(c, 0.0, 1.0), k)) / 255.0; }
 #ifdef UNSCALED
-// Unscaled, a luma value's one sample sits on a texel's centre: the texel.
+// Unscaled, a luma value's one sample sits on a texel's centre: the texel (the
+// columns past a row's end, which are not read back, repeat its last one).
 float luma(int x, int y) {
-    return luma_of(texelFetch(source, ivec2(x, int(source_size.y) - 1 - y), 0).rgb);
+    ivec2 t = ivec2(min(x, int(source_size.x) - 1), int(source_size.y) - 1 - y);
+    return luma_of(texelFetch(source, t, 0).rgb);
 }
 #else
 BOX(luma_box, LUMA_TAPS)
@@ -90,7 +92,7 @@ vec2 chroma_of(vec3 mean) {
 // Unscaled, the 2 x 2 samples of a chroma value sit on the centres of four
 // texels: their mean.
 vec2 chroma(int pair, int row) {
-    ivec2 t = ivec2(2 * pair, int(source_size.y) - 2 - 2 * row);
+    ivec2 t = ivec2(min(2 * pair, int(source_size.x) - 2), int(source_size.y) - 2 - 2 * row);
     vec3 sum = texelFetch(source, t, 0).rgb + texelFetch(source, t + ivec2(1, 0), 0).rgb +
                texelFetch(source, t + ivec2(0, 1), 0).rgb + texelFetch(source, t + ivec2(1, 1), 0).rgb;
     return chroma_of(0.25 * sum);
