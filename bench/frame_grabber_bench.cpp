@@ -177,6 +177,46 @@ void record_window(benchmark::State& state, bool gpu, std::uint32_t w, std::uint
     state.counters["dropped"] = double(s.dropped);
 }
 
+// A sink that takes the pictures and drops them.
+struct DroppingSink : FrameSink {
+    bool gpu = false;
+    std::uint32_t width = 0, height = 0;
+    std::uint64_t frames = 0;
+    bool uses_gpu_path() const override { return gpu; }
+    std::uint32_t input_width() const override { return width; }
+    std::uint32_t input_height() const override { return height; }
+    void push_rgba_frame(const std::uint8_t*, std::ptrdiff_t, double) override { ++frames; }
+    void push_nv12_frame(const std::uint8_t*, std::ptrdiff_t, double) override { ++frames; }
+};
+
+// The grab of one rendered frame and its read-back, waited for, without an
+// encoder: the rasteriser's and the main thread's cost of the capture itself.
+void grab_alone(benchmark::State& state, bool gpu, std::uint32_t w, std::uint32_t h, std::uint32_t out_h) {
+    DemoWindow d;
+    if (!d.open(w, h) || !d.render()) return state.SkipWithError(d.error.c_str());
+    FrameGrabber grabber;
+    DroppingSink sink;
+    sink.gpu = gpu;
+    sink.width = gpu ? (w * out_h / h) & ~1u : w;
+    sink.height = gpu ? out_h : h;
+    const FrameSource source = describe_frame_source(d.renderer.back_buffer());
+    if (gpu && !grabber.converter_ready(d.renderer.context())) return state.SkipWithError("no converter");
+    for (auto _ : state) {
+        if (gpu) {
+            if (!grabber.grab_gpu(source, 0, sink)) return state.SkipWithError("the GPU converter failed");
+        } else {
+            grabber.grab_cpu(source, 0, sink);
+        }
+        grabber.drain(sink);
+    }
+    state.counters["frames"] = double(sink.frames);
+}
+
+void BM_GrabAlone(benchmark::State& state) {
+    grab_alone(state, state.range(0) != 0, std::uint32_t(state.range(1)), std::uint32_t(state.range(2)),
+               std::uint32_t(state.range(3)));
+}
+
 void BM_CaptureGrabGpu1080pTo720p(benchmark::State& state) { grab_time(state, true, 1920, 1080); }
 void BM_CaptureGrabCpu1080p(benchmark::State& state) { grab_time(state, false, 1920, 1080); }
 void BM_PresentOnly(benchmark::State& state) {
@@ -191,6 +231,15 @@ void BM_RecordWindowCpu(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_GrabAlone)
+    ->Args({1, 1280, 720, 720})
+    ->Args({1, 1920, 1080, 1080})
+    ->Args({1, 1920, 1080, 720})
+    ->Args({0, 1280, 720, 720})
+    ->Args({0, 1920, 1080, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->UseRealTime();
 BENCHMARK(BM_CaptureGrabGpu1080pTo720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(120);
 BENCHMARK(BM_CaptureGrabCpu1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(120);
 BENCHMARK(BM_PresentOnly)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(kRunFrames);

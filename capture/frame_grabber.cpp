@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +15,9 @@ namespace {
 constexpr int kSlots = 3;
 constexpr std::uint64_t kWaitForever = ~std::uint64_t{0};
 
-// The scaling and NV12 pass. Each fragment of the RGBA8 target writes four
+// The scaling and NV12 pass, drawn as two programs without branches (a
+// software rasteriser runs both sides of a branch): one over the luma rows,
+// one over the chroma rows. Each fragment of the RGBA8 target writes four
 // bytes of a row: four luma values, or two U, V pairs. The box filters' sample
 // counts are compile-time constants of each program. The target's GL rows are
 // the NV12 rows in order (row 0 read back first), so the source, whose rows
@@ -58,41 +59,57 @@ vec3 name(vec2 centre, vec2 extent) {                                     \
     }                                                                     \
     return sum / float(TAPS * TAPS);                                      \
 }
-BOX(luma_box, LUMA_TAPS)
-#ifdef UNSCALED
-// Unscaled, the 2 x 2 samples of a chroma value sit on the centres of four
-// texels: one bilinear sample between them is their mean.
-vec3 chroma_box(vec2 centre, vec2 extent) {
-    vec2 uv = centre / source_size;
-    return textureLod(source, vec2(uv.x, 1.0 - uv.y), 0.0).rgb;
-}
-#else
-BOX(chroma_box, CHROMA_TAPS)
-#endif
 
 const vec3 k = vec3(0.2126, 0.7152, 0.0722);
 
-float luma(float x, float y) {
-    return (16.0 + 219.0 * dot(clamp(luma_box(vec2(x + 0.5, y + 0.5), vec2(1.0)), 0.0, 1.0), k)) / 255.0;
+#ifdef LUMA_PLANE
+float luma_of(vec3 c) { return (16.0 + 219.0 * dot(clamp(c, 0.0, 1.0), k)) / 255.0; }
+#ifdef UNSCALED
+// Unscaled, a luma value's one sample sits on a texel's centre: the texel (the
+// columns past a row's end, which are not read back, repeat its last one).
+float luma(int x, int y) {
+    ivec2 t = ivec2(min(x, int(source_size.x) - 1), int(source_size.y) - 1 - y);
+    return luma_of(texelFetch(source, t, 0).rgb);
 }
+#else
+BOX(luma_box, LUMA_TAPS)
+float luma(int x, int y) { return luma_of(luma_box(vec2(float(x) + 0.5, float(y) + 0.5), vec2(1.0))); }
+#endif
 
-// U and V of the chroma sample of a pair of columns in a chroma row.
-vec2 chroma(float pair, float row) {
-    vec3 c = clamp(chroma_box(vec2(2.0 * pair + 1.0, 2.0 * row + 1.0), vec2(2.0)), 0.0, 1.0);
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    int x = 4 * p.x;
+    value = vec4(luma(x, p.y), luma(x + 1, p.y), luma(x + 2, p.y), luma(x + 3, p.y));
+}
+#else
+// U and V of a chroma sample from the mean of its 2 x 2 output pixels.
+vec2 chroma_of(vec3 mean) {
+    vec3 c = clamp(mean, 0.0, 1.0);
     float y = dot(c, k);
     return (128.0 + 224.0 * vec2((c.b - y) / 1.8556, (c.r - y) / 1.5748)) / 255.0;
 }
+#ifdef UNSCALED
+// Unscaled, the 2 x 2 samples of a chroma value sit on the centres of four
+// texels: their mean.
+vec2 chroma(int pair, int row) {
+    ivec2 t = ivec2(min(2 * pair, int(source_size.x) - 2), int(source_size.y) - 2 - 2 * row);
+    vec3 sum = texelFetch(source, t, 0).rgb + texelFetch(source, t + ivec2(1, 0), 0).rgb +
+               texelFetch(source, t + ivec2(0, 1), 0).rgb + texelFetch(source, t + ivec2(1, 1), 0).rgb;
+    return chroma_of(0.25 * sum);
+}
+#else
+BOX(chroma_box, CHROMA_TAPS)
+vec2 chroma(int pair, int row) {
+    return chroma_of(chroma_box(vec2(2.0 * float(pair) + 1.0, 2.0 * float(row) + 1.0), vec2(2.0)));
+}
+#endif
 
 void main() {
-    vec2 p = floor(gl_FragCoord.xy);
-    if (p.y < out_size.y) {
-        float x = 4.0 * p.x;
-        value = vec4(luma(x, p.y), luma(x + 1.0, p.y), luma(x + 2.0, p.y), luma(x + 3.0, p.y));
-    } else {
-        float row = p.y - out_size.y;
-        value = vec4(chroma(2.0 * p.x, row), chroma(2.0 * p.x + 1.0, row));
-    }
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    int row = p.y - int(out_size.y);
+    value = vec4(chroma(2 * p.x, row), chroma(2 * p.x + 1, row));
 }
+#endif
 )";
 
 // Target texels per row: four output bytes each.
@@ -144,12 +161,13 @@ GLuint compile(GLenum stage, const char* defines, const char* body) {
     return shader;
 }
 
-// The NV12 program with the given box filter sample counts (`unscaled`: the
-// output has the source's size); 0 on failure.
-GLuint make_nv12_program(std::uint32_t luma_taps, std::uint32_t chroma_taps, bool unscaled) {
+// The program of the luma or the chroma plane with the given box filter
+// sample counts (`unscaled`: the output has the source's size); 0 on failure.
+GLuint make_nv12_program(bool luma, std::uint32_t luma_taps, std::uint32_t chroma_taps, bool unscaled) {
     std::string defines =
         "#define LUMA_TAPS " + std::to_string(luma_taps) + "\n#define CHROMA_TAPS " + std::to_string(chroma_taps) + "\n";
     if (unscaled) defines += "#define UNSCALED 1\n";
+    if (luma) defines += "#define LUMA_PLANE 1\n";
     const GLuint vs = compile(GL_VERTEX_SHADER, "", kNv12Vertex);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, defines.c_str(), kNv12Fragment);
     if (vs == 0 || fs == 0) {
@@ -211,11 +229,12 @@ struct FrameGrabber::Impl {
     StagingSlot slots[kSlots];
     int next = 0;
     std::uint32_t width = 0, height = 0, format = 0, read_order = 0;
-    std::vector<std::uint8_t> scratch;  // the picture with its rows from the top
+    std::vector<std::uint8_t> scratch;  // a B, G, R, A picture swizzled, rows from the top
     bool nv12 = false;
     int converter = 0;  // 0 not tried, -1 failed, 1 ready
-    GLuint program = 0, sampler = 0, constants = 0, layout = 0;
-    std::uint32_t program_luma_taps = 0, program_chroma_taps = 0;  // the program's sample counts
+    GLuint programs[2] = {};  // the luma plane's and the chroma plane's
+    GLuint sampler = 0, constants = 0, layout = 0;
+    std::uint32_t program_luma_taps = 0, program_chroma_taps = 0;  // the programs' sample counts
     bool program_unscaled = false;
     GLuint read_fbo = 0;  // reads the source on the CPU path
     GLuint target = 0, target_fbo = 0;
@@ -229,13 +248,35 @@ struct FrameGrabber::Impl {
     ~Impl() {
         release_ring();
         release_targets();
-        if (program != 0) glDeleteProgram(program);
+        delete_programs();
         if (sampler != 0) glDeleteSamplers(1, &sampler);
         if (layout != 0) glDeleteVertexArrays(1, &layout);
         delete_buffer(constants);
         delete_framebuffer(read_fbo);
     }
 
+    void delete_programs() {
+        for (GLuint& p : programs) {
+            if (p != 0) glDeleteProgram(p);
+            p = 0;
+        }
+    }
+    // Both planes' programs for these sample counts; false (the old ones kept) on failure.
+    bool make_programs(std::uint32_t luma_taps, std::uint32_t chroma_taps, bool unscaled) {
+        const GLuint luma = make_nv12_program(true, luma_taps, chroma_taps, unscaled);
+        const GLuint chroma = luma != 0 ? make_nv12_program(false, luma_taps, chroma_taps, unscaled) : 0;
+        if (chroma == 0) {
+            if (luma != 0) glDeleteProgram(luma);
+            return false;
+        }
+        delete_programs();
+        programs[0] = luma;
+        programs[1] = chroma;
+        program_luma_taps = luma_taps;
+        program_chroma_taps = chroma_taps;
+        program_unscaled = unscaled;
+        return true;
+    }
     void release_ring() {
         for (StagingSlot& s : slots) {
             delete_buffer(s.buffer);
@@ -334,19 +375,18 @@ bool FrameGrabber::map_slot(int index, bool wait, FrameSink& sink) {
         static_cast<const std::uint8_t*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(row * rows), GL_MAP_READ_BIT));
     if (bytes != nullptr) {
         g.bytes_read += (g.nv12 ? g.out_width : row) * rows;
+        const auto pitch = static_cast<std::ptrdiff_t>(row);
         if (g.nv12) {
-            sink.push_nv12_frame(bytes, std::uint32_t(row), s.seconds);
+            sink.push_nv12_frame(bytes, pitch, s.seconds);
+        } else if (g.read_order != GL_BGRA) {
+            // GL rows run bottom-up: the recorder's copy turns them over.
+            sink.push_rgba_frame(bytes + (rows - 1) * row, -pitch, s.seconds);
         } else {
-            // GL rows run bottom-up; B, G, R, A texels become R, G, B, A.
+            // B, G, R, A texels become R, G, B, A, rows from the top.
             g.scratch.resize(row * rows);
-            const bool swap = g.read_order == GL_BGRA;
             for (std::size_t y = 0; y < rows; ++y) {
                 const std::uint8_t* from = bytes + (rows - 1 - y) * row;
                 std::uint8_t* to = g.scratch.data() + y * row;
-                if (!swap) {
-                    std::memcpy(to, from, row);
-                    continue;
-                }
                 for (std::size_t x = 0; x < row; x += 4) {
                     to[x] = from[x + 2];
                     to[x + 1] = from[x + 1];
@@ -354,7 +394,7 @@ bool FrameGrabber::map_slot(int index, bool wait, FrameSink& sink) {
                     to[x + 3] = from[x + 3];
                 }
             }
-            sink.push_rgba_frame(g.scratch.data(), std::uint32_t(row), s.seconds);
+            sink.push_rgba_frame(g.scratch.data(), pitch, s.seconds);
         }
         glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     }
@@ -385,6 +425,9 @@ void FrameGrabber::grab_cpu(const FrameSource& source, double seconds, FrameSink
         if (!g.make_ring(std::size_t{source.width} * source.height * 4)) return;
     }
     if (source.width != sink.input_width() || source.height != sink.input_height()) return;
+    // The copies of earlier frames are read while the GPU still draws this one,
+    // whose copy is read at a later grab.
+    collect(sink, false);
     if (g.slots[g.next].pending) map_slot(g.next, true, sink);
 
     ReadState saved;
@@ -394,7 +437,6 @@ void FrameGrabber::grab_cpu(const FrameSource& source, double seconds, FrameSink
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     g.queue_read(g.next, source.read_order == GL_BGRA ? GL_BGRA : GL_RGBA, source.width, source.height, 4, seconds);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    collect(sink, false);
 }
 
 bool FrameGrabber::converter_ready(const platform::GlContext* context) { return context != nullptr && init_converter(); }
@@ -403,12 +445,8 @@ bool FrameGrabber::init_converter() {
     Impl& g = *impl;
     if (g.converter != 0) return g.converter > 0;
     g.converter = -1;
-    // The unscaled pass; a scaled one gets its own program with its targets.
-    g.program = make_nv12_program(1, 2, true);
-    if (g.program == 0) return false;
-    g.program_luma_taps = 1;
-    g.program_chroma_taps = 2;
-    g.program_unscaled = true;
+    // The unscaled pass; a scaled one gets its own programs with its targets.
+    if (!g.make_programs(1, 2, true)) return false;
 
     clear_gl_errors();
     glGenSamplers(1, &g.sampler);
@@ -447,16 +485,10 @@ bool FrameGrabber::prepare_converter_targets(const FrameSource& source, std::uin
     if (packed_width(w) > limit_x || std::uint64_t{h} + h / 2 > limit_y) return false;
     const Nv12Scale scale = nv12_scale(source.width, source.height, w, h);
     const bool unscaled = source.width == w && source.height == h;
-    if (scale.luma_taps != g.program_luma_taps || scale.chroma_taps != g.program_chroma_taps ||
-        unscaled != g.program_unscaled) {
-        const GLuint program = make_nv12_program(scale.luma_taps, scale.chroma_taps, unscaled);
-        if (program == 0) return false;
-        glDeleteProgram(g.program);
-        g.program = program;
-        g.program_luma_taps = scale.luma_taps;
-        g.program_chroma_taps = scale.chroma_taps;
-        g.program_unscaled = unscaled;
-    }
+    if ((scale.luma_taps != g.program_luma_taps || scale.chroma_taps != g.program_chroma_taps ||
+         unscaled != g.program_unscaled) &&
+        !g.make_programs(scale.luma_taps, scale.chroma_taps, unscaled))
+        return false;
     clear_gl_errors();
     GLint texture = 0, draw_fbo = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
@@ -532,11 +564,16 @@ void FrameGrabber::run_converter() {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, g.constants);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.target_fbo);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, GLsizei(packed_width(g.out_width)), GLsizei(g.out_height + g.out_height / 2));
-    glUseProgram(g.program);
     glBindVertexArray(g.layout);
     glBindTexture(GL_TEXTURE_2D, g.source_texture);
     glBindSampler(0, g.sampler);
+    // The luma rows, then the chroma rows below them.
+    const GLsizei columns = GLsizei(packed_width(g.out_width));
+    glViewport(0, 0, columns, GLsizei(g.out_height));
+    glUseProgram(g.programs[0]);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glViewport(0, GLint(g.out_height), columns, GLsizei(g.out_height / 2));
+    glUseProgram(g.programs[1]);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
     for (std::size_t i = 0; i < std::size(switches); ++i)
@@ -560,6 +597,8 @@ bool FrameGrabber::grab_gpu(const FrameSource& source, double seconds, FrameSink
         collect(sink, true);
         return false;
     }
+    // As on the CPU path, earlier frames are read before this one is drawn.
+    collect(sink, false);
     if (g.slots[g.next].pending) map_slot(g.next, true, sink);
     g.source_texture = source.texture;
     run_converter();
@@ -567,7 +606,6 @@ bool FrameGrabber::grab_gpu(const FrameSource& source, double seconds, FrameSink
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     g.queue_read(g.next, GL_RGBA, packed_width(g.out_width), g.out_height + g.out_height / 2, 4, seconds);
-    collect(sink, false);
     return true;
 }
 

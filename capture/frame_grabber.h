@@ -5,6 +5,7 @@
 // once its fence has signalled. On the GPU path a shader pass first scales the
 // frame and converts it to NV12 (BT.709, limited range). GL calls need the
 // renderer's context to be current; main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -43,8 +44,10 @@ struct FrameSink {
     // the output size on the GPU path.
     virtual std::uint32_t input_width() const = 0;
     virtual std::uint32_t input_height() const = 0;
-    virtual void push_rgba_frame(const std::uint8_t* rgba, std::uint32_t row_pitch, double seconds) = 0;
-    virtual void push_nv12_frame(const std::uint8_t* nv12, std::uint32_t row_pitch, double seconds) = 0;
+    // `row_pitch`: bytes from the start of a row to the next; negative when
+    // the rows lie bottom-up in memory (`pixels` is the top row).
+    virtual void push_rgba_frame(const std::uint8_t* rgba, std::ptrdiff_t row_pitch, double seconds) = 0;
+    virtual void push_nv12_frame(const std::uint8_t* nv12, std::ptrdiff_t row_pitch, double seconds) = 0;
 };
 
 struct FrameGrabber {

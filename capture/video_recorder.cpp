@@ -217,15 +217,15 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
 }
 
 // A picture of the other path's layout would be read with the wrong size: ignored.
-void VideoRecorder::push_rgba_frame(const std::uint8_t* rgba, std::uint32_t row_pitch, double seconds) {
+void VideoRecorder::push_rgba_frame(const std::uint8_t* rgba, std::ptrdiff_t row_pitch, double seconds) {
     if (!impl_->gpu_path) push_frame(rgba, row_pitch, seconds);
 }
 
-void VideoRecorder::push_nv12_frame(const std::uint8_t* nv12, std::uint32_t row_pitch, double seconds) {
+void VideoRecorder::push_nv12_frame(const std::uint8_t* nv12, std::ptrdiff_t row_pitch, double seconds) {
     if (impl_->gpu_path) push_frame(nv12, row_pitch, seconds);
 }
 
-void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitch, double seconds) {
+void VideoRecorder::push_frame(const std::uint8_t* bytes, std::ptrdiff_t row_pitch, double seconds) {
     Impl& m = *impl_;
     if (!m.recording) return;
     std::int64_t index = 0;
@@ -255,11 +255,12 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::uint32_t row_pitc
         }
     }
     frame.bytes.resize(row_bytes * rows);
-    if (row_pitch == row_bytes) {
+    if (row_pitch == static_cast<std::ptrdiff_t>(row_bytes)) {
         std::memcpy(frame.bytes.data(), bytes, row_bytes * rows);
     } else {
         for (std::size_t y = 0; y < rows; ++y) {
-            std::memcpy(frame.bytes.data() + y * row_bytes, bytes + y * row_pitch, row_bytes);
+            std::memcpy(frame.bytes.data() + y * row_bytes, bytes + static_cast<std::ptrdiff_t>(y) * row_pitch,
+                        row_bytes);
         }
     }
 

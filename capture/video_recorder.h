@@ -46,9 +46,10 @@ public:
     bool start_gpu(const std::filesystem::path& path, const CaptureSettings& settings, std::uint32_t width,
                    std::uint32_t height, bool audio, std::string* error);
 
-    // Main thread. `seconds` counts from the start of the recording.
-    void push_rgba_frame(const std::uint8_t* rgba, std::uint32_t row_pitch, double seconds);
-    void push_nv12_frame(const std::uint8_t* nv12, std::uint32_t row_pitch, double seconds);
+    // Main thread. `seconds` counts from the start of the recording; rows are
+    // `row_pitch` bytes apart, a negative pitch walking up through memory.
+    void push_rgba_frame(const std::uint8_t* rgba, std::ptrdiff_t row_pitch, double seconds);
+    void push_nv12_frame(const std::uint8_t* nv12, std::ptrdiff_t row_pitch, double seconds);
     // Audio output thread: interleaved stereo 16-bit samples at 48 kHz, mixed
     // just now. A chunk that comes late after a gap in the mix is placed at its
     // time, the gap written as silence.
@@ -66,7 +67,7 @@ private:
     struct Impl;
     bool start(const std::filesystem::path& path, const CaptureSettings& settings, std::uint32_t width,
                std::uint32_t height, bool audio, bool gpu_path, std::string* error);
-    void push_frame(const std::uint8_t* bytes, std::uint32_t row_pitch, double seconds);
+    void push_frame(const std::uint8_t* bytes, std::ptrdiff_t row_pitch, double seconds);
     // Encoder thread.
     void encoder_thread(std::filesystem::path path, std::promise<std::string> started);
     int open_sink_writer(const std::filesystem::path& path);

@@ -345,6 +345,29 @@ TEST_F(RecorderTest, ColoursComeThroughEveryPath) {
     }
 }
 
+// A picture handed over bottom-up (the GL's row order) with a negative pitch
+// comes out top row first.
+TEST_F(RecorderTest, RowsGivenBottomUpComeOutTopFirst) {
+    if (!test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg absent";
+    constexpr std::size_t kPitch = 64 * 4;
+    std::vector<std::uint8_t> rgba(kPitch * 48);
+    for (std::size_t row = 0; row < 48; ++row) {
+        // Memory row 0 is the picture's bottom row: dark in memory's first half.
+        const std::uint8_t level = row < 24 ? 30 : 220;
+        for (std::size_t x = 0; x < kPitch; ++x) rgba[row * kPitch + x] = x % 4 == 3 ? 255 : level;
+    }
+    const fs::path file = dir / "bottom_up.mp4";
+    VideoRecorder rec;
+    std::string error;
+    ASSERT_TRUE(rec.start_cpu(file, settings_at(30, 0, 3), 64, 48, false, &error)) << error;
+    rec.push_rgba_frame(rgba.data() + 47 * kPitch, -static_cast<std::ptrdiff_t>(kPitch), 0.0);
+    EXPECT_EQ(rec.stop().error, "");
+    const auto out = decoded_rgb(file);
+    ASSERT_EQ(out.size(), 64u * 48 * 3);
+    EXPECT_NEAR(out[0], 220, 4);                    // top row
+    EXPECT_NEAR(out[out.size() - 1], 30, 4);        // bottom row
+}
+
 TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     VideoRecorder rec;
     std::string error;

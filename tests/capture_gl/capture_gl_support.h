@@ -70,17 +70,17 @@ struct KeepingSink : FrameSink {
     bool uses_gpu_path() const override { return gpu; }
     std::uint32_t input_width() const override { return width; }
     std::uint32_t input_height() const override { return height; }
-    void push_rgba_frame(const std::uint8_t* rgba, std::uint32_t pitch, double seconds) override {
+    void push_rgba_frame(const std::uint8_t* rgba, std::ptrdiff_t pitch, double seconds) override {
         Received r;
         for (std::uint32_t y = 0; y < height; ++y)
-            r.bytes.insert(r.bytes.end(), rgba + std::size_t(y) * pitch, rgba + std::size_t(y) * pitch + width * 4);
+            r.bytes.insert(r.bytes.end(), rgba + std::ptrdiff_t(y) * pitch, rgba + std::ptrdiff_t(y) * pitch + width * 4);
         r.seconds = seconds;
         frames.push_back(std::move(r));
     }
-    void push_nv12_frame(const std::uint8_t* nv12, std::uint32_t pitch, double seconds) override {
+    void push_nv12_frame(const std::uint8_t* nv12, std::ptrdiff_t pitch, double seconds) override {
         Received r;
         for (std::uint32_t y = 0; y < height + height / 2; ++y)
-            r.bytes.insert(r.bytes.end(), nv12 + std::size_t(y) * pitch, nv12 + std::size_t(y) * pitch + width);
+            r.bytes.insert(r.bytes.end(), nv12 + std::ptrdiff_t(y) * pitch, nv12 + std::ptrdiff_t(y) * pitch + width);
         r.seconds = seconds;
         r.nv12 = true;
         frames.push_back(std::move(r));
