@@ -8,7 +8,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 128;
 constexpr std::uint64_t kClassRowSize = 68;
 constexpr std::uint64_t kInstanceSize = 128;
 constexpr std::uint64_t kVariantRowSize = 52;
@@ -42,8 +41,8 @@ bool read_bog_gameplay(ByteSpan bog, std::vector<LevelInstance>& instances, std:
                        std::string* error) {
     instances.clear();
     classes.clear();
-    if (bog.size < kHeaderSize || !has_bog_tag(bog)) return decode_fail(error, "not a BOG section");
-    const ByteSpan body = bog_body(bog, kHeaderSize);
+    if (bog.size < kBogHeaderSize || !has_bog_tag(bog)) return decode_fail(error, "not a BOG section");
+    const ByteSpan body = bog_body(bog, kBogHeaderSize);
     if (bog.u32_at(4) != kBogHeaderWord || body.data == nullptr)
         return decode_fail(error, "Unsupported or truncated BOG");
 

@@ -8,6 +8,7 @@
 namespace pel {
 
 inline constexpr std::uint32_t kBogHeaderWord = 60;
+inline constexpr std::uint64_t kBogHeaderSize = 128;
 
 inline bool has_bog_tag(ByteSpan bog) {
     return bog.size >= 4 && std::memcmp(bog.data, "BOG ", 4) == 0;
