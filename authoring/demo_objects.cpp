@@ -112,7 +112,7 @@ struct Builder {
   }
 };
 
-std::size_t global_index(const BogContents &s, Ref r) {
+std::size_t instance_index(const BogContents &s, Ref r) {
   std::size_t n = 0;
   for (std::size_t c = 0; c < r.cls; ++c)
     n += s.classes[c].instances.size();
@@ -237,7 +237,7 @@ struct Linker {
   const BogContents &s;
 
   std::uint32_t uid(Ref r) const {
-    return layout.instance_records.at(global_index(s, r));
+    return layout.instance_records.at(instance_index(s, r));
   }
   std::uint32_t area_id(std::size_t i) const {
     return layout.trigger_records.at(i);

@@ -14,7 +14,6 @@
 namespace pel {
 namespace {
 
-constexpr float kThrowWindUp = 1.1666666f;
 constexpr float kThrowCatch = 2.3333333f;
 constexpr float kThrowRelease = 1.1f;
 constexpr float kThrowCatchJump = 2.6666667f;
@@ -233,13 +232,13 @@ void World::update_wrench_clocks(const PadEdges& pad, float camera_yaw, float dt
     const bool was_out = wrench_out != 0;
     if (throw_time >= 0.0f) {
         const float T = throw_time;
-        const float rate = T < kThrowWindUp ? 2.3f : (T < kThrowCatch ? 0.2f : 1.0f);
+        const float rate = T < kWrenchThrowWindUp ? 2.3f : (T < kThrowCatch ? 0.2f : 1.0f);
         const float g = rate * dt;
         queue_clip_events(55, T, T + g);
         throw_time = T + g;
         if (throw_time >= kThrowRelease && wrench_released == 0) release_wrench();
         const Stick stick = stick_of(pad, camera_yaw);
-        if (throw_time >= throw_clip_duration || (throw_time >= kThrowWindUp && stick.m > 0.05f)) throw_time = -1.0f;
+        if (throw_time >= throw_clip_duration || (throw_time >= kWrenchThrowWindUp && stick.m > 0.05f)) throw_time = -1.0f;
     }
     if (was_out) update_thrown_wrench(dt);
 

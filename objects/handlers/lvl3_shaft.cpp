@@ -33,12 +33,6 @@ Float3 word3(const LevelObject& o, std::size_t x, std::size_t y, std::size_t z) 
     return {o.word_f32(x), o.word_f32(y), o.word_f32(z)};
 }
 
-void set_position(LevelObject& o, const Float3& p) {
-    o.matrix[12] = p[0];
-    o.matrix[13] = p[1];
-    o.matrix[14] = p[2];
-}
-
 void show(LevelObject& o) {
     o.visible = 1;
     o.solid = o.own_collision ? 1 : 0;
