@@ -13,6 +13,7 @@ namespace pel::authoring {
 
 Mat4 identity_matrix();
 Mat4 translation_matrix(float x, float y, float z);
+inline Mat4 translation_at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
 // Scale, then a turn about y, then a translation (row vectors).
 Mat4 scale_yaw_translate(float sx, float sy, float sz, float yaw, float x, float y, float z);
 // Inverse of an affine matrix whose last column is (0, 0, 0, 1).
@@ -85,6 +86,12 @@ struct BogContents {
     std::vector<BogPlacementRowDef> table_a, table_b;
     std::vector<std::string> texts;  // NUL-terminated texts at the end, such as script names
 };
+
+// A box trigger (tag 0) at a[0..2], scaled by a[3..5]; its index.
+inline std::size_t add_box(BogContents& s, const float a[6]) {
+    s.triggers.push_back(make_trigger(0, scale_yaw_translate(a[3], a[4], a[5], 0, a[0], a[1], a[2]), 0));
+    return s.triggers.size() - 1;
+}
 
 // Where the writer put each record, for tests that alter single fields.
 struct BogLayout {

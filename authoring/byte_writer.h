@@ -7,6 +7,11 @@
 
 namespace pel::authoring {
 
+// Overwrites the four bytes at that offset of a written buffer (std::out_of_range past its end).
+inline void overwrite_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
 struct ByteWriter {
     std::vector<std::uint8_t> bytes;
 

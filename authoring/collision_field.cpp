@@ -11,7 +11,7 @@ namespace {
 
 using Point = std::array<float, 3>;
 
-struct Builder {
+struct FieldBuilder {
     std::vector<Point> vertices;
     std::vector<ColTriangle> triangles;
 
@@ -43,7 +43,7 @@ std::vector<ColModel> collision_field(const CollisionFieldLayout& layout) {
     FieldRandom random{layout.seed * 2654435761u + 17u};
     for (std::uint32_t ti = 0; ti < layout.tiles_x; ++ti) {
         for (std::uint32_t tj = 0; tj < layout.tiles_z; ++tj) {
-            Builder b;
+            FieldBuilder b;
             const float x0 = static_cast<float>(ti * cells) * size;
             const float z0 = static_cast<float>(tj * cells) * size;
             const float extent = static_cast<float>(cells) * size;

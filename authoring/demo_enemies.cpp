@@ -33,10 +33,6 @@ constexpr DemoEnemy kEnemies[] = {
 constexpr const char* kCrabDeclaration = "CurveLink initPath; TriggerLink initPathTrigger;";
 constexpr std::uint32_t kTorsoPropertySize = 92;
 
-void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
-}
-
 std::uint32_t property_offset(const char* declaration, const char* name) {
     std::vector<ClassProperty> layout;
     std::uint32_t size = 0;
@@ -98,7 +94,7 @@ std::function<void(BogContents&)> add_demo_enemy_placements(BogContents& s) {
     std::vector<std::uint8_t> torso_bytes(kTorsoPropertySize, 0);
     std::uint32_t radius_bits = 0;
     std::memcpy(&radius_bits, &kDemoTorsoAlertRadius, 4);
-    put_u32(torso_bytes, 68, radius_bits);
+    overwrite_u32(torso_bytes, 68, radius_bits);
     BogClassDef torso{hash_name("TMRobotTorsoB"), 0, 0, {}, {}};
     torso.instances.push_back({at(kDemoTorso), 0, torso_bytes});
 
@@ -122,8 +118,8 @@ std::function<void(BogContents&)> add_demo_enemy_placements(BogContents& s) {
     return [=](BogContents& s) {
         const BogLayout layout = write_bog(s);
         std::vector<std::uint8_t>& bytes = s.classes.at(crab_class).instances.at(0).properties;
-        put_u32(bytes, property_offset(kCrabDeclaration, "initPath"), layout.curve_rows.at(curve));
-        put_u32(bytes, property_offset(kCrabDeclaration, "initPathTrigger"), layout.trigger_records.at(trigger));
+        overwrite_u32(bytes, property_offset(kCrabDeclaration, "initPath"), layout.curve_rows.at(curve));
+        overwrite_u32(bytes, property_offset(kCrabDeclaration, "initPathTrigger"), layout.trigger_records.at(trigger));
     };
 }
 

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> solid_picture(std::uint32_t seed) {
     return write_gim_rgba(8, 8, rgba);
 }
 
-void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+void put_u32_growing(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     if (b.size() < at + 4) b.resize(at + 4);
     for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
 }
@@ -163,24 +163,24 @@ std::vector<std::uint8_t> demo_boot_executable(const std::array<std::array<std::
     std::copy(std::begin(ident), std::end(ident), exe.begin());
     exe[16] = 2;     // executable
     exe[18] = 8;     // MIPS
-    put_u32(exe, 20, 1);
-    put_u32(exe, 24, kDemoExeSegmentAddress);  // entry point
-    put_u32(exe, 28, 52);                      // program headers follow the ELF header
+    put_u32_growing(exe, 20, 1);
+    put_u32_growing(exe, 24, kDemoExeSegmentAddress);  // entry point
+    put_u32_growing(exe, 28, 52);                      // program headers follow the ELF header
     exe[40] = 52;    // header size
     exe[42] = 32;    // program header size
     exe[44] = 1;     // one program header
     const std::uint32_t segment_size = std::uint32_t(exe.size()) - kDemoExeSegmentOffset;
-    put_u32(exe, 52, 1);  // loadable
-    put_u32(exe, 56, kDemoExeSegmentOffset);
-    put_u32(exe, 60, kDemoExeSegmentAddress);
-    put_u32(exe, 64, kDemoExeSegmentAddress);
-    put_u32(exe, 68, segment_size);
-    put_u32(exe, 72, segment_size);
-    put_u32(exe, 76, 7);
-    put_u32(exe, 80, 0x10);
+    put_u32_growing(exe, 52, 1);  // loadable
+    put_u32_growing(exe, 56, kDemoExeSegmentOffset);
+    put_u32_growing(exe, 60, kDemoExeSegmentAddress);
+    put_u32_growing(exe, 64, kDemoExeSegmentAddress);
+    put_u32_growing(exe, 68, segment_size);
+    put_u32_growing(exe, 72, segment_size);
+    put_u32_growing(exe, 76, 7);
+    put_u32_growing(exe, 80, 0x10);
     for (std::size_t n = 0; n < rows.size(); ++n) {
-        put_u32(exe, kDemoSkinTableAt + 24 * n, rows[n][0]);
-        put_u32(exe, kDemoSkinTableAt + 24 * n + 4, rows[n][1]);
+        put_u32_growing(exe, kDemoSkinTableAt + 24 * n, rows[n][0]);
+        put_u32_growing(exe, kDemoSkinTableAt + 24 * n + 4, rows[n][1]);
     }
     return exe;
 }

@@ -99,7 +99,7 @@ DemoPlacement add_door(DemoExtraLevel& level, const std::array<float, 3>& at, fl
 }
 
 // The arena before the Dozar Ured: a front and a back door, and a door that waits for the lock.
-void add_arena(DemoExtraLevel& level, DemoPlacement lock) {
+void add_lock_arena(DemoExtraLevel& level, DemoPlacement lock) {
     const DemoPlacement hooks = level.place_at("Lvl3Hooks", 1, 0, 4);
     const DemoPlacement front = add_door(level, kDemo3FrontDoor, 3.0f);
     const DemoPlacement back = add_door(level, kDemo3BackDoor, 3.0f);
@@ -227,7 +227,7 @@ void add_demo_level03(DemoDisc& disc) {
     declare_classes(level);
     const DemoPlacement lock = add_lock(level, cube);
     level.class_named("Lvl3Door", {{cube, 0, 0, 0}});
-    add_arena(level, lock);
+    add_lock_arena(level, lock);
     add_belt(level, cube);
     add_room(level);
     add_platforms(level, cube);

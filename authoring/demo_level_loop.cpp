@@ -22,15 +22,6 @@ std::size_t class_index(BogContents& s, std::uint32_t id) {
     return s.classes.size() - 1;
 }
 
-std::size_t add_box(BogContents& s, const float a[6]) {
-    s.triggers.push_back(make_trigger(0, scale_yaw_translate(a[3], a[4], a[5], 0, a[0], a[1], a[2]), 0));
-    return s.triggers.size() - 1;
-}
-
-void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
-}
-
 }  // namespace
 
 DemoLevelLoopRefs add_demo_level_loop_placements(BogContents& s) {
@@ -58,7 +49,7 @@ DemoLevelLoopRefs add_demo_level_loop_placements(BogContents& s) {
 
     r.movie_class = class_index(s, kMovieTriggerClass);
     std::vector<std::uint8_t> movie(32, 0);
-    put_u32(movie, 4, kDemoLoopMovieValue);
+    overwrite_u32(movie, 4, kDemoLoopMovieValue);
     s.classes[r.movie_class].instances.push_back(
         {translation_matrix(-6, 0, -4), std::uint32_t{kDemoLoopMovieLetter} << 8, movie});
 
@@ -74,10 +65,10 @@ void link_demo_level_loop_placements(BogContents& s, const DemoLevelLoopRefs& r)
     const BogLayout layout = write_bog(s);
     auto area = [&](std::size_t k) { return layout.trigger_records.at(r.first_trigger + k); };
     std::vector<BogInstanceDef>& checkpoints = s.classes[r.checkpoint_class].instances;
-    put_u32(checkpoints.at(r.checkpoint_first).properties, 0, area(0));
-    put_u32(checkpoints.at(r.checkpoint_first + 1).properties, 0, area(1));
-    put_u32(s.classes[r.tutorial_class].instances.back().properties, 0, area(2));
-    put_u32(s.classes[r.movie_class].instances.back().properties, 0, area(3));
+    overwrite_u32(checkpoints.at(r.checkpoint_first).properties, 0, area(0));
+    overwrite_u32(checkpoints.at(r.checkpoint_first + 1).properties, 0, area(1));
+    overwrite_u32(s.classes[r.tutorial_class].instances.back().properties, 0, area(2));
+    overwrite_u32(s.classes[r.movie_class].instances.back().properties, 0, area(3));
 }
 
 void add_demo_level_loop_files(DemoDisc& disc) {

@@ -26,20 +26,11 @@ constexpr std::size_t kStops = 12;
 constexpr std::size_t kWalkerAreas = 11;
 constexpr const char* kCutsceneMovie = "/VID/L01/01B.BIK";
 
-void put_u32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::uint8_t>(v >> (8 * k));
-}
 std::uint32_t float_word(float f) {
     std::uint32_t w;
     std::memcpy(&w, &f, 4);
     return w;
 }
-Mat4 at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
-
-void add_box(BogContents& s, const float a[6]) {
-    s.triggers.push_back(make_trigger(0, scale_yaw_translate(a[3], a[4], a[5], 0, a[0], a[1], a[2]), 0));
-}
-
 BogClassDef one(std::uint32_t id, BogVariant variant, const Mat4& m, std::size_t property_bytes) {
     BogClassDef c{id, 0, 0, {variant}, {}};
     c.instances.push_back({m, 0, std::vector<std::uint8_t>(property_bytes, 0)});
@@ -60,12 +51,12 @@ std::uint32_t uid_of(const BogContents& s, const BogLayout& layout, std::size_t 
 DemoMechanismRefs add_demo_mechanisms(BogContents& s, bool elevator) {
     DemoMechanismRefs r;
     r.first_class = s.classes.size();
-    s.classes.push_back(one(kCrankClass, {kDemoCrateModelId}, at(kDemoCrank), 0));
-    s.classes.push_back(one(kLiftClass, {kDemoBoltModelId, 0, kDemoLiftColId, kDemoLiftType}, at(kDemoLift), 4));
-    s.classes.push_back(one(kTerminalClass, {kDemoCrateModelId}, at(kDemoTerminal), 0));
-    s.classes.push_back(one(kZiplineClass, {}, at(kDemoZiplineStart), 56));
+    s.classes.push_back(one(kCrankClass, {kDemoCrateModelId}, translation_at(kDemoCrank), 0));
+    s.classes.push_back(one(kLiftClass, {kDemoBoltModelId, 0, kDemoLiftColId, kDemoLiftType}, translation_at(kDemoLift), 4));
+    s.classes.push_back(one(kTerminalClass, {kDemoCrateModelId}, translation_at(kDemoTerminal), 0));
+    s.classes.push_back(one(kZiplineClass, {}, translation_at(kDemoZiplineStart), 56));
     const float walker_start[3] = {stop_x(0), 0.0f, kDemoWalkwayZ};
-    s.classes.push_back(one(kWalkerClass, {kDemoWalkerModelId, kDemoWalkerBankId}, at(walker_start), 200));
+    s.classes.push_back(one(kWalkerClass, {kDemoWalkerModelId, kDemoWalkerBankId}, translation_at(walker_start), 200));
     s.classes.push_back(one(kActionClass, {}, translation_matrix(stop_x(kDemoWalkerActionStop), 0, 0), 4));
     s.classes.push_back(one(kCutsceneClass, {}, identity_matrix(), 96));
 
@@ -99,9 +90,9 @@ DemoMechanismRefs add_demo_mechanisms(BogContents& s, bool elevator) {
     if (elevator) {
         r.elevator = true;
         r.elevator_class = s.classes.size();
-        s.classes.push_back(one(kElevatorClass, {kDemoBoltModelId, 0, kDemoLiftColId}, at(kDemoElevatorLow), 48));
+        s.classes.push_back(one(kElevatorClass, {kDemoBoltModelId, 0, kDemoLiftColId}, translation_at(kDemoElevatorLow), 48));
         std::vector<std::uint8_t>& p = s.classes.back().instances.back().properties;
-        put_u32(p, 4, float_word(kDemoElevatorTrip));
+        overwrite_u32(p, 4, float_word(kDemoElevatorTrip));
         p[37] = 1;  // the first trip goes up
         r.elevator_curve = s.curves.size();
         const float* e = kDemoElevatorLow;
@@ -122,19 +113,19 @@ void link_demo_mechanisms(BogContents& s, const DemoMechanismRefs& r) {
     const std::uint32_t crank = uid_of(s, layout, r.first_class, 0);
     const std::uint32_t action = uid_of(s, layout, r.first_class + 5, 0);
 
-    put_u32(props(1), 0, crank);     // the lift's crank
-    put_u32(props(3), 32, path(0));  // the zipline's path
+    overwrite_u32(props(1), 0, crank);     // the lift's crank
+    overwrite_u32(props(3), 32, path(0));  // the zipline's path
     std::vector<std::uint8_t>& walker = props(4);
-    put_u32(walker, 24, path(1));
-    put_u32(walker, 28, path(2));
-    put_u32(walker, 144, path(3));
-    for (std::size_t k = 0; k < kWalkerAreas; ++k) put_u32(walker, 56 + 4 * k, area(k));
-    put_u32(walker, 152 + 4 * kDemoWalkerActionStop, action);
-    put_u32(props(5), 0, area(kWalkerAreas));           // the action object's area
-    put_u32(props(6), 84, area(kWalkerAreas + 1));      // cutscene area A
-    put_u32(props(6), 88, area(kWalkerAreas + 2));      // cutscene area B
+    overwrite_u32(walker, 24, path(1));
+    overwrite_u32(walker, 28, path(2));
+    overwrite_u32(walker, 144, path(3));
+    for (std::size_t k = 0; k < kWalkerAreas; ++k) overwrite_u32(walker, 56 + 4 * k, area(k));
+    overwrite_u32(walker, 152 + 4 * kDemoWalkerActionStop, action);
+    overwrite_u32(props(5), 0, area(kWalkerAreas));           // the action object's area
+    overwrite_u32(props(6), 84, area(kWalkerAreas + 1));      // cutscene area A
+    overwrite_u32(props(6), 88, area(kWalkerAreas + 2));      // cutscene area B
     if (r.elevator)
-        put_u32(s.classes.at(r.elevator_class).instances.front().properties, 0, layout.curve_rows.at(r.elevator_curve));
+        overwrite_u32(s.classes.at(r.elevator_class).instances.front().properties, 0, layout.curve_rows.at(r.elevator_curve));
 }
 
 void add_demo_mechanism_files(DemoDisc& disc) {

@@ -73,8 +73,6 @@ struct Properties : DemoProperties {
       : DemoProperties(declaration_of(class_name)) {}
 };
 
-Mat4 at(const float p[3]) { return translation_matrix(p[0], p[1], p[2]); }
-
 BogTriggerDef box(const float a[6]) {
   return make_trigger(
       0, scale_yaw_translate(a[3], a[4], a[5], 0, a[0], a[1], a[2]), 0);
@@ -114,7 +112,7 @@ struct Builder {
   }
 };
 
-std::size_t global_index(const BogContents &s, Ref r) {
+std::size_t instance_index(const BogContents &s, Ref r) {
   std::size_t n = 0;
   for (std::size_t c = 0; c < r.cls; ++c)
     n += s.classes[c].instances.size();
@@ -171,14 +169,14 @@ void declare_object_classes(Builder &b) {
 
 // Crates and pickups.
 void place_pickups(Builder &b, DemoLinks &l) {
-  l.plain = b.place("Crate", at(kDemoCratePlain));
-  b.place("Crate", at(kDemoCrateStacked));
-  l.explosive = b.place("CrateExplosive", at(kDemoCrateExplosive));
-  l.explosive2 = b.place("CrateExplosive", at(kDemoCrateExplosive2));
-  b.place("CrateAmmo", at(kDemoCrateAmmo));
-  b.place("CrateHealth", at(kDemoCrateHealth));
-  b.place("TitaniumBolt", at(kDemoTitanium));
-  b.place("ArmorPickup", at(kDemoArmor));
+  l.plain = b.place("Crate", translation_at(kDemoCratePlain));
+  b.place("Crate", translation_at(kDemoCrateStacked));
+  l.explosive = b.place("CrateExplosive", translation_at(kDemoCrateExplosive));
+  l.explosive2 = b.place("CrateExplosive", translation_at(kDemoCrateExplosive2));
+  b.place("CrateAmmo", translation_at(kDemoCrateAmmo));
+  b.place("CrateHealth", translation_at(kDemoCrateHealth));
+  b.place("TitaniumBolt", translation_at(kDemoTitanium));
+  b.place("ArmorPickup", translation_at(kDemoArmor));
   // Templates at the origin: the bolt models by variant, the ammunition pickup,
   // a worn-armour model.
   for (std::uint32_t v = 0; v < 3; ++v)
@@ -217,15 +215,15 @@ void place_behaviours(Builder &b, DemoLinks &l) {
   l.wave = place("EnemyWave", translation_matrix(-10, 0, -20));
   l.controller = place("EnemyController", translation_matrix(9, 0, -20));
   for (const auto &p : kDemoCrawlers)
-    l.crawlers.push_back(place("DemoCrawler", at(p)));
+    l.crawlers.push_back(place("DemoCrawler", translation_at(p)));
   l.group = place("MobyGroup", translation_matrix(-12, 0, -6));
-  l.platform = place("MovedObject", at(kDemoPlatform));
+  l.platform = place("MovedObject", translation_at(kDemoPlatform));
   l.safe_list = place("AreaList", translation_matrix(2, 0, 2));
   l.kill_list = place("AreaList", translation_matrix(2, 0, 3));
   l.fall_death = place("DeathTrigger", translation_matrix(3, 0, 2));
   l.zone_death = place("DeathTrigger", translation_matrix(3, 0, 3));
-  l.tele_a = place("Teleporter", at(kDemoTeleporterA));
-  l.tele_b = place("Teleporter", at(kDemoTeleporterB));
+  l.tele_a = place("Teleporter", translation_at(kDemoTeleporterA));
+  l.tele_b = place("Teleporter", translation_at(kDemoTeleporterB));
   l.hook = place("Hookshot", translation_matrix(6, 6, -18));
   l.movie = place("MovieTeleport", translation_matrix(-18, 0, 16),
                   std::uint32_t{kDemoMovieLetter} << 8);
@@ -239,7 +237,7 @@ struct Linker {
   const BogContents &s;
 
   std::uint32_t uid(Ref r) const {
-    return layout.instance_records.at(global_index(s, r));
+    return layout.instance_records.at(instance_index(s, r));
   }
   std::uint32_t area_id(std::size_t i) const {
     return layout.trigger_records.at(i);

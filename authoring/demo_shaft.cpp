@@ -179,7 +179,7 @@ struct ShaftPlacer {
 
 // The arena: a floor at the boss's height, doors at both ends, a bridge
 // in and out and two armour pieces.
-void add_arena(ShaftPlacer& at) {
+void add_mungo_arena(ShaftPlacer& at) {
     DemoExtraLevel& level = at.level;
     const float ay = kDemoMungoAt[1], ax = kDemoMungoAt[0];
     level.terrain.push_back(demo_floor_quad(ax - 15.0f, -15.0f, ax + 15.0f, 15.0f, ay));
@@ -324,7 +324,7 @@ void add_demo_shaft(DemoExtraLevel& level) {
     at.use("Lvl3DeadlyFluid", {kFluidModelId, 0, 0, 0});
     at.use("EnemyWave", {});
     at.use("ShaftCrawler", {kDemoCharacterModelId, kDemoCharacterBankId, 0, 0});
-    add_arena(at);
+    add_mungo_arena(at);
     add_shaft(at);
 }
 

@@ -20,11 +20,6 @@
 namespace pel {
 namespace {
 
-std::string utf8_of(const std::filesystem::path& path) {
-    const std::u8string u = path.u8string();
-    return std::string(u.begin(), u.end());
-}
-
 std::filesystem::path path_of_utf8(const char* text) {
     const std::string s(text);
     return std::filesystem::path(std::u8string(s.begin(), s.end()));

@@ -11,6 +11,12 @@ namespace pel {
 std::filesystem::path make_capture_file_name(const std::filesystem::path& folder, const std::string& prefix,
                                              const std::string& extension);
 
+// The UTF-8 text of a path.
+inline std::string utf8_of(const std::filesystem::path& path) {
+    const std::u8string u = path.u8string();
+    return std::string(u.begin(), u.end());
+}
+
 // "%02d:%02d" of the whole seconds; minutes are not wrapped (6000 s: "100:00").
 std::string format_minutes_seconds(double seconds);
 

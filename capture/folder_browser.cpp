@@ -6,15 +6,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "capture/capture_files.h"
+
 namespace pel {
 namespace {
 
 constexpr std::size_t kMaxListed = 4096;
-
-std::string utf8_of(const std::filesystem::path& path) {
-    const std::u8string u = path.u8string();
-    return std::string(u.begin(), u.end());
-}
 
 }  // namespace
 

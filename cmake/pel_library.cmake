@@ -27,6 +27,23 @@ function(pel_precompile_test target)
   endif()
 endfunction()
 
+# pel_unity_build(target): the target's sources compiled eight to a unit. g++ takes an
+# included source for a header and warns of the types in its anonymous namespace
+# (-Wsubobject-linkage), which in a .cpp is as meant.
+function(pel_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# pel_unity(target): an engine target in units of eight, where switched on.
+function(pel_unity target)
+  if(PEL_UNITY)
+    pel_unity_build(${target})
+  endif()
+endfunction()
+
 # pel_library(name DIR dir [DEPS ...]): a static library of every .cpp in dir.
 function(pel_library name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -36,6 +53,7 @@ function(pel_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     pel_precompile_engine(${name} ${PEL_STD_HEADERS})
+    pel_unity(${name})
   else()
     # Headers only, so far.
     add_library(${name} INTERFACE)
@@ -84,13 +102,8 @@ function(pel_test name)
     pel_test_precompiled(${name})
   endif()
   # Test files compiled eight to a unit: GoogleTest's templates are instantiated once per unit.
-  # g++ takes an included test file for a header and warns of its fixtures in the
-  # anonymous namespace (-Wsubobject-linkage), which in a .cpp is as meant.
   if(PEL_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
+    pel_unity_build(${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "PEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -28,11 +28,6 @@ std::string level_stem(const std::string& path) {
     return path.substr(start, dot - start);
 }
 
-bool ends_with(const std::string& s, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 struct Archive {
     std::vector<std::uint8_t> owned;  // the payload when no source gave it
     ByteSpan payload;
@@ -114,7 +109,7 @@ void load_banks(const IsoImage& iso, const std::string& stem, const ArchiveSourc
         if (!open_archive(iso, path, source, archive, error)) continue;
         ParseBudget budget(archive, path);
         for (const MediaAsset& asset : archive.assets) {
-            if (asset.size == 0 || !ends_with(asset.name, ".bnk")) continue;
+            if (asset.size == 0 || !asset.name.ends_with(".bnk")) continue;
             budget.take(asset.size);
             SoundBank bank;
             bank.id = asset.id;

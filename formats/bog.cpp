@@ -8,10 +8,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 128;
-constexpr std::uint64_t kClassRowSize = 68;
-constexpr std::uint64_t kInstanceSize = 128;
-constexpr std::uint64_t kVariantRowSize = 52;
 constexpr std::uint64_t kMaxClasses = 4096;
 constexpr std::uint64_t kMaxInstances = 100000;
 constexpr std::uint64_t kMaxPropertySize = 65536;
@@ -42,8 +38,8 @@ bool read_bog_gameplay(ByteSpan bog, std::vector<LevelInstance>& instances, std:
                        std::string* error) {
     instances.clear();
     classes.clear();
-    if (bog.size < kHeaderSize || !has_bog_tag(bog)) return decode_fail(error, "not a BOG section");
-    const ByteSpan body = bog_body(bog, kHeaderSize);
+    if (bog.size < kBogHeaderSize || !has_bog_tag(bog)) return decode_fail(error, "not a BOG section");
+    const ByteSpan body = bog_body(bog, kBogHeaderSize);
     if (bog.u32_at(4) != kBogHeaderWord || body.data == nullptr)
         return decode_fail(error, "Unsupported or truncated BOG");
 
@@ -52,19 +48,19 @@ bool read_bog_gameplay(ByteSpan bog, std::vector<LevelInstance>& instances, std:
     const std::uint64_t table = body.u32_at(52);
     const std::uint64_t instance_count = body.u32_at(56);
     if (class_count > kMaxClasses || instance_count > kMaxInstances ||
-        !body.has_range(class_dir, class_count, kClassRowSize) || !body.has_range(table, instance_count, kInstanceSize))
+        !body.has_range(class_dir, class_count, kBogClassRowSize) || !body.has_range(table, instance_count, kBogInstanceSize))
         return decode_fail(error, "BOG gameplay directories exceed section");
 
     for (std::uint64_t c = 0; c < class_count; ++c) {
-        const std::uint64_t row = class_dir + c * kClassRowSize;
+        const std::uint64_t row = class_dir + c * kBogClassRowSize;
         const std::uint64_t count = body.u32_at(row + 48);
         if (count == 0) continue;
         const std::uint64_t first = body.u32_at(row + 12);
-        if (first < table || (first - table) % kInstanceSize != 0 || (first - table) / kInstanceSize > instance_count ||
-            instance_count - (first - table) / kInstanceSize < count)
+        if (first < table || (first - table) % kBogInstanceSize != 0 || (first - table) / kBogInstanceSize > instance_count ||
+            instance_count - (first - table) / kBogInstanceSize < count)
             return decode_fail(error, "BOG gameplay instance run exceeds table");
         for (std::uint64_t j = 0; j < count; ++j) {
-            const std::uint64_t record = first + j * kInstanceSize;
+            const std::uint64_t record = first + j * kBogInstanceSize;
             if (body.u32_at(record + 64) != row)
                 return decode_fail(error, "BOG gameplay instance back-reference mismatch");
             if (!finite_transform(body, record)) return decode_fail(error, "BOG gameplay transform is not finite");
@@ -73,7 +69,7 @@ bool read_bog_gameplay(ByteSpan bog, std::vector<LevelInstance>& instances, std:
 
     instances.resize(instance_count);
     for (std::uint64_t i = 0; i < instance_count; ++i) {
-        const std::uint64_t record = table + i * kInstanceSize;
+        const std::uint64_t record = table + i * kBogInstanceSize;
         LevelInstance& inst = instances[i];
         for (std::uint64_t k = 0; k < 16; ++k) inst.transform[k] = body.f32_at(record + 4 * k);
         inst.uid = static_cast<std::uint32_t>(record);
@@ -83,11 +79,11 @@ bool read_bog_gameplay(ByteSpan bog, std::vector<LevelInstance>& instances, std:
     classes.resize(class_count);
     std::uint64_t property_total = 0;
     for (std::uint64_t c = 0; c < class_count; ++c) {
-        const std::uint64_t row = class_dir + c * kClassRowSize;
+        const std::uint64_t row = class_dir + c * kBogClassRowSize;
         LevelClass& cls = classes[c];
         const std::uint64_t first = body.u32_at(row + 12);
         cls.class_id = body.u32_at(row + 36);
-        cls.first_instance = first < table ? 0 : static_cast<std::uint32_t>((first - table) / kInstanceSize);
+        cls.first_instance = first < table ? 0 : static_cast<std::uint32_t>((first - table) / kBogInstanceSize);
         cls.instance_count = body.u32_at(row + 48);
         cls.class_word = body.u32_at(row + 60);
         const std::uint64_t variants = body.u32_at(row + 4);
@@ -97,15 +93,15 @@ bool read_bog_gameplay(ByteSpan bog, std::vector<LevelInstance>& instances, std:
             LevelInstance& inst = instances[cls.first_instance + j];
             inst.class_index = static_cast<std::uint32_t>(c);
             if (variants != 0) {
-                const std::uint64_t vrow = variants + kVariantRowSize * inst.variant;
-                if (body.has_range(vrow, kVariantRowSize)) {
+                const std::uint64_t vrow = variants + kBogVariantRowSize * inst.variant;
+                if (body.has_range(vrow, kBogVariantRowSize)) {
                     inst.model_id = body.u32_at(vrow + 4);
                     inst.anim_id = body.u32_at(vrow + 8);
                     inst.collision_id = body.u32_at(vrow + 20);
                     inst.type_word = body.u32_at(vrow + 32);
                 }
             }
-            const std::uint64_t record = table + std::uint64_t{cls.first_instance + j} * kInstanceSize;
+            const std::uint64_t record = table + std::uint64_t{cls.first_instance + j} * kBogInstanceSize;
             const std::uint64_t props = body.u32_at(record + 84);
             if (property_size != 0 && props != 0) {
                 property_total += property_size;

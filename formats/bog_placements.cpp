@@ -7,10 +7,9 @@
 namespace pel {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 128;
 constexpr std::uint64_t kMaxDirectional = 10000;
-constexpr std::uint64_t kMaxPoints = 100000;
-constexpr std::uint64_t kRowSize = 24;
+constexpr std::uint64_t kMaxPointLights = 100000;
+constexpr std::uint64_t kTableRowSize = 24;
 constexpr std::uint64_t kLightEntrySize = 8;
 
 struct TableFormat {
@@ -42,7 +41,7 @@ std::size_t find_model(const std::vector<GdeModel>& models, std::uint32_t id) {
 bool read_lights(ByteSpan body, LevelLights& out) {
     const std::uint64_t dir_at = body.u32_at(28), dir_count = body.u32_at(32);
     const std::uint64_t point_at = body.u32_at(20), point_count = body.u32_at(24);
-    if (dir_count > kMaxDirectional || point_count > kMaxPoints || !body.has_range(dir_at, dir_count, 20) ||
+    if (dir_count > kMaxDirectional || point_count > kMaxPointLights || !body.has_range(dir_at, dir_count, 20) ||
         !body.has_range(point_at, point_count, 24))
         return false;
     for (std::uint64_t i = 0; i < 4; ++i) out.ambient[i] = body.u8_at(16 + i);
@@ -78,11 +77,11 @@ bool read_table(ByteSpan body, const TableFormat& f, const std::vector<GdeModel>
     const std::uint64_t rows = body.u32_at(f.header);
     const std::uint64_t row_count = body.u32_at(f.header + 4);
     const std::uint64_t total = body.u32_at(f.header + 12);
-    if (!body.has_range(rows, row_count, kRowSize)) return false;
+    if (!body.has_range(rows, row_count, kTableRowSize)) return false;
     std::uint64_t position = body.u32_at(f.header + 8);
     std::uint64_t read = 0;
     for (std::uint64_t r = 0; r < row_count; ++r) {
-        const std::uint64_t row = rows + r * kRowSize;
+        const std::uint64_t row = rows + r * kTableRowSize;
         const std::uint64_t count = body.u32_at(row + 20);
         if (count == 0) continue;
         if (body.u32_at(row + 16) != position || count > total - read) return false;
@@ -123,8 +122,8 @@ bool read_table(ByteSpan body, const TableFormat& f, const std::vector<GdeModel>
 
 bool read_bog_placements(ByteSpan bog, std::vector<GdeModel>& models, LevelLights& lights,
                          std::uint32_t& placed_instances, std::uint32_t& unmatched_placements) {
-    if (bog.size < kHeaderSize || !has_bog_tag(bog)) return false;
-    const ByteSpan body = bog_body(bog, kHeaderSize);
+    if (bog.size < kBogHeaderSize || !has_bog_tag(bog)) return false;
+    const ByteSpan body = bog_body(bog, kBogHeaderSize);
     if (body.data == nullptr) return false;
     LevelLights new_lights;
     Collected collected;

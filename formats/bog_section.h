@@ -8,6 +8,10 @@
 namespace pel {
 
 inline constexpr std::uint32_t kBogHeaderWord = 60;
+inline constexpr std::uint64_t kBogHeaderSize = 128;
+inline constexpr std::uint64_t kBogClassRowSize = 68;
+inline constexpr std::uint64_t kBogInstanceSize = 128;
+inline constexpr std::uint64_t kBogVariantRowSize = 52;
 
 inline bool has_bog_tag(ByteSpan bog) {
     return bog.size >= 4 && std::memcmp(bog.data, "BOG ", 4) == 0;

@@ -10,11 +10,6 @@ namespace pel {
 
 namespace {
 
-bool ends_with(const std::string& s, const char* suffix) {
-    const std::string_view t(suffix);
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 bool read_icons(ByteSpan pack, std::vector<GimImage>& icons, std::uint64_t& icon_bytes, std::string& error) {
     std::vector<PakkEntry> entries;
     if (!read_pakk(pack, entries, &error)) return false;
@@ -67,8 +62,8 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const Archive
     std::uint64_t media_left = data.size;
     for (const MediaAsset& asset : assets) {
         const ByteSpan bytes = data.slice(asset.offset, asset.size);
-        const bool icons = ends_with(asset.name, kHudIconsSuffix);
-        if (icons || ends_with(asset.name, kHudTypefaceSuffix)) {
+        const bool icons = asset.name.ends_with(kHudIconsSuffix);
+        if (icons || asset.name.ends_with(kHudTypefaceSuffix)) {
             if (asset.size > media_left) {
                 error = "Retail HUD media assets overlap";
                 return false;
@@ -77,7 +72,7 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const Archive
         }
         if (icons) {
             if (!read_icons(bytes, hud.icons, icon_bytes, error)) return in_global();
-        } else if (ends_with(asset.name, kHudTypefaceSuffix)) {
+        } else if (asset.name.ends_with(kHudTypefaceSuffix)) {
             if (!decode_gim(bytes, hud.typeface, &error)) return in_global();
             typeface_found = true;
         }

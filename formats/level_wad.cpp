@@ -18,11 +18,6 @@ constexpr std::uint64_t kGimMagicSize = 11;
 
 std::uint64_t round_up4(std::uint64_t v) { return (v + 3) & ~std::uint64_t{3}; }
 
-bool ends_with(const std::string& s, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 // The ".gim" file name in the 192 bytes before the picture; empty when none.
 std::string gim_file_name(ByteSpan payload, std::uint64_t start) {
     const std::uint64_t window = start >= kAssetHeader ? start - kAssetHeader : 0;
@@ -144,7 +139,7 @@ bool decode_level_wad(ByteSpan p, const WadHeader& header, LevelContent& out, st
             if (std::memcmp(p.data + t, "COL ", 4) == 0) {
                 std::string name = read_printable_name(p, t - 188, 96);
                 const std::uint64_t u = p.u32_at(t - 88);
-                if (name.size() >= 4 && ends_with(name, ".col") && name.find('\\') != std::string::npos && u >= 8 &&
+                if (name.size() >= 4 && name.ends_with(".col") && name.find('\\') != std::string::npos && u >= 8 &&
                     p.has_range(t, u, 1) && u <= o - t) {
                     out.collision_assets.push_back({std::move(name), p.u32_at(t - kAssetHeader), p.u32_at(t + 4),
                                                     static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(u)});

@@ -20,15 +20,11 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 std::string display_name(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (ends_with(lower(name), kModelSuffix)) name.resize(name.size() - kModelSuffix.size());
-    if (ends_with(lower(name), ".mb")) name.resize(name.size() - 3);
+    if (lower(name).ends_with(kModelSuffix)) name.resize(name.size() - kModelSuffix.size());
+    if (lower(name).ends_with(".mb")) name.resize(name.size() - 3);
     return name;
 }
 
@@ -49,13 +45,13 @@ std::vector<ModelAnimPair> list_animated_models(ByteSpan payload, const std::str
     std::unordered_map<std::string, const GdeEntry*> banks;
     for (const GdeEntry& a : assets) {
         std::string key = lower(a.path);
-        if (ends_with(key, kBankSuffix)) banks.emplace(std::move(key), &a);
+        if (key.ends_with(kBankSuffix)) banks.emplace(std::move(key), &a);
     }
 
     std::vector<ModelAnimPair> out;
     for (const GdeEntry& a : assets) {
         std::string key = lower(a.path);
-        if (!ends_with(key, kModelSuffix) || a.data.size < 8 || a.data.u32_at(0) != kGdeMagic ||
+        if (!key.ends_with(kModelSuffix) || a.data.size < 8 || a.data.u32_at(0) != kGdeMagic ||
             a.data.u32_at(4) != kGdeSkinned)
             continue;
         key.resize(key.size() - kModelSuffix.size());

@@ -26,7 +26,7 @@ struct Loaded {
     std::uint32_t count = 0;   // elements it was unpacked with
 };
 
-struct Strip {
+struct SkinnedStrip {
     std::uint32_t vertex_count = 0;
     std::uint32_t primitive = 0;
     Loaded attributes[kAttributeCount];
@@ -48,11 +48,11 @@ struct Decoder {
     std::uint64_t read_budget = 0;
     bool too_large = false;
 
-    bool emit(Strip& strip);
+    bool emit(SkinnedStrip& strip);
     bool packet(std::uint64_t offset, std::uint64_t length, std::string* error);
 };
 
-bool Decoder::emit(Strip& strip) {
+bool Decoder::emit(SkinnedStrip& strip) {
     for (const Loaded& a : strip.attributes)
         // Every attribute must have been unpacked for exactly this strip's vertices.
         if (!a.present || a.count != strip.vertex_count) return false;
@@ -105,7 +105,7 @@ bool Decoder::packet(std::uint64_t offset, std::uint64_t length, std::string* er
     if (length > read_budget) return decode_fail(error, kTooLarge);
     read_budget -= length;
     const std::uint64_t end = offset + length;
-    Strip strip;
+    SkinnedStrip strip;
     std::uint64_t p = offset;
     while (p < end) {
         if (end - p < 4) return decode_fail(error, "Truncated skin VIF");

@@ -10,6 +10,9 @@
 
 namespace pel {
 
+// The blanks that the standard conversions skip (isspace in the C locale).
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 std::int32_t text_stoi(std::string_view text, int base = 10);
 std::uint32_t text_stoul(std::string_view text, int base = 10);  // a leading '-' wraps, as strtoul does
 float text_stof(std::string_view text);

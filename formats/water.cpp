@@ -9,14 +9,11 @@
 namespace pel {
 namespace {
 
-constexpr std::uint64_t kClassRowSize = 68;
-constexpr std::uint64_t kInstanceSize = 128;
-constexpr std::uint64_t kVariantRowSize = 52;
 constexpr float kMaxPosition = 10000000.0f;
 constexpr float kMaxAmplitude = 100.0f;
 constexpr float kMaxSpeed = 100.0f;
 
-int find_model(const std::vector<GdeModel>& models, std::uint32_t id) {
+int model_index_or_none(const std::vector<GdeModel>& models, std::uint32_t id) {
     for (std::size_t i = 0; i < models.size(); ++i)
         if (models[i].id == id) return static_cast<int>(i);
     return -1;
@@ -38,9 +35,9 @@ void add_extra_placements(ByteSpan body, std::uint64_t row, const LevelClass& c,
     if (variants == 0) return;
     for (std::uint64_t j = 0; j < c.instance_count && c.first_instance + j < instances.size(); ++j) {
         const LevelInstance& inst = instances[c.first_instance + j];
-        const std::uint64_t vrow = variants + kVariantRowSize * (inst.variant & 0xFF);
-        if (!body.has_range(vrow, kVariantRowSize)) continue;
-        const int model = find_model(models, body.u32_at(vrow + 4));
+        const std::uint64_t vrow = variants + kBogVariantRowSize * (inst.variant & 0xFF);
+        if (!body.has_range(vrow, kBogVariantRowSize)) continue;
+        const int model = model_index_or_none(models, body.u32_at(vrow + 4));
         if (model < 0) continue;
         models[model].instances.push_back(inst.transform);
         ++placed_instances;
@@ -62,15 +59,15 @@ void set_up_ocean(ByteSpan body, std::uint64_t row, const std::array<float, 3>& 
                   WaterParams& water, std::vector<std::string>& warnings, const DistantLodDecoder& decode_distant_lod) {
     const std::uint64_t record = body.u32_at(row + 12);
     const std::uint64_t variants = body.u32_at(row + 4);
-    if (!body.has_range(record, kInstanceSize) || variants == 0) return;
-    const std::uint64_t vrow = variants + kVariantRowSize * body.u8_at(record + 68);
+    if (!body.has_range(record, kBogInstanceSize) || variants == 0) return;
+    const std::uint64_t vrow = variants + kBogVariantRowSize * body.u8_at(record + 68);
     const std::uint64_t props = body.u32_at(record + 84);
-    if (!body.has_range(vrow, kVariantRowSize) || props == 0 || !body.has_range(props, 8) ||
+    if (!body.has_range(vrow, kBogVariantRowSize) || props == 0 || !body.has_range(props, 8) ||
         body.u32_at(row + 44) < 8) {
         warnings.emplace_back("WaterWaves: invalid BOG model/properties");
         return;
     }
-    const int ocean = find_model(models, body.u32_at(vrow + 4));
+    const int ocean = model_index_or_none(models, body.u32_at(vrow + 4));
     if (ocean < 0) return;
     const float base = body.f32_at(record + 52);
     const float amplitude = body.f32_at(props);
@@ -117,7 +114,7 @@ void setup_water_waves(std::string_view level_name, ByteSpan bog, const std::vec
 
     for (std::size_t k = 0; k < classes.size(); ++k) {
         const LevelClass& c = classes[k];
-        const std::uint64_t row = dir + kClassRowSize * k;
+        const std::uint64_t row = dir + kBogClassRowSize * k;
         if (c.class_id == kExtraPlacementClassId) {
             add_extra_placements(body, row, c, instances, models, placed_instances);
         } else if (c.class_id == kSkySpinClassId && c.instance_count > 0) {

@@ -15,7 +15,6 @@
 namespace pel {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads values the way a text stream's >> does: blanks are skipped before each one.

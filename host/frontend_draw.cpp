@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "host/imgui_text.h"
 #include "input/pad_state.h"
 #include "session/game_session.h"
 
@@ -15,7 +16,6 @@ constexpr float kRowHeight = 38.0f;
 constexpr std::uint32_t kResolutions[][2] = {{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
 constexpr std::uint32_t kFrameCaps[] = {30, 60, 120, 144, 240};
 
-void text_line(const std::string& s) { ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size()); }
 void wrapped(const std::string& s) { ImGui::TextWrapped("%s", s.c_str()); }
 
 bool full_width_button(const char* label) { return ImGui::Button(label, ImVec2(-FLT_MIN, kRowHeight)); }

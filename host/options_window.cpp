@@ -8,13 +8,12 @@
 #include "camera/scene_camera.h"
 #include "session/whole_level_load.h"
 #include "session/pause_choices.h"
+#include "host/imgui_text.h"
 #include "host/window_loop.h"
 #include "level_loop/caption_window.h"
 
 namespace pel {
 namespace {
-
-void text_line(const std::string& s) { ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size()); }
 
 const char* water_state(const World& w) {
     if (w.underwater) return "Underwater";

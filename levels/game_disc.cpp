@@ -1,16 +1,9 @@
 #include "levels/game_disc.h"
 
+#include "formats/decode_error.h"
 #include "formats/name_hash.h"
 
 namespace pel {
-namespace {
-
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
-
-}  // namespace
 
 bool GameDisc::open(const std::string& image_path, std::string* error) {
     level = LevelData();

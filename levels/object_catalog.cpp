@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "formats/decode_error.h"
 #include "formats/gde.h"
 #include "formats/gde_scan.h"
 #include "formats/name_hash.h"
@@ -15,11 +16,6 @@ namespace pel {
 namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 // Asset id -> the first entry of that id over the shared archives.
 using Directory = std::map<std::uint32_t, GdeEntry>;

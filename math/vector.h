@@ -33,6 +33,13 @@ inline float horizontal_distance(const Float3& a, const Float3& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// v held to [0, 1]; NaN stays NaN.
+inline float clamp01(float v) {
+    if (v < 0.0f) return 0.0f;
+    if (v > 1.0f) return 1.0f;
+    return v;
+}
+
 inline constexpr Float3 kUnitY = {0.0f, 1.0f, 0.0f};
 inline constexpr Float3 kUnitZ = {0.0f, 0.0f, 1.0f};
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/col.h"
+#include "formats/name_hash.h"
 #include "formats/pose_math.h"
 #include "formats/property_block.h"
 #include "objects/object_class_handler.h"
@@ -76,5 +77,8 @@ struct LevelObject {
     void set_word_f32(std::size_t i, float v) { std::memcpy(&words[i], &v, 4); }
     std::int32_t word_i32(std::size_t i) const { return static_cast<std::int32_t>(words[i]); }
 };
+
+// The object is of the class of that name.
+inline bool is_class(const LevelObject& o, const char* name) { return o.class_id == hash_name(name); }
 
 }  // namespace pel

@@ -55,10 +55,6 @@ void cut_top_only(const ColModel& model, const Mat4& matrix, float height, ColMo
     }
 }
 
-void queue_sound(World& world, std::uint32_t id, std::uint8_t release = 0) {
-    world.audio_events.push_back({id, release, 0});
-}
-
 }  // namespace
 
 float ObjectWorld::next_random() {
@@ -176,7 +172,7 @@ void ObjectWorld::update_object(LevelObject& o, World& world, float dt) {
             if (world.health > 0 && distance(hero_point(hero_position), object_centre(o)) < 1.3f) {
                 o.visible = 0;
                 o.active = 0;
-                queue_sound(world, kSoundPickup);
+                world.push_sound(kSoundPickup);
                 if (o.kind == kObjectTitaniumBolt) {
                     ++titanium;
                 } else {
@@ -238,7 +234,7 @@ void ObjectWorld::break_crate(LevelObject& o, World& world, bool in_explosion) {
     o.solid = 0;
     o.active = 0;
     ++crates_broken;
-    if (!in_explosion) queue_sound(world, kSoundBreak);
+    if (!in_explosion) world.push_sound(kSoundBreak);
     switch (o.kind) {
         case kObjectCrate:
         case kObjectExplosiveCrate: {
@@ -287,7 +283,7 @@ void ObjectWorld::explode_crate(LevelObject& o, World& world) {
     const Float3 centre = object_centre(o);
     ++explosions;
     break_crate(o, world, true);
-    queue_sound(world, kSoundBreak);
+    world.push_sound(kSoundBreak);
     if (world.health > 0 && distance(hero_point(hero_position), centre) < 3.2f)
         world.damage_hero(2, centre, false);
     world.damage_enemies_near(centre, 3.5f, 4.0f);
@@ -424,7 +420,7 @@ void ObjectWorld::update_pickups(World& world, float dt) {
                 world.bolts = add_saturated(world.bolts, p.value);
                 bolts_collected = add_saturated(bolts_collected, p.value);
             }
-            if (p.sound != 0) queue_sound(world, p.sound);
+            if (p.sound != 0) world.push_sound(p.sound);
             p.age = 1e9f;
         }
     }

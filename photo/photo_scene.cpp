@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/decode_error.h"
 #include "formats/gde_scan.h"
 #include "formats/name_hash.h"
 #include "formats/wad.h"
@@ -20,11 +21,6 @@ constexpr float kMaxSpeed = 4.0f;
 // From these times of hero clips 12, 13 and 14 the wrench plays its clip 3.
 constexpr float kWrenchClipSwitch[3] = {0.4f, 0.0666667f, 0.2f};
 constexpr std::uint32_t kGlideClip = 11;
-
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 ByteSpan span_of(const std::vector<std::uint8_t>& bytes) { return {bytes.data(), bytes.size()}; }
 

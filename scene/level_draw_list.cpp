@@ -46,8 +46,6 @@ bool wants_blend(const GdeMesh& mesh, TextureAlpha& alpha) {
     return alpha.translucent(mesh.texture_index);
 }
 
-float ps2_scale(std::uint8_t byte) { return static_cast<float>(byte >> 1) / 128.0f; }
-
 // Vertex colour lit by a placement's ambient colour and its first three lights.
 void bake_light(const InstanceLights& lights, const Float3& normal, std::array<std::uint8_t, 4>& color) {
     if (normal[0] == 0.0f && normal[1] == 0.0f && normal[2] == 0.0f) return;

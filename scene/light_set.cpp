@@ -15,8 +15,6 @@ struct Candidate {
     float weight;
 };
 
-float ps2_scale(std::uint8_t byte) { return static_cast<float>(byte >> 1) / 128.0f; }
-
 }  // namespace
 
 LightSet compute_light_set(const LevelLights& lights, const Float3& point) {

@@ -34,4 +34,7 @@ inline std::uint8_t channel_byte(float v) {
     return static_cast<std::uint8_t>(v);
 }
 
+// A PS2 colour byte (128 is full) as a factor.
+inline float ps2_scale(std::uint8_t byte) { return static_cast<float>(byte >> 1) / 128.0f; }
+
 }  // namespace pel

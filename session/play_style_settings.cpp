@@ -5,13 +5,12 @@
 #include <limits>
 #include <system_error>
 
+#include "formats/text_number.h"
 #include "session/setting_text.h"
 #include "session/settings_file.h"
 
 namespace pel {
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // A whole float in the manner of strtof: false unless text is exactly one number.
 bool whole_float(std::string_view text, float& value) {

@@ -2,10 +2,11 @@
 
 #include <limits>
 
+#include "formats/text_number.h"
+
 namespace pel {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct Scanned {

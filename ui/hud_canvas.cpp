@@ -10,7 +10,6 @@
 namespace pel {
 namespace {
 
-constexpr std::uint32_t kWhite = 0xffffffffu;
 constexpr std::uint32_t kSkippedElement = 1179;
 constexpr float kFontTexels = 256.0f;
 constexpr float kTextScale = 0.75f;
@@ -27,7 +26,8 @@ HudCanvas make_canvas(const HudAssets& hud, const HudLayout* layout, float heigh
     return c;
 }
 
-float clamp01(float f) { return f > 1.0f ? 1.0f : (f > 0.0f ? f : 0.0f); }
+// f held to [0, 1]; NaN gives 0.
+float bar_fraction(float f) { return f > 1.0f ? 1.0f : (f > 0.0f ? f : 0.0f); }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ void HudCanvas::draw_glyphs(std::string_view text, float x, float y_top, float k
 
 void HudCanvas::draw_text(std::string_view text, float x, float y, bool right_aligned) const {
     const float start = right_aligned ? x - text_width(text, kTextScale) : x;
-    draw_glyphs(text, start, y - kHudGlyphHeight * kTextScale, kTextScale, kWhite);
+    draw_glyphs(text, start, y - kHudGlyphHeight * kTextScale, kTextScale, kTextWhite);
 }
 
 void HudCanvas::draw_text_scaled(std::string_view text, float x, float y, float k, std::uint32_t colour) const {
@@ -164,7 +164,7 @@ std::uint32_t HudCanvas::draw_wrapped_text(std::string_view text, float x0, floa
                 if (cut == std::string_view::npos) cut = paragraph.size();
             }
             if (lines >= skip) {
-                if (y + h <= y1) draw_text_scaled(paragraph.substr(0, cut), x0, y, k, kWhite);
+                if (y + h <= y1) draw_text_scaled(paragraph.substr(0, cut), x0, y, k, kTextWhite);
                 y += h;
             }
             ++lines;
@@ -204,7 +204,7 @@ void HudCanvas::draw_bar(std::uint32_t element, float fraction, std::uint32_t se
     fill_rect(x0 - 1.0f, y0 - 1.0f, x1 + 1.0f, y1 + 1.0f, 0xa0202020u);
     fill_rect(x0, y0, x1, y1, 0xff000000u);
     if (segments == 0) return;
-    const float f = clamp01(fraction);
+    const float f = bar_fraction(fraction);
     const float n = static_cast<float>(segments);
     for (std::uint32_t i = 0; i < segments; ++i) {
         const float c = std::min(f, static_cast<float>(i + 1) / n);

@@ -13,6 +13,7 @@ namespace pel {
 
 struct HudRef;
 
+inline constexpr std::uint32_t kTextWhite = 0xffffffffu;
 inline constexpr float kHudScreenWidth = 480.0f;
 inline constexpr float kHudScreenHeight = 272.0f;
 inline constexpr float kPauseScreenHeight = 326.0f;

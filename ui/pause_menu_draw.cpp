@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::uint32_t kDim = 0x96000000u;
 constexpr std::uint32_t kGold = 0xff09a5d0u;
-constexpr std::uint32_t kWhite = 0xffffffffu;
 constexpr std::uint32_t kDisabled = 0xaa9e968cu;
 constexpr std::uint32_t kTrack = 0xc8000000u;
 constexpr std::uint32_t kPanelTop = 0xbf7d6a4au;
@@ -74,7 +73,7 @@ void draw_right(const HudCanvas& c, std::string_view text, float right, float y,
 
 std::uint32_t row_colour(const PauseMenuItem& row, bool selected) {
     if (!row.enabled) return kDisabled;
-    return selected ? kGold : kWhite;
+    return selected ? kGold : kTextWhite;
 }
 
 // Rows first..end of a page that shows `visible` at once and scrolls with the selection.
@@ -96,14 +95,14 @@ void draw_header_footer(const HudCanvas& c, const PauseMenu& menu, const std::st
     const float bottom = camera ? 282.0f : 274.0f;
     c.draw_element(769, 240.0f, top);
     c.draw_element(1323, 240.0f, bottom);
-    draw_centred(c, title, 241.0f, top, 0.9f, 452.0f, kWhite);
-    draw_centred(c, hints.back, 56.0f, bottom, 0.6f, 84.0f, kWhite);
+    draw_centred(c, title, 241.0f, top, 0.9f, 452.0f, kTextWhite);
+    draw_centred(c, hints.back, 56.0f, bottom, 0.6f, 84.0f, kTextWhite);
     const char* action = layout == Layout::settings ? hints.toggle
                          : menu.page == PausePage::weapons ? hints.equip
                                                            : nullptr;
-    if (action != nullptr) c.draw_text_fit(action, 380.0f, bottom - 6.0f, 468.0f, bottom + 6.0f, 0.6f, kWhite);
+    if (action != nullptr) c.draw_text_fit(action, 380.0f, bottom - 6.0f, 468.0f, bottom + 6.0f, 0.6f, kTextWhite);
     if (layout == Layout::settings)
-        c.draw_text_fit(hints.change, 105.0f, bottom - 6.0f, 375.0f, bottom + 6.0f, 0.6f, kWhite);
+        c.draw_text_fit(hints.change, 105.0f, bottom - 6.0f, 375.0f, bottom + 6.0f, 0.6f, kTextWhite);
 }
 
 void draw_selection_page(const HudCanvas& c, const PauseMenu& menu, const std::vector<PauseMenuItem>& rows,
@@ -115,16 +114,16 @@ void draw_selection_page(const HudCanvas& c, const PauseMenu& menu, const std::v
         for (const std::uint32_t e : kSkinFrames) c.draw_resolved(e);
     else
         for (const std::uint32_t e : kListFrames) c.draw_resolved(e);
-    draw_centred(c, title, 241.0f, 19.0f, 0.9f, 452.0f, kWhite);
-    draw_centred(c, hints.back, 56.0f, 259.0f, 0.6f, 84.0f, kWhite);
+    draw_centred(c, title, 241.0f, 19.0f, 0.9f, 452.0f, kTextWhite);
+    draw_centred(c, hints.back, 56.0f, 259.0f, 0.6f, 84.0f, kTextWhite);
     const char* action = skins ? hints.wear : menu.page == PausePage::armor_sets ? hints.equip : hints.toggle;
-    draw_centred(c, action, 424.0f, 259.0f, 0.6f, 84.0f, kWhite);
+    draw_centred(c, action, 424.0f, 259.0f, 0.6f, 84.0f, kTextWhite);
 
     if (skins) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const PauseMenuItem& row = rows[i];
             const float y = 46.0f + 17.5f * static_cast<float>(i);
-            const std::uint32_t colour = i == menu.selection ? kGold : kWhite;
+            const std::uint32_t colour = i == menu.selection ? kGold : kTextWhite;
             if (row.marked) c.fill_rect(249.0f, y + 3.0f, 254.0f, y + 8.0f, kGold);
             c.draw_text_scaled(row.label, 259.0f, y, 0.7f, colour);
             if (!row.value.empty()) draw_right(c, row.value, 468.0f, y, 0.7f, colour);
@@ -132,7 +131,7 @@ void draw_selection_page(const HudCanvas& c, const PauseMenu& menu, const std::v
         if (menu.selection < rows.size()) {
             const PauseMenuItem& row = rows[menu.selection];
             draw_centred(c, row.label, 120.5f, 52.0f, 0.8f, 221.0f, kGold);
-            draw_centred(c, row.marked ? "Wearing" : "Not worn", 120.5f, 97.0f, 0.8f, 221.0f, kWhite);
+            draw_centred(c, row.marked ? "Wearing" : "Not worn", 120.5f, 97.0f, 0.8f, 221.0f, kTextWhite);
         }
         c.draw_wrapped_text(detail, 12.0f, 135.0f, 230.0f, 238.0f, 0.6f, 0);
         return;
@@ -219,13 +218,13 @@ void draw_general_page(const HudCanvas& c, const PauseMenu& menu, const std::vec
             const float value = row.slider_value > 1.0f ? 1.0f : (row.slider_value > 0.0f ? row.slider_value : 0.0f);
             c.fill_rect(v[0], cy - 3.0f, v[2], cy + 3.0f, kTrack);
             c.fill_rect(v[0] + 1.0f, cy - 2.0f, v[0] + 1.0f + (v[2] - v[0] - 2.0f) * value, cy + 2.0f,
-                        selected ? kGold : kWhite);
+                        selected ? kGold : kTextWhite);
         } else if (!row.value.empty()) {
             c.draw_text_fit(row.value, v[0], v[1], v[2], v[3], 0.9f, colour);
         }
     }
-    draw_centred(c, detail, 240.0f, 100.0f, 0.9f, 436.0f, kWhite);
-    if (layout != Layout::settings) draw_centred(c, hints.footer, 240.0f, 286.0f, 0.6f, 396.0f, kWhite);
+    draw_centred(c, detail, 240.0f, 100.0f, 0.9f, 436.0f, kTextWhite);
+    if (layout != Layout::settings) draw_centred(c, hints.footer, 240.0f, 286.0f, 0.6f, 396.0f, kTextWhite);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "formats/decode_error.h"
 #include "platform/file_read.h"
 
 namespace pel {
@@ -12,11 +13,6 @@ namespace {
 constexpr std::size_t kMaxFontBytes = 32u << 20;
 // The characters of the interface's own texts that the built-in font lacks.
 constexpr ImWchar kMergedRanges[] = {0x2014, 0x2014, 0};
-
-bool fail(std::string* error, std::string message) {
-    if (error != nullptr) *error = std::move(message);
-    return false;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "formats/armor_table.h"
+#include "math/vector.h"
 #include "world/world.h"
 
 namespace pel {
@@ -14,12 +15,6 @@ constexpr std::uint32_t kGloveSlot = 2;
 constexpr std::uint32_t kBootSlot = 4;
 
 float defence_of(const ArmorTable& table, std::uint32_t piece) { return table.defence[piece > 7 ? 7 : piece]; }
-
-float clamp01(float p) {
-    if (p < 0.0f) return 0.0f;
-    if (p > 1.0f) return 1.0f;
-    return p;  // NaN stays NaN only if the table holds NaN; callers treat it as a plain float
-}
 
 }  // namespace
 

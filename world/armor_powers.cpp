@@ -7,6 +7,7 @@
 
 #include "math/vector.h"
 #include "world/player_assets.h"
+#include "world/power_effects.h"
 #include "world/sound_ids.h"
 #include "world/world.h"
 
@@ -23,12 +24,6 @@ constexpr std::uint32_t kModelWave = 0x3795cb33;
 // (lateral, forward) points in front of the hero for the spike arc and the frost patches.
 constexpr float kArc[8][2] = {{-1.481f, 1.28f}, {-1.126f, 1.751f}, {-0.728f, 2.12f}, {-0.279f, 2.402f},
                               {0.279f, 2.402f},  {0.728f, 2.12f},   {1.126f, 1.751f}, {1.481f, 1.28f}};
-
-constexpr float kStatusTime = 1.5000001f;
-constexpr float kHotBurn = 39.999f;
-constexpr float kPoisonCap = 60.000004f;
-
-Float3 up(const Float3& p, float dy) { return {p[0], p[1] + dy, p[2]}; }
 
 }  // namespace
 
@@ -91,7 +86,7 @@ void World::trigger_armor_power() {
             const float dx = std::sin(h - w);
             const float dz = std::cos(h - w);
             const Float3 q{blow[0] + 0.75f * dx, blow[1], blow[2] + 0.75f * dz};
-            const RayHit hit = collision.ray_cast(up(q, 0.9f), up(q, -0.9f));
+            const RayHit hit = collision.ray_cast(raised(q, 0.9f), raised(q, -0.9f));
             if (!hit.hit) continue;
             const float r1 = next_unit();
             Shot& spike = add_power_effect(2, kModelSpike, hit.point, (27.0f + 5.0f * r1) / 30.0f);
@@ -147,8 +142,8 @@ void World::trigger_armor_power() {
         for (const auto& entry : kArc) {
             const Float3 p{hero[0] + entry[1] * std::sin(h) - entry[0] * std::cos(h), hero[1],
                            hero[2] + entry[0] * std::sin(h) + entry[1] * std::cos(h)};
-            const RayHit hit = collision.ray_cast(up(p, 0.9f), up(p, -0.9f));
-            if (!hit.hit || collision.ray_cast(up(hit.point, 0.5f), up(hero, 0.5f)).hit) continue;
+            const RayHit hit = collision.ray_cast(raised(p, 0.9f), raised(p, -0.9f));
+            if (!hit.hit || collision.ray_cast(raised(hit.point, 0.5f), raised(hero, 0.5f)).hit) continue;
             Shot& patch = add_power_effect(4, kModelFrost, hit.point, 3.5000002f);
             patch.radius = 0.1f;
             patch.max_radius = 0.4f + 0.1f * next_unit();
@@ -194,8 +189,8 @@ void World::armor_combo_effects(std::uint32_t step, float t0, float t1) {
             const float forward = entry[1] + 0.2f * std::sin(a);
             const Float3 p{position[0] + forward * sh - lateral * ch, position[1],
                            position[2] + lateral * sh + forward * ch};
-            const RayHit hit = collision.ray_cast(up(p, 0.9f), up(p, -0.9f));
-            if (!hit.hit || collision.ray_cast(up(hit.point, 0.5f), up(position, 0.5f)).hit) continue;
+            const RayHit hit = collision.ray_cast(raised(p, 0.9f), raised(p, -0.9f));
+            if (!hit.hit || collision.ray_cast(raised(hit.point, 0.5f), raised(position, 0.5f)).hit) continue;
             const Float3 H = hit.point;
             Shot& spike = add_power_effect(2, kModelSpike, H, 0.8333334f);
             spike.delay = 2.0f * static_cast<float>(u) / 30.0f;
@@ -212,7 +207,7 @@ void World::armor_combo_effects(std::uint32_t step, float t0, float t1) {
     } else if (set == 8) {
         Shot wave;
         wave.kind = 8;
-        wave.position = wave.previous = up(position, 0.9f);
+        wave.position = wave.previous = raised(position, 0.9f);
         wave.velocity = {12.0f * sh, 0.0f, 12.0f * ch};
         wave.life = 1.0f;
         wave.damage = 200.0f;
@@ -230,7 +225,7 @@ void World::armor_throw_effect() {
     throw_effect_count += 1;
     if (throw_effect_count % 3 != 0) return;
     particles.spawn(wrench_position, Float3{0.0f, -1.0f, 0.0f}, 0.2f, 0.4f, 0xc030ff70);
-    const RayHit hit = collision.ray_cast(up(wrench_position, 0.3f), up(wrench_position, -50.0f));
+    const RayHit hit = collision.ray_cast(raised(wrench_position, 0.3f), raised(wrench_position, -50.0f));
     if (!hit.hit) return;
     add_ground_wave(hit.point, 0);
     powers += 1;
@@ -238,7 +233,7 @@ void World::armor_throw_effect() {
 
 float World::armor_hit_effect(std::size_t index, float damage) {
     if (index >= enemies.size()) return damage;
-    const Float3 at = up(enemies[index].position, 0.6f);
+    const Float3 at = raised(enemies[index].position, 0.6f);
     switch (armor_set()) {
     case 1: {
         Enemy& e = enemies[index];
@@ -349,7 +344,7 @@ void World::update_status_effects(float dt) {
         charge = c - 1.0f;
         const float ticks = c > 10.0005f ? 9.0f : (c > 4.9995f ? 18.0f : 48.0f);
         pulse_timer = ticks * 0.033333335f;
-        particles.burst(up(position, 0.7f), 0.9f, 0xff4040ff, 6, 0.0f);
+        particles.burst(raised(position, 0.7f), 0.9f, 0xff4040ff, 6, 0.0f);
         return;
     }
     charged = 0;

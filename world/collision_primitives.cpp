@@ -19,8 +19,6 @@ D3 cross(const D3& a, const D3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - 
 
 constexpr double kFloatMax = 3.4028234663852886e38;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
 }  // namespace
 
 // Computed in double: in single precision the rounding of a tilted triangle's edges leaves

@@ -4,6 +4,7 @@
 #include "formats/property_block.h"
 #include "levels/level_data.h"
 #include "levels/object_catalog.h"
+#include "world/collision_mesh.h"
 #include "world/player_assets.h"
 #include "world/world.h"
 
@@ -21,12 +22,11 @@ constexpr float kStrikeMargin = 0.25f;
 constexpr float kAttackCooldown = 0.6f;
 constexpr float kShotSpeed = 12.0f;
 constexpr float kShotLife = 3.0f;
-constexpr float kGravity = 22.0f;
+constexpr float kEnemyGravity = 22.0f;
 constexpr float kCapsuleRadius = 0.23f;
 constexpr float kCapsuleHeight = 1.15f;
 constexpr float kProbeAbove = 0.65f;
 constexpr float kProbeBelow = 1.5f;
-constexpr float kWalkable = 0.55f;
 constexpr float kWaterMargin = 0.3f;
 
 float clip_duration(const AnimClip* clip) { return clip ? clip->duration : 0.0f; }
@@ -139,11 +139,11 @@ void chase_hero(World& w, Enemy& e, const EnemyType& type, const AnimClip* clip,
             e.velocity = {};
         } else {
             const RayHit ahead = ground_probe(w.collision, {e.position[0] + sx, e.position[1], e.position[2] + sz});
-            if (ahead.hit && ahead.normal[1] > kWalkable &&
+            if (ahead.hit && ahead.normal[1] > kWalkableNormalY &&
                 (w.has_water == 0 || ahead.point[1] > w.water_surface - kWaterMargin)) {
                 e.velocity[0] = ux * type.speed;
                 e.velocity[2] = uz * type.speed;
-                e.velocity[1] -= kGravity * dt;
+                e.velocity[1] -= kEnemyGravity * dt;
                 bool grounded_now = e.grounded != 0;
                 w.collision.move_with_step_up(e.position, e.velocity, dt, grounded_now, kCapsuleRadius, kCapsuleHeight);
                 e.grounded = grounded_now ? 1 : 0;
@@ -266,7 +266,7 @@ void World::spawn_enemies(const LevelData& level_data, const ActorAssets& actors
 
         const RayHit hit = collision.ray_cast({e.position[0], e.position[1] + 1.0f, e.position[2]},
                                               {e.position[0], e.position[1] - 4.0f, e.position[2]});
-        if (hit.hit && hit.normal[1] > kWalkable) {
+        if (hit.hit && hit.normal[1] > kWalkableNormalY) {
             e.position[1] = e.previous_position[1] = e.home[1] = hit.point[1] + 0.005f;
             e.grounded = 1;
         }

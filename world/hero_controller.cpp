@@ -4,6 +4,7 @@
 
 #include "input/pad_state.h"
 #include "math/vector.h"
+#include "world/weapons.h"
 #include "world/world.h"
 
 namespace pel {
@@ -21,7 +22,7 @@ constexpr float kHighJump = 17.872341f;
 constexpr float kLongJumpUp = 2.4000003f;
 constexpr float kLongJumpForward = 13.499999f;
 constexpr float kWaterJumpOut = 7.5f;
-constexpr float kGravity = 22.0f;
+constexpr float kHeroGravity = 22.0f;
 constexpr float kLowGravity = 7.2000003f;
 constexpr float kHighJumpSubstepGravity = 45.631508f;
 constexpr float kSubstepFallLimit = -22.8f;
@@ -29,7 +30,6 @@ constexpr float kGlideGravity = 5.0f;
 constexpr float kGlideFallLimit = -2.2f;
 constexpr float kLaunchTurnRate = 1.0471976f;
 
-constexpr float kThrowWindUp = 1.1666666f;
 
 // The stick turned by the camera: its length and the move direction on the ground.
 struct StickMove {
@@ -48,7 +48,7 @@ void move_with_collision(World& w, float step) {
 
 bool attack_busy(const World& w) {
     return w.combo_time >= 0.0f || w.slam_phase != SlamPhase::none ||
-           (w.throw_time >= 0.0f && w.throw_time < kThrowWindUp);
+           (w.throw_time >= 0.0f && w.throw_time < kWrenchThrowWindUp);
 }
 
 // Deep water starts the swim; shallow water the wade.
@@ -193,7 +193,7 @@ void move_hero(World& w, const HeroControl& control, bool busy, float dt) {
         w.velocity[1] -= kGlideGravity * dt;
         w.velocity[1] = std::max(w.velocity[1], kGlideFallLimit);
     } else {
-        w.velocity[1] -= dt * (w.low_gravity ? kLowGravity : kGravity);
+        w.velocity[1] -= dt * (w.low_gravity ? kLowGravity : kHeroGravity);
     }
 
     if (w.jump_kind == 0) move_with_collision(w, dt);

@@ -4,6 +4,7 @@
 
 #include "levels/level_data.h"
 #include "math/vector.h"
+#include "world/collision_mesh.h"
 #include "world/player_assets.h"
 #include "world/world.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr std::uint32_t kStartClass = 0x36919224;
 constexpr std::uint32_t kCheckpointClass = 0x9f887978;
 constexpr std::uint32_t kFallbackClass = 0xba827ca5;
-constexpr float kWalkable = 0.55f;
 
 
 Float3 translation_of(const LevelInstance& instance) {
@@ -159,7 +159,7 @@ bool World::reset_and_place_hero(const LevelData& level_data, std::string& error
         position = translation_of(start);
         heading = heading_of(start);
         ground = ground_below(collision, position);
-        placed = ground.hit && ground.normal[1] >= kWalkable;
+        placed = ground.hit && ground.normal[1] >= kWalkableNormalY;
         break;
     }
 
@@ -170,7 +170,7 @@ bool World::reset_and_place_hero(const LevelData& level_data, std::string& error
             const Float3 p = translation_of(instance);
             if (!is_finite(p)) continue;
             const RayHit hit = ground_below(collision, p);
-            if (hit.hit && hit.normal[1] > kWalkable) {
+            if (hit.hit && hit.normal[1] > kWalkableNormalY) {
                 ground = hit;
                 heading = heading_of(instance);
                 placed = true;
@@ -200,7 +200,7 @@ bool World::reset_and_place_hero(const LevelData& level_data, std::string& error
             if (placed && !(q < best)) continue;
             if (!placed && !std::isfinite(q)) continue;
             const RayHit hit = collision.ray_cast({g[0], g[1] + 2.0f, g[2]}, {g[0], g[1] - 0.1f, g[2]});
-            if (hit.hit && hit.normal[1] > kWalkable) {
+            if (hit.hit && hit.normal[1] > kWalkableNormalY) {
                 ground = hit;
                 best = q;
                 placed = true;

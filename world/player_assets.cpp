@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/decode_error.h"
 #include "formats/gde_scan.h"
 #include "formats/name_hash.h"
 #include "formats/pakk.h"
@@ -9,11 +10,6 @@
 
 namespace pel {
 namespace {
-
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 // Appends what names the failing asset to a decoder's message.
 bool add_context(std::string* error, const std::string& context) {

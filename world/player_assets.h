@@ -3,6 +3,7 @@
 // model and clips, the four attachments, their textures, the weapon-effect
 // table and the hero skin in use; and the current level's actor assets.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@
 #include "world/weapon_effects.h"
 
 namespace pel {
+
+// The bone of the hero's skeleton that holds the wrench.
+inline constexpr std::size_t kHeroHandBone = 56;
 
 // Defined by the layers above the world; held by pointer here.
 struct MechanismModel;

@@ -16,13 +16,7 @@
 
 namespace pel {
 namespace {
-constexpr float kStatusTime = 1.5000001f;
-constexpr float kHotBurn = 39.999f;
-constexpr float kPoisonCap = 60.000004f;
-
 constexpr std::uint32_t kSoundShockRings[3] = {0x2aa7a6d0, 0xc565cdee, 0x27b9d697};
-
-Float3 up(const Float3& p, float dy) { return {p[0], p[1] + dy, p[2]}; }
 
 // True when the whole multiples of `per_second` in the age changed this tick.
 bool crossed(float age, float dt, float per_second) {
@@ -140,13 +134,13 @@ bool update_spike(World& w, const Shot& s, bool ended, float dt) {
         for (std::size_t i = 0; i < w.enemies.size(); ++i)
             if (w.enemy_in_reach(i, point, 0.117f * s.radius)) w.drain_enemy_health(i, dt * s.damage * 30.0f);
     }
-    if (ended) w.particles.burst(up(s.position, 0.5f), 0.9f, 0xffffc0e0, 10, 0.0f);
+    if (ended) w.particles.burst(raised(s.position, 0.5f), 0.9f, 0xffffc0e0, 10, 0.0f);
     return ended;
 }
 
 // The bubble swallows up to three hostile projectiles a tick and pops on an enemy or the hero.
 bool update_bubble(World& w, const Shot& s, bool ended) {
-    const Float3 middle = up(s.position, s.radius / 2.0f);
+    const Float3 middle = raised(s.position, s.radius / 2.0f);
     std::uint32_t swallowed = 0;
     for (Projectile& p : w.projectiles) {
         if (swallowed == 3) break;
@@ -158,7 +152,7 @@ bool update_bubble(World& w, const Shot& s, bool ended) {
     }
     bool popped = ended;
     for (std::size_t i = 0; i < w.enemies.size() && !popped; ++i) popped = w.enemy_in_reach(i, middle, 0.25f);
-    if (!popped && s.age > 0.5f) popped = length(sub(up(w.position, 0.65f), middle)) <= 1.1f;
+    if (!popped && s.age > 0.5f) popped = length(sub(raised(w.position, 0.65f), middle)) <= 1.1f;
     if (!popped) return false;
     w.particles.burst(middle, 1.5f, 0xffffe0c0, 24, 0.0f);
     w.push_sound(kSoundBubblePop);
@@ -172,13 +166,13 @@ bool update_frost_patch(World& w, const Shot& s, bool ended) {
         w.powers += 1;
     }
     const bool done = ended || (s.age > 0.5f && length(sub(w.position, s.position)) <= 0.7f);
-    if (done) w.particles.burst(up(s.position, 0.6f), 1.2f, 0xffffe8c0, 14, 0.0f);
+    if (done) w.particles.burst(raised(s.position, 0.6f), 1.2f, 0xffffe8c0, 14, 0.0f);
     return done;
 }
 
 bool update_blast_mine(World& w, const Shot& s, bool ended) {
     if (!ended) return false;
-    w.particles.burst(up(s.position, 0.2f), 2.5f, 0xff40a0ff, 28, 0.0f);
+    w.particles.burst(raised(s.position, 0.2f), 2.5f, 0xff40a0ff, 28, 0.0f);
     w.push_sound(kSoundMine);
     w.explosions += 1;
     for (std::size_t i = 0; i < w.enemies.size(); ++i) {
@@ -200,7 +194,7 @@ bool update_totem(World& w, Shot& s, bool ended, float dt) {
     s.spin -= dt;
     if (s.spin > 0.0f) return ended;
     s.spin = 1.5000001f;
-    const Float3 q = up(s.position, 0.2f);
+    const Float3 q = raised(s.position, 0.2f);
     std::uint8_t ring_type = 8;
     std::uint32_t sound = kSoundPoison;
     if (s.weapon == 0) {
@@ -309,7 +303,7 @@ void draw_power_effect(const World&, const PlayerAssets& player, const Shot& sho
         return catalog != nullptr && draw_power_model(m, catalog->models, shot, p, list, f, scale, pitch);
     };
     auto ground = [&](float lift, float peak, std::uint32_t rgb) {
-        draw_ground_glow(fx, up(p, lift), shot.radius, glow_alpha(peak, f) | rgb, list);
+        draw_ground_glow(fx, raised(p, lift), shot.radius, glow_alpha(peak, f) | rgb, list);
     };
     if (shot.kind == 8) {
         draw_glow_sprite(fx, p, eye, 0.7f, 0xff40a0ff, list);
@@ -320,19 +314,19 @@ void draw_power_effect(const World&, const PlayerAssets& player, const Shot& sho
     switch (shot.state) {
     case 1: ground(0.06f, 176.0f, 0x30ff60); break;
     case 2:
-        if (!model(r, std::atan2(shot.velocity[0], 4.2f))) draw_glow_sprite(fx, up(p, 0.4f * r), eye, 0.35f * r, 0xffffc0e0, list);
+        if (!model(r, std::atan2(shot.velocity[0], 4.2f))) draw_glow_sprite(fx, raised(p, 0.4f * r), eye, 0.35f * r, 0xffffc0e0, list);
         break;
     case 3:
-        if (!model(r, 0.0f)) draw_glow_sprite(fx, up(p, 0.5f * r), eye, 0.4f * r, 0xffffe0c0, list);
+        if (!model(r, 0.0f)) draw_glow_sprite(fx, raised(p, 0.5f * r), eye, 0.4f * r, 0xffffe0c0, list);
         break;
     case 4:
-        if (!model(r, 0.0f)) draw_glow_sprite(fx, up(p, 0.6f), eye, 0.6f, 0xc0fff0c8, list);
+        if (!model(r, 0.0f)) draw_glow_sprite(fx, raised(p, 0.6f), eye, 0.6f, 0xc0fff0c8, list);
         break;
     case 5:
-        if (!model(r, 0.0f)) draw_glow_sprite(fx, up(p, 0.5f * r), eye, r, 0xc030c0ff, list);
+        if (!model(r, 0.0f)) draw_glow_sprite(fx, raised(p, 0.5f * r), eye, r, 0xc030c0ff, list);
         break;
     case 6:
-        if (!model(1.0f, 0.0f)) draw_glow_sprite(fx, up(p, 0.4f), eye, 0.35f, 0xffa0ffa0, list);
+        if (!model(1.0f, 0.0f)) draw_glow_sprite(fx, raised(p, 0.4f), eye, 0.35f, 0xffa0ffa0, list);
         break;
     case 7: ground(0.08f, 144.0f, 0x2080ff); break;
     case 8: ground(0.08f, 144.0f, 0x30ff60); break;

@@ -20,4 +20,12 @@ void draw_power_effect(const World& world, const PlayerAssets& player, const Sho
 bool draw_power_model(std::int32_t m, const std::vector<ObjectModel>& models, const Shot& shot, const Float3& p,
                       DrawList& list, float fade, float scale, float pitch);
 
+// The status effects of the armour powers.
+inline constexpr float kStatusTime = 1.5000001f;
+inline constexpr float kHotBurn = 39.999f;
+inline constexpr float kPoisonCap = 60.000004f;
+
+// p raised by dy.
+inline Float3 raised(const Float3& p, float dy) { return {p[0], p[1] + dy, p[2]}; }
+
 }  // namespace pel

@@ -17,8 +17,6 @@
 namespace pel {
 namespace {
 
-float unit_random(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
-
 // int() of a tick-scaled age without converting a huge or non-finite value.
 std::int64_t whole(float v) {
     if (!std::isfinite(v) || std::fabs(v) > 1e15f) return 0;

@@ -1,3 +1,4 @@
+#include "formats/decode_error.h"
 #include "world/weapon_effects.h"
 
 #include <algorithm>
@@ -5,11 +6,6 @@
 
 namespace pel {
 namespace {
-
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 // Byte offsets of a template's seven floats and its colour, and its count.
 struct TemplateLayout {

@@ -18,8 +18,6 @@ constexpr float kFireRequestWindow = 0.35f;
 
 constexpr float kKill = 1000000.0f;
 
-float unit_random(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
-
 // One press shot of the table: cooldown, pose and sound.
 struct PressShot {
     float cooldown;

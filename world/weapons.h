@@ -21,4 +21,10 @@ float throw_ease(float t);
 // The model matrix of an actor at position facing heading.
 Mat4 actor_matrix(float heading, const Float3& position);
 
+// The top 24 bits of a random word as a fraction in [0, 1).
+inline float unit_random(std::uint32_t r) { return static_cast<float>(r >> 8) * (1.0f / 16777216.0f); }
+
+// The wrench throw's wind-up, in seconds of its clip.
+inline constexpr float kWrenchThrowWindUp = 1.1666666f;
+
 }  // namespace pel

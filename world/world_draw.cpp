@@ -16,7 +16,6 @@
 namespace pel {
 namespace {
 constexpr float kEnemyDrawRange2 = 4900.0f;  // 70 units
-constexpr std::size_t kHandBone = 56;
 constexpr std::size_t kBackBone = 5;
 constexpr std::size_t kBoneIds = 128;
 // From this time of each combo swing the wrench plays its own clip 3.
@@ -200,8 +199,8 @@ void draw_hero_body(const World& w, const PlayerAssets& assets, const HeroTimes&
 
     const bool wrench_state = one_of(state, {10, 11, 12, 19, 20, 22});
     const bool in_hand = !w.swimming && state != kMoveDeath && !(w.wrench_out && wrench_state);
-    if (in_hand && kHandBone < s.hero_bones.size()) {
-        const Mat4 hand = s.hero_bones[kHandBone];
+    if (in_hand && kHeroHandBone < s.hero_bones.size()) {
+        const Mat4 hand = s.hero_bones[kHeroHandBone];
         if (wrench_state)
             draw_held_wrench(w, assets, t, hand, list, s);
         else

@@ -14,12 +14,10 @@
 namespace pel {
 namespace {
 
-constexpr float kThrowWindUp = 1.1666666f;
 constexpr float kThrowCatch = 2.3333333f;
 constexpr float kThrowRelease = 1.1f;
 constexpr float kThrowCatchJump = 2.6666667f;
 constexpr float kSlamRise = 0.23333335f;
-constexpr std::size_t kHandBone = 56;
 constexpr Float3 kWrenchHead{-0.15374f, 0.03216f, -0.15372f};
 
 struct ComboRow {
@@ -234,13 +232,13 @@ void World::update_wrench_clocks(const PadEdges& pad, float camera_yaw, float dt
     const bool was_out = wrench_out != 0;
     if (throw_time >= 0.0f) {
         const float T = throw_time;
-        const float rate = T < kThrowWindUp ? 2.3f : (T < kThrowCatch ? 0.2f : 1.0f);
+        const float rate = T < kWrenchThrowWindUp ? 2.3f : (T < kThrowCatch ? 0.2f : 1.0f);
         const float g = rate * dt;
         queue_clip_events(55, T, T + g);
         throw_time = T + g;
         if (throw_time >= kThrowRelease && wrench_released == 0) release_wrench();
         const Stick stick = stick_of(pad, camera_yaw);
-        if (throw_time >= throw_clip_duration || (throw_time >= kThrowWindUp && stick.m > 0.05f)) throw_time = -1.0f;
+        if (throw_time >= throw_clip_duration || (throw_time >= kWrenchThrowWindUp && stick.m > 0.05f)) throw_time = -1.0f;
     }
     if (was_out) update_thrown_wrench(dt);
 
@@ -267,13 +265,13 @@ void World::release_wrench() {
     previous_wrench_spin = 0.0f;
     throw_heading = heading;
     throw_origin = add(position, Float3{0.0f, 0.3f, 0.0f});
-    if (hero_model != nullptr && hero_clips != nullptr && hero_model->bones.size() > kHandBone &&
+    if (hero_model != nullptr && hero_clips != nullptr && hero_model->bones.size() > kHeroHandBone &&
         hero_clips->size() > 55) {
         WrenchScratch& s = scratch();
         sample_skeleton_clip(hero_model->bones, &(*hero_clips)[55], throw_time, false, s.pose);
         skeleton_pose_matrices(hero_model->bones, s.pose, s.world, s.skin);
-        if (s.world.size() > kHandBone) {
-            const Mat4& hand = s.world[kHandBone];
+        if (s.world.size() > kHeroHandBone) {
+            const Mat4& hand = s.world[kHeroHandBone];
             throw_origin = transform_point(Float3{hand[12], hand[13], hand[14]}, actor_matrix(heading, position));
         }
     }
@@ -297,8 +295,8 @@ void World::resolve_wrench_hits() {
     if (assets != nullptr && !pose.empty() && assets->wrench_model.bones.size() > 9) {
         WrenchScratch& s = scratch();
         skeleton_pose_matrices(assets->hero_model.bones, pose, s.world, s.skin);
-        if (s.world.size() <= kHandBone) return;
-        const Mat4 hand = multiply_mat4(s.world[kHandBone], actor_matrix(heading, position));
+        if (s.world.size() <= kHeroHandBone) return;
+        const Mat4 hand = multiply_mat4(s.world[kHeroHandBone], actor_matrix(heading, position));
         const AnimBank& clips = assets->wrench_clips;
         const ComboRow& row = kCombo[std::min<std::uint32_t>(combo_step, 2)];
         std::size_t clip = 0;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kLoadButtons = kPadA | kPadB;  // jump or fire
 
-constexpr std::uint8_t kIdle = 0;
+constexpr std::uint8_t kFlingerIdle = 0;
 constexpr std::uint8_t kAiming = 2;
 constexpr std::uint8_t kLoaded = 4;
 constexpr std::uint8_t kCountdown = 5;
@@ -25,9 +25,6 @@ constexpr float kLoadCosine = 0.92718f;
 constexpr std::uint32_t kBeamColour = 0xc0ffe060u;
 constexpr std::uint32_t kLandingColour = 0xc060e0ffu;
 
-const std::uint32_t kBotClass = hash_name("GorbuBot");
-
-void sound(World& world, std::uint32_t id) { world.audio_events.push_back({id, 0, 0}); }
 
 Float3 add(const Float3& a, float x, float y, float z) { return {a[0] + x, a[1] + y, a[2] + z}; }
 
@@ -118,7 +115,7 @@ void fling(LevelObject& o, LevelObject& bot, World& world, const Float3& start, 
         bot.set_word_f32(kBotVelocity + k, v[k]);
     }
     bot.set_word_f32(kBotTimer, 0.0f);
-    sound(world, kSoundFling);
+    world.push_sound(kSoundFling);
     o.words[kFlingerLoadedBot] = 0;
     ++o.words[kFlingerThrows];
     o.state = kAiming;
@@ -137,7 +134,7 @@ void idle(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f) {
     o.set_word_f32(kFlingerForce, 2.0f);
     o.words[kFlingerLoadedBot] = 0;
     world.start_scripted_animation(kMoveScriptedUse, 0);
-    sound(world, kSoundStepIn);
+    world.push_sound(kSoundStepIn);
 }
 
 void aim(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f, float dt) {
@@ -165,7 +162,7 @@ void aim(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f, fl
         bot->state = kBotLoaded;
         o.words[kFlingerLoadedBot] = bot->uid;
         o.state = kLoaded;
-        sound(world, kSoundLoad);
+        world.push_sound(kSoundLoad);
         return;
     }
 
@@ -197,7 +194,7 @@ void aim(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f, fl
 }  // namespace
 
 void bot_flinger_init(ObjectWorld&, LevelObject& o, World&) {
-    o.state = kIdle;
+    o.state = kFlingerIdle;
     o.set_word_f32(kFlingerFacing, std::atan2(o.spawn_matrix[8], o.spawn_matrix[10]));
     o.set_word_f32(kFlingerForce, 2.0f);
     o.words[kFlingerLoadedBot] = 0;
@@ -233,9 +230,9 @@ void flinger_launch(ObjectWorld& objects, LevelObject& o, World& world) {
         bot->set_word_f32(kBotTimer, 0.0f);
     }
     o.words[kFlingerLoadedBot] = 0;
-    o.state = kIdle;
+    o.state = kFlingerIdle;
     world.end_scripted_animation({0.0f, 0.0f, 0.0f});
-    sound(world, kSoundStepOut);
+    world.push_sound(kSoundStepOut);
 }
 
 }  // namespace pel

@@ -151,13 +151,13 @@ void wave_update(ObjectWorld& w, LevelObject& o, World& world, float dt) {
 
 // EnemyController -------------------------------------------------------------
 
-void controller_init(ObjectWorld& w, LevelObject& o, World& world) {
+void enemy_controller_init(ObjectWorld& w, LevelObject& o, World& world) {
     gather_linked_enemies(w, o, world);
     o.words[kCounter] = 0;
     o.words[kInside] = 1;
 }
 
-void controller_update(ObjectWorld& w, LevelObject& o, World& world, float) {
+void enemy_controller_update(ObjectWorld& w, LevelObject& o, World& world, float) {
     if (hero_inside(w, o, "destroyTrigger")) {
         for (std::uint32_t uid : o.members) {
             if (Enemy* e = w.find_enemy(world, uid)) {
@@ -412,7 +412,7 @@ void player_change_update(ObjectWorld& w, LevelObject& o, World& world, float dt
 
 constexpr ObjectClassHandler kCommonHandlers[] = {
     {"EnemyWave", wave_init, wave_update, 0},
-    {"EnemyController", controller_init, controller_update, 0},
+    {"EnemyController", enemy_controller_init, enemy_controller_update, 0},
     {"MobyGroup", nullptr, group_update, 0},
     {"MovedObject", nullptr, moved_update, 1},
     {"DeathTrigger", nullptr, death_update, 0},

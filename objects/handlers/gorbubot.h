@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/name_hash.h"
 #include "objects/object_world.h"
 
 namespace pel {
+
+// The robots' class.
+inline const std::uint32_t kBotClass = hash_name("GorbuBot");
 
 // GorbuBot states.
 inline constexpr std::uint8_t kBotHidden = 0;

@@ -19,7 +19,6 @@ constexpr std::size_t kTrailSearch = 400;
 constexpr float kSideCos = 0.57357645f;
 constexpr float kSideSin = 0.81915206f;
 
-const std::uint32_t kBotClass = hash_name("GorbuBot");
 const std::uint32_t kPortClass = hash_name("GorbuBotPort");
 const std::uint32_t kEnterCutsceneClass = hash_name("GBEnterCutscene");
 const std::uint32_t kSadPlaceClass = hash_name("GBSadPlace");
@@ -41,7 +40,7 @@ bool bot_debug() {
     return on;
 }
 
-void sound(World& world, std::uint32_t id, std::int32_t parameter = 0) {
+void bot_sound(World& world, std::uint32_t id, std::int32_t parameter = 0) {
     world.audio_events.push_back({id, 0, parameter});
 }
 
@@ -252,7 +251,7 @@ void reappear(ObjectWorld& objects, World& world, LevelObject& bot, const LevelO
             }
         }
     }
-    sound(world, kSoundReappears);
+    bot_sound(world, kSoundReappears);
     bot.words[kBotFate] = 0;
     bot.set_word_f32(kBotTimer, 0.0f);
     bot.visible = 1;
@@ -271,7 +270,7 @@ void fly(ObjectWorld& objects, World& world, LevelObject& bot, const Float3& p, 
         bot.state = kBotHidden;
         bot.words[kBotFate] = 2;
         bot.set_word_f32(kBotTimer, 0.0f);
-        sound(world, kSoundLost);
+        bot_sound(world, kSoundLost);
         return;
     }
     Float3 v = velocity_of(bot);
@@ -309,7 +308,7 @@ void enter_port(ObjectWorld& objects, World& world, LevelObject& bot, LevelObjec
     const Float3 to{goal[0] - p[0], goal[1] - p[1], goal[2] - p[2]};
     const float d = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
     if (d < 0.15f) {
-        sound(world, kSoundIntoPort);
+        bot_sound(world, kSoundIntoPort);
         port->words[kPortBotsNeeded] = static_cast<std::uint32_t>(port->word_i32(kPortBotsNeeded) - 1);
         world.particles.burst(q, 0.8f, 0xffffb040u, 10, 0.0f);
         clear_port_lock(controller, bot);
@@ -327,7 +326,7 @@ void enter_port(ObjectWorld& objects, World& world, LevelObject& bot, LevelObjec
 
 // GorbuBotController -----------------------------------------------------------
 
-void controller_init(ObjectWorld& objects, LevelObject& o, World&) {
+void bot_controller_init(ObjectWorld& objects, LevelObject& o, World&) {
     o.state = 0;
     o.words[kControllerCommand] = kCommandFollow;
     o.words[kControllerSerial] = 0;
@@ -341,7 +340,7 @@ void controller_init(ObjectWorld& objects, LevelObject& o, World&) {
     }
 }
 
-void controller_update(ObjectWorld& objects, LevelObject& o, World& world, float) {
+void bot_controller_update(ObjectWorld& objects, LevelObject& o, World& world, float) {
     if (!world.gorbu_mode || world.health == 0) return;
     if (!in_scripted_state(world)) record_hero_trail(objects, world);
     if (o.state == 0) {
@@ -357,7 +356,7 @@ void controller_update(ObjectWorld& objects, LevelObject& o, World& world, float
         o.words[kControllerCommand] = static_cast<std::uint32_t>(c.command);
         ++o.words[kControllerSerial];
         objects.message = c.message;
-        sound(world, kSoundCommand, c.command);
+        bot_sound(world, kSoundCommand, c.command);
     }
 }
 
@@ -407,7 +406,7 @@ void house_init(ObjectWorld&, LevelObject& o, World&) {
 void house_update(ObjectWorld& objects, LevelObject& o, World& world, float) {
     if (!objects.hit_of(o)) return;
     world.particles.burst(objects.object_centre(o), 1.1f, 0xff60b0d0u, 12, 0.0f);
-    sound(world, kSoundHouseBroken);
+    bot_sound(world, kSoundHouseBroken);
     LevelObject* bot = objects.find_object(o.properties.get_int("bot"));
     if (bot && bot->state == kBotHidden && bot->words[kBotFate] == 0) {
         bot->visible = 1;
@@ -440,7 +439,7 @@ void port_update(ObjectWorld& objects, LevelObject& o, World&, float) {
 }
 
 constexpr ObjectClassHandler kGorbuBotHandlers[] = {
-    {"GorbuBotController", controller_init, controller_update, 0},
+    {"GorbuBotController", bot_controller_init, bot_controller_update, 0},
     {"GorbuBot", bot_init, bot_update, 1},
     {"GorbuBotHouse", house_init, house_update, 1},
     {"GorbuBotPort", port_init, port_update, 1},

@@ -25,8 +25,6 @@ const char* const kNoDuzNotice =
     "You'll need the Zezozu Duz to get through this door. Come back when you've acquired one.";
 const char* const kEnterPrompt = "Enter the Dozar Ured";
 
-bool is_class(const LevelObject& o, const char* name) { return o.class_id == hash_name(name); }
-
 void push_marker(ObjectWorld& w, const Float3& at, float size, std::uint32_t colour) {
     ObjectMarker m;
     m.kind = 0;

@@ -18,7 +18,7 @@ constexpr float kCounterTolerance = 0.00001f;
 constexpr std::size_t kBaseHeight = 0;  // doors and columns
 constexpr std::size_t kOpening = 1;     // doors
 constexpr std::size_t kSinkSpeed = 1;   // columns
-constexpr std::size_t kTimer = 0;       // buttons, ticks
+constexpr std::size_t kButtonTimer = 0;       // buttons, ticks
 constexpr std::size_t kDepth = 1;
 constexpr std::size_t kExtension = 0;  // the bridge
 constexpr std::size_t kSpringValue = 1;
@@ -32,10 +32,7 @@ constexpr float kButtonTicks = 20.000101f;
 constexpr float kColumnDrop = 0.725f;
 constexpr float kColumnSpeedLimit = 0.024166668f;
 
-const std::uint32_t kBotClass = hash_name("GorbuBot");
 const std::uint32_t kBerryClass = hash_name("ExplodeBerry");
-
-void sound(World& world, std::uint32_t id) { world.audio_events.push_back({id, 0, 0}); }
 
 float counter(const LevelObject& o) { return o.word_f32(kWordTriggerCounter); }
 
@@ -165,7 +162,7 @@ void column_update(ObjectWorld& objects, LevelObject& o, World& world, float dt)
 
 void button_init(ObjectWorld&, LevelObject& o, World&) {
     o.state = 0;
-    o.set_word_f32(kTimer, 0.0f);
+    o.set_word_f32(kButtonTimer, 0.0f);
     o.set_word_f32(kDepth, 0.0f);
 }
 
@@ -177,7 +174,7 @@ void button_update(ObjectWorld& objects, LevelObject& o, World& world, float dt)
         pressed = is_rider(r) && button_contains(o, r.position());
     }
     const bool permanent = o.properties.get_byte("permanent") != 0;
-    float timer = o.word_f32(kTimer);
+    float timer = o.word_f32(kButtonTimer);
     float d = -1.0f;
     switch (o.state) {
         case 0:
@@ -218,7 +215,7 @@ void button_update(ObjectWorld& objects, LevelObject& o, World& world, float dt)
             break;
         default: break;
     }
-    o.set_word_f32(kTimer, timer);
+    o.set_word_f32(kButtonTimer, timer);
     const float depth = std::clamp(o.word_f32(kDepth) + d * 0.049999747f * t, 0.0f, 1.0f);
     o.set_word_f32(kDepth, depth);
     const Float3 axis = row_of(o.spawn_matrix, 2);
@@ -277,7 +274,7 @@ void statue_update(ObjectWorld& objects, LevelObject& o, World& world, float dt)
         if (counter(o) >= o.properties.get_float("progress") - kCounterTolerance) {
             o.state = 1;
             o.set_word_f32(kSpread, 0.0f);
-            sound(world, kSoundStatueOpens);
+            world.push_sound(kSoundStatueOpens);
         }
         return;
     }
@@ -325,7 +322,7 @@ void wall_piece_update(ObjectWorld& objects, LevelObject& o, World& world, float
             const float dx = centre[0] - b.x, dy = centre[1] - b.y, dz = centre[2] - b.z;
             const float reach = b.radius + 1.0f;
             if (!(dx * dx + dy * dy + dz * dz <= reach * reach)) continue;
-            sound(world, kSoundBreak);
+            world.push_sound(kSoundBreak);
             const Float3 at{b.x, b.y, b.z};
             break_wall_piece(o, at);
             for (std::uint32_t i = 0; i < 3; ++i)

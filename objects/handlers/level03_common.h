@@ -26,6 +26,13 @@ inline bool hero_on_platform(const ObjectWorld& objects, const LevelObject& plat
     return above > -0.35f && above < 0.6f;
 }
 
+// Moves the object to p.
+inline void set_position(LevelObject& o, const Float3& p) {
+    o.matrix[12] = p[0];
+    o.matrix[13] = p[1];
+    o.matrix[14] = p[2];
+}
+
 // Lvl3Door: its state byte and, in word 0, its progress along the path.
 inline constexpr std::uint8_t kLvl3DoorClosed = 0;
 inline constexpr std::uint8_t kLvl3DoorOpening = 1;

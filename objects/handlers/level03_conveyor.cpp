@@ -14,7 +14,7 @@ constexpr std::size_t kRun = 0;  // f32: distance run, or the pause timer
 constexpr std::size_t kMaxItems = 12;
 constexpr std::uint8_t kRunning = 2;
 constexpr std::uint8_t kPaused = 3;
-constexpr std::uint32_t kIdle = 1;
+constexpr std::uint32_t kItemIdle = 1;
 constexpr std::uint32_t kOnBelt = 2;
 constexpr std::uint32_t kFalling = 4;
 
@@ -29,7 +29,7 @@ void set_hack_speed(ObjectWorld& w, const LevelObject& o, float speed) {
 void load_item(ObjectWorld& w, const LevelObject& o, const LevelPath& path) {
     for (const std::uint32_t uid : o.members) {
         LevelObject* item = w.find_object(uid);
-        if (!item || item->words[kItemState] != kIdle) continue;
+        if (!item || item->words[kItemState] != kItemIdle) continue;
         const Float3 a = path.points[0], b = path.points[1];
         const float yaw = std::atan2(b[0] - a[0], b[2] - a[2]);
         const float s = length({item->spawn_matrix[0], item->spawn_matrix[1], item->spawn_matrix[2]});
@@ -70,7 +70,7 @@ void move_items(ObjectWorld& w, const LevelObject& o, const LevelPath* path, boo
         } else if (item->words[kItemState] == kFalling) {
             item->matrix[13] -= 9.8f * dt;
             if (w.point_in_area(o.properties.get_int("destroyArea"), item->position()) || item->matrix[13] < -200.0f) {
-                item->words[kItemState] = kIdle;
+                item->words[kItemState] = kItemIdle;
                 item->visible = 0;
                 item->solid = 0;
             }
@@ -81,7 +81,7 @@ void move_items(ObjectWorld& w, const LevelObject& o, const LevelPath* path, boo
 }  // namespace
 
 void conveyor_item_init(ObjectWorld& w, LevelObject& o, World&) {
-    o.words[kItemState] = kIdle;
+    o.words[kItemState] = kItemIdle;
     o.words[kItemNextPoint] = 0;
     o.visible = 0;
     o.solid = 0;

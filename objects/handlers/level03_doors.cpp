@@ -32,12 +32,6 @@ Float3 word_point(const LevelObject& o, std::size_t first) {
     return {o.word_f32(first), o.word_f32(first + 1), o.word_f32(first + 2)};
 }
 
-void set_position(LevelObject& o, const Float3& p) {
-    o.matrix[12] = p[0];
-    o.matrix[13] = p[1];
-    o.matrix[14] = p[2];
-}
-
 // A Dozar Ured named by the door that has not been completed yet.
 bool held_by_lock(ObjectWorld& w, const LevelObject& door) {
     const LevelObject* lock = w.find_object(door.properties.get_int("grindLock"));

@@ -18,8 +18,6 @@ constexpr std::size_t kCrankProgress = 0;   // Lvl3BoltCranker
 constexpr std::size_t kCrankEngaged = 1;
 constexpr std::uint32_t kCrankPlatforms = 10;
 
-bool is_class(const LevelObject& o, const char* name) { return o.class_id == hash_name(name); }
-
 void suppress(ObjectWorld& w, std::uint32_t uid) {
     if (LevelObject* t = w.find_object(uid)) t->words[kWordDeathSkip] = 1;
 }

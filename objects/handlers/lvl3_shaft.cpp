@@ -17,8 +17,6 @@ constexpr std::uint32_t kShaftPlatformCount = 20;
 constexpr float kShaftCarryRadius = 8.3f;
 constexpr Float3 kClimbStart{36.922f, -89.0f, -9.418f};
 
-void queue_sound(World& world, std::uint32_t id) { world.audio_events.push_back({id, 0, 0}); }
-
 // Counts the blast and shows it as a glow of that size.
 void explode(ObjectWorld& objects, World& world, const Float3& at, float size, std::uint32_t sound) {
     ++objects.explosions;
@@ -28,17 +26,11 @@ void explode(ObjectWorld& objects, World& world, const Float3& at, float size, s
     m.size = size;
     m.colour = 0xff30a0ffu;
     objects.effects.push_back(m);
-    queue_sound(world, sound);
+    world.push_sound(sound);
 }
 
 Float3 word3(const LevelObject& o, std::size_t x, std::size_t y, std::size_t z) {
     return {o.word_f32(x), o.word_f32(y), o.word_f32(z)};
-}
-
-void set_position(LevelObject& o, const Float3& p) {
-    o.matrix[12] = p[0];
-    o.matrix[13] = p[1];
-    o.matrix[14] = p[2];
 }
 
 void show(LevelObject& o) {
@@ -50,8 +42,6 @@ void hide(LevelObject& o) {
     o.visible = 0;
     o.solid = 0;
 }
-
-bool is_class(const LevelObject& o, const char* name) { return o.class_id == hash_name(name); }
 
 // Lift A and B.
 Float3 lift_a(const LevelObject& lift) { return word3(lift, kLiftA, kLiftA + 1, kLiftA + 2); }

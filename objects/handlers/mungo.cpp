@@ -58,7 +58,7 @@ void play(LevelObject& boss, std::int32_t clip, std::uint8_t loop) {
     boss.clip_time = 0.0f;
 }
 
-void open_door(ObjectWorld& objects, const LevelObject& boss, const char* property, std::uint8_t state) {
+void command_boss_door(ObjectWorld& objects, const LevelObject& boss, const char* property, std::uint8_t state) {
     command_lvl3_door(objects, boss.properties.get_int(property), state);
 }
 
@@ -199,7 +199,7 @@ void reset_fight(ObjectWorld& objects, LevelObject& boss) {
     boss.matrix[14] = boss.spawn_matrix[14];
     set_yaw_keep_scale(boss, yaw_of(boss.spawn_matrix));
     Mungo::reset_parts(objects, boss, 10.0f, true);
-    open_door(objects, boss, "backDoor", kLvl3DoorOpening);
+    command_boss_door(objects, boss, "backDoor", kLvl3DoorOpening);
     boss.solid = 1;
     Mungo::set_phase(boss, 1);
 }
@@ -214,7 +214,7 @@ void start_fight(ObjectWorld& objects, LevelObject& boss, const World& world, co
     boss.words[kMungoEntries] = n + 1;
     boss.set_word_f32(kMungoMaxHealth, kMungoSpeeds[level] * kMungoFullHealth);
     boss.set_word_f32(kMungoHealth, kMungoSpeeds[level] * kMungoFullHealth);
-    open_door(objects, boss, "door", kLvl3DoorOpening);
+    command_boss_door(objects, boss, "door", kLvl3DoorOpening);
     Mungo::set_phase(boss, 2);
 }
 
@@ -343,7 +343,7 @@ void Mungo::update(ObjectWorld& objects, LevelObject& boss, World& world, float 
             break;
         case 3:
             if (!clip_done) break;
-            open_door(objects, boss, "backDoor", kLvl3DoorClosing);
+            command_boss_door(objects, boss, "backDoor", kLvl3DoorClosing);
             set_phase(boss, 4);
             break;
         case 4:
@@ -377,7 +377,7 @@ void Mungo::update(ObjectWorld& objects, LevelObject& boss, World& world, float 
             const float u = std::min(boss.word_f32(kMungoStateTime) / 0.6666667f, 1.0f);
             reset_parts(objects, boss, (1.0f - level3_smoothstep(u)) * 10.0f, true);
             if (clip_done) {
-                open_door(objects, boss, "backDoor", kLvl3DoorOpening);
+                command_boss_door(objects, boss, "backDoor", kLvl3DoorOpening);
                 boss.state = 38;
                 boss.set_word_f32(kMungoStateTime, 0.0f);
             }

@@ -17,8 +17,6 @@ constexpr std::array<const char*, 11> kSproutClips = {
     "DEATH", "IDLE", "IDlE_EXT", "IDlE_EX2", "GROUND", "GROUND_T", "PLANT1", "PLANT2", "RUN", "WALK", "BURY_TO_",
 };
 
-void queue_sound(World& world, std::uint32_t id) { world.audio_events.push_back({id, 0, 0}); }
-
 Float3 forward_axis(const Mat4& m) { return {m[8], m[9], m[10]}; }
 
 // The soil's forward axis at unit length (as it is when it has none).
@@ -429,7 +427,7 @@ void toss_hero(ObjectWorld& objects, const LevelObject& plant, World& world) {
     const float xz = soil.get_float("throwSpeedXZ");
     world.launch_hero({fx * xz, soil.get_float("throwSpeedY"), fz * xz}, 25.0f);
     objects.hero_position = world.position;
-    queue_sound(world, kSoundSproutToss);
+    world.push_sound(kSoundSproutToss);
 }
 
 }  // namespace
@@ -520,7 +518,7 @@ void throw_berry(ObjectWorld& objects, LevelObject& plant, World& world) {
     berry->set_word_f32(ExplodeBerry::kVelocity + 2, std::cos(a) * speed * dz);
     berry->set_word_f32(ExplodeBerry::kStartY, start[1]);
     berry->link = plant_uid;
-    queue_sound(world, kSoundSproutToss);
+    world.push_sound(kSoundSproutToss);
 }
 
 }  // namespace
@@ -593,7 +591,7 @@ void ExplodeBerry::update(ObjectWorld& objects, LevelObject& berry, World& world
     objects.next_blasts.push_back({n[0], n[1], n[2], 2.0f, hash_name("ExplodeBerry")});
     world.damage_enemies_near(n, 2.0f, 3.0f);
     world.particles.burst(n, 2.2f, 0xff40a0ffu, 26, 0.0f);
-    queue_sound(world, kSoundBerryBurst);
+    world.push_sound(kSoundBerryBurst);
     ++objects.explosions;
     objects.deactivate(berry);
 }
@@ -608,7 +606,7 @@ void GrowcasterPickup::update(ObjectWorld& objects, LevelObject& pickup, World& 
     if (!world.give_weapon(kGadgetSlot, true)) return;
     pickup.state = 2;
     pickup.visible = 0;
-    queue_sound(world, kSoundPickup);
+    world.push_sound(kSoundPickup);
     objects.message = "You have acquired the Zeduze-D-Idozu!";
 }
 
