@@ -425,9 +425,6 @@ void FrameGrabber::grab_cpu(const FrameSource& source, double seconds, FrameSink
         if (!g.make_ring(std::size_t{source.width} * source.height * 4)) return;
     }
     if (source.width != sink.input_width() || source.height != sink.input_height()) return;
-    // The copies of earlier frames are read while the GPU still draws this one,
-    // whose copy is read at a later grab.
-    collect(sink, false);
     if (g.slots[g.next].pending) map_slot(g.next, true, sink);
 
     ReadState saved;
@@ -437,6 +434,7 @@ void FrameGrabber::grab_cpu(const FrameSource& source, double seconds, FrameSink
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     g.queue_read(g.next, source.read_order == GL_BGRA ? GL_BGRA : GL_RGBA, source.width, source.height, 4, seconds);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    collect(sink, false);
 }
 
 bool FrameGrabber::converter_ready(const platform::GlContext* context) { return context != nullptr && init_converter(); }
@@ -597,8 +595,6 @@ bool FrameGrabber::grab_gpu(const FrameSource& source, double seconds, FrameSink
         collect(sink, true);
         return false;
     }
-    // As on the CPU path, earlier frames are read before this one is drawn.
-    collect(sink, false);
     if (g.slots[g.next].pending) map_slot(g.next, true, sink);
     g.source_texture = source.texture;
     run_converter();
@@ -606,6 +602,7 @@ bool FrameGrabber::grab_gpu(const FrameSource& source, double seconds, FrameSink
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     g.queue_read(g.next, GL_RGBA, packed_width(g.out_width), g.out_height + g.out_height / 2, 4, seconds);
+    collect(sink, false);
     return true;
 }
 
