@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/decode_error.h"
+
 namespace pel {
 
 namespace {
@@ -21,11 +23,6 @@ void put_u32(std::vector<unsigned char>& out, std::uint32_t v) {
 
 void put_text(std::vector<unsigned char>& out, const char* s) {
     while (*s) out.push_back(static_cast<unsigned char>(*s++));
-}
-
-bool fail(std::string* error, const char* message) {
-    if (error) *error = message;
-    return false;
 }
 
 std::vector<unsigned char> wav_header(std::uint32_t data_bytes) {
@@ -69,13 +66,13 @@ bool capture_path_taken(const std::string& path) {
 
 bool write_capture_wav(const std::string& path, std::span<const std::int16_t> samples, std::string* error) {
     constexpr const char* kNotNew = "Audio capture must be a new, bounded WAV";
-    if (capture_path_taken(path)) return fail(error, kNotNew);
-    if (samples.size() > kMaxCaptureSamples) return fail(error, kNotNew);
+    if (capture_path_taken(path)) return decode_fail(error, kNotNew);
+    if (samples.size() > kMaxCaptureSamples) return decode_fail(error, kNotNew);
     const std::size_t n = samples.size() & ~std::size_t{1};  // whole stereo frames
 
     // "x": the file is created here or the open fails; nothing is replaced.
     std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f) return fail(error, "Audio capture write failed");
+    if (!f) return decode_fail(error, "Audio capture write failed");
     // Unbuffered, so that each write's count is what reached the file.
     std::setvbuf(f, nullptr, _IONBF, 0);
 
@@ -98,7 +95,7 @@ bool write_capture_wav(const std::string& path, std::span<const std::int16_t> sa
     }
     if (!ok) describe_written_frames(f, path, written);
     if (std::fclose(f) != 0) ok = false;
-    if (!ok) return fail(error, "Audio capture write failed");
+    if (!ok) return decode_fail(error, "Audio capture write failed");
     return true;
 }
 

@@ -1,17 +1,12 @@
 #pragma once
-// Decoders report one fixed message through an optional error string.
+// The result of a decoder or loader step, with its message.
 #include <string>
 #include <utility>
 
 namespace pel {
 
-inline bool decode_fail(std::string* error, const char* message) {
-    if (error) *error = message;
-    return false;
-}
-
-// Loaders report a composed message the same way.
-inline bool fail(std::string* error, std::string message) {
+// Decoders and loaders report a fixed or composed message through an optional error string.
+inline bool decode_fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
     return false;
 }

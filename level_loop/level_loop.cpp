@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/bog.h"
+#include "formats/decode_error.h"
 #include "levels/game_disc.h"
 #include "levels/level_data.h"
 #include "levels/object_catalog.h"
@@ -25,11 +26,6 @@ std::uint32_t read_u32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     if (at > bytes.size() || bytes.size() - at < 4) return 0;
     return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
            static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
 }
 
 // Adds the destination of one disc entry when its name carries a level number.
@@ -114,7 +110,7 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
     const std::string& wad = data.wad_path;
     if ((wad.size() != 11 && wad.size() != 12) || wad.rfind("/WAD/", 0) != 0 || !ends_with(wad, ".WAD") ||
         !is_digit(wad[5]))
-        return fail(error, "Level loop requires an indexed WAD");
+        return decode_fail(error, "Level loop requires an indexed WAD");
     level_number = static_cast<std::uint32_t>(wad[5] - '0');
     if (is_digit(wad[6])) level_number = level_number * 10 + static_cast<std::uint32_t>(wad[6] - '0');
 
@@ -123,27 +119,27 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
     if (!disc.image.read_file(kHelpDeskPath, help_file, error)) return false;
     std::string parse_error;
     if (!read_loc_data(ByteSpan{help_file.data(), help_file.size()}, help, &parse_error))
-        return fail(error, parse_error + in_archive(kHelpDeskPath));
+        return decode_fail(error, parse_error + in_archive(kHelpDeskPath));
     if (help.languages.empty() || help.languages[0].texts.size() < 2)
-        return fail(error, "Original help desk entries are missing");
+        return decode_fail(error, "Original help desk entries are missing");
 
     LocTable level_texts;
     std::vector<std::uint8_t> text_file;
     if (!disc.image.read_file(kLevelTextPath, text_file, error)) return false;
     if (!read_loc_data(ByteSpan{text_file.data(), text_file.size()}, level_texts, &parse_error))
-        return fail(error, parse_error + in_archive(kLevelTextPath));
+        return decode_fail(error, parse_error + in_archive(kLevelTextPath));
 
     for (const IsoEntry& entry : disc.image.entries) add_destination(entry.path, level_texts, destinations);
     std::stable_sort(destinations.begin(), destinations.end(),
                      [](const Destination& a, const Destination& b) { return a.path < b.path; });
-    if (destinations.empty()) return fail(error, "No level destinations on disc");
+    if (destinations.empty()) return decode_fail(error, "No level destinations on disc");
 
     if (!mechanisms.setup(data, assets, error)) return false;
 
     std::vector<std::uint8_t> module;
     if (!disc.image.read_file(kVendorModulePath, module, error)) return false;
     ammo_price = module.size() >= kVendorAmmoPriceOffset + 4 ? read_u32(module, kVendorAmmoPriceOffset) : 0;
-    if (ammo_price < 1 || ammo_price > 10000) return fail(error, "Unsupported vendor ammo definition");
+    if (ammo_price < 1 || ammo_price > 10000) return decode_fail(error, "Unsupported vendor ammo definition");
 
     read_placements(*this, data.content);
     if (error) error->clear();

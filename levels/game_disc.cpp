@@ -11,7 +11,7 @@ bool GameDisc::open(const std::string& image_path, std::string* error) {
     if (!image.open(image_path, error)) return false;
     if (!image.find(kBootExecutable)) {
         image.close();
-        return fail(error, "Initial native target is Pellamore PS2 USA (ZORQ-51201)");
+        return decode_fail(error, "Initial native target is Pellamore PS2 USA (ZORQ-51201)");
     }
     return true;
 }
@@ -19,26 +19,26 @@ bool GameDisc::open(const std::string& image_path, std::string* error) {
 bool GameDisc::load_level(const std::string& wad_path, std::string* error) {
     archives.begin_level_load();
     const IsoEntry* entry = image.find(wad_path);
-    if (!entry) return fail(error, "Level WAD is absent from ISO: " + wad_path);
+    if (!entry) return decode_fail(error, "Level WAD is absent from ISO: " + wad_path);
 
     LevelData next;
     next.wad_path = entry->path;
     std::string message;
     const ArchivePayload* archive = archives.get(image, *entry, &message);
-    if (!archive) return fail(error, message);
+    if (!archive) return decode_fail(error, message);
     const ByteSpan payload = archive->span();
-    if (!archive->crc_matches()) return fail(error, "WAD checksum mismatch");
+    if (!archive->crc_matches()) return decode_fail(error, "WAD checksum mismatch");
     // The decoders' messages are those of any archive: they name this one.
     if (!decode_level_wad(payload, archive->header, next.content, &message))
-        return fail(error, message + in_archive(entry->path));
+        return decode_fail(error, message + in_archive(entry->path));
 
     const std::uint32_t terrain_offset = archive->header.words[2];
     for (const CollisionAsset& asset : next.content.collision_assets) {
         if (asset.offset != terrain_offset) continue;
         if (asset.offset > payload.size || asset.size > payload.size - asset.offset)
-            return fail(error, "World terrain COL lies outside the WAD payload" + in_archive(entry->path));
+            return decode_fail(error, "World terrain COL lies outside the WAD payload" + in_archive(entry->path));
         if (!read_col(payload.slice(asset.offset, asset.size), next.world_col, &message))
-            return fail(error, message + in_archive(entry->path));
+            return decode_fail(error, message + in_archive(entry->path));
         break;
     }
     if (next.world_col.faces.empty()) next.notes.emplace_back("No decoded world terrain COL");

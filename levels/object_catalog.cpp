@@ -177,7 +177,7 @@ bool ObjectCatalog::load(const IsoImage& image, const LevelData& level, std::vec
         if (entry && archives) {
             std::string refusal;
             payload = archives->get(image, *entry, &refusal);
-            if (!payload && is_budget_refusal(refusal)) return fail(error, refusal);
+            if (!payload && is_budget_refusal(refusal)) return decode_fail(error, refusal);
         } else if (entry) {
             const std::vector<std::uint8_t> file = image.read_entry(*entry);
             auto fresh = std::make_unique<ArchivePayload>();
@@ -187,7 +187,7 @@ bool ObjectCatalog::load(const IsoImage& image, const LevelData& level, std::vec
             }
         }
         if (!payload || !payload->crc_matches())
-            return fail(error, std::string("Object asset WAD checksum/decompression failure: ") + archive);
+            return decode_fail(error, std::string("Object asset WAD checksum/decompression failure: ") + archive);
         for (const GdeEntry& asset : scan_gde_assets(payload->span())) directory.emplace(asset.id, asset);
     }
 

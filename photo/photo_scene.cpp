@@ -108,7 +108,7 @@ bool read_checked_wad(const IsoImage& iso, const std::string& path, std::vector<
         if (error) *error += in_archive(path);
         return false;
     }
-    if (payload_crc(span_of(payload)) != header.payload_crc()) return fail(error, "WAD checksum mismatch" + in_archive(path));
+    if (payload_crc(span_of(payload)) != header.payload_crc()) return decode_fail(error, "WAD checksum mismatch" + in_archive(path));
     return true;
 }
 
@@ -121,7 +121,7 @@ bool read_character_archive(const IsoImage& iso, const std::string& path, std::v
 }
 
 bool PhotoScene::load_character(const IsoImage& iso, std::size_t index, std::size_t& out, std::string* error) {
-    if (index >= catalogue.size()) return fail(error, "Character is no longer in the catalog");
+    if (index >= catalogue.size()) return decode_fail(error, "Character is no longer in the catalog");
     for (std::size_t i = 0; i < characters.size(); ++i) {
         if (characters[i].catalog_index == index) {
             out = i;
@@ -145,11 +145,11 @@ bool PhotoScene::load_character(const IsoImage& iso, std::size_t index, std::siz
     PhotoCharacter character;
     if (!decode_skinned_gde(find_path(entry.model_path), character.model, error)) return false;
     if (!decode_anim_bank(find_path(entry.anim_path), character.clips, error)) return false;
-    if (character.clips.empty()) return fail(error, "Character has no animation clips");
+    if (character.clips.empty()) return decode_fail(error, "Character has no animation clips");
     for (const AnimClip& clip : character.clips)
         for (const AnimTrack& track : clip.tracks)
             if (track.bone >= character.model.bones.size())
-                return fail(error, "Animation bank does not match this skeleton");
+                return decode_fail(error, "Animation bank does not match this skeleton");
 
     for (SkinMesh& mesh : character.model.meshes) {
         const std::uint32_t id = mesh.material.texture_id;
@@ -159,7 +159,7 @@ bool PhotoScene::load_character(const IsoImage& iso, std::size_t index, std::siz
                                   [id](const NamedImage& t) { return t.key == id; });
         if (known == character.textures.end()) {
             auto asset = std::find_if(directory.begin(), directory.end(), [id](const GdeEntry& e) { return e.id == id; });
-            if (asset == directory.end()) return fail(error, "Missing character texture " + std::to_string(id));
+            if (asset == directory.end()) return decode_fail(error, "Missing character texture " + std::to_string(id));
             NamedImage image;
             image.key = id;
             image.name = asset->path;

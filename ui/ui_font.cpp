@@ -20,14 +20,14 @@ bool add_ui_fonts(ImFontAtlas& atlas, std::string* error, const std::string& fon
     atlas.AddFontDefault();
     std::string bytes;
     if (platform::read_regular_file(font_path, kMaxFontBytes, bytes) != platform::ReadResult::read || bytes.empty())
-        return fail(error, "Interface font unreadable: " + font_path);
+        return decode_fail(error, "Interface font unreadable: " + font_path);
     // The atlas owns and frees the copy.
     void* data = ImGui::MemAlloc(bytes.size());
     std::memcpy(data, bytes.data(), bytes.size());
     ImFontConfig config;
     config.MergeMode = true;
     if (atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), kUiFontSize, &config, kMergedRanges) == nullptr)
-        return fail(error, "Interface font unusable: " + font_path);
+        return decode_fail(error, "Interface font unusable: " + font_path);
     if (error != nullptr) error->clear();
     return true;
 }

@@ -85,7 +85,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     for (int i = 0; i < 2; ++i) {
         payloads[i] = archives.get(iso, paths[i], error);
         if (!payloads[i]) return false;
-        if (!payloads[i]->crc_matches()) return fail(error, "Player WAD checksum mismatch" + in_archive(paths[i]));
+        if (!payloads[i]->crc_matches()) return decode_fail(error, "Player WAD checksum mismatch" + in_archive(paths[i]));
     }
     std::vector<GdeEntry> assets = scan_gde_assets(payloads[0]->span());
     for (GdeEntry& e : scan_gde_assets(payloads[1]->span())) assets.push_back(std::move(e));
@@ -94,14 +94,14 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     std::vector<std::uint8_t> pak;
     std::vector<PakkEntry> entries;
     if (!read_skin_archive(iso, pak, entries, error)) return false;
-    if (entries.size() != kHeroSkinPakEntries) return fail(error, "Unsupported hero skin directory");
+    if (entries.size() != kHeroSkinPakEntries) return decode_fail(error, "Unsupported hero skin directory");
     if (!decode_skinned_gde(pakk_entry(pak, entries[kHeroStandardModelEntry]), fresh.hero_model, error))
         return skin_entry_failed(error, kHeroStandardModelEntry);
     const GdeEntry* hero_bank = find_named(assets, "VandrelStdMaster.mb.anim");
     if (!decode_anim_bank(data_of(hero_bank), fresh.hero_clips, error))
         return add_context(error, context_of(archives, hero_bank, "VandrelStdMaster.mb.anim"));
     if (fresh.hero_model.bones.size() != kHeroBoneCount || fresh.hero_clips.size() != kHeroClipCount)
-        return fail(error, "Unexpected Vandrel model/animation revision");
+        return decode_fail(error, "Unexpected Vandrel model/animation revision");
 
     const std::pair<const char*, SkinnedModel*> models[] = {
         {"BlasterMaster.mb.ps2.gde", &fresh.blaster_model},
@@ -114,7 +114,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
         const GdeEntry* found = find_named(assets, name);
         if (!decode_skinned_gde(data_of(found), *model, &message)) {
             const std::string archive = found ? archives.archive_holding(found->data.data) : std::string();
-            return fail(error, std::string(name) + ": " + message + (archive.empty() ? "" : in_archive(archive)));
+            return decode_fail(error, std::string(name) + ": " + message + (archive.empty() ? "" : in_archive(archive)));
         }
     }
     const std::pair<const char*, AnimBank*> banks[] = {
@@ -129,7 +129,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     }
     if (fresh.pack_clips.size() != 5 || fresh.rotorpack_clips.size() != 7 || fresh.blaster_clips.size() != 4 ||
         fresh.wrench_clips.size() != 5)
-        return fail(error, "Unexpected attachment animation revision");
+        return decode_fail(error, "Unexpected attachment animation revision");
 
     for (SkinnedModel* model : {&fresh.hero_model, &fresh.blaster_model, &fresh.wrench_model, &fresh.pack_model,
                                 &fresh.rotorpack_model}) {
@@ -140,7 +140,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
             std::int32_t index = texture_index_of(fresh.textures, id);
             if (index < 0) {
                 const GdeEntry* asset = find_id(assets, id);
-                if (!asset) return fail(error, "Missing player texture " + std::to_string(id));
+                if (!asset) return decode_fail(error, "Missing player texture " + std::to_string(id));
                 NamedImage image;
                 image.key = id;
                 image.name = asset->path;
@@ -160,7 +160,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
 }
 
 bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets, std::string* error) {
-    if (skin < 0 || skin >= kHeroSkinCount) return fail(error, "No such hero skin");
+    if (skin < 0 || skin >= kHeroSkinCount) return decode_fail(error, "No such hero skin");
     const std::vector<std::uint8_t> exe = iso.read_file(kHeroBootExecutablePath);
     std::vector<std::uint8_t> pak;
     std::vector<PakkEntry> entries;
@@ -170,12 +170,12 @@ bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets
     const bool read = read_hero_skin_entry(span_of(exe), std::uint32_t(skin), row);
     if (!read || row.model_entry == 0 || row.model_entry > entries.size() || row.texture_entry > entries.size() ||
         (row.texture_entry == 0) != (skin == 0))
-        return fail(error, "Unsupported hero skin table");
+        return decode_fail(error, "Unsupported hero skin table");
 
     SkinnedModel model;
     if (!decode_skinned_gde(pakk_entry(pak, entries[row.model_entry - 1]), model, error))
         return skin_entry_failed(error, row.model_entry - 1);
-    if (model.bones.size() != assets.hero_model.bones.size()) return fail(error, "Hero skin has another skeleton");
+    if (model.bones.size() != assets.hero_model.bones.size()) return decode_fail(error, "Hero skin has another skeleton");
 
     // At most one texture of its own, appended only once the skin is accepted.
     std::uint32_t own_id = 0;
@@ -190,14 +190,14 @@ bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets
             continue;
         }
         if (own_id == 0) {
-            if (skin == 0) return fail(error, "Missing hero skin texture " + std::to_string(id));
+            if (skin == 0) return decode_fail(error, "Missing hero skin texture " + std::to_string(id));
             const std::uint32_t entry = row.texture_entry - 1;
             if (!decode_gim(pakk_entry(pak, entries[entry]), own.image, error)) return skin_entry_failed(error, entry);
             own.key = id;
             own.name = "HEROSKIN.PAK/" + std::to_string(entry);
             own_id = id;
         } else if (id != own_id) {
-            return fail(error, "Hero skin names two textures of its own");
+            return decode_fail(error, "Hero skin names two textures of its own");
         }
         mesh.material.texture_index = std::int32_t(assets.textures.size());
     }

@@ -23,7 +23,7 @@ bool in_range(float v, float lo, float hi) { return std::isfinite(v) && v >= lo 
 bool WeaponEffectTable::parse(ByteSpan module, WeaponEffectTable& out, std::string* error) {
     if (module.size < kWeaponEffectModuleMinSize || module.u32_at(595584) != 0x2CC200CBu ||
         module.u32_at(2215084) != 0x148A88u || module.u32_at(2215128) != 0x14D660u)
-        return fail(error, "Unsupported Pellamore weapon-effect table revision");
+        return decode_fail(error, "Unsupported Pellamore weapon-effect table revision");
 
     WeaponEffectTable t;
     for (std::size_t i = 0; i < kWeaponEffectWordCount; ++i) t.words[i] = module.u32_at(kWeaponEffectWordsAt + 4 * i);
@@ -46,14 +46,14 @@ bool WeaponEffectTable::parse(ByteSpan module, WeaponEffectTable& out, std::stri
         p.colour = module.u32_at(l.colour);
         p.count = l.count;
         for (float v : {p.size_min, p.size_max, p.life_min, p.life_max, p.speed_min, p.speed_max, p.gravity})
-            if (!in_range(v, 0.0f, 128.0f)) return fail(error, "Invalid weapon particle template");
+            if (!in_range(v, 0.0f, 128.0f)) return decode_fail(error, "Invalid weapon particle template");
         if (p.life_min <= 0.0f || p.life_min > p.life_max || p.speed_min > p.speed_max || p.size_min > p.size_max)
-            return fail(error, "Invalid weapon particle range");
+            return decode_fail(error, "Invalid weapon particle range");
     }
     for (float v : {t.flash_size, t.trail_width})
-        if (!(std::isfinite(v) && v > 0.0f && v <= 8.0f)) return fail(error, "Invalid weapon effect size");
+        if (!(std::isfinite(v) && v > 0.0f && v <= 8.0f)) return decode_fail(error, "Invalid weapon effect size");
     for (float v : t.muzzle)
-        if (!(std::isfinite(v) && std::fabs(v) <= 8.0f)) return fail(error, "Invalid weapon muzzle");
+        if (!(std::isfinite(v) && std::fabs(v) <= 8.0f)) return decode_fail(error, "Invalid weapon muzzle");
 
     t.textures = out.textures;
     out = t;
@@ -77,7 +77,7 @@ bool load_weapon_effects(const IsoImage& iso, std::span<const GdeEntry> assets, 
             continue;
         }
         const auto asset = std::find_if(assets.begin(), assets.end(), [&](const GdeEntry& e) { return e.id == id; });
-        if (asset == assets.end()) return fail(error, "Missing original weapon effect texture " + std::to_string(id));
+        if (asset == assets.end()) return decode_fail(error, "Missing original weapon effect texture " + std::to_string(id));
         NamedImage image;
         image.key = id;
         image.size = 0;
