@@ -5,13 +5,17 @@
 //   part) beside the whole frame, and the bytes read back per frame;
 // - BM_PresentOnly / BM_RecordWindow*: frames presented per second without and
 //   with a recording, and the share of the presented frames the file keeps
-//   (counted by ffprobe).
+//   (counted by ffprobe);
+// - BM_RecordingFrameRateRatio: the frame rate with a recording per frame rate
+//   without, measured in alternating blocks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "capture/frame_grabber.h"
 #include "capture/recorder_sink.h"
@@ -177,6 +181,55 @@ void record_window(benchmark::State& state, bool gpu, std::uint32_t w, std::uint
     state.counters["dropped"] = double(s.dropped);
 }
 
+// Frame rate with a recording against without, in alternating blocks of one
+// window (each recording block a recording of its own, its first frames left
+// out while the encoder fills its look-ahead), so that the machine's drift
+// between runs does not decide the ratio: the median ratio of the blocks.
+void recording_frame_rate_ratio(benchmark::State& state, bool gpu, std::uint32_t w, std::uint32_t h,
+                                std::uint32_t out_h) {
+    constexpr int kBlocks = 8, kFrames = 90, kWarm = 15;
+    DemoWindow d;
+    if (!d.open(w, h)) return state.SkipWithError(d.error.c_str());
+    std::vector<double> ratios;
+    double plain_sum = 0, recording_sum = 0, dropped = 0, kept = 0;
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b) {
+            Clock::time_point start = Clock::now();
+            for (int i = 0; i < kFrames; ++i)
+                if (!d.render() || !d.renderer.present(false, &d.error)) return state.SkipWithError(d.error.c_str());
+            const double plain = kFrames / std::chrono::duration<double>(Clock::now() - start).count();
+            BenchRecording r;
+            if (!r.start(d, gpu, w, h, out_h)) return state.SkipWithError(d.error.c_str());
+            const Clock::time_point began = Clock::now();
+            for (int i = 0; i < kFrames + kWarm; ++i) {
+                if (i == kWarm) start = Clock::now();
+                if (!d.render()) return state.SkipWithError(d.error.c_str());
+                if (!r.grab(std::chrono::duration<double>(Clock::now() - began).count()))
+                    return state.SkipWithError("the GPU converter failed");
+                if (!d.renderer.present(false, &d.error)) return state.SkipWithError(d.error.c_str());
+            }
+            const double recording = kFrames / std::chrono::duration<double>(Clock::now() - start).count();
+            const RecorderStatus s = r.stop();
+            if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+            ratios.push_back(recording / plain);
+            dropped += double(s.dropped);
+            const long long packets = probe_video_packets(r.path);
+            kept += packets < 0 ? 0.0 : double(packets) / (kFrames + kWarm);
+            plain_sum += plain;
+            recording_sum += recording;
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    state.counters["ratio_median"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["ratio_low"] = ratios.front();
+    state.counters["ratio_high"] = ratios.back();
+    state.counters["fps_plain"] = plain_sum / double(n);
+    state.counters["fps_recording"] = recording_sum / double(n);
+    state.counters["dropped"] = dropped;
+    state.counters["kept_per_presented"] = kept / double(n);
+}
+
 // A sink that takes the pictures and drops them.
 struct DroppingSink : FrameSink {
     bool gpu = false;
@@ -212,6 +265,10 @@ void grab_alone(benchmark::State& state, bool gpu, std::uint32_t w, std::uint32_
     state.counters["frames"] = double(sink.frames);
 }
 
+void BM_RecordingFrameRateRatio(benchmark::State& state) {
+    recording_frame_rate_ratio(state, state.range(0) != 0, std::uint32_t(state.range(1)), std::uint32_t(state.range(2)),
+                               std::uint32_t(state.range(3)));
+}
 void BM_GrabAlone(benchmark::State& state) {
     grab_alone(state, state.range(0) != 0, std::uint32_t(state.range(1)), std::uint32_t(state.range(2)),
                std::uint32_t(state.range(3)));
@@ -239,6 +296,16 @@ BENCHMARK(BM_GrabAlone)
     ->Args({0, 1920, 1080, 1080})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60)
+    ->UseRealTime();
+BENCHMARK(BM_RecordingFrameRateRatio)
+    ->Args({1, 1280, 720, 720})
+    ->Args({0, 1280, 720, 720})
+    ->Args({1, 1920, 1080, 1080})
+    ->Args({0, 1920, 1080, 1080})
+    ->Args({1, 1920, 1080, 720})
+    ->Args({0, 1920, 1080, 720})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_CaptureGrabGpu1080pTo720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(120);
 BENCHMARK(BM_CaptureGrabCpu1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(120);

@@ -288,8 +288,10 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     grabber_.reset();
     const bool audio = settings_.audio && game_audio_available_;
     bool started = false;
-    if (grabber_.converter_ready(context) && H > 0) {
-        const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
+    const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
+    // A renderer that draws on the processor takes the GPU path only to scale
+    // up, which the CPU path does not do: its pass costs the game more.
+    if ((h > H || !renders_in_software()) && grabber_.converter_ready(context) && H > 0) {
         const auto w = std::uint32_t(std::llround(double(W) * h / H));
         // A size whose targets the GL cannot make (above its texture limit) goes the CPU path.
         if (grabber_.prepare_converter_targets(source, w & ~1u, h))

@@ -337,6 +337,17 @@ FrameSource describe_frame_source(std::uint32_t texture) {
     return f;
 }
 
+bool is_software_renderer(std::string_view renderer) {
+    for (const std::string_view name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
+bool renders_in_software() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name != nullptr && is_software_renderer(name);
+}
+
 Nv12Scale nv12_scale(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width,
                      std::uint32_t height) {
     Nv12Scale s;

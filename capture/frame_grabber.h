@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace pel {
 
@@ -35,6 +36,14 @@ struct Nv12Scale {
 };
 Nv12Scale nv12_scale(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width,
                      std::uint32_t height);
+
+// The renderer named draws on the processor (Mesa's llvmpipe, softpipe or
+// swrast, also under zink): there the NV12 pass takes the rasteriser's time,
+// which costs the game more than the CPU path's conversion on the encoder
+// thread.
+bool is_software_renderer(std::string_view renderer);
+// The current context's renderer draws on the processor.
+bool renders_in_software();
 
 // Where the pictures go (the recorder). Pictures have rows from the top.
 struct FrameSink {

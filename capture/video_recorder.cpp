@@ -16,6 +16,7 @@
 
 #include "capture/capture_error.h"
 #include "capture/frame_scaler.h"
+#include "capture/nv12_converter.h"
 #include "platform/mp4_writer.h"
 
 namespace pel {
@@ -96,6 +97,7 @@ struct VideoRecorder::Impl {
     bool audio_ahead = false;        // the mix ran ahead of the clock: cut until back at its time
     std::vector<std::uint8_t> bgrx;
     ScalerBuffers scale_buffers;
+    Nv12Scratch nv12_scratch;
 
     // Puts an emptied item's buffer back for reuse; queue_mutex held.
     void recycle(EncoderItem& item) {
@@ -413,28 +415,38 @@ int VideoRecorder::open_sink_writer(const std::filesystem::path& path) {
     format.height = m.output_height;
     format.fps = m.fps;
     format.bitrate = recording_bitrate(m.output_width, m.output_height, m.fps, m.settings.quality);
-    // Unscaled RGBA frames go to the converter as they are; it ignores the alpha.
-    format.pixels = m.gpu_path ? platform::Mp4Pixels::nv12
-                    : m.horizontal ? platform::Mp4Pixels::bgrx
-                                   : platform::Mp4Pixels::rgbx;
     format.audio = m.audio;
     return impl_->writer.open(path, format);
 }
 
 int VideoRecorder::write_video_sample(RecorderFrame& frame, std::int64_t next_index) {
     Impl& m = *impl_;
-    const std::uint8_t* pixels = frame.bytes.data();
-    std::size_t pitch = m.gpu_path ? m.output_width : static_cast<std::size_t>(m.input_width) * 4;
-    if (!m.gpu_path && m.horizontal && m.vertical) {
-        m.bgrx.resize(static_cast<std::size_t>(m.output_width) * m.output_height * 4);
-        convert_frame_cpu(frame.bytes.data(), m.input_width, m.input_height, *m.horizontal, *m.vertical,
-                          m.output_width, m.output_height, m.bgrx.data(), &m.scale_buffers);
-        pixels = m.bgrx.data();
-        pitch = static_cast<std::size_t>(m.output_width) * 4;
+    const std::int64_t periods = next_index - frame.index;
+    int r = 0;
+    if (m.gpu_path) {
+        r = m.writer.write_video(frame.bytes.data(), m.output_width, frame.index, periods);
+    } else {
+        platform::Mp4Picture planes;
+        r = m.writer.picture(planes);
+        if (r >= 0) {
+            // Unscaled, the RGBA rows go to the converter as they are: an odd last
+            // column or row is left out, and the alpha is not read.
+            const std::uint8_t* pixels = frame.bytes.data();
+            std::ptrdiff_t pitch = std::ptrdiff_t{m.input_width} * 4;
+            PixelOrder order = PixelOrder::rgbx;
+            if (m.horizontal && m.vertical) {
+                m.bgrx.resize(static_cast<std::size_t>(m.output_width) * m.output_height * 4);
+                convert_frame_cpu(frame.bytes.data(), m.input_width, m.input_height, *m.horizontal, *m.vertical,
+                                  m.output_width, m.output_height, m.bgrx.data(), &m.scale_buffers);
+                pixels = m.bgrx.data();
+                pitch = std::ptrdiff_t{m.output_width} * 4;
+                order = PixelOrder::bgrx;
+            }
+            rgb_to_nv12(pixels, pitch, order, m.output_width, m.output_height, planes.luma, planes.luma_pitch,
+                        planes.chroma, planes.chroma_pitch, m.nv12_scratch);
+            r = m.writer.write_picture(frame.index, periods);
+        }
     }
-    // Unscaled, the converter reads the output size from the input rows: an odd
-    // last column or row is left out.
-    const int r = m.writer.write_video(pixels, pitch, frame.index, next_index - frame.index);
     if (r >= 0) {
         std::lock_guard lock(m.stats_mutex);
         m.frames += static_cast<std::uint64_t>(next_index - frame.index);

@@ -20,7 +20,6 @@ extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace pel::platform {
@@ -152,9 +151,6 @@ struct FrameFree {
 struct PacketFree {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
-struct SwsFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 struct SwrFree {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
@@ -175,7 +171,6 @@ struct Mp4Writer::Impl {
     std::unique_ptr<AVFrame, FrameFree> picture;
     std::unique_ptr<AVFrame, FrameFree> sound;
     std::unique_ptr<AVPacket, PacketFree> packet;
-    std::unique_ptr<SwsContext, SwsFree> to_yuv;
     std::unique_ptr<SwrContext, SwrFree> to_float;
     std::unique_ptr<AVAudioFifo, FifoFree> fifo;
     std::map<std::int64_t, std::int64_t> periods;  // frame periods of each picture in the encoder, by index
@@ -224,8 +219,7 @@ struct Mp4Writer::Impl {
         c->time_base = AVRational{1, static_cast<int>(format.fps)};
         c->framerate = AVRational{static_cast<int>(format.fps), 1};
         c->sample_aspect_ratio = AVRational{1, 1};
-        const bool nv12 = format.pixels == Mp4Pixels::nv12;
-        c->pix_fmt = nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+        c->pix_fmt = AV_PIX_FMT_NV12;
         c->bit_rate = format.bitrate;
         c->gop_size = static_cast<int>(format.fps);  // at most a second between key frames
         c->max_b_frames = 0;  // decode order is display order: each sample lasts until the next
@@ -253,18 +247,7 @@ struct Mp4Writer::Impl {
         picture->format = c->pix_fmt;
         picture->width = c->width;
         picture->height = c->height;
-        r = av_frame_get_buffer(picture.get(), 0);
-        if (r < 0) return r;
-        if (!nv12) {
-            const AVPixelFormat rgb = format.pixels == Mp4Pixels::rgbx ? AV_PIX_FMT_RGB0 : AV_PIX_FMT_BGR0;
-            to_yuv.reset(sws_getContext(c->width, c->height, rgb, c->width, c->height, AV_PIX_FMT_YUV420P,
-                                        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-            if (!to_yuv) return AVERROR(EINVAL);
-            // Full-range RGB to BT.709 limited-range YUV.
-            sws_setColorspaceDetails(to_yuv.get(), sws_getCoefficients(SWS_CS_ITU709), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        }
-        return 0;
+        return av_frame_get_buffer(picture.get(), 0);
     }
 
     int open_audio() {
@@ -397,26 +380,23 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
     return 0;
 }
 
-int Mp4Writer::write_video(const std::uint8_t* pixels, std::size_t row_pitch, std::int64_t index,
-                           std::int64_t periods) {
+int Mp4Writer::picture(Mp4Picture& planes) {
     Impl& m = *impl_;
     if (!m.header_written) return AVERROR(EINVAL);
     AVFrame* f = m.picture.get();
-    int r = av_frame_make_writable(f);
+    const int r = av_frame_make_writable(f);
     if (r < 0) return r;
-    const int w = static_cast<int>(m.format.width);
-    const int h = static_cast<int>(m.format.height);
-    if (row_pitch > INT32_MAX) return AVERROR(EINVAL);
-    const int pitch = static_cast<int>(row_pitch);
-    if (m.format.pixels == Mp4Pixels::nv12) {
-        const std::uint8_t* planes[4] = {pixels, pixels + row_pitch * static_cast<std::size_t>(h), nullptr, nullptr};
-        const int pitches[4] = {pitch, pitch, 0, 0};
-        av_image_copy(f->data, f->linesize, planes, pitches, AV_PIX_FMT_NV12, w, h);
-    } else {
-        const std::uint8_t* planes[1] = {pixels};
-        const int pitches[1] = {pitch};
-        sws_scale(m.to_yuv.get(), planes, pitches, 0, h, f->data, f->linesize);
-    }
+    planes.luma = f->data[0];
+    planes.luma_pitch = f->linesize[0];
+    planes.chroma = f->data[1];
+    planes.chroma_pitch = f->linesize[1];
+    return 0;
+}
+
+int Mp4Writer::write_picture(std::int64_t index, std::int64_t periods) {
+    Impl& m = *impl_;
+    if (!m.header_written) return AVERROR(EINVAL);
+    AVFrame* f = m.picture.get();
     f->pts = index;
     // A key frame opens every second of recording time.
     if (index >= m.next_key) {
@@ -427,9 +407,25 @@ int Mp4Writer::write_video(const std::uint8_t* pixels, std::size_t row_pitch, st
     }
     m.periods[index] = std::max<std::int64_t>(periods, 1);
     m.video_end = std::max(m.video_end, index + m.periods[index]);
-    r = avcodec_send_frame(m.video.get(), f);
+    const int r = avcodec_send_frame(m.video.get(), f);
     if (r < 0) return r;
     return m.drain(m.video.get(), m.video_stream);
+}
+
+int Mp4Writer::write_video(const std::uint8_t* nv12, std::size_t row_pitch, std::int64_t index,
+                           std::int64_t periods) {
+    Impl& m = *impl_;
+    if (row_pitch > INT32_MAX) return AVERROR(EINVAL);
+    Mp4Picture planes;
+    const int r = picture(planes);
+    if (r < 0) return r;
+    AVFrame* f = m.picture.get();
+    const int h = static_cast<int>(m.format.height);
+    const int pitch = static_cast<int>(row_pitch);
+    const std::uint8_t* from[4] = {nv12, nv12 + row_pitch * static_cast<std::size_t>(h), nullptr, nullptr};
+    const int pitches[4] = {pitch, pitch, 0, 0};
+    av_image_copy(f->data, f->linesize, from, pitches, AV_PIX_FMT_NV12, static_cast<int>(m.format.width), h);
+    return write_picture(index, periods);
 }
 
 int Mp4Writer::write_audio(const std::int16_t* samples, std::size_t frames) {

@@ -10,19 +10,20 @@
 
 namespace pel::platform {
 
-enum class Mp4Pixels {
-    nv12,  // a luma plane, then interleaved U, V at half height (BT.709, 16-235)
-    bgrx,  // bytes B, G, R, unused
-    rgbx,  // bytes R, G, B, unused
-};
-
 struct Mp4Format {
     std::uint32_t width = 0;   // even
     std::uint32_t height = 0;  // even
     std::uint32_t fps = 60;
     std::int64_t bitrate = 0;  // bits per second
-    Mp4Pixels pixels = Mp4Pixels::bgrx;
     bool audio = false;        // an AAC stream fed 48 kHz interleaved stereo 16-bit samples
+};
+
+// The writable planes of the next picture: NV12, BT.709 limited range.
+struct Mp4Picture {
+    std::uint8_t* luma = nullptr;
+    std::ptrdiff_t luma_pitch = 0;
+    std::uint8_t* chroma = nullptr;  // interleaved U, V at half height
+    std::ptrdiff_t chroma_pitch = 0;
 };
 
 // Every call returns 0 or the media library's negative error code.
@@ -34,9 +35,14 @@ public:
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
     int open(const std::filesystem::path& path, const Mp4Format& format);
-    // A picture of width x height shown from frame `index` for `periods` frame
-    // periods; its rows are `row_pitch` bytes apart (NV12: both planes').
-    int write_video(const std::uint8_t* pixels, std::size_t row_pitch, std::int64_t index, std::int64_t periods);
+    // The picture that write_picture sends, to be filled.
+    int picture(Mp4Picture& planes);
+    // The picture filled since picture(), shown from frame `index` for
+    // `periods` frame periods.
+    int write_picture(std::int64_t index, std::int64_t periods);
+    // An NV12 picture of width x height whose rows (both planes') are
+    // `row_pitch` bytes apart, sent as write_picture sends.
+    int write_video(const std::uint8_t* nv12, std::size_t row_pitch, std::int64_t index, std::int64_t periods);
     // Stereo frames continuing the audio track.
     int write_audio(const std::int16_t* samples, std::size_t frames);
     // Silent stereo frames continuing the audio track.

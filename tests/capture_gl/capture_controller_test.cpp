@@ -150,6 +150,25 @@ TEST_F(ControllerTest, GpuPathRecordsAtTheChosenHeight) {
     EXPECT_EQ(packets, "nb_read_packets=" + std::to_string(12 - s.dropped)) << packets;
 }
 
+// A renderer that draws on the processor records on the CPU path at the
+// window's size and below it; scaling up still takes the GPU path (above).
+TEST_F(ControllerTest, ASoftwareRendererRecordsOnTheCpuPathUnlessScalingUp) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    if (!renders_in_software()) GTEST_SKIP() << "the GL draws on a GPU";
+    for (const std::uint32_t height : {0u, 200u}) {
+        CaptureController c("Pellamore", "pel", settings_path);
+        c.settings().height = height;
+        c.settings().audio = false;
+        const fs::path out = dir / ("soft" + std::to_string(height) + ".mp4");
+        c.request_recording(out);
+        run_frames(c, test_picture(640, 400, 24), 4);
+        ASSERT_TRUE(c.recorder().is_recording()) << c.status();
+        EXPECT_FALSE(c.recorder().uses_gpu_path());
+        EXPECT_EQ(c.stop_recording(renderer.context()).error, "");
+        EXPECT_EQ(probe_one(out, "stream=width,height"), height == 0 ? "width=640,height=400" : "width=320,height=200");
+    }
+}
+
 // A height the encoder takes but whose NV12 target is above the GL's texture
 // limit records on the CPU path, at the window's size, from the start.
 TEST_F(ControllerTest, AHeightAboveTheTextureLimitRecordsOnTheCpuPath) {
