@@ -291,7 +291,7 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
     // A renderer that draws on the processor takes the GPU path only to scale
     // up, which the CPU path does not do: its pass costs the game more.
-    if ((h > H || !renders_in_software()) && grabber_.converter_ready(context) && H > 0) {
+    if (context != nullptr && H > 0 && (h > H || !renders_in_software()) && grabber_.converter_ready(context)) {
         const auto w = std::uint32_t(std::llround(double(W) * h / H));
         // A size whose targets the GL cannot make (above its texture limit) goes the CPU path.
         if (grabber_.prepare_converter_targets(source, w & ~1u, h))
