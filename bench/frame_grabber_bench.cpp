@@ -101,6 +101,7 @@ struct BenchRecording {
         settings.height = height;
         sink.recorder = &recorder;
         source = describe_frame_source(d.renderer.back_buffer());
+        recorder.share_cores_with_renderer(renders_in_software());
         if (gpu) {
             sink.width = (w * height / h) & ~1u;
             sink.height = height;

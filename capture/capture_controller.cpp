@@ -290,8 +290,11 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     bool started = false;
     const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
     // A renderer that draws on the processor takes the GPU path only to scale
-    // up, which the CPU path does not do: its pass costs the game more.
-    if (context != nullptr && H > 0 && (h > H || !renders_in_software()) && grabber_.converter_ready(context)) {
+    // up, which the CPU path does not do: its pass costs the game more. There
+    // the encoder's threads share the renderer's cores.
+    const bool software = context != nullptr && renders_in_software();
+    recorder_.share_cores_with_renderer(software);
+    if (context != nullptr && H > 0 && (h > H || !software) && grabber_.converter_ready(context)) {
         const auto w = std::uint32_t(std::llround(double(W) * h / H));
         // A size whose targets the GL cannot make (above its texture limit) goes the CPU path.
         if (grabber_.prepare_converter_targets(source, w & ~1u, h))

@@ -66,6 +66,7 @@ struct VideoRecorder::Impl {
     std::uint32_t output_height = 0;
     std::atomic<bool> audio{false};  // read by the audio thread
     bool gpu_path = false;
+    bool shared_cores = false;
     std::optional<ResampleTable> horizontal;
     std::optional<ResampleTable> vertical;
 
@@ -116,6 +117,11 @@ struct VideoRecorder::Impl {
 std::uint64_t recorder_queue_frames(std::size_t frame_bytes) {
     const std::uint64_t fit = frame_bytes == 0 ? kMostQueuedFrames : kQueueBytes / frame_bytes;
     return std::clamp<std::uint64_t>(fit, kRecorderQueueFrames, kMostQueuedFrames);
+}
+
+std::uint32_t encoder_threads_for(std::uint32_t width, std::uint32_t height, std::uint32_t fps) {
+    const double share = static_cast<double>(width) * height * fps / (1920.0 * 1080 * 60);
+    return static_cast<std::uint32_t>(std::clamp(std::ceil(share), 1.0, 64.0));
 }
 
 std::int64_t recording_bitrate(std::uint32_t width, std::uint32_t height, std::uint32_t fps, std::uint32_t quality) {
@@ -335,6 +341,8 @@ RecorderStatus VideoRecorder::stop() {
     return status();
 }
 
+void VideoRecorder::share_cores_with_renderer(bool shared) { impl_->shared_cores = shared; }
+
 bool VideoRecorder::is_recording() const { return impl_->recording; }
 
 bool VideoRecorder::uses_gpu_path() const { return impl_->gpu_path; }
@@ -416,6 +424,7 @@ int VideoRecorder::open_sink_writer(const std::filesystem::path& path) {
     format.fps = m.fps;
     format.bitrate = recording_bitrate(m.output_width, m.output_height, m.fps, m.settings.quality);
     format.audio = m.audio;
+    if (m.shared_cores) format.threads = encoder_threads_for(m.output_width, m.output_height, m.fps);
     return impl_->writer.open(path, format);
 }
 

@@ -29,6 +29,10 @@ struct RecorderStatus {
 inline constexpr std::uint64_t kRecorderQueueFrames = 8;
 std::uint64_t recorder_queue_frames(std::size_t frame_bytes);
 
+// Encoder threads for a recording that shares the processor with the
+// renderer: one per 1920 x 1080 pixels at 60 fps, 1 to 64.
+std::uint32_t encoder_threads_for(std::uint32_t width, std::uint32_t height, std::uint32_t fps);
+
 struct RecorderFrame;  // a queued picture and its frame index
 struct RecorderAudio;  // a queued chunk of samples
 
@@ -56,6 +60,12 @@ public:
     void push_audio(const std::int16_t* samples, std::size_t frames);
     // The same with the time of the mix, in seconds since the start.
     void push_audio_at(const std::int16_t* samples, std::size_t frames, double seconds);
+
+    // From the next start: the game's renderer draws on the same processor,
+    // so the encoder takes as few threads as its output needs (one per
+    // 1920 x 1080 pixels at 60 fps), each of which would delay the
+    // renderer's frame when it took a core from it.
+    void share_cores_with_renderer(bool shared);
 
     RecorderStatus status() const;
     // Writes everything queued, finishes the file and returns the final status.

@@ -231,6 +231,7 @@ struct Mp4Writer::Impl {
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(c->priv_data, "profile", "high", 0);
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        if (format.threads > 0) c->thread_count = static_cast<int>(std::min<std::uint32_t>(format.threads, 64));
         av_opt_set(c->priv_data, "forced-idr", "1", 0);
         int r = avcodec_open2(c, codec, nullptr);
         if (r < 0) return r;

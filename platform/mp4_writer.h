@@ -16,6 +16,7 @@ struct Mp4Format {
     std::uint32_t fps = 60;
     std::int64_t bitrate = 0;  // bits per second
     bool audio = false;        // an AAC stream fed 48 kHz interleaved stereo 16-bit samples
+    std::uint32_t threads = 0; // the video encoder's threads; 0: its own choice
 };
 
 // The writable planes of the next picture: NV12, BT.709 limited range.

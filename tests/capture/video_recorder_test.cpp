@@ -433,6 +433,18 @@ TEST(RecorderQueueLimit, HoldsWhatFitsIn128MiBBetween8And60Frames) {
     EXPECT_EQ(recorder_queue_frames(64u * 48 * 4), 60u);
 }
 
+TEST(RecorderEncoderThreads, OnePerFullHdAt60FpsFrom1To64) {
+    struct Case {
+        std::uint32_t w, h, fps, threads;
+    };
+    const Case cases[] = {
+        {1920, 1080, 60, 1}, {1280, 720, 60, 1},  {2560, 1440, 60, 2}, {3840, 2160, 60, 4},
+        {3840, 2160, 30, 2}, {0, 0, 60, 1},       {16384, 16384, 60, 64},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encoder_threads_for(c.w, c.h, c.fps), c.threads) << c.w << "x" << c.h << "@" << c.fps;
+}
+
 TEST(RecorderBitrate, FollowsQualityAndClamps) {
     EXPECT_EQ(recording_bitrate(1920, 1080, 60, 1), 9331200);
     EXPECT_EQ(recording_bitrate(3840, 2160, 60, 3), 80000000);

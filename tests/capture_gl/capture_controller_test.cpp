@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "capture/capture_controller.h"
@@ -166,6 +167,10 @@ TEST_F(ControllerTest, ASoftwareRendererRecordsOnTheCpuPathUnlessScalingUp) {
         EXPECT_FALSE(c.recorder().uses_gpu_path());
         EXPECT_EQ(c.stop_recording(renderer.context()).error, "");
         EXPECT_EQ(probe_one(out, "stream=width,height"), height == 0 ? "width=640,height=400" : "width=320,height=200");
+        // The options x264 writes into the stream: one encoder thread for a small picture.
+        std::ifstream file(out, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(bytes.find(" threads=1 "), std::string::npos);
     }
 }
 
