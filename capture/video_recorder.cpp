@@ -458,7 +458,7 @@ int VideoRecorder::write_video_sample(RecorderFrame& frame, std::int64_t next_in
     }
     if (r >= 0) {
         std::lock_guard lock(m.stats_mutex);
-        m.frames += static_cast<std::uint64_t>(next_index - frame.index);
+        m.frames += static_cast<std::uint64_t>(periods);
         m.seconds = static_cast<double>(next_index) / m.fps;
     }
     return r;
