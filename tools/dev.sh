@@ -50,10 +50,11 @@ run_ctest() {  # dir, time-out, tests at once
     (cd "$1" && xvfb-run -a ctest --output-on-failure -j "$3" --timeout "$2")
 }
 
-# The sanitizer suite. LeakSanitizer's own tracer now and then crashes in the leak check at a test
-# process's exit ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error") after
-# every test in it passed: when each failed test ended so, those tests run once more; any other
-# failure, or a second one, fails the stage.
+# The sanitizer suite. LeakSanitizer's own tracer now and then crashes in the leak check at a
+# process's exit ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"): in a
+# test process after every test in it passed, or in a program a test ran, whose exit code then
+# fails the test. When each failed test's output shows that crash, those tests run once more; any
+# other failure, or a second one, fails the stage.
 run_sanitizer_ctest() {  # dir, time-out, tests at once
     local dir=$1 log rc=0
     log=$(mktemp)
@@ -67,11 +68,10 @@ run_sanitizer_ctest() {  # dir, time-out, tests at once
                 $0 ~ "Test +#" n ": " && $0 ~ /\*\*\*/ { on = 1; next }
                 on && (/^ +Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ Test +#/) { on = 0 }
                 on' "$log")
-            { grep -q "^\[  PASSED  \]" <<< "$output" && grep -q "^Tracer caught signal" <<< "$output"; } ||
-                only_tracer=0
+            grep -q "^Tracer caught signal" <<< "$output" || only_tracer=0
         done < "$dir/Testing/Temporary/LastTestsFailed.log"
         if [ "$only_tracer" = 1 ]; then
-            echo "only LeakSanitizer's tracer failed: running those tests again"
+            echo "LeakSanitizer's tracer crashed: running those tests again"
             rc=0
             (cd "$dir" && xvfb-run -a ctest --rerun-failed --output-on-failure --timeout "$2") || rc=$?
         fi

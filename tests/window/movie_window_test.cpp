@@ -44,14 +44,17 @@ struct MovieWindowRun : ::testing::Test {
     }
 };
 
-// The program as a process of its own, its standard output read as it comes.
+// The program as a process of its own, its standard output and error read as they come
+// (a sanitizer's report among them).
 struct ProgramRun {
     platform::PipedChild child;
     std::string out;
     bool closed = false;  // the output has ended
 
     explicit ProgramRun(const std::vector<std::string>& args) {
-        platform::start_piped_child(PEL_PC_PROGRAM, args, child);
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1", PEL_PC_PROGRAM};
+        shell.insert(shell.end(), args.begin(), args.end());
+        platform::start_piped_child("/bin/sh", shell, child);
     }
     ~ProgramRun() {
         platform::close_child_output(child.output);
@@ -417,7 +420,7 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     // The frame after the movie is drawn at once, and it ends the bounded run.
     ASSERT_TRUE(program.wait_for("Native host: 1 frames in ", 5.0)) << program.out;
     EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::seconds(1));
-    EXPECT_EQ(program.finish(5.0), 0);
+    EXPECT_EQ(program.finish(5.0), 0) << program.out;
     expect_everything_ended();
 }
 
