@@ -379,7 +379,7 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
             // The loop ends at its next frame; the decoder and the cache go as the run ends.
             // (A run that hung on the decoder would wait for the stand-in's 30 s.)
             EXPECT_TRUE(program.wait_for("Native host: 0 frames in ", 5.0)) << program.out;
-            EXPECT_EQ(program.finish(5.0), 0);
+            EXPECT_EQ(program.finish(5.0), 0) << program.out;
             expect_everything_ended();
         } else {
             const int code = program.finish(5.0);
