@@ -46,8 +46,10 @@ configure_build_targets() {  # dir, "targets", extra cmake args...
 
 # Most window and child-process tests of the optimised build wait on Xvfb or a child: it runs
 # twice as many tests as there are cores; the sanitizer build's, slower, one a core.
-run_ctest() {  # dir, time-out, tests at once
-    (cd "$1" && xvfb-run -a ctest --output-on-failure -j "$3" --timeout "$2")
+run_ctest() {  # dir, time-out, tests at once, more ctest options...
+    local dir=$1 timeout=$2 at_once=$3
+    shift 3
+    (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$at_once" --timeout "$timeout" "$@")
 }
 
 # The sanitizer suite. LeakSanitizer's own tracer now and then crashes in the leak check at a
@@ -73,7 +75,7 @@ run_sanitizer_ctest() {  # dir, time-out, tests at once
         if [ "$only_tracer" = 1 ]; then
             echo "LeakSanitizer's tracer crashed: running those tests again"
             rc=0
-            (cd "$dir" && xvfb-run -a ctest --rerun-failed --output-on-failure --timeout "$2") || rc=$?
+            run_ctest "$dir" "$2" 1 --rerun-failed || rc=$?
         fi
     fi
     rm -f "$log"
