@@ -17,7 +17,7 @@
 #include "platform/process.h"
 #include "session/borrowed_options.h"
 #include "session/game_session.h"
-#include "session/pause_options.h"
+#include "session/pause_options_file.h"
 #include "session/settings_path.h"
 
 namespace pel {

@@ -26,7 +26,7 @@
 #include "platform/process.h"
 #include "platform/quit_signals.h"
 #include "platform/window_events.h"
-#include "session/pause_options.h"
+#include "session/pause_options_file.h"
 #include "ui/hud_draw.h"
 #include "ui/pause_menu_draw.h"
 #include "ui/title_background.h"

@@ -46,7 +46,8 @@ struct Attachment {
     float time = 0.0f;
 };
 
-// The Gorbu pack, rotorpack and weapon of a hero-entry actor, as the Part's rules pick them.
+// The Gorbu pack on the back bone (the rotorpack over it while a followed hero glides) and the
+// item in the hand: the wrench during a followed hero's swing clips, else the staged wrench or blaster.
 void draw_attachments(const PhotoActor& actor, const PlayerAssets& player, const std::vector<Mat4>& bones,
                       DrawList& list) {
     const float t = actor.time;

@@ -21,7 +21,7 @@
 #include "session/session_settings.h"
 #include "ui/frontend.h"
 #include "ui/pause_menu.h"
-#include "ui/pause_options.h"
+#include "ui/pause_option_values.h"
 #include "world/player_assets.h"
 #include "world/world.h"
 

@@ -9,7 +9,7 @@
 
 #include "formats/loc_data.h"
 #include "formats/menu_list.h"
-#include "ui/pause_options.h"
+#include "ui/pause_option_values.h"
 
 namespace pel {
 

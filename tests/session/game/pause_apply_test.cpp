@@ -2,15 +2,15 @@
 
 #include <chrono>
 
-#include "demo_disc_file.h"
+#include "tests/host/demo_disc_file.h"
 #include "host/window_loop.h"
 #include "session/game_session.h"
 #include "session/pause_apply.h"
 #include "session/pause_choices.h"
-#include "../render/render_test_support.h"
-#include "host_test_support.h"
+#include "tests/render/render_test_support.h"
+#include "tests/host/host_test_support.h"
 #include "render/renderer.h"
-#include "run_host.h"
+#include "tests/host/run_host.h"
 
 namespace pel {
 namespace {

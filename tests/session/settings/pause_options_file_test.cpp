@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session/pause_options.h"
+#include "session/pause_options_file.h"
 #include "session/settings_path.h"
 #include "tests/host/host_test_support.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "ui/pause_options.h"
+#include "ui/pause_option_values.h"
 
 namespace pel {
 

@@ -10,7 +10,7 @@
 
 #include "session/display_settings.h"
 #include "session/hero_import_settings.h"
-#include "session/pause_options.h"
+#include "session/pause_options_file.h"
 #include "session/play_style_settings.h"
 #include "session/setting_text.h"
 #include "session/settings_file.h"

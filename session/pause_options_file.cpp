@@ -1,4 +1,4 @@
-#include "session/pause_options.h"
+#include "session/pause_options_file.h"
 
 #include <algorithm>
 #include <string>
