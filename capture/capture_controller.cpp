@@ -66,9 +66,8 @@ std::string folder_unwritable(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, ec);
     if (ec) return ec.message();
     if (!std::filesystem::is_directory(folder, ec)) return std::make_error_code(std::errc::not_a_directory).message();
-    const int written = platform::write_file_whole((folder / ".pel_capture_check").string(), "", true);
-    std::filesystem::remove(folder / ".pel_capture_check", ec);
-    return written != 0 ? platform::system_reason(written) : std::string();
+    const int error_number = platform::folder_write_error(folder.string());
+    return error_number != 0 ? platform::system_reason(error_number) : std::string();
 }
 
 }  // namespace
@@ -230,8 +229,9 @@ void CaptureController::take_folder(const std::filesystem::path& folder) {
 }
 
 void CaptureController::save_settings() {
-    if (!save_capture_settings(settings_path_, settings_))
-        status_ = "Could not save the capture settings to " + utf8_of(settings_path_);
+    std::string reason;
+    if (!save_capture_settings(settings_path_, settings_, &reason))
+        status_ = "Could not save the capture settings to " + utf8_of(settings_path_) + ": " + reason;
 }
 
 void CaptureController::take_screenshot(std::uint32_t back_buffer) {
@@ -272,12 +272,12 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     if (record_path_) {
         path = std::move(*record_path_);
         record_path_.reset();
-        std::error_code ec;
-        const std::filesystem::file_status existing = std::filesystem::symlink_status(path, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory)
-            error = utf8_of(path) + ": " + ec.message();
-        else if (std::filesystem::exists(existing))
-            error = utf8_of(path) + ": " + std::make_error_code(std::errc::file_exists).message();
+        const platform::NameInUse use = platform::name_in_use(path.string());
+        if (use.error != 0)
+            error = utf8_of(path) + ": " + platform::system_reason(use.error);
+        else if (use.taken)
+            error = utf8_of(path) + ": " + std::make_error_code(std::errc::file_exists).message() +
+                    platform::kind_suffix(use);
     } else {
         name_capture_file("mp4", path, error);
     }

@@ -95,7 +95,7 @@ CaptureSettings load_capture_settings(const std::filesystem::path& path, const s
     return s;
 }
 
-bool save_capture_settings(const std::filesystem::path& path, const CaptureSettings& s) {
+bool save_capture_settings(const std::filesystem::path& path, const CaptureSettings& s, std::string* reason) {
     std::ostringstream out;
     const std::u8string folder = s.folder.u8string();
     out << "# Capture settings (F9 record, F11 settings, F12 screenshot)\n"
@@ -110,7 +110,11 @@ bool save_capture_settings(const std::filesystem::path& path, const CaptureSetti
     // A new file renamed over the old one: a link at the path is replaced, never written through.
     const std::string target = path.string();
     const std::string temp = target + ".tmp-" + std::to_string(platform::process_id());
-    return platform::replace_file(target, temp, out.str()) == platform::ReplaceResult::replaced;
+    int error_number = 0;
+    if (platform::replace_file(target, temp, out.str(), nullptr, &error_number) == platform::ReplaceResult::replaced)
+        return true;
+    if (reason) *reason = platform::system_reason(error_number);
+    return false;
 }
 
 }  // namespace pel

@@ -30,9 +30,10 @@ std::filesystem::path default_capture_folder(const std::string& game_title);
 CaptureSettings load_capture_settings(const std::filesystem::path& path, const std::string& game_title);
 
 // Writes every setting to a new file beside it and renames that over the path
-// (a link there is replaced, not followed); false when that failed. The folder
-// of the file is not created.
-bool save_capture_settings(const std::filesystem::path& path, const CaptureSettings& settings);
+// (a link there is replaced, not followed); false when that failed, with the
+// system's reason in `reason` when given. The folder of the file is not created.
+bool save_capture_settings(const std::filesystem::path& path, const CaptureSettings& settings,
+                           std::string* reason = nullptr);
 
 // Without trailing carriage returns, blanks and tabs and leading blanks and tabs.
 std::string trim_setting(std::string_view text);

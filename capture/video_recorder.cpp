@@ -55,6 +55,32 @@ std::string media_message(const std::string& step, int code) {
 
 std::uint32_t even(std::uint32_t v) { return v & ~1u; }
 
+// An error of the file that does not name it gets its name.
+std::string naming_file(const std::string& text, const std::filesystem::path& path) {
+    return text.find(path.string()) == std::string::npos ? text + " (in " + path.string() + ")" : text;
+}
+
+// Creates the folders up to `folder`; returns those that were made, deepest first.
+std::vector<std::filesystem::path> make_folders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> made;
+    std::error_code ec;
+    for (std::filesystem::path f = folder; !f.empty(); f = f.parent_path()) {
+        const std::filesystem::file_status st = std::filesystem::symlink_status(f, ec);
+        if (std::filesystem::exists(st) || (ec && ec != std::errc::no_such_file_or_directory)) break;
+        made.push_back(f);
+        if (f == f.parent_path()) break;
+    }
+    std::filesystem::create_directories(folder, ec);
+    return made;
+}
+
+// Removes the folders a recording made, when nothing else is in them.
+void remove_folders(std::vector<std::filesystem::path>& made) {
+    std::error_code ignored;
+    for (const std::filesystem::path& f : made) std::filesystem::remove(f, ignored);
+    made.clear();
+}
+
 }  // namespace
 
 struct VideoRecorder::Impl {
@@ -90,6 +116,7 @@ struct VideoRecorder::Impl {
     std::uint64_t dropped = 0;
     std::filesystem::path output_path;
     std::string error;
+    std::vector<std::filesystem::path> made_folders;  // main thread: made for this recording, deepest first
 
     // Encoder thread.
     platform::Mp4Writer writer;
@@ -202,8 +229,8 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         std::lock_guard lock(m.queue_mutex);
         m.queue_limit = recorder_queue_frames(frame_bytes);
     }
-    std::error_code ignored;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    m.made_folders.clear();
+    if (path.has_parent_path()) m.made_folders = make_folders(path.parent_path());
     {
         std::lock_guard lock(m.stats_mutex);
         m.output_path = path;
@@ -214,6 +241,7 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
     const std::string text = result.get();
     if (!text.empty()) {
         m.encoder.join();
+        remove_folders(m.made_folders);
         if (error) *error = text;
         return false;
     }
@@ -334,9 +362,17 @@ RecorderStatus VideoRecorder::stop() {
         }
         m.queue_condition.notify_one();
         m.encoder.join();
-        std::lock_guard lock(m.queue_mutex);
-        m.spare_frames.clear();
-        m.spare_chunks.clear();
+        {
+            std::lock_guard lock(m.queue_mutex);
+            m.spare_frames.clear();
+            m.spare_chunks.clear();
+        }
+        // A recording that failed before its first fragment left no file, nor its folders.
+        const RecorderStatus s = status();
+        std::error_code ec;
+        const std::filesystem::file_status file = std::filesystem::symlink_status(s.output_path, ec);
+        if (!s.error.empty() && file.type() == std::filesystem::file_type::not_found) remove_folders(m.made_folders);
+        m.made_folders.clear();
     }
     return status();
 }
@@ -352,7 +388,7 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
     int r = open_sink_writer(path);
     if (r < 0) {
         m.writer.close();
-        started.set_value(media_message("Opening the H.264 recorder", r));
+        started.set_value(naming_file(media_message("Opening the H.264 recorder", r), path));
         return;
     }
     started.set_value(std::string());
@@ -487,7 +523,7 @@ int VideoRecorder::write_audio_sample(const RecorderAudio& chunk) {
 void VideoRecorder::set_error(const std::string& text) {
     Impl& m = *impl_;
     std::lock_guard lock(m.stats_mutex);
-    if (m.error.empty()) m.error = text;
+    if (m.error.empty()) m.error = naming_file(text, m.output_path);
 }
 
 }  // namespace pel

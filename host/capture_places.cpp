@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "audio/audio.h"
+#include "platform/file_replace.h"
 #include "render/renderer.h"
 
 namespace pel {
@@ -33,19 +34,27 @@ void set_up_capture(CaptureController& capture, const OptionValues& options, con
 }
 
 void check_new_capture_paths(const OptionValues& options) {
-    const auto taken = [](const std::filesystem::path& path, const std::string& cannot) {
-        std::error_code ec;
-        const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory)
-            throw std::runtime_error(cannot + path.string() + ": " + ec.message());
-        return std::filesystem::exists(status);
+    const auto in_use = [](const std::filesystem::path& path, const std::string& cannot) {
+        const platform::NameInUse use = platform::name_in_use(path.string());
+        if (use.error != 0) throw std::runtime_error(cannot + path.string() + ": " + platform::system_reason(use.error));
+        return use;
     };
-    for (const std::filesystem::path* image : {&options.capture, &options.photo_shot})
-        if (!image->empty() && taken(*image, "Cannot write native frame capture: "))
-            throw std::runtime_error("Capture file already exists: " + image->string());
-    if (!options.record.empty() && taken(options.record, "Recording failed: "))
+    for (const std::filesystem::path* image : {&options.capture, &options.photo_shot}) {
+        if (image->empty()) continue;
+        const std::string cannot = "Cannot write native frame capture: ";
+        const platform::NameInUse use = in_use(*image, cannot);
+        if (use.taken)
+            throw std::runtime_error("Capture file already exists: " + image->string() + platform::kind_suffix(use));
+        // The picture is written at the end of the run, into a folder that must be there.
+        const std::filesystem::path folder = image->has_parent_path() ? image->parent_path() : ".";
+        if (const int error_number = platform::folder_write_error(folder.string()); error_number != 0)
+            throw std::runtime_error(cannot + image->string() + ": " + platform::system_reason(error_number));
+    }
+    if (options.record.empty()) return;
+    const platform::NameInUse use = in_use(options.record, "Recording failed: ");
+    if (use.taken)
         throw std::runtime_error("Recording failed: " + options.record.string() + ": " +
-                                 std::make_error_code(std::errc::file_exists).message());
+                                 std::make_error_code(std::errc::file_exists).message() + platform::kind_suffix(use));
 }
 
 CaptureAudioSink::CaptureAudioSink(Audio& audio, VideoRecorder& recorder) : audio_(audio) {

@@ -33,7 +33,9 @@ void set_up_capture(CaptureController& capture, const OptionValues& options, con
 
 // --capture, --photo-shot and --record must name nothing yet, not even a dangling
 // link: "Capture file already exists: <path>" or "Recording failed: <path>: File
-// exists"; a path that cannot be checked is refused with the system's reason.
+// exists", each followed by what is there when it is not a file (" (a folder)");
+// a path that cannot be checked is refused with the system's reason, and so is a
+// --capture or --photo-shot whose folder is missing or cannot be written.
 void check_new_capture_paths(const OptionValues& options);
 
 // The audio engine's capture sink feeding the recorder from the output thread,

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -95,20 +96,60 @@ int write_file_whole(const std::string& path, std::string_view contents, bool re
 
 std::string system_reason(int error_number) { return std::generic_category().message(error_number); }
 
+NameInUse name_in_use(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return NameInUse{false, errno == ENOENT ? 0 : errno, ""};
+    const mode_t type = st.st_mode & S_IFMT;
+    const char* kind = type == S_IFREG                     ? ""
+                       : type == S_IFDIR                   ? "a folder"
+                       : type == S_IFCHR || type == S_IFBLK ? "a device"
+                       : type == S_IFIFO                   ? "a pipe"
+                       : type == S_IFSOCK                  ? "a socket"
+                                                           : "a link";
+    return NameInUse{true, 0, kind};
+}
+
+std::string kind_suffix(const NameInUse& use) {
+    return use.taken && *use.kind != '\0' ? std::string(" (") + use.kind + ")" : std::string();
+}
+
+int folder_write_error(const std::string& folder) {
+    // A file without a name, which goes with its descriptor; where the file
+    // system cannot make one, a new file of our own, removed at once.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    std::string name;
+    fd = create_new_file(folder + "/.pel-part" + random_suffix(), name);
+    if (fd < 0) return errno != 0 ? errno : EEXIST;
+    ::close(fd);
+    ::unlink(name.c_str());
+    return 0;
+}
+
 ReplaceResult replace_file(const std::string& path, const std::string& temp_path, std::string_view contents,
-                           std::string* temp_used) {
+                           std::string* temp_used, int* error_number) {
+    int ignored = 0;
+    int& error = error_number != nullptr ? *error_number : ignored;
+    error = 0;
     std::string temp;
     const int fd = create_new_file(temp_path, temp);
     if (temp_used) *temp_used = fd >= 0 ? temp : temp_path;
-    if (fd < 0) return ReplaceResult::write_failed;
-    bool ok = write_all(fd, contents);
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
+    if (fd < 0) {
+        error = errno != 0 ? errno : EEXIST;
+        return ReplaceResult::write_failed;
+    }
+    if (!write_all(fd, contents) || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
         return ReplaceResult::write_failed;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = errno;
         ::unlink(temp.c_str());
         return ReplaceResult::replace_failed;
     }

@@ -1,6 +1,8 @@
 #include "platform/mp4_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,15 @@ std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+}
+
+// Makes a new empty file at path, never opening what is there (a link
+// included); false when it did not make one.
+bool create_new_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 std::uint32_t read_u32(const std::uint8_t* p) {
@@ -180,9 +191,22 @@ struct Mp4Writer::Impl {
     std::int64_t next_key = 0;                      // the first index of the next second of recording time
     std::filesystem::path path;
     std::optional<FileIdentity> identity;           // of the file opened
+    bool created = false;                           // this writer made the file: it was not there before
     std::int64_t good_end = 0;                      // bytes of the file known to be on disk
+    std::int64_t header_end = 0;                    // bytes before the first fragment
 
     ~Impl() { close(); }
+
+    // Closes the file and removes it when this writer made it and it is still there.
+    void remove_file() {
+        if (muxer && muxer->pb) avio_closep(&muxer->pb);
+        if (created && identity && identity_of(path) == identity) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        identity.reset();
+        created = false;
+    }
 
     void close() {
         video.reset();
@@ -200,7 +224,9 @@ struct Mp4Writer::Impl {
         video_end = 0;
         next_key = 0;
         identity.reset();
+        created = false;
         good_end = 0;
+        header_end = 0;
     }
 
     // After a write that succeeded, everything so far is on disk.
@@ -348,6 +374,14 @@ Mp4Writer::~Mp4Writer() = default;
 int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) {
     Impl& m = *impl_;
     m.close();
+    const int r = open_new(path, format);
+    // A failed start leaves no file.
+    if (r < 0) m.remove_file();
+    return r;
+}
+
+int Mp4Writer::open_new(const std::filesystem::path& path, const Mp4Format& format) {
+    Impl& m = *impl_;
     m.format = format;
     if (format.width == 0 || format.height == 0 || format.fps == 0) return AVERROR(EINVAL);
     av_log_set_level(AV_LOG_ERROR);
@@ -361,11 +395,13 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
         r = m.open_audio();
         if (r < 0) return r;
     }
+    // What was there before (a pipe, a device) is written as it is, and never removed.
+    m.created = create_new_file(path);
+    m.path = path;
     // The file protocol named outright, so that a name with a colon is not taken for another protocol.
     r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);
-    if (r < 0) return r;
-    m.path = path;
     m.identity = identity_of(path);
+    if (r < 0) return r;
     // Each packet reaches the file at once, so a fragment written is on disk.
     m.muxer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     AVDictionary* options = nullptr;
@@ -378,6 +414,7 @@ int Mp4Writer::open(const std::filesystem::path& path, const Mp4Format& format) 
     if (r < 0) return r;
     m.header_written = true;
     m.note_written();
+    m.header_end = m.good_end;
     return 0;
 }
 
@@ -482,8 +519,11 @@ int Mp4Writer::finish() {
         keep(av_write_trailer(m.muxer));
         if (m.muxer->pb) keep(avio_closep(&m.muxer->pb));
         const bool ours = m.identity && identity_of(m.path) == m.identity;
-        // A fragment cut off by a failed write goes, so that the file ends with the last whole one.
-        if (first < 0 && ours && m.identity->regular) {
+        // A fragment cut off by a failed write goes, so that the file ends with the last whole one;
+        // a file that never got a whole fragment goes altogether.
+        if (first < 0 && ours && m.created && m.good_end <= m.header_end) {
+            m.remove_file();
+        } else if (first < 0 && ours && m.identity->regular) {
             std::error_code ignored;
             std::filesystem::resize_file(m.path, static_cast<std::uintmax_t>(m.good_end), ignored);
         }

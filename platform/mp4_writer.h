@@ -35,6 +35,7 @@ public:
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
+    // A failed open removes the file it made (never one that was there).
     int open(const std::filesystem::path& path, const Mp4Format& format);
     // The picture that write_picture sends, to be filled.
     int picture(Mp4Picture& planes);
@@ -49,12 +50,15 @@ public:
     // Silent stereo frames continuing the audio track.
     int write_silence(std::int64_t frames);
     // Flushes the encoders, writes the file's end and closes it (also after an
-    // error); kMp4FileLost when the path no longer names the file written.
+    // error, when a file without a whole fragment is removed); kMp4FileLost when
+    // the path no longer names the file written.
     int finish();
     // Closes without finishing.
     void close();
 
 private:
+    int open_new(const std::filesystem::path& path, const Mp4Format& format);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

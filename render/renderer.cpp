@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -889,11 +887,12 @@ bool Renderer::capture_bmp(const std::string& path, std::string* error) {
     const auto refused = [&](const std::string& reason) {
         return fail(error, "Cannot write native frame capture: " + path + ": " + reason);
     };
-    const auto taken = [&] { return fail(error, "Capture file already exists: " + path); };
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(std::filesystem::path(path), ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) return refused(ec.message());
-    if (std::filesystem::exists(status)) return taken();
+    const auto taken = [&](const platform::NameInUse& use) {
+        return fail(error, "Capture file already exists: " + path + platform::kind_suffix(use));
+    };
+    const platform::NameInUse use = platform::name_in_use(path);
+    if (use.error != 0) return refused(platform::system_reason(use.error));
+    if (use.taken) return taken(use);
     Impl& r = *impl;
     if (r.frame.id == 0) return fail(error, "Native backbuffer is unavailable");
     while (glGetError() != GL_NO_ERROR) {
@@ -910,7 +909,7 @@ bool Renderer::capture_bmp(const std::string& path, std::string* error) {
     const std::vector<std::uint8_t> file = encode_capture_bmp(pixels.data(), r.width, r.height);
     const int written = platform::write_file_whole(
         path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), false);
-    if (written == EEXIST) return taken();
+    if (written == EEXIST) return taken(platform::name_in_use(path));
     if (written != 0) return refused(platform::system_reason(written));
     return true;
 }

@@ -52,7 +52,8 @@ struct Renderer {
     void bind_frame_target();
     bool present(bool vsync, std::string* error);
     // Writes the frame as a 32-bit top-down BMP, whole or not at all; refuses an
-    // existing path ("Capture file already exists: <path>"); any other failure is
+    // existing path ("Capture file already exists: <path>", then " (a folder)" and
+    // so on when it is not a file); any other failure is
     // "Cannot write native frame capture: <path>: <reason>".
     bool capture_bmp(const std::string& path, std::string* error);
 

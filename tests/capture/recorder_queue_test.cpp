@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -163,7 +165,7 @@ TEST_F(RecorderQueue, AFailedWriteStopsWritingAndKeepsTheFirstError) {
     in.ignore();
     std::getline(in, error);
     // The fragment that crossed the limit failed; the end of the file then failed too, but the first error stays.
-    EXPECT_EQ(error, "Encoding the recording failed (0xffffffe5): File too large");
+    EXPECT_EQ(error, "Encoding the recording failed (0xffffffe5): File too large (in " + file.string() + ")");
     EXPECT_GT(frames, 0u);
     EXPECT_LT(frames, 100u);
 }
@@ -242,13 +244,53 @@ TEST_F(RecorderQueue, ARecordingCutByAFullDiskDecodesToWithinASecondOfWhatWasWri
     }
     ASSERT_NE(st.error, "") << "the disk did not fill";
     const RecorderStatus end = rec.stop();
-    EXPECT_EQ(end.error.substr(end.error.size() - 23), "No space left on device") << end.error;
+    EXPECT_TRUE(end.error.ends_with("No space left on device (in " + file.string() + ")")) << end.error;
     // Everything but the last second of what the encoder took is in the file, and decodes.
     const std::string f = file.string();
     const double decoded = first_number(test::probe(f, "stream=nb_read_frames", "v", "-count_frames"));
     EXPECT_GE(decoded, double(st.frames) - 30) << st.frames << " frames written";
     EXPECT_GE(first_number(test::probe(f, "stream=duration", "a")), double(st.frames) / 30 - 1.0);
     EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + f + "' -f null - 2>&1"), "");
+}
+
+// What is on the disk below a folder, relative to it.
+std::vector<std::string> files_below(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(e.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A recording that fails at its start or before its first fragment reaches the disk
+// leaves neither its file nor the folders made for it, and nothing else is removed.
+// Every error names the file.
+TEST_F(RecorderQueue, AFailureBeforeTheFirstFragmentLeavesNothing) {
+    SmallDisk disk(tmp.path / "disk", "8k");
+    if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    const fs::path kept = disk.at / "kept.mp4";
+    std::ofstream(kept) << "keep";  // one of the two pages: 4 KiB are free
+    VideoRecorder rec;
+    std::string error;
+    const fs::path too_long = disk.at / "made" / "deeper" / (std::string(300, 'a') + ".mp4");
+    EXPECT_FALSE(rec.start_cpu(too_long, at_30_fps(), 64, 64, false, &error));
+    EXPECT_EQ(error, "Opening the H.264 recorder failed (0xffffffdc): File name too long (in " + too_long.string() + ")");
+
+    const fs::path file = disk.at / "new" / "full.mp4";
+    ASSERT_TRUE(rec.start_cpu(file, at_30_fps(), 64, 64, true, &error)) << error;
+    Noise noise;
+    const std::vector<std::int16_t> chunk(2 * 1600, 800);
+    for (int i = 0; i < 60 && rec.status().error.empty(); ++i) {
+        const auto rgba = noise.frame(64, 64);
+        rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
+        rec.push_audio_at(chunk.data(), 1600, (i + 1) / 30.0);
+        std::this_thread::sleep_for(2ms);
+    }
+    const RecorderStatus end = rec.stop();
+    EXPECT_TRUE(end.error.ends_with(": No space left on device (in " + file.string() + ")")) << end.error;
+    EXPECT_EQ(files_below(disk.at), std::vector<std::string>{"kept.mp4"});
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
 }
 
 // Pictures from the main thread and audio from another thread while recordings start and stop.

@@ -396,9 +396,10 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     EXPECT_EQ(test::probe(nested.string(), "stream=width,height", "v"),
               (std::vector<std::string>{"width=16", "height=32"}));
 
-    // A file that cannot be created: the step, the code and the library's words.
+    // A file that cannot be created: the step, the code, the library's words and the file.
     EXPECT_FALSE(rec.start_cpu("/proc/no_such_folder/a.mp4", settings_at(30), 64, 64, false, &error));
-    EXPECT_EQ(error, "Opening the H.264 recorder failed (0xfffffffe): No such file or directory");
+    EXPECT_EQ(error,
+              "Opening the H.264 recorder failed (0xfffffffe): No such file or directory (in /proc/no_such_folder/a.mp4)");
     EXPECT_FALSE(rec.is_recording());
     EXPECT_EQ(rec.stop().error, "");
 }

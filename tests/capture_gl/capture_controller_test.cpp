@@ -125,6 +125,34 @@ TEST_F(ControllerTest, NamesThatCannotBeUsedBecomeStatuses) {
     EXPECT_FALSE(c.recorder().is_recording());
     EXPECT_EQ(c.status(), "Could not start recording: " + existing.string() + ": File exists");
     EXPECT_EQ(fs::file_size(existing), 4u);
+    c.request_recording(dir / "caps");
+    fs::create_directories(dir / "caps");
+    c.after_render(renderer.context(), source.texture);
+    EXPECT_EQ(c.status(), "Could not start recording: " + (dir / "caps").string() + ": File exists (a folder)");
+}
+
+// F9 into a folder on a read-only file system (which root cannot write either): the
+// status names the file and the reason, and nothing is left behind.
+TEST_F(ControllerTest, ARecordingIntoAReadOnlyFolderNamesTheFile) {
+    const fs::path ro = dir / "ro";
+    fs::create_directories(ro);
+    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
+    ASSERT_EQ(test::run_command("mount -t tmpfs -o ro,size=64k pel_read_only '" + ro.string() + "' && echo ok"),
+              "ok\n");
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().folder = ro;
+    const Picture p = test_picture(320, 200, 8);
+    c.request_recording(std::nullopt);
+    run_frames(c, p, 1);
+    const std::string status = c.status();
+    const bool empty = fs::is_empty(ro);
+    test::run_command("umount '" + ro.string() + "'");
+    EXPECT_FALSE(c.recorder().is_recording());
+    const std::string head = "Could not start recording: Opening the H.264 recorder failed (0xffffffe2): "
+                             "Read-only file system (in " + (ro / "pel_").string();
+    EXPECT_EQ(status.rfind(head, 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(".mp4)")) << status;
+    EXPECT_TRUE(empty);
 }
 
 TEST_F(ControllerTest, GpuPathRecordsAtTheChosenHeight) {
@@ -236,7 +264,13 @@ TEST_F(ControllerTest, TheTitleCarriesTheSuffixOnlyWhileRecording) {
 TEST_F(ControllerTest, SettingsThatCannotBeSavedAreReported) {
     CaptureController c("Pellamore", "pel", dir / "missing" / "x.ini");
     c.save_settings();
-    EXPECT_EQ(c.status(), "Could not save the capture settings to " + (dir / "missing" / "x.ini").string());
+    EXPECT_EQ(c.status(),
+              "Could not save the capture settings to " + (dir / "missing" / "x.ini").string() + ": No such file or directory");
+    // A folder where the file should be: the rename over it fails.
+    fs::create_directories(dir / "folder.ini");
+    CaptureController e("Pellamore", "pel", dir / "folder.ini");
+    e.save_settings();
+    EXPECT_EQ(e.status(), "Could not save the capture settings to " + (dir / "folder.ini").string() + ": Is a directory");
     CaptureController d("Pellamore", "pel", settings_path);
     EXPECT_EQ(d.settings().folder, dir / "caps");
 }

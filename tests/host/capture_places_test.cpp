@@ -98,7 +98,8 @@ TEST(CapturePlaces, ExitLineShowsTheStatusWhenNotRecording) {
     testing::internal::CaptureStdout();
     finish_capture(capture, renderer, false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Capture: Could not save the capture settings to " + (dir / "missing" / "c.ini").string() + "\n");
+              "Capture: Could not save the capture settings to " + (dir / "missing" / "c.ini").string() +
+                  ": No such file or directory\n");
     // A --record run whose recording never started has failed.
     testing::internal::CaptureStdout();
     EXPECT_THROW(

@@ -223,13 +223,14 @@ TEST_F(RendererTest, CaptureIsABmpThatImageMagickReads) {
     EXPECT_EQ(error, "Capture file already exists: " + path.string());
     EXPECT_EQ(std::filesystem::file_size(path), before);
     EXPECT_EQ(magick_rgb(path), ours.rgb);
-    // So is a folder.
+    // So are a folder, a device and a dangling link, each named for what it is.
     EXPECT_FALSE(renderer.capture_bmp((temp / "").string(), &error));
-    EXPECT_EQ(error, "Capture file already exists: " + (temp / "").string());
-    // So is a dangling link.
+    EXPECT_EQ(error, "Capture file already exists: " + (temp / "").string() + " (a folder)");
+    EXPECT_FALSE(renderer.capture_bmp("/dev/full", &error));
+    EXPECT_EQ(error, "Capture file already exists: /dev/full (a device)");
     std::filesystem::create_symlink(temp / "nowhere.bmp", temp / "link.bmp");
     EXPECT_FALSE(renderer.capture_bmp((temp / "link.bmp").string(), &error));
-    EXPECT_EQ(error, "Capture file already exists: " + (temp / "link.bmp").string());
+    EXPECT_EQ(error, "Capture file already exists: " + (temp / "link.bmp").string() + " (a link)");
     EXPECT_FALSE(std::filesystem::exists(temp / "nowhere.bmp"));
     // Paths that cannot be written name the system's reason.
     const auto missing = temp / "missing" / "shot.bmp";

@@ -183,9 +183,9 @@ TEST_F(RecordingRun, ARecordingThatCannotStartFailsTheRun) {
     };
     // An existing path (a folder, /dev/full) is refused before the run starts.
     const std::vector<Case> cases = {
-        {dir_.path(), "File exists\n"},
+        {dir_.path(), "File exists (a folder)\n"},
         {dir_ / std::string(300, 'a'), "File name too long\n"},
-        {"/dev/full", "File exists\n"},
+        {"/dev/full", "File exists (a device)\n"},
     };
     for (const Case& c : cases) {
         const test::RunResult r = record(c.path, {"--frames", "4", "--record-no-audio"});
@@ -213,6 +213,33 @@ TEST_F(RecordingRun, AFullDiskFailsTheRunAndKeepsWhatReachedTheDisk) {
     EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
     EXPECT_NE(r.out.find("Capture: Recording failed: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Saved: "), std::string::npos) << r.out;
+}
+
+// With 4 KiB free, the first fragment cannot reach the disk: the run fails with the
+// reason and the file's name, and leaves neither the file nor the folders made for
+// it; a file that was there under the name is refused and kept.
+TEST_F(RecordingRun, ARecordingThatFailsBeforeItsFirstFragmentLeavesNoFile) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    ASSERT_EQ(test::run_command("mount -t tmpfs -o size=8k pel_full_disk '" + disk.string() + "' && echo ok"), "ok\n");
+    const fs::path kept = disk / "kept.mp4";
+    test::write_text(kept, "keep");  // takes one of the two pages
+    const fs::path mp4 = disk / "new" / "full.mp4";
+    const test::RunResult r = record(mp4, {"--frames", "60", "--fps", "30", "--record-quality", "ultra"});
+    const test::RunResult again = record(kept, {"--frames", "60", "--fps", "30"});
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(disk)) left.push_back(e.path().string());
+    const std::string kept_text = test::read_text(kept);
+    test::run_command("umount '" + disk.string() + "'");
+    EXPECT_EQ(r.code, 1);
+    const std::string line = last_line(r.err);
+    EXPECT_EQ(line.rfind("Native engine: Recording failed: ", 0), 0u) << r.err;
+    EXPECT_TRUE(line.ends_with("No space left on device (in " + mp4.string() + ")\n")) << line;
+    EXPECT_EQ(left, std::vector<std::string>{kept.string()});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(last_line(again.err), "Native engine: Recording failed: " + kept.string() + ": File exists\n");
+    EXPECT_EQ(kept_text, "keep");
 }
 
 // Under a file-size limit the recording's write fails with "File too large": the
