@@ -13,6 +13,7 @@
 #include "host/fit_window.h"
 #include "host/frontend_draw.h"
 #include "host/imgui_draw_data.h"
+#include "host/imgui_windows.h"
 #include "host/movie_playback.h"
 #include "host/options_window.h"
 #include "host/photo_driving.h"
@@ -59,6 +60,7 @@ struct WindowRunner::Loop : WindowLoop {
     PadEdges tick_edges;
     bool strafe = true;  // the world's strafe switch: the play style's and the pause options' together
     PhotoDriving photo;
+    WindowsOnDisplay windows_on_display;
 
     // ---- set-up ------------------------------------------------------------------------------------------
     void setup();
@@ -196,6 +198,7 @@ void WindowRunner::Loop::start_ui_frame() {
     render_height = hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
     frontend_enter_selects(session.screens);
     ImGui::NewFrame();
+    windows_on_display.frame_started();
 }
 
 void WindowRunner::Loop::read_input() {
