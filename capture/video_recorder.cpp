@@ -81,6 +81,19 @@ void remove_folders(std::vector<std::filesystem::path>& made) {
     made.clear();
 }
 
+// The frame slot of a time: fps x seconds to the nearest (ties to even), 0 when
+// not positive, at most a bound that leaves room for the index after it.
+std::int64_t frame_slot(std::uint32_t fps, double seconds) {
+    const double periods = std::nearbyint(fps * seconds);
+    constexpr double kLast = 4.0e18;
+    return periods > 0.0 ? static_cast<std::int64_t>(std::min(periods, kLast)) : 0;
+}
+
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 struct VideoRecorder::Impl {
@@ -102,6 +115,7 @@ struct VideoRecorder::Impl {
     std::uint64_t queued_frames = 0;  // queue_mutex
     std::uint64_t queue_limit = kRecorderQueueFrames;  // set at start
     bool stop = false;                // queue_mutex
+    std::int64_t stop_index = 0;      // queue_mutex: the frame slot of the stop
     std::vector<std::vector<std::uint8_t>> spare_frames;  // queue_mutex
     std::vector<std::vector<std::int16_t>> spare_chunks;  // queue_mutex
 
@@ -193,6 +207,7 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         m.queue.clear();
         m.queued_frames = 0;
         m.stop = false;
+        m.stop_index = 0;
     }
     m.last_queued_index = -1;
     m.audio_written = 0;
@@ -245,9 +260,7 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         if (error) *error = text;
         return false;
     }
-    m.start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::steady_clock::now().time_since_epoch())
-                     .count();
+    m.start_ns = steady_ns();
     m.recording = true;
     return true;
 }
@@ -264,12 +277,7 @@ void VideoRecorder::push_nv12_frame(const std::uint8_t* nv12, std::ptrdiff_t row
 void VideoRecorder::push_frame(const std::uint8_t* bytes, std::ptrdiff_t row_pitch, double seconds) {
     Impl& m = *impl_;
     if (!m.recording) return;
-    std::int64_t index = 0;
-    if (m.last_queued_index >= 0) {
-        const double periods = std::nearbyint(m.fps * seconds);  // ties to even
-        constexpr double kLast = 4.0e18;  // leaves room for the index after it
-        if (periods > 0.0) index = static_cast<std::int64_t>(std::min(periods, kLast));
-    }
+    const std::int64_t index = m.last_queued_index >= 0 ? frame_slot(m.fps, seconds) : 0;
     if (index <= m.last_queued_index) return;
 
     std::size_t row_bytes = 0;
@@ -318,10 +326,7 @@ void VideoRecorder::push_frame(const std::uint8_t* bytes, std::ptrdiff_t row_pit
 }
 
 void VideoRecorder::push_audio(const std::int16_t* samples, std::size_t frames) {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-    push_audio_at(samples, frames, double(now - impl_->start_ns) / 1e9);
+    push_audio_at(samples, frames, double(steady_ns() - impl_->start_ns) / 1e9);
 }
 
 void VideoRecorder::push_audio_at(const std::int16_t* samples, std::size_t frames, double seconds) {
@@ -352,13 +357,16 @@ RecorderStatus VideoRecorder::status() const {
     return RecorderStatus{m.seconds, m.frames, m.dropped, m.output_path, m.error};
 }
 
-RecorderStatus VideoRecorder::stop() {
+RecorderStatus VideoRecorder::stop() { return stop_at(double(steady_ns() - impl_->start_ns) / 1e9); }
+
+RecorderStatus VideoRecorder::stop_at(double seconds) {
     Impl& m = *impl_;
     if (m.encoder.joinable()) {
         m.recording = false;
         {
             std::lock_guard lock(m.queue_mutex);
             m.stop = true;
+            m.stop_index = frame_slot(m.fps, seconds);
         }
         m.queue_condition.notify_one();
         m.encoder.join();
@@ -394,13 +402,17 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
     started.set_value(std::string());
     bool ok = true;
     EncoderItem done;  // the last item written, its buffer to be reused
+    std::int64_t stop_index = 0;
     for (;;) {
         EncoderItem item;
         {
             std::unique_lock lock(m.queue_mutex);
             m.recycle(done);
             m.queue_condition.wait(lock, [&m] { return m.stop || !m.queue.empty(); });
-            if (m.stop && m.queue.empty()) break;
+            if (m.stop && m.queue.empty()) {
+                stop_index = m.stop_index;
+                break;
+            }
             item = std::move(m.queue.front());
             m.queue.pop_front();
             if (std::holds_alternative<RecorderFrame>(item)) --m.queued_frames;
@@ -428,7 +440,8 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
         }
     }
     if (ok && m.held) {
-        const std::int64_t end = m.held->index + 1;
+        // The last picture shows until the stop, and at least for its own frame period.
+        const std::int64_t end = std::max(m.held->index + 1, stop_index);
         r = write_video_sample(*m.held, end);
         if (r < 0) set_error(media_message("Encoding the last frame", r));
         // Audio that stopped coming before the end is silent up to the video's end.

@@ -69,7 +69,10 @@ public:
 
     RecorderStatus status() const;
     // Writes everything queued, finishes the file and returns the final status.
+    // The last picture lasts until the stop, as the audio does.
     RecorderStatus stop();
+    // The same with the time of the stop, in seconds since the start.
+    RecorderStatus stop_at(double seconds);
     bool is_recording() const;
     bool uses_gpu_path() const;
 

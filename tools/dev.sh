@@ -85,7 +85,7 @@ run_sanitizer_ctest() {  # dir, time-out, tests at once
 run_tsan_suites() {
     local t=build/tsan/tests
     TSAN_OPTIONS=halt_on_error=1 $t/pel_audio_tests
-    TSAN_OPTIONS=halt_on_error=1 $t/pel_capture_tests --gtest_filter='RecorderQueue.*:RecorderTest.TheMix*:RecorderTest.AFile*'
+    TSAN_OPTIONS=halt_on_error=1 $t/pel_capture_tests --gtest_filter='RecorderQueue.*:RecorderTest.TheMix*:RecorderTest.AFile*:RecorderTest.VideoAndAudio*'
     TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tools/tsan_display.supp" tools/with_display.sh $t/pel_capture_gl_tests
     TSAN_OPTIONS=halt_on_error=1 $t/pel_movie_tests
     TSAN_OPTIONS=halt_on_error=1 $t/pel_photo_ui_tests

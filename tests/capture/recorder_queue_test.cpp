@@ -98,7 +98,7 @@ TEST_F(RecorderQueue, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
     ++pushed;
 
     release = true;
-    const RecorderStatus st = rec.stop();
+    const RecorderStatus st = rec.stop_at(pushed / 30.0);
     reader.join();
     EXPECT_EQ(st.error, "");
     const fs::path file = tmp.path / "copy.mp4";
@@ -107,8 +107,8 @@ TEST_F(RecorderQueue, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
     const std::uint64_t kept = pushed - st.dropped;
     EXPECT_EQ(test::probe(file.string(), "stream=nb_read_packets", "v", "-count_packets"),
               std::vector<std::string>{"nb_read_packets=" + std::to_string(kept)});
-    // Frame periods reach the last queued index + 1: a dropped frame lengthens the one before.
-    EXPECT_EQ(st.frames, st.dropped == 1 ? pushed : pushed - 2);
+    // Frame periods reach the stop: a dropped frame, the last one too, lengthens the one before.
+    EXPECT_EQ(st.frames, pushed);
     EXPECT_NEAR(first_number(test::probe(file.string(), "stream=duration", "a")), chunks * 1600 / 48000.0, 0.05);
 }
 
@@ -315,7 +315,7 @@ TEST_F(RecorderQueue, StartsAndStopsWhileTwoThreadsPush) {
             (void)rec.status();
             std::this_thread::sleep_for(1ms);
         }
-        const RecorderStatus st = rec.stop();
+        const RecorderStatus st = rec.stop_at(11 / 30.0);
         EXPECT_EQ(st.error, "");
         EXPECT_GE(st.frames, 1u);
         EXPECT_LE(st.frames, 12u);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +79,7 @@ TEST_F(RecorderTest, StreamsAreHighProfileH264AndStereoAac) {
             rec.push_audio_at(sound.data(), 1600, (i + 1) / 30.0);
             wait_for_frames(rec, i);
         }
-        const RecorderStatus st = rec.stop();
+        const RecorderStatus st = rec.stop_at(10 / 30.0);
         EXPECT_FALSE(rec.is_recording());
         EXPECT_EQ(st.error, "");
         EXPECT_EQ(st.output_path, file);
@@ -117,18 +118,22 @@ TEST_F(RecorderTest, FrameIndicesComeFromTheTimesAndLengthenOverGaps) {
     struct Case {
         std::uint32_t fps;
         std::vector<double> times;
+        double stop;  // seconds
         std::vector<long> indices;
         std::uint64_t frames;  // periods, up to the stream's end
     };
     const std::vector<Case> cases = {
-        // 0 and 3: the first lasts three periods, the last one.
-        {30, {0.0, 0.1}, {0, 3}, 4},
+        // 0 and 3, stopped with the last: the first lasts three periods, the last one.
+        {30, {0.0, 0.1}, 0.1, {0, 3}, 4},
+        // Stopped at 0.5 s, the last lasts until then; stopped before it, one period.
+        {30, {0.0, 0.1}, 0.5, {0, 3}, 15},
+        {30, {0.0, 0.1}, 0.0, {0, 3}, 4},
         // 0.016 s is index 1 (0.96), 0.020 s after it is skipped, 0.034 s is index 2.
-        {60, {0.0, 0.016, 0.020, 0.034}, {0, 1, 2}, 3},
+        {60, {0.0, 0.016, 0.020, 0.034}, 0.034, {0, 1, 2}, 3},
         // The first frame is index 0 whatever its time; 0.5 s is index 15.
-        {30, {0.4, 0.5}, {0, 15}, 16},
+        {30, {0.4, 0.5}, 0.5, {0, 15}, 16},
         // Negative and repeated times are skipped.
-        {30, {0.2, -1.0, 0.0, 1 / 30.0, 1 / 30.0}, {0, 1}, 2},
+        {30, {0.2, -1.0, 0.0, 1 / 30.0, 1 / 30.0}, 1 / 30.0, {0, 1}, 2},
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         const Case& k = cases[c];
@@ -138,7 +143,7 @@ TEST_F(RecorderTest, FrameIndicesComeFromTheTimesAndLengthenOverGaps) {
         ASSERT_TRUE(rec.start_cpu(file, settings_at(k.fps), 32, 32, false, &error)) << error;
         const auto rgba = picture(32, 32, 2);
         for (double t : k.times) rec.push_rgba_frame(rgba.data(), 32 * 4, t);
-        const RecorderStatus st = rec.stop();
+        const RecorderStatus st = rec.stop_at(k.stop);
         EXPECT_EQ(st.error, "");
         EXPECT_EQ(st.frames, k.frames) << c;
         EXPECT_DOUBLE_EQ(st.seconds, static_cast<double>(k.frames) / k.fps) << c;
@@ -173,7 +178,8 @@ double header_seconds(const fs::path& file) {
 
 // A 64 x 48 recording at 30 fps of frames with the given indices, each with a
 // frame period of tone mixed at its end when `sounds`(index), then whatever
-// `more`(recorder, index) pushes; the stop's error.
+// `more`(recorder, index) pushes, stopped at the end of the last frame's period;
+// the stop's error.
 template <typename Sounds>
 std::string record_64x48_at_30(const fs::path& file, const std::vector<int>& indices, Sounds sounds,
                                const std::function<void(VideoRecorder&, int)>& more = {}) {
@@ -188,7 +194,7 @@ std::string record_64x48_at_30(const fs::path& file, const std::vector<int>& ind
         if (more) more(rec, i);
         wait_for_frames(rec, std::uint64_t(i));
     }
-    return rec.stop().error;
+    return rec.stop_at((indices.back() + 1) / 30.0).error;
 }
 
 TEST_F(RecorderTest, SampleTimesSitOnTheFrameGridAndAudioStartsWithVideo) {
@@ -269,6 +275,49 @@ TEST_F(RecorderTest, TheMixKeepsItsTimeOverGapsAndRunsAhead) {
         for (const double at : c.loud) EXPECT_GT(peak_at(samples, start, at), 4000) << "at " << at << " s";
         for (const double at : c.quiet) EXPECT_LT(peak_at(samples, start, at), 50) << "at " << at << " s";
     }
+}
+
+// A game that presents a frame every 0.25 s while its audio is mixed on the
+// clock, stopped just before the next frame: the last picture lasts until the
+// stop, so that both tracks end there; it is still one sample.
+TEST_F(RecorderTest, VideoAndAudioEndTogetherAtASlowFrameRate) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path file = dir / "slow.mp4";
+    VideoRecorder rec;
+    std::string error;
+    ASSERT_TRUE(rec.start_cpu(file, settings_at(60), 64, 48, true, &error)) << error;
+    const Clock::time_point start = Clock::now();
+    const auto since_start = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    std::atomic<bool> mixing{true};
+    std::thread mixer([&] {
+        const auto sound = tone(480);
+        for (Clock::time_point next = start; mixing; next += std::chrono::milliseconds(10)) {
+            std::this_thread::sleep_until(next);
+            rec.push_audio(sound.data(), 480);
+        }
+    });
+    const auto rgba = picture(64, 48, 8);
+    constexpr int kFrames = 8;
+    for (int i = 0; i < kFrames; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(250 * i));
+        rec.push_rgba_frame(rgba.data(), 64 * 4, since_start());
+    }
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(250 * kFrames - 5));
+    const double stopped = since_start();
+    const RecorderStatus st = rec.stop();
+    mixing = false;
+    mixer.join();
+    EXPECT_EQ(st.error, "");
+
+    const auto d = test::probe(file.string(), "stream=duration");
+    ASSERT_EQ(d.size(), 2u);
+    const double video = number(d[0]), audio = number(d[1]);
+    EXPECT_LE(std::abs(video - audio), 0.2) << "video " << video << " s, audio " << audio << " s";
+    EXPECT_GE(video, stopped - 1 / 120.0);
+    EXPECT_NEAR(st.seconds, video, 1e-3);
+    EXPECT_EQ(st.frames, std::uint64_t(std::lround(st.seconds * 60)));
+    EXPECT_EQ(test::probe(file.string(), "stream=nb_read_packets", "v", "-count_packets"),
+              std::vector<std::string>{"nb_read_packets=" + std::to_string(kFrames)});
 }
 
 TEST_F(RecorderTest, CpuPathSizes) {
@@ -390,7 +439,7 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     std::vector<std::uint8_t> nv12(16 * 48, 128);
     rec.push_nv12_frame(nv12.data(), 16, 0.0);
     rec.push_rgba_frame(nv12.data(), 16, 0.5);  // not this path's layout: ignored
-    const RecorderStatus st = rec.stop();
+    const RecorderStatus st = rec.stop_at(0.0);
     EXPECT_EQ(st.error, "");
     EXPECT_EQ(st.frames, 1u);
     EXPECT_EQ(test::probe(nested.string(), "stream=width,height", "v"),

@@ -1,7 +1,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -292,13 +294,13 @@ protected:
         ImGui::DestroyContext();
         ControllerTest::TearDown();
     }
-    // One frame in which the function key goes down (0: none).
-    void frame(CaptureController& c, int key) {
+    // One frame in which the function key goes down (0: none), with game audio or without.
+    void frame(CaptureController& c, int key, bool game_audio = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.DeltaTime = 1.0f / 60;
         for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = k == key;
         ImGui::NewFrame();
-        c.draw_window(false);
+        c.draw_window(game_audio);
         ImGui::EndFrame();
         for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = false;
     }
@@ -340,6 +342,52 @@ TEST_F(HotkeyTest, F9F11AndF12WorkAlsoWhileTheWindowIsHidden) {
     std::size_t recordings = 0;
     for (const auto& e : fs::directory_iterator(dir / "caps")) recordings += e.path().extension() == ".mp4";
     EXPECT_EQ(recordings, 1u);
+}
+
+// A game that presents four frames a second, its sound mixed on the clock, and
+// F9 pressed just before the next frame: the recording's video ends with its audio.
+TEST_F(HotkeyTest, AnF9RecordingAtFourFramesASecondEndsItsVideoWithItsAudio) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    using Clock = std::chrono::steady_clock;
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().audio = true;
+    const FrameSource source = show(test_picture(320, 200, 26));
+    frame(c, 9, true);
+    const Clock::time_point before_start = Clock::now();
+    c.after_render(renderer.context(), source.texture);
+    ASSERT_TRUE(c.recorder().is_recording()) << c.status();
+    const Clock::time_point start = Clock::now();
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    std::atomic<bool> mixing{true};
+    std::thread mixer([&] {
+        const std::vector<std::int16_t> sound(2 * 480, 2000);
+        for (Clock::time_point next = start; mixing; next += std::chrono::milliseconds(10)) {
+            std::this_thread::sleep_until(next);
+            c.recorder().push_audio(sound.data(), 480);
+        }
+    });
+    for (int i = 1; i < 8; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(250 * i));
+        frame(c, 0, true);
+        c.after_render(renderer.context(), source.texture);
+    }
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1995));
+    const Clock::time_point pressed = Clock::now();
+    frame(c, 9, true);
+    c.after_render(renderer.context(), source.texture);
+    const Clock::time_point stopped = Clock::now();
+    mixing = false;
+    mixer.join();
+    ASSERT_FALSE(c.recorder().is_recording());
+    ASSERT_EQ(c.status().rfind("Saved: ", 0), 0u) << c.status();
+    const fs::path out = c.status().substr(7, c.status().rfind(" (") - 7);
+    const std::vector<std::string> d = test::probe(out.string(), "stream=duration");
+    ASSERT_EQ(d.size(), 2u) << out;
+    const double video = std::stod(d[0].substr(9)), audio = std::stod(d[1].substr(9));
+    // The recording started and stopped within the frames that F9 went down in.
+    EXPECT_GE(video, seconds(pressed - start) - 1 / 60.0);
+    EXPECT_LE(video, seconds(stopped - before_start) + 1 / 60.0);
+    EXPECT_LE(std::abs(video - audio), 0.2) << "video " << video << " s, audio " << audio << " s";
 }
 
 }  // namespace
