@@ -13,6 +13,13 @@ namespace pel::authoring {
 
 namespace {
 
+// First elements of the settings rows' pieces, one per row.
+constexpr std::uint32_t kDemoSettingsRow = 230;
+constexpr std::uint32_t kDemoSettingsHighlight = 236;
+constexpr std::uint32_t kDemoSettingsValuePiece = 242;
+constexpr std::uint32_t kDemoSettingsLabelBox = 248;
+constexpr std::uint32_t kDemoSettingsValueBox = 254;
+
 Hw3dElement quad(Hw3dPoint at, int w, int h, std::uint32_t colour) {
     return hw3d_shape(at, colour, {{0, 0}, {w, 0}, {0, h}, {w, h}});
 }
@@ -96,6 +103,16 @@ Hw3dLayout demo_hud_layout() {
     for (std::uint32_t j = 0; j < 10; ++j) {
         l.elements[200 + j] = hw3d_box({79, int(24 + 30 * j)}, {283, int(36 + 30 * j)});
         l.elements[210 + j] = quad({80, int(26 + 30 * j)}, 60, 8, 0x80C0C0C0);
+    }
+    // The settings pages' rows: references to the row piece, the highlight and the value piece,
+    // the label box and the value box 26 units right of it.
+    for (std::uint32_t i = 0; i < kDemoPauseSettingsRows; ++i) {
+        const int y = demo_pause_row_y(i);
+        l.elements[kDemoSettingsRow + i] = hw3d_reference(764, {181, y});
+        l.elements[kDemoSettingsHighlight + i] = hw3d_reference(765, {182, y});
+        l.elements[kDemoSettingsValuePiece + i] = hw3d_reference(773, {356, y});
+        l.elements[kDemoSettingsLabelBox + i] = hw3d_box({79, y - 6}, {283, y + 6});
+        l.elements[kDemoSettingsValueBox + i] = hw3d_box({kDemoPauseValueLeft, y - 6}, {kDemoPauseValueRight, y + 6});
     }
     l.elements[764] = gradient({-100, -12}, 200, 24, 0x80804020, 0x80201008);
     l.elements[765] = gradient({-98, -10}, 196, 20, 0x8000A0FF, 0x80005080);
@@ -189,8 +206,18 @@ FrontendModule demo_frontend() {
 
 std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs() {
     // Options (camera and controls, audio and visual, quit), then the quit question.
-    return {{{475, 210, 200, 220, 1, true, true}, {476, 211, 201, 221, 2, true, true}, {477, 212, 202, 0, 3, true, true}},
-            {{478, 213, 203, 0, 4, true, true}, {479, 214, 204, 0, 5, true, true}}};
+    std::vector<std::vector<PauseMenuItem>> runs = {
+        {{475, 210, 200, 220, 1, true, true}, {476, 211, 201, 221, 2, true, true}, {477, 212, 202, 0, 3, true, true}},
+        {{478, 213, 203, 0, 4, true, true}, {479, 214, 204, 0, 5, true, true}}};
+    // The audio/visual and the camera and controls pages, each led by its page's own item, on the settings rows.
+    for (const auto& ids : {std::array<std::uint32_t, kDemoPauseSettingsRows>{466, 467, 468, 469, 470, 788},
+                            std::array<std::uint32_t, kDemoPauseSettingsRows>{546, 483, 482, 545, 484, 639}}) {
+        std::vector<PauseMenuItem>& run = runs.emplace_back();
+        for (std::uint32_t i = 0; i < kDemoPauseSettingsRows; ++i)
+            run.push_back({ids[i], kDemoSettingsRow + i, kDemoSettingsLabelBox + i, kDemoSettingsHighlight + i, 0,
+                           true, true});
+    }
+    return runs;
 }
 
 BinkSpec demo_movie() {
@@ -214,6 +241,7 @@ std::vector<std::pair<std::uint32_t, std::string>> demo_screen_texts() {
         {470, "Helpdesk Voice"}, {788, "16:9 (WIDESCREEN)"}, {471, "On"}, {472, "Off"},
         {482, "Camera Up/Down"}, {483, "Camera Left/Right"}, {484, "Quick Select Pause"}, {545, "Camera Mode"},
         {639, "Fly Controls Up/Down"}, {480, "Normal"}, {481, "Inverted"}, {487, "Follow"}, {488, "Passive"},
+        {546, "Camera"}, {489, "3rd Person"},
         {549, "HELMET"}, {550, "BODY ARMOR"}, {551, "GLOVES"}, {552, "BOOTS"}, {553, "none"},
         {699, "CHEATS"}, {717, "SKINS"}, {708, "ARMOR SETS"},
         {4018, "Wear Current Armor"}, {4019, "Sea Raider Captain"}, {4020, "Vandrelosaur"}, {4021, "Secret Agent Vandrel"},

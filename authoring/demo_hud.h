@@ -19,6 +19,12 @@ inline constexpr std::uint32_t kDemoHudIcons = 96;
 inline constexpr std::int32_t kDemoHudAmmoValue = 40;
 inline constexpr std::uint32_t kDemoHudWeaponIconValue = 94;
 inline constexpr std::uint64_t kDemoPauseMenuRunsAt = 0x1B0000;  // inside "/LVL/LEVEL_01.REL"
+// The settings pages' rows: row i at y = 53 + 31 i, its label box (79, y - 6)-(283, y + 6) and
+// its value box (309, y - 6)-(405, y + 6).
+inline constexpr std::uint32_t kDemoPauseSettingsRows = 6;
+inline constexpr int demo_pause_row_y(std::uint32_t row) { return 53 + 31 * static_cast<int>(row); }
+inline constexpr int kDemoPauseValueLeft = 309;
+inline constexpr int kDemoPauseValueRight = 405;
 inline constexpr const char* kDemoMoviePath = "/VID/L01/01A.BIK";
 // The title background's left and right halves (RGBA).
 inline constexpr std::array<std::uint8_t, 4> kDemoTitleLeft = {200, 60, 20, 255};

@@ -211,6 +211,7 @@ void WindowRunner::Loop::read_input() {
         KeyboardPadContext k;
         k.window_in_front = true;
         k.gameplay_screen = on_gameplay_screen();
+        k.pause_screen = session.screens.screen == FrontendScreen::pause;
         k.movie_playing = movie_playing;
         k.interaction_offered = session.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
                                 m.crank_in_use >= 0 || session.level_loop.panel == kPanelHelp;

@@ -48,11 +48,14 @@ void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const Key
         esc_latch = 0;
     }
 
+    // Left and Right act in gameplay and on the pause menu, which changes its values with them.
+    if ((context.gameplay_screen || context.pause_screen) && !context.movie_playing) {
+        add(Key::left, kPadLeft);
+        add(Key::right, kPadRight);
+    }
     if (context.gameplay_screen && !context.movie_playing) {
         add(Key::h, kPadBack);
         if (context.interaction_offered) add(Key::r, kPadY);
-        add(Key::left, kPadLeft);
-        add(Key::right, kPadRight);
         if (!context.photo_mode && !context.free_camera && !context.ui_wants_keyboard) {
             if (key_down(keys, Key::a) || key_down(keys, Key::d)) pad.left_x = key_down(keys, Key::d) ? 255 : 0;
             if (key_down(keys, Key::w) || key_down(keys, Key::s)) pad.left_y = key_down(keys, Key::s) ? 255 : 0;

@@ -15,6 +15,7 @@ using platform::KeyboardState;
 struct KeyboardPadContext {
     bool window_in_front = false;    // the game window has the keyboard focus
     bool gameplay_screen = false;    // the front end shows the level (its gameplay screen)
+    bool pause_screen = false;       // the front end shows the pause menu
     bool movie_playing = false;
     bool interaction_offered = false;  // vendor or mechanism in reach, crank in use, or help desk open
     bool photo_mode = false;

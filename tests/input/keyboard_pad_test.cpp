@@ -29,6 +29,12 @@ KeyboardPadContext menu() {
     return c;
 }
 
+KeyboardPadContext pause() {
+    KeyboardPadContext c = menu();
+    c.pause_screen = true;
+    return c;
+}
+
 KeyboardPadContext with(KeyboardPadContext c, bool KeyboardPadContext::*flag) {
     c.*flag = true;
     return c;
@@ -53,6 +59,12 @@ TEST(KeyboardPad, KeyTables) {
         {"menu esc is back", menu(), held({Key::escape}), kPadB},
         {"menu ignores space, left, right, H", menu(), held({Key::space, Key::left, Key::right, Key::h}), 0},
         {"menu ignores WASD and actions", menu(), held({Key::w, Key::d, Key::e, Key::tab}), 0},
+        // The pause menu also takes Left and Right, which change its values.
+        {"pause arrows", pause(), held({Key::up, Key::left, Key::right}), kPadUp | kPadLeft | kPadRight},
+        {"pause esc is back", pause(), held({Key::escape}), kPadB},
+        {"pause ignores space, H, R, WASD and actions", with(pause(), &K::interaction_offered),
+         held({Key::space, Key::h, Key::r, Key::w, Key::d, Key::e, Key::tab, Key::mouse_left}), 0},
+        {"pause under a movie", with(pause(), &K::movie_playing), held({Key::left, Key::right, Key::space}), kPadA},
         // Movie: Space and Enter accept, Esc keeps its screen meaning, nothing else.
         {"movie space and enter", with(menu(), &K::movie_playing), held({Key::space, Key::enter}), kPadA},
         {"movie esc in gameplay is start", with(gameplay(), &K::movie_playing), held({Key::escape}), kPadStart},
@@ -162,6 +174,18 @@ TEST(KeyboardPad, KeysPressedSinceTheLastFrameAreFreshButtons) {
     pad = {};
     keyboard.add_to_pad(pad, tapped({Key::f}), menu());
     EXPECT_EQ(keyboard.fresh_buttons, 0u);  // F does nothing in the menu
+    // Left tapped on the pause menu is a press of its own, also with Right held from before.
+    pad = {};
+    keyboard.add_to_pad(pad, held({Key::right}), pause());
+    pad = {};
+    keys = held({Key::right});
+    keys.press(Key::left);
+    keyboard.add_to_pad(pad, keys, pause());
+    EXPECT_EQ(pad.buttons, kPadLeft | kPadRight);
+    EXPECT_EQ(keyboard.fresh_buttons, kPadLeft);
+    pad = {};
+    keyboard.add_to_pad(pad, tapped({Key::left}), menu());
+    EXPECT_EQ(keyboard.fresh_buttons, 0u);  // nor on the title or options screens
     pad = {};
     pad.buttons = kPadA;  // the pad holds A: Enter pressed anew adds no new press of it
     keyboard.add_to_pad(pad, tapped({Key::enter}), menu());

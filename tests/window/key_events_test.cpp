@@ -8,6 +8,7 @@
 
 #include "../host/demo_disc_file.h"
 #include "platform/keyboard.h"
+#include "session/pause_options_file.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
 #include "tests/window/xtest_keys.h"
@@ -91,6 +92,48 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
     w.runner->frame(true);
     w.runner->frame(true);
     EXPECT_EQ(screenshots(), shots);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// The arrows change the pause menu's volumes: Left and Right on Music Volume, each tap one step,
+// saved to the pause options file as they change.
+TEST_F(KeyRun, ArrowsChangeTheMusicVolumeOnThePauseMenuAndTheFileKeepsIt) {
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    PauseMenu& menu = w.s.pause_menu;
+    const auto tap = [&](const char* key) {
+        keys.tap(key, 0);
+        w.runner->frame(true);
+    };
+    const auto selected = [&] {
+        const std::vector<PauseMenuItem> rows = menu.build_page(w.s.world, w.s.frontend.text);
+        return menu.selection < rows.size() ? rows[menu.selection].id : 0u;
+    };
+    const auto choose = [&](std::uint32_t id) {
+        for (int i = 0; i < 8 && selected() != id; ++i) tap("Down");
+        ASSERT_EQ(selected(), id);
+    };
+    tap("Escape");
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    choose(452);  // OPTIONS
+    tap("Return");
+    ASSERT_EQ(menu.page, PausePage::options);
+    choose(476);  // AUDIO VISUAL SETTINGS
+    tap("Return");
+    ASSERT_EQ(menu.page, PausePage::audio_visual);
+    choose(467);  // Music Volume
+    ASSERT_EQ(menu.options.music, 7);
+    PauseOptions expected = menu.options;
+    for (int i = 0; i < 3; ++i) tap("Left");
+    EXPECT_EQ(menu.options.music, 4);
+    expected.music = 4;
+    EXPECT_TRUE(read_pause_options(w.pause_path) == expected);
+    for (int i = 0; i < 3; ++i) tap("Right");
+    EXPECT_EQ(menu.options.music, 7);
+    expected.music = 7;
+    EXPECT_TRUE(read_pause_options(w.pause_path) == expected);
+    EXPECT_EQ(selected(), 467u);  // Left and Right only change the value
+    EXPECT_EQ(menu.page, PausePage::audio_visual);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 

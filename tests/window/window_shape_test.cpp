@@ -5,26 +5,20 @@
 
 #include <string>
 
-#include "../host/demo_disc_file.h"
 #include "platform/window_events.h"
 #include "tests/window/window_test_support.h"
-#include "tools/window_session.h"
 
 namespace pel {
 namespace {
 
 TEST(WindowShape, ASquareWindowGetsASquareProjection) {
-    test::TempFolder dir;
-    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
-    test::ScopedEnv audio_driver("SDL_AUDIODRIVER", "dummy");
-    const std::string disc = test::write_demo_disc(dir);
-    tools::WindowSession w;
-    w.pause_path = dir / "pause.ini";
-    const std::string wide = (dir / "wide.bmp").string(), square = (dir / "square.bmp").string();
+    DemoWindowSession run;
+    tools::WindowSession& w = run.w;
+    const std::string wide = (run.dir / "wide.bmp").string(), square = (run.dir / "square.bmp").string();
     w.options.frames = 2;
     w.options.capture = wide;
     ::testing::internal::CaptureStdout();
-    const bool started = w.start(disc, {640, 360, 240, false}, false);
+    const bool started = w.start(run.disc, {640, 360, 240, false}, false);
     if (!started) ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(started) << w.error;
     std::uint32_t frames = 0;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/demo_disc_file.h"
 #include "tests/host/host_test_support.h"
 #include "tests/host/run_host.h"
+#include "tools/window_session.h"
 
 namespace pel {
 
@@ -56,5 +58,16 @@ inline test::RunResult run_disc(const test::TempFolder& dir, const std::string& 
     args.insert(args.end(), options.begin(), options.end());
     return test::run_host(args);
 }
+
+// A window session on the demo disc, its settings kept in a folder of its own and its audio silent.
+struct DemoWindowSession {
+    test::TempFolder dir;
+    test::ScopedEnv app_data{"LOCALAPPDATA", dir.path().string()};
+    test::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
+    const std::string disc = test::write_demo_disc(dir);
+    tools::WindowSession w;
+
+    DemoWindowSession() { w.pause_path = dir / "pause.ini"; }
+};
 
 }  // namespace pel

@@ -1,0 +1,150 @@
+// The demo disc's settings pages in a window: the rows stand on the disc's layout and
+// draw their values in the value boxes the layout gives them, and a change shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "authoring/demo_hud.h"
+#include "authoring/demo_typeface.h"
+#include "input/pad_state.h"
+#include "tests/window/window_test_support.h"
+
+namespace pel {
+namespace {
+
+// The pause canvas at 1920 x 1080: scale 1080 / 326, the 480-unit band centred, y = 0 at 27 units.
+constexpr double kScale = 1080.0 / 326.0;
+constexpr double kOffsetX = (1920.0 - 480.0 * kScale) / 2.0, kOffsetY = 27.0 * kScale;
+double px_of(double x) { return kOffsetX + x * kScale; }
+double py_of(double y) { return kOffsetY + y * kScale; }
+
+// The first and last pixel column of a pixel near the colour within the units x0..x1, y0..y1; -1 without one.
+std::array<int, 2> extent_of(const Bmp& b, const Rgb& colour, double x0, double x1, double y0, double y1) {
+    std::array<int, 2> e = {-1, -1};
+    for (auto py = static_cast<std::uint32_t>(py_of(y0)); py < py_of(y1); ++py)
+        for (auto px = static_cast<std::uint32_t>(px_of(x0)); px < px_of(x1); ++px)
+            if (distance(b.at(px, py), colour) <= 40) {
+                if (e[0] < 0 || static_cast<int>(px) < e[0]) e[0] = static_cast<int>(px);
+                e[1] = std::max(e[1], static_cast<int>(px));
+            }
+    return e;
+}
+
+// A text at scale k: its width as the canvas measures it (each glyph's width plus one texel),
+// and the units from its start to its first opaque texel and past its last.
+struct Ink {
+    double width = 0, first = -1, last = 0;
+};
+
+Ink ink_of(const std::string& text, double k) {
+    const authoring::DemoTypeface& face = authoring::demo_typeface();
+    Ink ink;
+    double pen = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        const int w = face.metrics[4 * c + 2];
+        for (int tx = 0; tx < w; ++tx)
+            for (int ty = 0; ty < 15; ++ty) {
+                const std::uint8_t level = face.levels[std::size_t(16 * (c / 16) + ty) * 256 + 16 * (c % 16) + tx];
+                if (authoring::typeface_level_alpha(level) < 128) continue;
+                if (ink.first < 0) ink.first = (pen + tx) * k;
+                ink.last = std::max(ink.last, (pen + tx + 1) * k);
+            }
+        pen += w + 1;
+    }
+    ink.width = pen * k;
+    return ink;
+}
+
+const Rgb kGold = {0xd0, 0xa5, 0x09}, kWhite = {255, 255, 255};
+constexpr double kValueLeft = authoring::kDemoPauseValueLeft, kValueRight = authoring::kDemoPauseValueRight;
+
+// The fill (x0 + 1, cy - 2)-(x0 + 1 + (x1 - x0 - 2) * value, cy + 2), cy the middle of the row's value box.
+void expect_slider(const Bmp& b, std::uint32_t row, double value, const Rgb& colour) {
+    const double cy = authoring::demo_pause_row_y(row);
+    const std::array<int, 2> fill = extent_of(b, colour, kValueLeft, kValueRight, cy - 0.5, cy + 0.5);
+    EXPECT_NEAR(fill[0], px_of(kValueLeft + 1), 1.5) << "row " << row << " at " << value;
+    EXPECT_NEAR(fill[1] + 1, px_of(kValueLeft + 1 + (kValueRight - kValueLeft - 2) * value), 1.5)
+        << "row " << row << " at " << value;
+}
+
+// The width of a texel of the text at scale 0.9, in pixels.
+constexpr double kTexel = 0.9 * kScale;
+
+// The text fitted into the row's value box at scale 0.9 and centred: the ink seen is centred where
+// the glyphs' ink is, within a texel, and as wide within two (a glyph's thinnest parts do not reach
+// the full colour). Returns the width seen.
+double expect_value(const Bmp& b, std::uint32_t row, const std::string& text, const Rgb& colour) {
+    const double y = authoring::demo_pause_row_y(row);
+    const Ink ink = ink_of(text, 0.9);
+    const double start = (kValueLeft + kValueRight - ink.width) / 2;
+    const std::array<int, 2> seen = extent_of(b, colour, kValueLeft, kValueRight, y - 8, y + 8);
+    EXPECT_NEAR((seen[0] + seen[1] + 1) / 2.0, px_of(start + (ink.first + ink.last) / 2), kTexel)
+        << text << ", row " << row;
+    EXPECT_NEAR(seen[1] + 1 - seen[0], (ink.last - ink.first) * kScale, 2 * kTexel) << text << ", row " << row;
+    return seen[1] + 1 - seen[0];
+}
+
+// The row's value changed from one text to the other: the ink seen grows or shrinks as the glyphs' does.
+void expect_value_change(const Bmp& before, const Bmp& after, std::uint32_t row, const std::string& from,
+                         const std::string& to, const Rgb& colour) {
+    const double grown = expect_value(after, row, to, colour) - expect_value(before, row, from, colour);
+    const Ink a = ink_of(from, 0.9), b = ink_of(to, 0.9);
+    EXPECT_NEAR(grown, ((b.last - b.first) - (a.last - a.first)) * kScale, 1.5 * kTexel) << from << " to " << to;
+}
+
+TEST(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
+    DemoWindowSession run;
+    tools::WindowSession& w = run.w;
+    ASSERT_TRUE(w.start(run.disc, {1920, 1080, 60, false})) << w.error;
+    PauseMenu& menu = w.s.pause_menu;
+    const auto press = [&](std::initializer_list<std::uint32_t> buttons) {
+        for (const std::uint32_t b : buttons) menu.handle_input(b, w.s.world, w.s.frontend.text);
+    };
+    std::uint32_t frames = 0;
+    const auto frame_of = [&](const std::string& name) {
+        const std::string path = (run.dir / name).string();
+        w.options.capture = path;
+        w.options.frames = ++frames;
+        w.runner->frame(false);
+        return read_bmp(path);
+    };
+    w.s.screens.handle_input(kPadStart);
+    frame_of("paused.bmp");
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+
+    // AUDIO VISUAL SETTINGS (OPTIONS, its second row), its rows in the order of their label boxes:
+    // Subtitles, Music Volume, Effects Volume. Music Volume selected at 7, then Subtitles turned
+    // off and music down by 3.
+    press({kPadDown, kPadDown, kPadDown, kPadDown, kPadA, kPadDown, kPadA, kPadDown});
+    ASSERT_EQ(menu.page, PausePage::audio_visual);
+    ASSERT_EQ(menu.options.music, 7);
+    const Bmp audio = frame_of("audio.bmp");
+    press({kPadUp, kPadA, kPadDown, kPadLeft, kPadLeft, kPadLeft});
+    ASSERT_EQ(menu.options.music, 4);
+    const Bmp changed = frame_of("audio_changed.bmp");
+    ASSERT_EQ(audio.width, 1920u);
+    ASSERT_EQ(changed.width, 1920u);
+    expect_slider(audio, 1, 0.7, kGold);
+    expect_slider(changed, 1, 0.4, kGold);
+    expect_slider(audio, 2, 0.9, kWhite);  // effects, not selected
+    expect_slider(changed, 2, 0.9, kWhite);
+    expect_value_change(audio, changed, 0, "On", "Off", kWhite);
+
+    // CAMERA & CONTROLS (the first row of OPTIONS): its first row is the page's own item, disabled;
+    // Camera Left/Right, the first enabled row, is selected, and Right inverts it.
+    press({kPadB, kPadUp, kPadA});
+    ASSERT_EQ(menu.page, PausePage::camera_controls);
+    const Bmp camera = frame_of("camera.bmp");
+    press({kPadRight});
+    ASSERT_TRUE(menu.options.invert_x);
+    const Bmp inverted = frame_of("inverted.bmp");
+    expect_value_change(camera, inverted, 1, "Normal", "Inverted", kGold);
+    expect_value_change(camera, inverted, 2, "Normal", "Normal", kWhite);  // Camera Up/Down
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+}  // namespace
+}  // namespace pel
