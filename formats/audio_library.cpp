@@ -133,7 +133,7 @@ void load_bindings(const IsoImage& iso, const std::string& level_path, const std
             const ByteSpan data = archive.data(asset);
             if (data.size >= 8 && data.u32_at(0) == kSoundSignatureMagic) {
                 const std::uint64_t n = data.u32_at(4);
-                if (n > (data.size - 8) / 4) fail("Sound signature table exceeds asset");
+                if (n > (data.size - 8) / 4) fail("Sound signature table exceeds asset" + in_archive(path));
                 budget.take(8 + 4 * n);
                 for (std::uint64_t k = 0; k < n; ++k) {
                     SoundBinding binding;
@@ -143,7 +143,12 @@ void load_bindings(const IsoImage& iso, const std::string& level_path, const std
                 }
             } else if (path == level_path && data.size >= 128 && std::memcmp(data.data, "BOG ", 4) == 0) {
                 budget.take(data.size);
-                std::string name = level_music_name(data, stem);
+                std::string name;
+                try {
+                    name = level_music_name(data, stem);
+                } catch (const std::exception& e) {
+                    fail(e.what() + in_archive(path));
+                }
                 if (!name.empty()) lib.music_name = std::move(name);
             }
         }
@@ -155,10 +160,10 @@ void load_bindings(const IsoImage& iso, const std::string& level_path, const std
             SoundBinding& binding = it->second;
             binding.name = asset.name;
             const float volume = record.f32_at(24);
-            if (!std::isfinite(volume)) fail("Nonfinite audio value");
+            if (!std::isfinite(volume)) fail("Nonfinite audio value" + in_archive(path));
             binding.volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
             binding.loop = record.u32_at(20) != 0;
-            if (record.u32_at(48) != binding.sound) fail("GDE sound index/signature mismatch");
+            if (record.u32_at(48) != binding.sound) fail("GDE sound index/signature mismatch" + in_archive(path));
         }
     }
 }
@@ -199,12 +204,14 @@ bool load_vags_music(const IsoImage& iso, const std::string& name, qvx::AudioSam
         return false;
     }
     if (!iso.check_entry(*entry, error)) return false;
+    const std::string in_vags = in_archive(kVagsPath);  // what follows a message about its contents
     const std::vector<std::uint8_t> head = iso.read_range(*entry, 0, 4);
-    if (head.size() < 4) return decode_fail(error, "Audio read exceeds asset");
+    if (head.size() < 4) return decode_fail(error, "Audio read exceeds asset" + in_vags);
     const std::uint64_t count = ByteSpan{head.data(), head.size()}.u32_at(0);
-    if (count > kMaxVagsEntries || 4 + 12 * count > entry->size) return decode_fail(error, "Invalid VAGS directory");
+    if (count > kMaxVagsEntries || 4 + 12 * count > entry->size)
+        return decode_fail(error, "Invalid VAGS directory" + in_vags);
     const std::vector<std::uint8_t> dir_bytes = iso.read_range(*entry, 4, static_cast<std::uint32_t>(12 * count));
-    if (dir_bytes.size() != 12 * count) return decode_fail(error, "Audio read exceeds asset");
+    if (dir_bytes.size() != 12 * count) return decode_fail(error, "Audio read exceeds asset" + in_vags);
     const ByteSpan dir{dir_bytes.data(), dir_bytes.size()};
 
     qvx::AudioSample channels[2];
@@ -213,21 +220,22 @@ bool load_vags_music(const IsoImage& iso, const std::string& name, qvx::AudioSam
         const std::uint32_t key = hash_name(name + suffixes[c]);
         std::uint64_t k = 0;
         while (k < count && dir.u32_at(12 * k) != key) ++k;
-        if (k == count) {
-            if (error) *error = "Missing music channel: " + name;
-            return false;
-        }
+        if (k == count) return decode_fail(error, "Missing music channel: " + name + in_vags);
         const std::uint64_t size = dir.u32_at(12 * k + 4), offset = dir.u32_at(12 * k + 8);
-        if (size > kMaxStreamBytes || offset + size > entry->size) return decode_fail(error, "Stream exceeds archive");
+        if (size > kMaxStreamBytes || offset + size > entry->size)
+            return decode_fail(error, "Stream exceeds archive" + in_vags);
         const std::vector<std::uint8_t> vag =
             iso.read_range(*entry, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size));
-        if (vag.size() != size) return decode_fail(error, "Audio read exceeds asset");
-        if (!read_vag(ByteSpan{vag.data(), vag.size()}, channels[c], error)) return false;
+        if (vag.size() != size) return decode_fail(error, "Audio read exceeds asset" + in_vags);
+        if (!read_vag(ByteSpan{vag.data(), vag.size()}, channels[c], error)) {
+            if (error) *error += in_vags;
+            return false;
+        }
     }
     const qvx::AudioSample& left = channels[0];
     const qvx::AudioSample& right = channels[1];
     if (left.rate != right.rate || left.samples.size() != right.samples.size())
-        return decode_fail(error, "Stereo music channel mismatch");
+        return decode_fail(error, "Stereo music channel mismatch" + in_vags);
 
     const std::size_t frames = left.samples.size();
     std::vector<std::int16_t> interleaved(2 * frames);

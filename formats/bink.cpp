@@ -1,5 +1,7 @@
 #include "formats/bink.h"
 
+#include "formats/decode_error.h"
+
 namespace pel {
 
 namespace {
@@ -49,7 +51,9 @@ bool probe_bink_movie(const IsoImage& iso, const std::string& path, MovieInfo& o
         return false;
     }
     const std::vector<std::uint8_t> head = iso.read_range(*entry, 0, kBinkProbeBytes);
-    return probe_bink_header({head.data(), head.size()}, entry->size, entry->path, out, error);
+    if (probe_bink_header({head.data(), head.size()}, entry->size, entry->path, out, error)) return true;
+    error += in_archive(entry->path);
+    return false;
 }
 
 }  // namespace pel

@@ -16,4 +16,7 @@ inline bool decode_ok(std::string* error) {
     return true;
 }
 
+// " (in <path>)": what follows a message about the contents of a disc file.
+inline std::string in_archive(const std::string& path) { return " (in " + path + ")"; }
+
 }  // namespace pel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/decode_error.h"
 #include "formats/media_chain.h"
 #include "formats/pakk.h"
 #include "formats/wad.h"
@@ -27,19 +28,18 @@ bool read_icons(ByteSpan pack, std::vector<GimImage>& icons, std::uint64_t& icon
 }
 
 bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const ArchiveSource* archives) {
-    std::vector<std::uint8_t> w3d;
-    if (!iso.read_file(kHudLayoutPath, w3d, &error)) return false;
-    if (!read_hw3d({w3d.data(), w3d.size()}, hud.layout, &error)) return false;
-    if (hud.layout.screens.size() < kHudMinScreens || hud.layout.elements.size() < kHudMinElements) {
-        error = "Retail HUD layout lacks the in-game screens/elements";
-        return false;
-    }
-
-    // The archive's messages are those of any archive: they name it.
-    auto in_global = [&] {
-        error += std::string(" (in ") + kGlobalWadPath + ")";
+    // Messages about a file's contents, its readers' and our own, name the file.
+    auto in_file = [&](const char* path) {
+        error += in_archive(path);
         return false;
     };
+    auto in_global = [&] { return in_file(kGlobalWadPath); };
+    std::vector<std::uint8_t> w3d;
+    if (!iso.read_file(kHudLayoutPath, w3d, &error)) return false;
+    if (!read_hw3d({w3d.data(), w3d.size()}, hud.layout, &error)) return in_file(kHudLayoutPath);
+    if (hud.layout.screens.size() < kHudMinScreens || hud.layout.elements.size() < kHudMinElements)
+        return decode_fail(&error, "Retail HUD layout lacks the in-game screens/elements" + in_archive(kHudLayoutPath));
+
     WadHeader header;
     std::vector<std::uint8_t> unpacked;
     ByteSpan data;
@@ -64,10 +64,8 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const Archive
         const ByteSpan bytes = data.slice(asset.offset, asset.size);
         const bool icons = asset.name.ends_with(kHudIconsSuffix);
         if (icons || asset.name.ends_with(kHudTypefaceSuffix)) {
-            if (asset.size > media_left) {
-                error = "Retail HUD media assets overlap";
-                return false;
-            }
+            if (asset.size > media_left)
+                return decode_fail(&error, "Retail HUD media assets overlap" + in_archive(kGlobalWadPath));
             media_left -= asset.size;
         }
         if (icons) {
@@ -80,10 +78,10 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const Archive
 
     std::vector<std::uint8_t> exe;
     if (!iso.read_file(kBootExecutablePath, exe, &error)) return false;
-    if (!typeface_found || hud.icons.size() < kHudMinIcons || exe.size() < kFontMetricsAt + kFontMetricsSize) {
-        error = "Retail HUD font/icons/USA font metrics are missing";
-        return false;
-    }
+    const bool media_found = typeface_found && hud.icons.size() >= kHudMinIcons;
+    if (!media_found || exe.size() < kFontMetricsAt + kFontMetricsSize)
+        return decode_fail(&error, "Retail HUD font/icons/USA font metrics are missing" +
+                                       in_archive(media_found ? kBootExecutablePath : kGlobalWadPath));
     std::copy_n(exe.begin() + kFontMetricsAt, kFontMetricsSize, hud.font_metrics.begin());
 
     const std::vector<std::uint8_t> rel = iso.read_file(kFirstLevelModulePath);
@@ -91,10 +89,8 @@ bool load(const IsoImage& iso, HudAssets& hud, std::string& error, const Archive
         const ByteSpan module{rel.data(), rel.size()};
         hud.ammo = module.i32_at(kHudAmmoAt);
         hud.weapon_icon = module.u32_at(kHudWeaponIconAt);
-        if (hud.ammo < 1 || hud.ammo > 10000 || hud.weapon_icon == 0 || hud.weapon_icon > hud.icons.size()) {
-            error = "Unsupported retail weapon HUD data";
-            return false;
-        }
+        if (hud.ammo < 1 || hud.ammo > 10000 || hud.weapon_icon == 0 || hud.weapon_icon > hud.icons.size())
+            return decode_fail(&error, "Unsupported retail weapon HUD data" + in_archive(kFirstLevelModulePath));
     }
 
     clear_magenta(hud.typeface);

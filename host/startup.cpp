@@ -57,15 +57,16 @@ FrontendData read_frontend_data(const GameDisc& disc, bool has_save) {
     std::string error;
     if (!disc.image.read_file(kFrontendModulePath, data.module, &error)) raise(error);
     const ByteSpan module_span{data.module.data(), data.module.size()};
-    // Its picture messages are those of any archive's pictures: they name the module.
+    // Messages about the module's contents name it, as those of any archive do.
     if (!read_frontend_images(module_span, data.images, &error))
         raise(error + in_archive(kFrontendModulePath));
     std::vector<std::uint8_t> text;
     if (!disc.image.read_file(kLocalTextPath, text, &error)) raise(error);
     if (!read_loc_data({text.data(), text.size()}, data.text, &error)) raise(error + in_archive(kLocalTextPath));
-    if (!read_frontend_menu(module_span, data.title_menu, &error)) raise(error);
+    if (!read_frontend_menu(module_span, data.title_menu, &error)) raise(error + in_archive(kFrontendModulePath));
     for (MenuItem& item : data.title_menu.items) {
-        if (!data.text.find(item.label)) raise("Frontend menu label is absent from localization");
+        if (!data.text.find(item.label))
+            raise("Frontend menu label is absent from localization" + in_archive(kFrontendModulePath));
         if (item.action == 99) item.enabled = has_save ? 1 : 0;
     }
     move_menu_selection(data.title_menu, 0);
@@ -75,7 +76,8 @@ FrontendData read_frontend_data(const GameDisc& disc, bool has_save) {
 void read_new_game(FrontendData& data) {
     NewGameProfile profile;
     std::string error;
-    if (!read_new_game_profile({data.module.data(), data.module.size()}, profile, &error)) raise(error);
+    if (!read_new_game_profile({data.module.data(), data.module.size()}, profile, &error))
+        raise(error + in_archive(kFrontendModulePath));
     char level[32];
     std::snprintf(level, sizeof level, "/WAD/%02u.WAD", profile.level);
     data.new_game_level = level;

@@ -110,18 +110,18 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
     const std::string& wad = data.wad_path;
     if ((wad.size() != 11 && wad.size() != 12) || wad.rfind("/WAD/", 0) != 0 || !ends_with(wad, ".WAD") ||
         !is_digit(wad[5]))
-        return decode_fail(error, "Level loop requires an indexed WAD");
+        return decode_fail(error, "Level loop requires an indexed WAD" + in_archive(wad));
     level_number = static_cast<std::uint32_t>(wad[5] - '0');
     if (is_digit(wad[6])) level_number = level_number * 10 + static_cast<std::uint32_t>(wad[6] - '0');
 
-    // Both files hold LOC_DATA tables: a table's message names its file.
+    // Both files hold LOC_DATA tables: a message about a table names its file.
     std::vector<std::uint8_t> help_file;
     if (!disc.image.read_file(kHelpDeskPath, help_file, error)) return false;
     std::string parse_error;
     if (!read_loc_data(ByteSpan{help_file.data(), help_file.size()}, help, &parse_error))
         return decode_fail(error, parse_error + in_archive(kHelpDeskPath));
     if (help.languages.empty() || help.languages[0].texts.size() < 2)
-        return decode_fail(error, "Original help desk entries are missing");
+        return decode_fail(error, "Original help desk entries are missing" + in_archive(kHelpDeskPath));
 
     LocTable level_texts;
     std::vector<std::uint8_t> text_file;
@@ -139,7 +139,8 @@ bool LevelLoop::load(GameDisc& disc, const LevelData& data, std::string* error, 
     std::vector<std::uint8_t> module;
     if (!disc.image.read_file(kVendorModulePath, module, error)) return false;
     ammo_price = module.size() >= kVendorAmmoPriceOffset + 4 ? read_u32(module, kVendorAmmoPriceOffset) : 0;
-    if (ammo_price < 1 || ammo_price > 10000) return decode_fail(error, "Unsupported vendor ammo definition");
+    if (ammo_price < 1 || ammo_price > 10000)
+        return decode_fail(error, "Unsupported vendor ammo definition" + in_archive(kVendorModulePath));
 
     read_placements(*this, data.content);
     if (error) error->clear();

@@ -7,8 +7,6 @@
 
 namespace pel {
 
-std::string in_archive(const std::string& path) { return " (in " + path + ")"; }
-
 std::string asset_context(const std::string& asset_path, const std::string& archive) {
     const std::size_t slash = asset_path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? asset_path : asset_path.substr(slash + 1);

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "formats/archive_payload.h"
+#include "formats/decode_error.h"
 #include "formats/iso_image.h"
 
 namespace pel {
@@ -36,8 +37,6 @@ namespace pel {
 // Unpacked bytes the cache holds at most: far above a real disc's level load.
 inline constexpr std::uint64_t kArchiveBudgetBytes = 512ull << 20;
 
-// " (in <path>)": what follows a message of an archive's contents.
-std::string in_archive(const std::string& path);
 // " (<file name of the asset> in <archive>)", or " (<file name>)" without an archive.
 std::string asset_context(const std::string& asset_path, const std::string& archive);
 

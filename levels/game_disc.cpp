@@ -27,8 +27,8 @@ bool GameDisc::load_level(const std::string& wad_path, std::string* error) {
     const ArchivePayload* archive = archives.get(image, *entry, &message);
     if (!archive) return decode_fail(error, message);
     const ByteSpan payload = archive->span();
-    if (!archive->crc_matches()) return decode_fail(error, "WAD checksum mismatch");
-    // The decoders' messages are those of any archive: they name this one.
+    // Messages about the archive's contents, its own and its decoders', name it.
+    if (!archive->crc_matches()) return decode_fail(error, "WAD checksum mismatch" + in_archive(entry->path));
     if (!decode_level_wad(payload, archive->header, next.content, &message))
         return decode_fail(error, message + in_archive(entry->path));
 

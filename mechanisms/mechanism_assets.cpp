@@ -120,7 +120,9 @@ bool MechanismSet::load_assets(const IsoImage& iso, const LevelData& level, Acto
                     break;
                 }
             }
-            if (!rigid || rigid->meshes.empty()) return fail("Missing decoded mechanism rigid model");
+            // Rigid models are those decoded from the level's archive.
+            if (!rigid || rigid->meshes.empty())
+                return fail("Missing decoded mechanism rigid model" + in_archive(level.wad_path));
             model->rigid = *rigid;
             for (GdeMesh& mesh : model->rigid.meshes)
                 if (!resolver.resolve(mesh, &message)) return fail(message);

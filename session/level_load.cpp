@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "formats/decode_error.h"
 #include "formats/disc_text.h"
 #include "formats/menu_item_runs.h"
 #include "session/game_session.h"
@@ -94,7 +95,9 @@ void print_object_report(const ObjectWorld& objects, const ObjectCatalog& catalo
 bool GameSession::load_level(const std::string& path) {
     view_underwater = false;
     if (!disc.load_level(path, &error)) return false;
-    if (!build_level_draw_list(disc.level.content, level_list, error)) return false;
+    // The scene's messages are about the level archive's contents: they name it.
+    if (!build_level_draw_list(disc.level.content, level_list, error))
+        return fail(*this, error + in_archive(disc.level.wad_path));
     photo.reset_for_level();
     level_loop = LevelLoop{};
 

@@ -212,11 +212,11 @@ TEST(AudioLibrary, MusicNames) {
         {"/WAD/07.WAD", 1, 0, "01A", nullptr},
         {"/WAD/07.WAD", 99, 25, "99Z", nullptr},
         {"/WAD/3X.WAD", -1, 0, "03A", nullptr},  // leading digits of the stem
-        {"/WAD/07.WAD", 100, 0, "", "Unsupported LevelMusic name"},
-        {"/WAD/07.WAD", 5, 26, "", "Unsupported LevelMusic name"},
-        {"/WAD/123.WAD", -1, 0, "", "Unsupported LevelMusic name"},
-        {"/WAD/XY.WAD", -1, 0, "", "invalid stoi argument"},
-        {"/WAD/99999999999.WAD", -1, 0, "", "stoi argument out of range"},
+        {"/WAD/07.WAD", 100, 0, "", "Unsupported LevelMusic name (in /WAD/07.WAD)"},
+        {"/WAD/07.WAD", 5, 26, "", "Unsupported LevelMusic name (in /WAD/07.WAD)"},
+        {"/WAD/123.WAD", -1, 0, "", "Unsupported LevelMusic name (in /WAD/123.WAD)"},
+        {"/WAD/XY.WAD", -1, 0, "", "invalid stoi argument (in /WAD/XY.WAD)"},
+        {"/WAD/99999999999.WAD", -1, 0, "", "stoi argument out of range (in /WAD/99999999999.WAD)"},
     };
     for (const auto& c : cases) {
         Disc d;
@@ -272,26 +272,26 @@ TEST(AudioLibrary, LoadFailures) {
              t[4] = 3;
              level_wad_with(d, {0x50, "table", t});
          },
-         "Sound signature table exceeds asset"},
+         "Sound signature table exceeds asset (in /WAD/07.WAD)"},
         {"a record of infinite volume",
-         [&](Disc& d) { level_wad_with(d, record(0, std::numeric_limits<float>::infinity())); }, "Nonfinite audio value"},
+         [&](Disc& d) { level_wad_with(d, record(0, std::numeric_limits<float>::infinity())); }, "Nonfinite audio value (in /WAD/07.WAD)"},
         {"a record of NaN volume",
-         [&](Disc& d) { level_wad_with(d, record(0, std::nanf(""))); }, "Nonfinite audio value"},
-        {"a record of another index", [&](Disc& d) { level_wad_with(d, record(1, 0.5f)); }, "GDE sound index/signature mismatch"},
+         [&](Disc& d) { level_wad_with(d, record(0, std::nanf(""))); }, "Nonfinite audio value (in /WAD/07.WAD)"},
+        {"a record of another index", [&](Disc& d) { level_wad_with(d, record(1, 0.5f)); }, "GDE sound index/signature mismatch (in /WAD/07.WAD)"},
         {"a class directory past the section",
          [&](Disc& d) {
              Bytes bog = level_music_bog(0, 1);
              bog[48] = 200;
              level_wad_with(d, {0x98, "bad.bog", bog});
          },
-         "Audio read exceeds asset"},
+         "Audio read exceeds asset (in /WAD/07.WAD)"},
         {"properties past the section",
          [&](Disc& d) {
              Bytes bog = level_music_bog(0, 1);
              bog[128 + 2 * 68 + 96 + 84 + 1] = 0x70;
              level_wad_with(d, {0x98, "bad.bog", bog});
          },
-         "Audio read exceeds asset"},
+         "Audio read exceeds asset (in /WAD/07.WAD)"},
         {"bank assets that share bytes",
          [](Disc& d) { d.add("/SND/07.BWD", overlapping_wad({{0x20, "level.bnk", bank_entry(40)}, {0x21, "more.bnk", bank_entry(40)}})); },
          "Audio assets overlap in /SND/07.BWD"},
@@ -303,7 +303,7 @@ TEST(AudioLibrary, LoadFailures) {
                                                    {0x11, "more", authoring::write_sound_signature_table(sigs)}}));
          },
          "Audio assets overlap in /GLOBAL.WAD"},
-        {"music that does not load", [](Disc& d) { d.add("/VAGS.WAD", Bytes(3, 0)); }, "Audio read exceeds asset"},
+        {"music that does not load", [](Disc& d) { d.add("/VAGS.WAD", Bytes(3, 0)); }, "Audio read exceeds asset (in /VAGS.WAD)"},
         {"an archive that does not unpack is skipped", [](Disc& d) { d.add("/TR.WAD", Bytes(300, 0xEE)); d.add("/TR.BWD", Bytes(10, 1)); }, nullptr},
     };
     for (const auto& c : cases) {
@@ -341,25 +341,25 @@ TEST(AudioLibrary, StreamedMusicFailures) {
     const std::vector<Case> cases = {
         {"no archive", nullptr, "Missing streamed audio archive: /VAGS.WAD"},
         {"empty", [] { return Bytes(); }, "Disc image file is empty: /VAGS.WAD"},
-        {"3 bytes", [] { return Bytes(3, 0); }, "Audio read exceeds asset"},
-        {"100,001 entries", [] { Bytes v(4 + 12 * 4, 0); v[0] = 0xA1; v[1] = 0x86; v[2] = 0x01; return v; }, "Invalid VAGS directory"},
-        {"directory past the file", [] { Bytes v(20, 0); v[0] = 2; return v; }, "Invalid VAGS directory"},
+        {"3 bytes", [] { return Bytes(3, 0); }, "Audio read exceeds asset (in /VAGS.WAD)"},
+        {"100,001 entries", [] { Bytes v(4 + 12 * 4, 0); v[0] = 0xA1; v[1] = 0x86; v[2] = 0x01; return v; }, "Invalid VAGS directory (in /VAGS.WAD)"},
+        {"directory past the file", [] { Bytes v(20, 0); v[0] = 2; return v; }, "Invalid VAGS directory (in /VAGS.WAD)"},
         {"no right channel",
-         [] { return authoring::write_vags_wad({music_files("01A")[0]}); }, "Missing music channel: 01A"},
+         [] { return authoring::write_vags_wad({music_files("01A")[0]}); }, "Missing music channel: 01A (in /VAGS.WAD)"},
         {"a channel above 64 MiB",
          [&] { Bytes v = authoring::write_vags_wad(music_files("01A")); dir_row(v, 0, left, (64u << 20) + 1, 64); return v; },
-         "Stream exceeds archive"},
+         "Stream exceeds archive (in /VAGS.WAD)"},
         {"a channel past the file",
          [&] { Bytes v = authoring::write_vags_wad(music_files("01A")); dir_row(v, 0, left, 64, static_cast<std::uint32_t>(v.size()) - 63); return v; },
-         "Stream exceeds archive"},
+         "Stream exceeds archive (in /VAGS.WAD)"},
         {"a channel that is no VAG",
-         [] { auto f = music_files("01A"); f[0].data[0] = 'X'; return authoring::write_vags_wad(f); }, "Unsupported VAG magic"},
+         [] { auto f = music_files("01A"); f[0].data[0] = 'X'; return authoring::write_vags_wad(f); }, "Unsupported VAG magic (in /VAGS.WAD)"},
         {"rates differ",
          [] { auto f = music_files("01A"); f[1].data = music_vag(1008, 48000, 0); return authoring::write_vags_wad(f); },
-         "Stereo music channel mismatch"},
+         "Stereo music channel mismatch (in /VAGS.WAD)"},
         {"lengths differ",
          [] { auto f = music_files("01A"); f[1].data = music_vag(980, 44100, 0); return authoring::write_vags_wad(f); },
-         "Stereo music channel mismatch"},
+         "Stereo music channel mismatch (in /VAGS.WAD)"},
     };
     for (const auto& c : cases) {
         Disc d;

@@ -135,9 +135,10 @@ TEST(Bink, ProbesMovieOnDisc) {
     info.frames = 5;
     EXPECT_FALSE(pel::probe_bink_movie(iso, "/VID/OUTRO.BIK", info, err));
     EXPECT_EQ(err, "Movie is absent from ISO: /VID/OUTRO.BIK");
+    // The header's message names the movie's file.
     EXPECT_FALSE(pel::probe_bink_movie(iso, "/VID/SHORT.BIK", info, err));
-    EXPECT_EQ(err, kInvalid);
+    EXPECT_EQ(err, std::string(kInvalid) + " (in /VID/SHORT.BIK)");
     EXPECT_FALSE(pel::probe_bink_movie(iso, "/VID/TINY.BIK", info, err));
-    EXPECT_EQ(err, kInvalid);
+    EXPECT_EQ(err, std::string(kInvalid) + " (in /VID/TINY.BIK)");
     EXPECT_EQ(info.frames, 5u);
 }

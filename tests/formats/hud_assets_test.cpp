@@ -153,7 +153,7 @@ TEST(HudAssets, WeaponValuesOfTheLevelModule) {
         std::string err;
         EXPECT_EQ(load(disc, hud, err), r.ok) << err;
         if (!r.ok) {
-            EXPECT_EQ(err, "Unsupported retail weapon HUD data");
+            EXPECT_EQ(err, "Unsupported retail weapon HUD data (in /LVL/LEVEL_01.REL)");
             // Nothing half-loaded is left behind.
             EXPECT_TRUE(hud.layout.elements.empty());
             EXPECT_TRUE(hud.icons.empty());
@@ -192,21 +192,32 @@ TEST(HudAssets, Failures) {
     broken_icons[5].resize(40);
     auto exe = demo_file("/ZORQ_512.01");
     exe.resize(pel::kFontMetricsAt + pel::kFontMetricsSize - 1);
-    const char* kMissing = "Retail HUD font/icons/USA font metrics are missing";
-    const char* kLacks = "Retail HUD layout lacks the in-game screens/elements";
-    struct Row { const char* what; std::string path; std::vector<std::uint8_t> data; const char* message; };
+    auto cut_layout = [] {
+        // The header alone, its length word saying so: the screen count lies past the end.
+        ByteWriter w{demo_file("/HUD/MAINHUD.W3D")};
+        w.bytes.resize(16);
+        w.put_u32(8, 0);
+        return w.bytes;
+    };
+    // A message about a file's contents names the file.
+    const std::string in_layout = " (in /HUD/MAINHUD.W3D)", in_global = " (in /GLOBAL.WAD)";
+    const std::string kMissing = "Retail HUD font/icons/USA font metrics are missing";
+    const std::string kLacks = "Retail HUD layout lacks the in-game screens/elements";
+    struct Row { const char* what; std::string path; std::vector<std::uint8_t> data; std::string message; };  // "": loads
     const Row rows[] = {
         {"no layout", "/HUD/MAINHUD.W3D", {}, "Disc image file is missing: /HUD/MAINHUD.W3D"},
         {"no global archive", "/GLOBAL.WAD", {}, "Disc image file is missing: /GLOBAL.WAD"},
-        {"17 screens", "/HUD/MAINHUD.W3D", layout_of(17, kDemoHudElements), kLacks},
-        {"73 elements", "/HUD/MAINHUD.W3D", layout_of(18, 73), kLacks},
-        {"18 screens and 74 elements", "/HUD/MAINHUD.W3D", layout_of(18, 74), nullptr},
-        {"no typeface", "/GLOBAL.WAD", global_with(icons, false), kMissing},
-        {"93 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 93}, true), kMissing},
-        {"94 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 94}, true), nullptr},
-        {"broken icon", "/GLOBAL.WAD", global_with(broken_icons, true), "not a GIM (in /GLOBAL.WAD)"},
-        {"media assets that share bytes", "/GLOBAL.WAD", shared_global(), "Retail HUD media assets overlap"},
-        {"short boot executable", "/ZORQ_512.01", exe, kMissing},
+        {"layout not HW3D", "/HUD/MAINHUD.W3D", {1, 2, 3, 4}, "Unsupported/truncated HW3D layout" + in_layout},
+        {"layout cut after its header", "/HUD/MAINHUD.W3D", cut_layout(), "HUD/media read exceeds asset" + in_layout},
+        {"17 screens", "/HUD/MAINHUD.W3D", layout_of(17, kDemoHudElements), kLacks + in_layout},
+        {"73 elements", "/HUD/MAINHUD.W3D", layout_of(18, 73), kLacks + in_layout},
+        {"18 screens and 74 elements", "/HUD/MAINHUD.W3D", layout_of(18, 74), ""},
+        {"no typeface", "/GLOBAL.WAD", global_with(icons, false), kMissing + in_global},
+        {"93 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 93}, true), kMissing + in_global},
+        {"94 icons", "/GLOBAL.WAD", global_with({icons.begin(), icons.begin() + 94}, true), ""},
+        {"broken icon", "/GLOBAL.WAD", global_with(broken_icons, true), "not a GIM" + in_global},
+        {"media assets that share bytes", "/GLOBAL.WAD", shared_global(), "Retail HUD media assets overlap" + in_global},
+        {"short boot executable", "/ZORQ_512.01", exe, kMissing + " (in /ZORQ_512.01)"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -215,8 +226,8 @@ TEST(HudAssets, Failures) {
         else disc.add(r.path, r.data);
         pel::HudAssets hud;
         std::string err;
-        EXPECT_EQ(load(disc, hud, err), r.message == nullptr);
-        EXPECT_EQ(err, r.message ? r.message : "");
+        EXPECT_EQ(load(disc, hud, err), r.message.empty());
+        EXPECT_EQ(err, r.message);
         // The same through an archive source.
         pel::IsoImage iso;
         ASSERT_TRUE(pel::testing::open_disc(iso, disc.files));
@@ -228,8 +239,8 @@ TEST(HudAssets, Failures) {
         };
         pel::HudAssets through_source;
         err.clear();
-        EXPECT_EQ(pel::load_hud_assets(iso, through_source, err, &source), r.message == nullptr);
-        EXPECT_EQ(err, r.message ? r.message : "");
+        EXPECT_EQ(pel::load_hud_assets(iso, through_source, err, &source), r.message.empty());
+        EXPECT_EQ(err, r.message);
     }
 }
 

@@ -1,4 +1,4 @@
-// Damaged demo discs through a level load: each failure names the file, the archive
+// Damaged demo discs at start-up and through a level load: each failure names the file, the archive
 // or the asset it comes from, and a load never holds more unpacked bytes than its budget.
 #include <gtest/gtest.h>
 
@@ -10,50 +10,19 @@
 
 #include "authoring/wad_writer.h"
 #include "demo_disc_file.h"
-#include "formats/gde_scan.h"
+#include "formats/byte_span.h"
 #include "formats/iso_image.h"
-#include "formats/wad.h"
 #include "host_test_support.h"
+#include "level_loop/level_loop.h"
 #include "run_host.h"
 
 namespace pel {
 namespace {
 
+using test::damage_asset;
+using test::file_of;
 using test::run_host;
 using Change = std::function<void(authoring::DemoDisc&)>;
-
-std::vector<std::uint8_t>& file_of(authoring::DemoDisc& demo, const std::string& path) {
-    for (authoring::IsoFile& f : demo.files)
-        if (f.path == path) return f.data;
-    ADD_FAILURE() << "no " << path;
-    static std::vector<std::uint8_t> none;
-    return none;
-}
-
-// The archive's payload changed and packed again behind a valid CRC.
-void repack(authoring::DemoDisc& demo, const std::string& archive,
-            const std::function<void(std::vector<std::uint8_t>&)>& change) {
-    std::vector<std::uint8_t>& file = file_of(demo, archive);
-    WadHeader header;
-    std::vector<std::uint8_t> payload;
-    ASSERT_TRUE(read_wad_payload({file.data(), file.size()}, header, payload)) << archive;
-    change(payload);
-    file = authoring::write_wad(header.sections(), payload, header.name);
-}
-
-// The first 16 bytes of the archive's asset whose path ends with the name, zeroed.
-Change damage_asset(const std::string& archive, const std::string& name) {
-    return [=](authoring::DemoDisc& demo) {
-        repack(demo, archive, [&](std::vector<std::uint8_t>& payload) {
-            for (const GdeEntry& e : scan_gde_assets({payload.data(), payload.size()})) {
-                if (!e.path.ends_with(name)) continue;
-                std::fill_n(payload.begin() + (e.data.data - payload.data()), std::min<std::size_t>(16, e.data.size), 0);
-                return;
-            }
-            ADD_FAILURE() << "no " << name << " in " << archive;
-        });
-    };
-}
 
 Change remove(const std::string& path) {
     return [=](authoring::DemoDisc& demo) { test::remove_file(demo, path); };
@@ -75,6 +44,16 @@ Change claim_more(const std::string& archive, std::uint32_t more) {
         size += more;
         for (int k = 0; k < 4; ++k) file[60 + k] = static_cast<std::uint8_t>(size >> (8 * k));
     };
+}
+
+// The little-endian word at `at` of the file set to `value`.
+void put_word(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value) {
+    ASSERT_LE(at + 4, file.size());
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+Change set_word(const std::string& path, std::size_t at, std::uint32_t value) {
+    return [=](authoring::DemoDisc& demo) { put_word(file_of(demo, path), at, value); };
 }
 
 struct Row {
@@ -188,6 +167,43 @@ TEST(DamagedDisc, AnArchivesMessageNamesTheArchiveAndItsAsset) {
          kEngine + "Not a supported LOC_DATA container (in /HUD/HELPDAT.BIN)\n"},
         {"hero skin directory", replace("/ART/HEROSKIN.PAK", {1, 2, 3, 4}), "/WAD/01.WAD",
          kEngine + "not a PAKK container (in /ART/HEROSKIN.PAK)\n"},
+    });
+}
+
+TEST(DamagedDisc, AMessageAboutAFilesContentsNamesTheFile) {
+    check({
+        // At start-up.
+        {"HUD layout not HW3D", replace("/HUD/MAINHUD.W3D", {1, 2, 3, 4}), "/WAD/01.WAD",
+         kEngine + "Unsupported/truncated HW3D layout (in /HUD/MAINHUD.W3D)\n"},
+        {"HUD layout cut after its header",
+         [](authoring::DemoDisc& d) {
+             std::vector<std::uint8_t>& layout = file_of(d, "/HUD/MAINHUD.W3D");
+             layout.resize(16);
+             put_word(layout, 8, 0);  // the length word agrees: the screen count lies past the end
+         },
+         "/WAD/01.WAD", kEngine + "HUD/media read exceeds asset (in /HUD/MAINHUD.W3D)\n"},
+        {"title menu of another build", set_word("/LVL/FRONTEND.REL", 106396, 0), "/WAD/01.WAD",
+         kEngine + "Frontend menu profile does not match this program (in /LVL/FRONTEND.REL)\n"},
+        {"title menu label without a text",
+         [](authoring::DemoDisc& d) {
+             std::vector<std::uint8_t>& module = file_of(d, "/LVL/FRONTEND.REL");
+             const ByteSpan bytes{module.data(), module.size()};
+             put_word(module, bytes.u32_at(bytes.u32_at(199152)), 0x7FFFFFF0u);  // the first item's label
+         },
+         "/WAD/01.WAD", kEngine + "Frontend menu label is absent from localization (in /LVL/FRONTEND.REL)\n"},
+        {"New Game profile of another build", set_word("/LVL/FRONTEND.REL", 12336, 0), "/WAD/01.WAD",
+         kEngine + "New Game reset profile does not match this frontend (in /LVL/FRONTEND.REL)\n"},
+        // In a level load.
+        {"level archive checksum", [](auto& d) { file_of(d, "/WAD/02.WAD")[52] ^= 1; }, "/WAD/02.WAD",
+         kEngine + "WAD checksum mismatch (in /WAD/02.WAD)\n"},
+        {"terrain model", damage_asset("/WAD/01.WAD", "terrain.mb.gde"), "/WAD/01.WAD",
+         kEngine + "No decoded playable terrain in this WAD (in /WAD/01.WAD)\n"},
+        {"crank model", damage_asset("/WAD/01.WAD", "crate.mb.gde"), "/WAD/01.WAD",
+         kEngine + "Missing decoded mechanism rigid model (in /WAD/01.WAD)\n"},
+        {"vendor price", set_word("/LVL/LEVEL_01.REL", kVendorAmmoPriceOffset, 0), "/WAD/01.WAD",
+         kEngine + "Unsupported vendor ammo definition (in /LVL/LEVEL_01.REL)\n"},
+        {"streamed music directory", replace("/VAGS.WAD", {1, 2, 3}), "/WAD/01.WAD",
+         "Audio unavailable: Audio read exceeds asset (in /VAGS.WAD)\n", 0},
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The demo disc written as an image file, and the flow-script lines of a run's output.
+// The demo disc written as an image file, changes that damage it, and the flow-script lines of a run's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,9 @@
 
 #include "authoring/demo_disc.h"
 #include "authoring/iso_writer.h"
+#include "authoring/wad_writer.h"
+#include "formats/gde_scan.h"
+#include "formats/wad.h"
 #include "host_test_support.h"
 
 namespace pel::test {
@@ -31,6 +35,40 @@ inline std::string write_demo_disc(const TempFolder& dir, const std::function<vo
     authoring::DemoDisc changed = base;
     change(changed);
     return write_disc_image(dir, "demo.iso", changed.files);
+}
+
+// The bytes of the disc's file at the path.
+inline std::vector<std::uint8_t>& file_of(authoring::DemoDisc& demo, const std::string& path) {
+    for (authoring::IsoFile& f : demo.files)
+        if (f.path == path) return f.data;
+    ADD_FAILURE() << "no " << path;
+    static std::vector<std::uint8_t> none;
+    return none;
+}
+
+// The archive's payload changed and packed again behind a valid CRC.
+inline void repack(authoring::DemoDisc& demo, const std::string& archive,
+                   const std::function<void(std::vector<std::uint8_t>&)>& change) {
+    std::vector<std::uint8_t>& file = file_of(demo, archive);
+    WadHeader header;
+    std::vector<std::uint8_t> payload;
+    ASSERT_TRUE(read_wad_payload({file.data(), file.size()}, header, payload)) << archive;
+    change(payload);
+    file = authoring::write_wad(header.sections(), payload, header.name);
+}
+
+// The first 16 bytes of the archive's asset whose path ends with the name, zeroed.
+inline std::function<void(authoring::DemoDisc&)> damage_asset(const std::string& archive, const std::string& name) {
+    return [=](authoring::DemoDisc& demo) {
+        repack(demo, archive, [&](std::vector<std::uint8_t>& payload) {
+            for (const GdeEntry& e : scan_gde_assets({payload.data(), payload.size()})) {
+                if (!e.path.ends_with(name)) continue;
+                std::fill_n(payload.begin() + (e.data.data - payload.data()), std::min<std::size_t>(16, e.data.size), 0);
+                return;
+            }
+            ADD_FAILURE() << "no " << name << " in " << archive;
+        });
+    };
 }
 
 inline void remove_file(authoring::DemoDisc& demo, const std::string& path) {

@@ -151,8 +151,8 @@ TEST(OptionsWindow, InspectorLoadsAnotherLevelOrShowsWhyNot) {
     };
     o.loop->inspector_selection = "/WAD/XX.WAD";  // listed below the combo's first screenful
     ASSERT_TRUE(o.click("Load selected data"));
-    EXPECT_EQ(o.loop->status_text, "Level loop requires an indexed WAD");
-    EXPECT_TRUE(has_line(o.draw(), "Level loop requires an indexed WAD"));
+    EXPECT_EQ(o.loop->status_text, "Level loop requires an indexed WAD (in /WAD/XX.WAD)");
+    EXPECT_TRUE(has_line(o.draw(), "Level loop requires an indexed WAD (in /WAD/XX.WAD)"));
     EXPECT_EQ(o.s.disc.level.wad_path, "/WAD/01.WAD");
     EXPECT_EQ(o.level_path, "/WAD/01.WAD");
     EXPECT_TRUE(o.loop->inspector_open);

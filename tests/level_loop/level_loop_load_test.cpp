@@ -55,7 +55,7 @@ TEST(LevelLoopLoad, LevelNumberFromTheWadPath) {
         std::string error;
         EXPECT_EQ(d.load(loop, level.data, error), c.ok) << c.path;
         if (c.ok) EXPECT_EQ(loop.level_number, c.number) << c.path;
-        else EXPECT_EQ(error, "Level loop requires an indexed WAD") << c.path;
+        else EXPECT_EQ(error, std::string("Level loop requires an indexed WAD (in ") + c.path + ")") << c.path;
     }
 }
 
@@ -74,15 +74,15 @@ TEST(LevelLoopLoad, FailuresOfTheDiscFiles) {
     {
         auto f = loop_files();
         file_of(f, "/LVL/LEVEL_01.REL")->data = vendor_module(0x1F1027, 10);
-        cases.push_back({"short module", f, "Unsupported vendor ammo definition"});
+        cases.push_back({"short module", f, "Unsupported vendor ammo definition (in /LVL/LEVEL_01.REL)"});
     }
     {
         auto f = loop_files({"/WAD/01.WAD"}, 10001);
-        cases.push_back({"price 10001", f, "Unsupported vendor ammo definition"});
+        cases.push_back({"price 10001", f, "Unsupported vendor ammo definition (in /LVL/LEVEL_01.REL)"});
     }
     {
         auto f = loop_files({"/WAD/01.WAD"}, 0);
-        cases.push_back({"price 0", f, "Unsupported vendor ammo definition"});
+        cases.push_back({"price 0", f, "Unsupported vendor ammo definition (in /LVL/LEVEL_01.REL)"});
     }
     cases.push_back({"no destinations", loop_files({"/WAD/00.WAD", "/SP.WAD"}), "No level destinations on disc"});
     {
@@ -91,7 +91,7 @@ TEST(LevelLoopLoad, FailuresOfTheDiscFiles) {
         one.language_ids = {0x454E};
         one.languages.push_back({{{1, "Only the title."}}});
         file_of(f, "/HUD/HELPDAT.BIN")->data = authoring::write_loc_data(one);
-        cases.push_back({"one help text", f, "Original help desk entries are missing"});
+        cases.push_back({"one help text", f, "Original help desk entries are missing (in /HUD/HELPDAT.BIN)"});
     }
     for (const Case& c : cases) {
         LoopDisc d(c.files);

@@ -125,7 +125,7 @@ TEST(GameDisc, FailedLoadsKeepThePreviousLevel) {
              wad[52] ^= 1;
              d.add("/WAD/02.WAD", wad);
          },
-         "WAD checksum mismatch"},
+         "WAD checksum mismatch (in /WAD/02.WAD)"},
         {"not an archive", [](TestDisc& d) { d.add("/WAD/02.WAD", std::vector<std::uint8_t>(300, 7)); },
          "not a QVX! wad (in /WAD/02.WAD)"},
         {"empty", [](TestDisc& d) { d.add("/WAD/02.WAD", {}); }, "Disc image file is empty: /WAD/02.WAD"},

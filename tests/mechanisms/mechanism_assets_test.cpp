@@ -108,7 +108,7 @@ TEST(MechanismAssets, FailuresKeepThePreviousAssets) {
     };
     const Case cases[] = {
         {11, false, "Missing authored mechanism model 11"},
-        {12, false, "Missing decoded mechanism rigid model"},
+        {12, false, "Missing decoded mechanism rigid model (in /LEVELS/L01.WAD)"},
         {10, true, "Mechanism asset WAD checksum/decompression failure (in /GLOBAL.WAD)"},
     };
     for (const Case& c : cases) {

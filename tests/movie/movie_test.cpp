@@ -224,7 +224,7 @@ TEST_F(MoviePlayer, OpenFailuresAndTheirMessages) {
     };
     const Case cases[] = {
         {"absent", "/VID/L09/09A.BIK", nullptr, "", "Movie is absent from ISO: /VID/L09/09A.BIK"},
-        {"bad header", "/VID/L01/01B.BIK", nullptr, "", "Invalid original Bink movie header"},
+        {"bad header", "/VID/L01/01B.BIK", nullptr, "", "Invalid original Bink movie header (in /VID/L01/01B.BIK)"},
         {"no ffmpeg", kPath, "PATH", empty_bin.string(), kMovieNoFfmpeg},
         {"no cache folder", kPath, "TMPDIR", (env.work / "absent").string(), kMovieNoCache},
     };

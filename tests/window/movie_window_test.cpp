@@ -234,7 +234,7 @@ TEST_F(MovieWindowRun, FailuresOfAMovieRunEndItWithTheirMessageOnce) {
     const std::string decode = "The original movie could not be decoded by FFmpeg.";
     const Case cases[] = {
         {"absent movie", {"--movie", "/VID/L09/09A.BIK"}, nullptr, "", "Movie is absent from ISO: /VID/L09/09A.BIK"},
-        {"bad header", {"--movie", "/HUD/MAINHUD.W3D"}, nullptr, "", "Invalid original Bink movie header"},
+        {"bad header", {"--movie", "/HUD/MAINHUD.W3D"}, nullptr, "", "Invalid original Bink movie header (in /HUD/MAINHUD.W3D)"},
         {"no ffmpeg", {"--movie", kOpening}, "PATH", empty_bin.string(), "Movie playback needs FFmpeg on PATH."},
         {"no cache", {"--movie", kOpening}, "TMPDIR", (dir / "absent").string(), "Cannot create movie cache"},
         {"frame past the end", {"--movie", kOpening, "--movie-frame", "150"}, nullptr, "", kInvalidMoviePreview},

@@ -38,7 +38,7 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
     const Seen before = seen(s);
     const auto upload_ok = [](std::string*) { return true; };
     struct Case { const char* path; const char* error; bool upload; };
-    for (const Case& c : {Case{"/WAD/XX.WAD", "Level loop requires an indexed WAD", true},  // fails late in the load
+    for (const Case& c : {Case{"/WAD/XX.WAD", "Level loop requires an indexed WAD (in /WAD/XX.WAD)", true},  // fails late in the load
                           Case{"/WAD/98.WAD", nullptr, true},  // the decoder's own message
                           Case{"/WAD/02.WAD", "upload refused", false}}) {  // loads whole, then the upload fails
         const auto upload = [&](std::string* e) {
@@ -62,6 +62,28 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
     EXPECT_EQ(s.disc.level.wad_path, "/WAD/02.WAD");
     EXPECT_EQ(s.level_loop.level, &s.disc.level);
     for (int t = 0; t < 10; ++t) s.tick(PadState{}, false);
+}
+
+TEST(LevelInspector, AFailedLoadNamesTheLevelArchive) {
+    // Copies of level 01 that decode but do not load: one without its terrain, one
+    // without the crank's model. Level 02 runs meanwhile.
+    TempFolder dir;
+    tools::LevelSession s;
+    s.open(write_demo_disc(dir, [](authoring::DemoDisc& demo) {
+        for (const char* copy : {"/WAD/96.WAD", "/WAD/97.WAD"}) demo.files.push_back({copy, file_of(demo, "/WAD/01.WAD")});
+        damage_asset("/WAD/96.WAD", "terrain.mb.gde")(demo);
+        damage_asset("/WAD/97.WAD", "crate.mb.gde")(demo);
+    }));
+    ASSERT_TRUE(s.load("/WAD/02.WAD")) << s.error;
+    const Seen before = seen(s);
+    const auto upload = [](std::string*) { return true; };
+    struct Case { const char* path; const char* error; };
+    for (const Case& c : {Case{"/WAD/96.WAD", "No decoded playable terrain in this WAD (in /WAD/96.WAD)"},
+                          Case{"/WAD/97.WAD", "Missing decoded mechanism rigid model (in /WAD/97.WAD)"}}) {
+        EXPECT_FALSE(load_level_whole(s, c.path, upload)) << c.path;
+        EXPECT_EQ(s.error, c.error);
+        EXPECT_EQ(seen(s), before) << c.path;
+    }
 }
 
 }  // namespace
