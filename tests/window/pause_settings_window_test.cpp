@@ -143,6 +143,20 @@ TEST(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
     const Bmp inverted = frame_of("inverted.bmp");
     expect_value_change(camera, inverted, 1, "Normal", "Inverted", kGold);
     expect_value_change(camera, inverted, 2, "Normal", "Normal", kWhite);  // Camera Up/Down
+
+    // GRAPHICS (the last row of OPTIONS): Frame cap, selected, from 60 to 120; V-sync stays.
+    press({kPadB});
+    while (menu.page == PausePage::options && menu.selection != 3) press({kPadDown});
+    press({kPadA, kPadDown});
+    ASSERT_EQ(menu.page, PausePage::graphics);
+    ASSERT_EQ(menu.graphics.fps, 60u);
+    const Bmp graphics = frame_of("graphics.bmp");
+    press({kPadRight});
+    ASSERT_EQ(menu.graphics.fps, 120u);
+    const Bmp capped = frame_of("capped.bmp");
+    expect_value_change(graphics, capped, 1, "60", "120", kGold);
+    expect_value_change(graphics, capped, 2, menu.graphics.vsync ? "On" : "Off", menu.graphics.vsync ? "On" : "Off",
+                        kWhite);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
