@@ -27,6 +27,9 @@ ReplaceResult replace_file(const std::string& path, const std::string& temp_path
 // EEXIST. Returns 0, or the errno of the failing step.
 int write_file_whole(const std::string& path, std::string_view contents, bool replace);
 
+// Writes all of `data` to the open file: false on a write error.
+bool write_all(int fd, std::string_view data);
+
 // The system's words for an errno value ("No space left on device").
 std::string system_reason(int error_number);
 
