@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/file_replace.h"
 
 namespace pel {
 
@@ -28,20 +27,19 @@ std::vector<std::string> pass_arguments(const std::string& input, std::initializ
     return args;
 }
 
-// Copies the disc file into the cache file, replacing what it held.
-bool copy_movie(const IsoImage& iso, const std::string& path, const std::string& cache) {
+// Copies the disc file into the new, empty cache file.
+bool copy_movie(const IsoImage& iso, const std::string& path, int cache) {
     const IsoEntry* entry = iso.find(path);
     if (entry == nullptr || entry->size == 0) return false;
-    std::ofstream out(cache, std::ios::binary | std::ios::trunc);
-    for (std::uint32_t offset = 0; out && offset < entry->size;) {
+    for (std::uint32_t offset = 0; offset < entry->size;) {
         const std::uint32_t count = std::min(kCopyChunk, entry->size - offset);
         const std::vector<std::uint8_t> bytes = iso.read_range(*entry, offset, count);
-        if (bytes.size() != count) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+        if (bytes.size() != count ||
+            !platform::write_all(cache, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+            return false;
         offset += count;
     }
-    out.close();
-    return !out.fail();
+    return true;
 }
 
 }  // namespace
@@ -109,7 +107,7 @@ struct Movie::Impl {
     std::deque<MovieFrame> queue;
     std::shared_ptr<qvx::AudioSample> soundtrack;
     bool decoded = false;  // the worker has ended
-    std::string temp_path;
+    int cache = -1;  // the movie's copy, which has no name: ffmpeg opens it by its descriptor
     std::string ffmpeg_path;
     std::string error;
     MovieInfo info;
@@ -131,14 +129,14 @@ void Movie::Impl::decode() {
     track->channels = 2;
     bool ok = true;
     if (info.audio_tracks > 0)
-        ok = run_ffmpeg(movie_audio_arguments(temp_path),
+        ok = run_ffmpeg(movie_audio_arguments(platform::child_shared_file_path()),
                         [&](PassOutput& output) { return read_audio_pipe(output, *track); });
     if (ok) {
         {
             std::lock_guard lock(mutex);
             soundtrack = std::move(track);
         }
-        ok = run_ffmpeg(movie_video_arguments(temp_path, info),
+        ok = run_ffmpeg(movie_video_arguments(platform::child_shared_file_path(), info),
                         [&](PassOutput& output) { return read_video_pipe(output); });
     }
     std::lock_guard lock(mutex);
@@ -149,7 +147,7 @@ void Movie::Impl::decode() {
 bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments,
                              const std::function<bool(PassOutput&)>& reader) {
     platform::PipedChild child;
-    if (!platform::start_piped_child(ffmpeg_path, arguments, child)) return false;
+    if (!platform::start_piped_child(ffmpeg_path, arguments, child, cache)) return false;
     {
         std::lock_guard lock(mutex);
         process = child.process;
@@ -235,12 +233,12 @@ bool Movie::open(const IsoImage& iso, const std::string& path, std::string& erro
         error = kMovieNoFfmpeg;
         return false;
     }
-    m.temp_path = platform::create_temp_file("plv");
-    if (m.temp_path.empty()) {
+    m.cache = platform::create_unnamed_temp_file("plv");
+    if (m.cache < 0) {
         error = kMovieNoCache;
         return false;
     }
-    if (!copy_movie(iso, m.info.path, m.temp_path)) {
+    if (!copy_movie(iso, m.info.path, m.cache)) {
         error = kMovieCacheFailed;
         close();
         return false;
@@ -265,11 +263,7 @@ void Movie::close() {
         m.queue.clear();
         m.soundtrack.reset();
     }
-    if (!m.temp_path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(m.temp_path, ignored);
-        m.temp_path.clear();
-    }
+    platform::close_file(m.cache);
 }
 
 bool Movie::advance_to(double seconds, GimImage& picture) {

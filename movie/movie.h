@@ -1,7 +1,8 @@
 #pragma once
-// The movie player: checks a Bink movie, copies it out of the disc image and
-// decodes it on a worker thread with the ffmpeg program, soundtrack first,
-// then the pictures through a queue of at most kMovieQueueFrames frames.
+// The movie player: checks a Bink movie, copies it out of the disc image into
+// a temporary file without a name and decodes it on a worker thread with the
+// ffmpeg program, soundtrack first, then the pictures through a queue of at
+// most kMovieQueueFrames frames.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,7 +53,7 @@ public:
 
     // Stops any movie, then checks and starts this one; false with the message.
     bool open(const IsoImage& iso, const std::string& path, std::string& error);
-    // Stops the worker and its ffmpeg, forgets the frames and removes the cached copy.
+    // Stops the worker and its ffmpeg, forgets the frames and closes the cached copy.
     void close();
     // Takes every queued frame due at `seconds`; true when one was taken, the
     // last one's picture then being in `picture`.

@@ -87,6 +87,31 @@ void pause_a_millisecond() {
     ::_exit(128 + sig);  // a signal that does not end a process
 }
 
+// Kills every child of the guard: the program's orphans that it took in,
+// which cannot have been reaped yet and so keep their process ids. Reads the
+// system's list of them without allocating.
+void kill_children() {
+    const int list = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+    if (list < 0) return;
+    char buffer[512];
+    long pid = 0;
+    for (;;) {
+        const ssize_t n = ::read(list, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] >= '0' && buffer[i] <= '9') {
+                pid = pid * 10 + (buffer[i] - '0');
+            } else {
+                if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+                pid = 0;
+            }
+        }
+    }
+    if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ::close(list);
+}
+
 // The guard's life after it has started the program, whose process id is also
 // its group's. Every signal stays blocked: it takes SIGCHLD (the program ended)
 // and SIGTERM (a stop request, from end_child_group or at the death of the
@@ -100,24 +125,27 @@ void pause_a_millisecond() {
         siginfo_t info{};
         if (::sigwaitinfo(&waited, &info) == SIGTERM) break;
     }
-    // While the program is unreaped its id names its group alone. The group's
-    // orphans are ours: reap them as they die, for a bounded time (a process
-    // stuck in the kernel cannot be waited for for ever).
+    // While the program is unreaped its id names its group alone. Its orphans
+    // are ours, those that left its group too: kill them and reap them as they
+    // die, until no child and no process of the group is left, for a bounded
+    // time (a process stuck in the kernel cannot be waited for for ever).
     ::kill(-program, SIGKILL);
     int status = 0;
     bool reaped = false;
     for (int tries = 0; tries < 2000; ++tries) {
+        pid_t done = 0;
         for (;;) {
             int s = 0;
-            const pid_t done = ::waitpid(-1, &s, WNOHANG);
+            done = ::waitpid(-1, &s, WNOHANG);
             if (done <= 0) break;
             if (done == program) {
                 status = s;
                 reaped = true;
             }
         }
-        if (reaped && ::kill(-program, 0) != 0) break;
+        if (done < 0 && errno == ECHILD && ::kill(-program, 0) != 0) break;
         ::kill(-program, SIGKILL);
+        kill_children();
         pause_a_millisecond();
     }
     end_as(reaped ? status : W_EXITCODE(0, SIGKILL));
@@ -125,7 +153,10 @@ void pause_a_millisecond() {
 
 }  // namespace
 
-bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out) {
+std::string child_shared_file_path() { return "/proc/self/fd/" + std::to_string(kChildSharedFile); }
+
+bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out,
+                       int shared_file) {
     out = PipedChild{};
     int ends[2] = {-1, -1}, report[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
@@ -158,11 +189,18 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         if (::getppid() != parent) ::_exit(127);  // the parent is already gone
-        if (::dup2(null_device, 0) < 0 || ::dup2(ends[1], 1) < 0 || ::dup2(null_device, 2) < 0 ||
-            ::dup2(report[1], 3) < 0)
-            ::_exit(127);
-        if (::syscall(SYS_close_range, 4u, ~0u, 0u) != 0)
-            for (int fd = 4; fd < 4096; ++fd) ::close(fd);
+        // The guard's descriptors 0 to 4: the program's three, the report pipe
+        // and the shared file. Each is first moved above them, so that placing
+        // one never overwrites one still to be placed.
+        const int shared_at = 4;
+        int from[] = {null_device, ends[1], null_device, report[1], shared_file};
+        const int placed = shared_file >= 0 ? 5 : 4;
+        for (int to = 0; to < placed; ++to)
+            if ((from[to] = ::fcntl(from[to], F_DUPFD, 5)) < 0) ::_exit(127);
+        for (int to = 0; to < placed; ++to)
+            if (::dup2(from[to], to) < 0) ::_exit(127);
+        if (::syscall(SYS_close_range, static_cast<unsigned>(placed), ~0u, 0u) != 0)
+            for (int fd = placed; fd < 4096; ++fd) ::close(fd);
         struct sigaction default_action {};
         default_action.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
@@ -172,7 +210,12 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
             ::setpgid(0, 0);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != self) ::_exit(127);
-            ::close(3);
+            if (shared_file >= 0) {
+                if (::dup2(shared_at, kChildSharedFile) < 0) ::_exit(127);
+                ::close(shared_at);
+            } else {
+                ::close(3);
+            }
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
@@ -182,7 +225,8 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
         const std::int32_t id = child;
         const bool told = ::write(3, &id, sizeof id) == sizeof id;
         ::close(3);
-        ::dup2(0, 1);  // the output pipe is the program's alone
+        ::dup2(0, 1);  // the output pipe and the shared file are the program's alone
+        if (shared_file >= 0) ::close(shared_at);
         if (!told) ::kill(-child, SIGKILL);
         guard_program(child);
     }
@@ -272,15 +316,21 @@ bool wait_child_ended(const ChildProcess& child, std::uint32_t timeout_ms) {
     }
 }
 
-std::string create_temp_file(const std::string& prefix) {
+int create_unnamed_temp_file(const std::string& prefix) {
     const char* tmpdir = std::getenv("TMPDIR");
     std::string folder = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
     if (folder.back() != '/') folder += '/';
     std::string name = folder + prefix + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return {};
-    ::close(fd);
-    return name;
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
+void close_file(int& file) {
+    if (file >= 0) ::close(file);
+    file = -1;
 }
 
 }  // namespace pel::platform

@@ -1,6 +1,6 @@
 #pragma once
 // Child programs whose standard output is read through a pipe, the program
-// search path and unique temporary files.
+// search path and temporary files without a name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,20 +22,28 @@ struct PipedChild {
     int output = -1;       // read end of the program's standard output; -1 when closed
 };
 
+// The descriptor under which a started program holds the file it was given,
+// and the path by which it opens that file ("/proc/self/fd/3").
+inline constexpr int kChildSharedFile = 3;
+std::string child_shared_file_path();
+
 // Starts `program` with `arguments` (argv[1..], passed as a list, never through
 // a shell). Its standard input and standard error are the null device and its
-// standard output is a pipe; nothing else of this process is inherited. It
-// starts with default signal handling, leading a process group of its own:
-// whatever it starts in turn belongs to it too.
+// standard output is a pipe; `shared_file`, when not -1, is its descriptor
+// kChildSharedFile; nothing else of this process is inherited. It starts with
+// default signal handling, leading a process group of its own: whatever it
+// starts in turn belongs to it too.
 //
 // Between this process and the program stands a guard, a small child of ours
 // that starts the program, ends with the program's exit status, and takes in
 // the program's orphans. When the program ends, when end_child_group asks, or
 // when the calling thread or this whole process dies (even by SIGKILL), the
-// guard kills the program's whole group and reaps it, so nothing started here
-// outlives this process. False when the pipe or the processes cannot be made;
-// a program that cannot be run ends at once with exit code 127.
-bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out);
+// guard kills the program's whole group and every orphan it took in (one that
+// left the group with a session of its own too), and reaps them, so nothing
+// started here outlives this process. False when the pipe or the processes
+// cannot be made; a program that cannot be run ends at once with exit code 127.
+bool start_piped_child(const std::string& program, const std::vector<std::string>& arguments, PipedChild& out,
+                       int shared_file = -1);
 
 // Has the guard kill every process of the program's group at once and reap
 // them; the guard then ends. Call it while the guard is not yet reaped, so that
@@ -57,8 +65,13 @@ void close_child_output(int& output);
 // its process id stays its own; true when it has ended.
 bool wait_child_ended(const ChildProcess& child, std::uint32_t timeout_ms);
 
-// Creates a new empty file with a unique name starting with `prefix` in the
-// user's temporary folder (TMPDIR, else /tmp): its path, empty on failure.
-std::string create_temp_file(const std::string& prefix);
+// Creates a new empty file in the user's temporary folder (TMPDIR, else /tmp)
+// that has no name there, so that it goes with its last descriptor, even when
+// this process is killed. Where the folder's file system cannot make such a
+// file, it is made under a unique name starting with `prefix`, which is
+// removed at once. Its descriptor for reading and writing (closed in programs
+// started from here unless given to one), -1 on failure.
+int create_unnamed_temp_file(const std::string& prefix);
+void close_file(int& file);
 
 }  // namespace pel::platform

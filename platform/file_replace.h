@@ -45,6 +45,9 @@ std::string kind_suffix(const NameInUse& use);
 // The attempt leaves no file behind.
 int folder_write_error(const std::string& folder);
 
+// Writes all of `data` to the open file: false on a write error.
+bool write_all(int fd, std::string_view data);
+
 // The system's words for an errno value ("No space left on device").
 std::string system_reason(int error_number);
 

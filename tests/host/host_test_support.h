@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -87,6 +88,31 @@ inline bool folder_refuses_writes(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::remove(probe, ec);
     return refused;
+}
+
+// True when no process of that id exists any more, not even unreaped.
+inline bool process_gone(int pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+// Shell commands that start `sleep 100000` in a session of its own, detached
+// from every input and output, as a program that leaves a process behind does,
+// and wait until its process id is written in a file of `folder`.
+inline std::string start_detached_sleeper(const std::filesystem::path& folder) {
+    const std::string f = "'" + folder.string() + "'";
+    return "setsid sh -c 'echo $$ > \"$0/$1.tmp\" && mv \"$0/$1.tmp\" \"$0/$1\"; exec sleep 100000' " + f +
+           " $$ </dev/null >/dev/null 2>&1 &\n"
+           "while [ ! -e " + f + "/$$ ]; do sleep 0.01; done\n";
+}
+
+// The process ids of the sleepers started so far with that folder.
+inline std::vector<int> detached_sleepers(const std::filesystem::path& folder) {
+    std::vector<int> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        if (e.path().extension() == ".tmp") continue;
+        int pid = 0;
+        if (std::ifstream(e.path()) >> pid) out.push_back(pid);
+    }
+    return out;
 }
 
 }  // namespace pel::test

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "host_test_support.h"
+#include "platform/child_process.h"
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "platform/process.h"
@@ -85,6 +86,96 @@ TEST(Platform, ReadRegularFileOnly) {
     const auto fifo = dir / "fifo";
     ASSERT_EQ(std::system(("mkfifo " + fifo.string()).c_str()), 0);
     EXPECT_EQ(platform::read_regular_file(fifo.string(), 9, out), platform::ReadResult::not_regular);
+}
+
+// The program's whole output and its exit code (-1 after a signal).
+std::pair<std::string, int> run_piped(const std::string& program, const std::vector<std::string>& args,
+                                      int shared_file = -1) {
+    platform::PipedChild child;
+    if (!platform::start_piped_child(program, args, child, shared_file)) return {"", -9};
+    std::string out;
+    char buffer[4096];
+    for (std::int64_t n; (n = platform::read_child_output(child.output, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    platform::close_child_output(child.output);
+    return {out, platform::wait_child(child.process)};
+}
+
+TEST(Platform, AnUnnamedTemporaryFileIsGivenToTheProgramThatIsGivenIt) {
+    test::TempFolder dir;
+    test::ScopedEnv tmpdir("TMPDIR", dir.path().string());
+    int file = platform::create_unnamed_temp_file("plt");
+    ASSERT_GE(file, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    std::string bytes;
+    for (int i = 0; i < 3 * 2 * 2 * 4; ++i) bytes.push_back(static_cast<char>(i * 37 + 5));  // three 2x2 RGBA frames
+    ASSERT_TRUE(platform::write_all(file, bytes));
+
+    const std::string path = platform::child_shared_file_path();
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        int shared;
+        std::string out;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a shell script's program", "/bin/sh", {"-c", "exec cat \"$0\"", path}, file, bytes, true},
+        {"the real ffmpeg",
+         "/usr/bin/ffmpeg",
+         {"-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgba", "-s", "2x2", "-i", path, "-f", "rawvideo",
+          "pipe:1"},
+         file,
+         bytes,
+         true},
+        {"a program not given it", "/bin/sh", {"-c", "exec cat \"$0\"", path}, -1, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!std::filesystem::exists(c.program)) continue;
+        const auto [out, code] = run_piped(c.program, c.args, c.shared);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(code == 0, c.ok) << code;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    platform::close_file(file);
+    EXPECT_EQ(file, -1);
+
+    test::ScopedEnv absent("TMPDIR", (dir / "absent").string());
+    EXPECT_EQ(platform::create_unnamed_temp_file("plt"), -1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Platform, TheGuardEndsWhatTheProgramLeftInASessionOfItsOwn) {
+    test::TempFolder dir;
+    struct Case {
+        const char* what;
+        const char* then;
+        bool stopped;  // through end_child_group
+        int code;
+    };
+    const Case cases[] = {
+        {"the program ends by itself", "exit 4", false, 4},
+        {"the program is stopped", "exec sleep 100000", true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto sleepers = dir / c.then;
+        std::filesystem::create_directories(sleepers);
+        platform::PipedChild child;
+        ASSERT_TRUE(platform::start_piped_child(
+            "/bin/sh", {"-c", test::start_detached_sleeper(sleepers) + "echo started\n" + c.then}, child));
+        char started[8] = {};
+        EXPECT_EQ(platform::read_child_output_fully(child.output, started, sizeof started), sizeof started);
+        if (c.stopped) platform::end_child_group(child.process);
+        platform::close_child_output(child.output);
+        EXPECT_EQ(platform::wait_child(child.process), c.code);
+        // Gone, not only ended: the guard has reaped it before it ended itself.
+        const std::vector<int> left = test::detached_sleepers(sleepers);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(test::process_gone(left[0])) << left[0];
+    }
 }
 
 }  // namespace

@@ -57,21 +57,49 @@ struct StandInSurroundings {
     }
 };
 
-// True when no process of that id exists any more, not even unreaped.
-inline bool process_gone(int pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }
+using test::process_gone;
+
+// The fields of a process's stat file after its name ("S ppid pgrp ..."; the
+// name may hold spaces, so they are read after its last ')'); empty when it has gone.
+inline std::string stat_fields(const std::filesystem::path& stat) {
+    std::ifstream in(stat);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return {};
+    return line.substr(line.rfind(')') + 1);
+}
+inline std::string stat_fields(int pid) { return stat_fields("/proc/" + std::to_string(pid) + "/stat"); }
+
+// The parent of a process; 0 when it has gone.
+inline int parent_of(int pid) {
+    std::istringstream rest(stat_fields(pid));
+    std::string state;
+    int ppid = 0;
+    return rest >> state >> ppid ? ppid : 0;
+}
+
+// True when the process has ended, whether or not it has been reaped.
+inline bool process_ended(int pid) {
+    const std::string fields = stat_fields(pid);
+    return fields.empty() || fields.rfind(" Z ", 0) == 0;
+}
+
+// An ffmpeg in `bin` that is a shell script: it leaves a sleeper of a session
+// of its own behind (its id written in `sleepers`), then becomes the stand-in.
+inline void write_detaching_ffmpeg(const std::filesystem::path& bin, const std::filesystem::path& sleepers) {
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(sleepers);
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n"
+                                  << test::start_detached_sleeper(sleepers) << "exec '" << PEL_FFMPEG_STAND_IN_DIR
+                                  << "/ffmpeg' \"$@\"\n";
+    std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+}
 
 // True when no process of the group is left running (an orphan that has ended
 // but waits for the system to reap it counts as gone).
 inline bool group_gone(int group) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
-        std::ifstream in(e.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        // "pid (name) state ppid pgrp ...": the name may hold spaces, so read after its last ')'.
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 1));
+        std::istringstream rest(stat_fields(e.path() / "stat"));
         std::string state;
         int ppid = 0, pgrp = 0;
         if (rest >> state >> ppid >> pgrp && pgrp == group && state != "Z") return false;

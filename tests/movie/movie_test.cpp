@@ -73,13 +73,8 @@ TEST_F(MoviePlayer, SoundtrackFirstThenEveryFrameInOrder) {
     EXPECT_EQ(movie.info().width, 24u);
     EXPECT_EQ(movie.frame_index(), -1);
 
-    // The cache copy is the disc file, under the "plv" prefix, while the movie is open.
-    const auto cached = movie_test::files_in(env.cache);
-    ASSERT_EQ(cached.size(), 1u);
-    EXPECT_EQ(cached[0].filename().string().rfind("plv", 0), 0u);
-    std::ifstream in(cached[0], std::ios::binary);
-    const std::vector<std::uint8_t> copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(copy, authoring::write_bink(movie_header(24, 10, 12, 1)));
+    // The cache copy has no name in the temporary folder.
+    EXPECT_TRUE(movie_test::files_in(env.cache).empty());
 
     ASSERT_TRUE(eventually([&] { return movie.audio() != nullptr; }));
     const auto track = movie.audio();
@@ -304,6 +299,67 @@ TEST_F(MoviePlayer, CloseDuringDecodingEndsEverything) {
     }
 }
 
+TEST_F(MoviePlayer, TheDecoderReadsACopyThatHasNoName) {
+    const auto header = movie_header(16, 8, 6, 1);
+    make_disc(header);
+    test::ScopedEnv video(stand_in::kVideoMode, "silent");
+    Movie movie;
+    open(movie);
+    ASSERT_TRUE(eventually([&] { return env.passes().size() == 2; }));
+    // The picture pass holds the disc file whole; the temporary folder holds nothing.
+    const std::string held = "/proc/" + std::to_string(env.passes()[1].first) + "/fd/3";
+    std::ifstream in(held, std::ios::binary);
+    const std::vector<std::uint8_t> copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(copy, authoring::write_bink(header));
+    EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    movie.close();
+    expect_children_reaped();
+}
+
+TEST_F(MoviePlayer, ADecoderThatIsAScriptLeavingAProcessOfItsOwnSessionBehind) {
+    // The script passes the copy's descriptor on to what it runs; what it leaves
+    // behind ends with each pass, or with the close.
+    make_disc(movie_header(16, 8, 6, 1));
+    const auto bin = env.work / "bin", sleepers = env.work / "sleepers";
+    movie_test::write_detaching_ffmpeg(bin, sleepers);
+    test::ScopedEnv path("PATH", bin.string() + ":" + platform::environment_variable("PATH").value_or(""));
+    struct Case {
+        const char* what;
+        const char* video;
+        bool close_early;
+    };
+    const Case cases[] = {
+        {"played whole", nullptr, false},
+        {"closed while the picture pass waits", "silent", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedEnv video(stand_in::kVideoMode, c.video ? std::optional<std::string>(c.video) : std::nullopt);
+        Movie movie;
+        open(movie);
+        if (c.close_early) {
+            ASSERT_TRUE(eventually([&] { return env.passes().size() == 2; }));
+            movie.close();
+        } else {
+            std::uint32_t taken = 0;
+            ASSERT_TRUE(eventually([&] {
+                GimImage picture;
+                if (movie.advance_to(1.0, picture)) taken += is_frame(picture, 5, 16, 8) ? 1 : 0;
+                return movie.drained();
+            }));
+            EXPECT_EQ(movie.error(), "");
+            EXPECT_EQ(taken, 1u);
+        }
+        expect_children_reaped();
+        const std::vector<int> left = test::detached_sleepers(sleepers);
+        EXPECT_EQ(left.size(), 2u);
+        for (const int pid : left) EXPECT_TRUE(process_gone(pid)) << "sleeper " << pid;
+        std::filesystem::remove_all(sleepers);
+        std::filesystem::create_directories(sleepers);
+        std::filesystem::remove(env.pid_log);
+    }
+}
+
 struct HostileCase {
     const char* audio;
     const char* video;
@@ -398,7 +454,7 @@ TEST_F(MoviePlayer, TheDestructorAndANewOpenStopTheMovieBefore) {
     stall.reset();
     open(movie);  // the stalled one ends; the new one plays
     EXPECT_TRUE(process_gone(env.passes()[1].first));
-    EXPECT_EQ(movie_test::files_in(env.cache).size(), 1u);
+    EXPECT_TRUE(movie_test::files_in(env.cache).empty());
     GimImage picture;
     ASSERT_TRUE(eventually([&] { return movie.advance_to(0.0, picture); }));
     EXPECT_TRUE(is_frame(picture, 0, 16, 8));

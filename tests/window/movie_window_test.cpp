@@ -51,8 +51,9 @@ struct ProgramRun {
     std::string out;
     bool closed = false;  // the output has ended
 
-    explicit ProgramRun(const std::vector<std::string>& args) {
-        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1", PEL_PC_PROGRAM};
+    // The shell line runs the program as "$0" "$@".
+    explicit ProgramRun(const std::vector<std::string>& args, const char* shell_line = "exec \"$0\" \"$@\" 2>&1") {
+        std::vector<std::string> shell{"-c", shell_line, PEL_PC_PROGRAM};
         shell.insert(shell.end(), args.begin(), args.end());
         platform::start_piped_child("/bin/sh", shell, child);
     }
@@ -386,10 +387,45 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
             EXPECT_EQ(code, -1);
             for (const auto& p : env.started())
                 EXPECT_TRUE(movie_test::eventually([&] { return movie_test::group_gone(p.group); }, 2.0)) << p.pass;
-            for (const auto& file : movie_test::files_in(env.cache)) std::filesystem::remove(file);
+            EXPECT_TRUE(movie_test::files_in(env.cache).empty());
         }
         std::filesystem::remove(env.pid_log);
     }
+}
+
+TEST_F(MovieWindowRun, AKilledRunLeavesNoFileAndNoProcessBehind) {
+    // The decoder is a script that leaves a process of a session of its own
+    // behind at each pass. The shell that runs the program stays, so that the
+    // program's own guard alone ends what the program started.
+    const auto bin = dir / "bin", sleepers = dir / "sleepers";
+    movie_test::write_detaching_ffmpeg(bin, sleepers);
+    test::ScopedEnv path("PATH", bin.string() + ":" + platform::environment_variable("PATH").value_or(""));
+    test::ScopedEnv video(stand_in::kVideoMode, "silent");
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    ProgramRun program({disc, "--movie", kOpening, "--hidden", "--width", "320", "--height", "240"},
+                       "\"$0\" \"$@\" >/dev/null 2>&1 & echo \"program $!\"; wait $!; echo \"ended $?\"; exec sleep 60");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for("\n", 5.0)) << program.out;
+    const int pel_pc = std::stoi(program.out.substr(program.out.find("program ") + 8));
+    ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, "video"); }));
+    int decoder = 0;
+    for (const auto& p : env.started())
+        if (p.pass == "video") decoder = p.pid;
+    const int guard = movie_test::parent_of(decoder);
+    ASSERT_EQ(movie_test::parent_of(guard), pel_pc);
+
+    platform::kill_child(platform::ChildProcess{pel_pc});
+    EXPECT_TRUE(program.wait_for("ended 137\n", 5.0)) << program.out;
+    EXPECT_TRUE(movie_test::eventually([&] { return movie_test::process_ended(guard); }, 5.0));
+    EXPECT_TRUE(movie_test::files_in(env.cache).empty());
+    for (const auto& p : env.started()) {
+        EXPECT_TRUE(movie_test::process_gone(p.pid)) << p.pass << " " << p.pid;
+        EXPECT_TRUE(movie_test::group_gone(p.group)) << p.pass << " group " << p.group;
+    }
+    // The soundtrack pass's and the picture pass's.
+    const std::vector<int> left = test::detached_sleepers(sleepers);
+    EXPECT_EQ(left.size(), 2u);
+    for (const int pid : left) EXPECT_TRUE(movie_test::process_gone(pid)) << "sleeper " << pid;
 }
 
 TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
