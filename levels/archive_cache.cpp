@@ -92,6 +92,11 @@ std::string ArchiveCache::archive_holding(const std::uint8_t* p) const {
     return {};
 }
 
+std::string ArchiveCache::in_archive_holding(const std::uint8_t* p) const {
+    const std::string archive = p ? archive_holding(p) : std::string();
+    return archive.empty() ? std::string() : in_archive(archive);
+}
+
 std::string ArchiveCache::asset_context(const std::string& asset_path, const std::uint8_t* data) const {
     return pel::asset_context(asset_path, data ? archive_holding(data) : std::string());
 }

@@ -59,6 +59,8 @@ public:
     std::uint64_t held_bytes() const { return held_; }
     // The path of the held payload whose bytes hold p; empty when none does.
     std::string archive_holding(const std::uint8_t* p) const;
+    // " (in <archive>)" for bytes of a held payload; empty for other bytes and null.
+    std::string in_archive_holding(const std::uint8_t* p) const;
     // asset_context with the held archive that holds the asset's bytes (none when no one does).
     std::string asset_context(const std::string& asset_path, const std::uint8_t* data) const;
 

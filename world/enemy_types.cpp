@@ -47,12 +47,6 @@ constexpr EnemyClassRow kEnemyClassRows[] = {
     {3, "TMRobotTorsoA", 1, 0},  {3, "TorsoShrapnel", -1, 1},
 };
 
-// " (in <archive>)" for an asset of a held archive; nothing for an absent asset.
-std::string held_in(const ArchiveCache& cache, ByteSpan asset) {
-    const std::string archive = asset.data ? cache.archive_holding(asset.data) : std::string();
-    return archive.empty() ? std::string() : in_archive(archive);
-}
-
 bool fail(std::string& error, std::string message) {
     error = std::move(message);
     return false;
@@ -138,7 +132,7 @@ ByteSpan find_wad_asset(const std::vector<GdeEntry>& entries, std::string_view s
 
 bool bind_actor_textures(SkinnedModel& model, std::map<std::uint32_t, std::size_t>& index,
                          const std::vector<GdeEntry>& entries, std::vector<NamedImage>& textures,
-                         std::string& error, const ArchiveCache* archives) {
+                         std::string& error, const ArchiveCache* archives, const std::string& in_model) {
     for (SkinMesh& mesh : model.meshes) {
         const std::uint32_t id = mesh.material.texture_id;
         if (id == 0) {  // untextured
@@ -156,7 +150,7 @@ bool bind_actor_textures(SkinnedModel& model, std::map<std::uint32_t, std::size_
                 entry = &e;
                 break;
             }
-        if (entry == nullptr) return fail(error, "Missing actor texture " + std::to_string(id));
+        if (entry == nullptr) return fail(error, "Missing actor texture " + std::to_string(id) + in_model);
         NamedImage image;
         image.key = id;
         image.name = entry->path;
@@ -211,26 +205,29 @@ bool load_encounter_enemies(const IsoImage& iso, const std::string& level_wad_pa
         type.bolts = static_cast<std::int32_t>(row.bolts);
         // The type names the asset; the archive follows the message.
         if (!decode_skinned_gde(model, type.model, &message))
-            return fail(error, type.name + ": " + message + held_in(cache, model));
+            return fail(error, type.name + ": " + message + cache.in_archive_holding(model.data));
         const ByteSpan bank = find_wad_asset(entries, master + ".mb.anim");
         if (!decode_anim_bank(bank, type.clips, &message))
-            return fail(error, type.name + ": " + message + held_in(cache, bank));
+            return fail(error, type.name + ": " + message + cache.in_archive_holding(bank.data));
         for (std::uint32_t c : type.state_clips)
-            if (c >= type.clips.size()) return fail(error, "Unsupported enemy animation revision");
-        if (!bind_actor_textures(type.model, index, entries, list, error, &cache)) return false;
+            if (c >= type.clips.size())
+                return fail(error, "Unsupported enemy animation revision" + cache.in_archive_holding(bank.data));
+        if (!bind_actor_textures(type.model, index, entries, list, error, &cache, cache.in_archive_holding(model.data)))
+            return false;
         fresh.enemy_types.push_back(std::move(type));
     }
 
     const ByteSpan vendor_model = find_wad_asset(entries, "VendorMaster.mb.ps2.gde");
     if (!decode_skinned_gde(vendor_model, fresh.vendor_model, &message))
-        return fail(error, "Vendor: " + message + held_in(cache, vendor_model));
+        return fail(error, "Vendor: " + message + cache.in_archive_holding(vendor_model.data));
     const ByteSpan vendor_bank = find_wad_asset(entries, "VendorMaster.mb.anim");
     if (!decode_anim_bank(vendor_bank, fresh.vendor_clips, &message))
-        return fail(error, "Vendor: " + message + held_in(cache, vendor_bank));
+        return fail(error, "Vendor: " + message + cache.in_archive_holding(vendor_bank.data));
     if (fresh.vendor_clips.size() != 3)
         return fail(error, "Vendor: animation bank holds " + std::to_string(fresh.vendor_clips.size()) +
-                               " clips, 3 expected");
-    if (!bind_actor_textures(fresh.vendor_model, index, entries, list, message, &cache))
+                               " clips, 3 expected" + cache.in_archive_holding(vendor_bank.data));
+    if (!bind_actor_textures(fresh.vendor_model, index, entries, list, message, &cache,
+                             cache.in_archive_holding(vendor_model.data)))
         return fail(error, "Vendor: " + message);
 
     assets = std::move(fresh);

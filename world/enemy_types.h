@@ -20,10 +20,12 @@ ByteSpan find_wad_asset(const std::vector<GdeEntry>& entries, std::string_view s
 
 // Points every mesh of the model at its texture, decoding and appending those
 // the index map does not know yet. A texture that does not decode is named, with
-// its archive when `archives` holds it.
+// its archive when `archives` holds it; a texture that is absent, with
+// `in_model` (" (in <the model's file>)") when given.
 bool bind_actor_textures(SkinnedModel& model, std::map<std::uint32_t, std::size_t>& index,
                          const std::vector<GdeEntry>& entries, std::vector<NamedImage>& textures,
-                         std::string& error, const ArchiveCache* archives = nullptr);
+                         std::string& error, const ArchiveCache* archives = nullptr,
+                         const std::string& in_model = {});
 
 // Replaces `assets` with the training enemies and the vendor, and `textures`
 // with the list extended by their textures; on failure neither changes and

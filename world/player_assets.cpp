@@ -94,14 +94,22 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     std::vector<std::uint8_t> pak;
     std::vector<PakkEntry> entries;
     if (!read_skin_archive(iso, pak, entries, error)) return false;
-    if (entries.size() != kHeroSkinPakEntries) return decode_fail(error, "Unsupported hero skin directory");
+    const std::string in_skins = in_archive(kHeroSkinPakPath);
+    if (entries.size() != kHeroSkinPakEntries) return decode_fail(error, "Unsupported hero skin directory" + in_skins);
     if (!decode_skinned_gde(pakk_entry(pak, entries[kHeroStandardModelEntry]), fresh.hero_model, error))
         return skin_entry_failed(error, kHeroStandardModelEntry);
     const GdeEntry* hero_bank = find_named(assets, "VandrelStdMaster.mb.anim");
     if (!decode_anim_bank(data_of(hero_bank), fresh.hero_clips, error))
         return add_context(error, context_of(archives, hero_bank, "VandrelStdMaster.mb.anim"));
-    if (fresh.hero_model.bones.size() != kHeroBoneCount || fresh.hero_clips.size() != kHeroClipCount)
-        return decode_fail(error, "Unexpected Vandrel model/animation revision");
+    // The file of the part of another revision: the model's, else the clips'.
+    if (fresh.hero_model.bones.size() != kHeroBoneCount)
+        return decode_fail(error, "Unexpected Vandrel model/animation revision" + in_skins);
+    if (fresh.hero_clips.size() != kHeroClipCount)
+        return decode_fail(error, "Unexpected Vandrel model/animation revision" +
+                                      archives.in_archive_holding(data_of(hero_bank).data));
+
+    // The file of each model, named when a mesh names a texture that is absent.
+    std::vector<std::pair<SkinnedModel*, std::string>> model_files = {{&fresh.hero_model, in_skins}};
 
     const std::pair<const char*, SkinnedModel*> models[] = {
         {"BlasterMaster.mb.ps2.gde", &fresh.blaster_model},
@@ -112,10 +120,10 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
     for (const auto& [name, model] : models) {
         std::string message;
         const GdeEntry* found = find_named(assets, name);
-        if (!decode_skinned_gde(data_of(found), *model, &message)) {
-            const std::string archive = found ? archives.archive_holding(found->data.data) : std::string();
-            return decode_fail(error, std::string(name) + ": " + message + (archive.empty() ? "" : in_archive(archive)));
-        }
+        const std::string in_model = archives.in_archive_holding(data_of(found).data);
+        if (!decode_skinned_gde(data_of(found), *model, &message))
+            return decode_fail(error, std::string(name) + ": " + message + in_model);
+        model_files.emplace_back(model, in_model);
     }
     const std::pair<const char*, AnimBank*> banks[] = {
         {"GorbuPackMaster.mb.anim", &fresh.pack_clips},
@@ -123,16 +131,21 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
         {"BlasterMaster.mb.anim", &fresh.blaster_clips},
         {"WrenchDefaultMaster.mb.anim", &fresh.wrench_clips},
     };
-    for (const auto& [name, bank] : banks) {
-        const GdeEntry* found = find_named(assets, name);
-        if (!decode_anim_bank(data_of(found), *bank, error)) return add_context(error, context_of(archives, found, name));
+    const GdeEntry* bank_assets[std::size(banks)] = {};
+    for (std::size_t i = 0; i < std::size(banks); ++i) {
+        const auto& [name, bank] = banks[i];
+        bank_assets[i] = find_named(assets, name);
+        if (!decode_anim_bank(data_of(bank_assets[i]), *bank, error))
+            return add_context(error, context_of(archives, bank_assets[i], name));
     }
-    if (fresh.pack_clips.size() != 5 || fresh.rotorpack_clips.size() != 7 || fresh.blaster_clips.size() != 4 ||
-        fresh.wrench_clips.size() != 5)
-        return decode_fail(error, "Unexpected attachment animation revision");
+    // The first bank of another size names its archive.
+    constexpr std::size_t kBankClips[std::size(banks)] = {5, 7, 4, 5};
+    for (std::size_t i = 0; i < std::size(banks); ++i)
+        if (banks[i].second->size() != kBankClips[i])
+            return decode_fail(error, "Unexpected attachment animation revision" +
+                                          archives.in_archive_holding(data_of(bank_assets[i]).data));
 
-    for (SkinnedModel* model : {&fresh.hero_model, &fresh.blaster_model, &fresh.wrench_model, &fresh.pack_model,
-                                &fresh.rotorpack_model}) {
+    for (const auto& [model, in_model] : model_files) {
         for (SkinMesh& mesh : model->meshes) {
             const std::uint32_t id = mesh.material.texture_id;
             mesh.material.texture_index = -1;
@@ -140,7 +153,7 @@ bool load_player_assets(const IsoImage& iso, PlayerAssets& out, std::string* err
             std::int32_t index = texture_index_of(fresh.textures, id);
             if (index < 0) {
                 const GdeEntry* asset = find_id(assets, id);
-                if (!asset) return decode_fail(error, "Missing player texture " + std::to_string(id));
+                if (!asset) return decode_fail(error, "Missing player texture " + std::to_string(id) + in_model);
                 NamedImage image;
                 image.key = id;
                 image.name = asset->path;
@@ -170,12 +183,14 @@ bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets
     const bool read = read_hero_skin_entry(span_of(exe), std::uint32_t(skin), row);
     if (!read || row.model_entry == 0 || row.model_entry > entries.size() || row.texture_entry > entries.size() ||
         (row.texture_entry == 0) != (skin == 0))
-        return decode_fail(error, "Unsupported hero skin table");
+        return decode_fail(error, "Unsupported hero skin table" + in_archive(kHeroBootExecutablePath));
 
     SkinnedModel model;
     if (!decode_skinned_gde(pakk_entry(pak, entries[row.model_entry - 1]), model, error))
         return skin_entry_failed(error, row.model_entry - 1);
-    if (model.bones.size() != assets.hero_model.bones.size()) return decode_fail(error, "Hero skin has another skeleton");
+    const std::string in_skins = in_archive(kHeroSkinPakPath);
+    if (model.bones.size() != assets.hero_model.bones.size())
+        return decode_fail(error, "Hero skin has another skeleton" + in_skins);
 
     // At most one texture of its own, appended only once the skin is accepted.
     std::uint32_t own_id = 0;
@@ -190,14 +205,14 @@ bool load_hero_skin(const IsoImage& iso, std::int32_t skin, PlayerAssets& assets
             continue;
         }
         if (own_id == 0) {
-            if (skin == 0) return decode_fail(error, "Missing hero skin texture " + std::to_string(id));
+            if (skin == 0) return decode_fail(error, "Missing hero skin texture " + std::to_string(id) + in_skins);
             const std::uint32_t entry = row.texture_entry - 1;
             if (!decode_gim(pakk_entry(pak, entries[entry]), own.image, error)) return skin_entry_failed(error, entry);
             own.key = id;
             own.name = "HEROSKIN.PAK/" + std::to_string(entry);
             own_id = id;
         } else if (id != own_id) {
-            return decode_fail(error, "Hero skin names two textures of its own");
+            return decode_fail(error, "Hero skin names two textures of its own" + in_skins);
         }
         mesh.material.texture_index = std::int32_t(assets.textures.size());
     }

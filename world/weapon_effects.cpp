@@ -67,7 +67,10 @@ bool load_weapon_effects(const IsoImage& iso, std::span<const GdeEntry> assets, 
     std::vector<std::uint8_t> module;
     if (!iso.read_file(kWeaponEffectModulePath, module, error)) return false;
     WeaponEffectTable table;
-    if (!WeaponEffectTable::parse({module.data(), module.size()}, table, error)) return false;
+    if (!WeaponEffectTable::parse({module.data(), module.size()}, table, error)) {
+        if (error) *error += in_archive(kWeaponEffectModulePath);  // its messages are about the module
+        return false;
+    }
 
     for (std::size_t i = 0; i < 6; ++i) {
         const std::uint32_t id = table.words[kWeaponEffectTextureWords[i]];

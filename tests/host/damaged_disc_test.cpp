@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "authoring/demo_hero.h"
+#include "authoring/pakk_writer.h"
 #include "authoring/wad_writer.h"
 #include "demo_disc_file.h"
 #include "formats/byte_span.h"
@@ -54,6 +56,15 @@ void put_word(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t val
 
 Change set_word(const std::string& path, std::size_t at, std::uint32_t value) {
     return [=](authoring::DemoDisc& demo) { put_word(file_of(demo, path), at, value); };
+}
+
+// The hero skin archive of the demo disc with its entries changed.
+Change hero_skins(const std::function<void(std::vector<std::vector<std::uint8_t>>&)>& change) {
+    return [=](authoring::DemoDisc& demo) {
+        std::vector<std::vector<std::uint8_t>> entries = authoring::demo_hero_skin_entries();
+        change(entries);
+        file_of(demo, "/ART/HEROSKIN.PAK") = authoring::write_pakk(entries);
+    };
 }
 
 struct Row {
@@ -200,6 +211,15 @@ TEST(DamagedDisc, AMessageAboutAFilesContentsNamesTheFile) {
          kEngine + "No decoded playable terrain in this WAD (in /WAD/01.WAD)\n"},
         {"crank model", damage_asset("/WAD/01.WAD", "crate.mb.gde"), "/WAD/01.WAD",
          kEngine + "Missing decoded mechanism rigid model (in /WAD/01.WAD)\n"},
+        {"hero skin directory of 55 entries", hero_skins([](auto& entries) { entries.pop_back(); }), "/WAD/01.WAD",
+         kEngine + "Unsupported hero skin directory (in /ART/HEROSKIN.PAK)\n"},
+        {"hero of 111 bones",
+         hero_skins([](auto& entries) {
+             entries[29] = authoring::demo_skinned_model(authoring::demo_hero_mesh_textures(), 111);
+         }),
+         "/WAD/01.WAD", kEngine + "Unexpected Vandrel model/animation revision (in /ART/HEROSKIN.PAK)\n"},
+        {"weapon effects of another build", set_word("/LVL/LEVEL_01.REL", 595584, 0), "/WAD/02.WAD",
+         kEngine + "Unsupported Pellamore weapon-effect table revision (in /LVL/LEVEL_01.REL)\n"},
         {"vendor price", set_word("/LVL/LEVEL_01.REL", kVendorAmmoPriceOffset, 0), "/WAD/01.WAD",
          kEngine + "Unsupported vendor ammo definition (in /LVL/LEVEL_01.REL)\n"},
         {"streamed music directory", replace("/VAGS.WAD", {1, 2, 3}), "/WAD/01.WAD",

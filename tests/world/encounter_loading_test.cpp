@@ -6,6 +6,7 @@
 #include "authoring/demo_character.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_enemies.h"
+#include "authoring/demo_hero.h"
 #include "authoring/demo_level.h"
 #include "authoring/iso_writer.h"
 #include "levels/game_disc.h"
@@ -77,9 +78,23 @@ TEST(EncounterLoading, Refusals) {
         {"no training models", [&](authoring::DemoDisc& d) { vendor_assets(d, 3); }, ""},
         {"no vendor", [&](authoring::DemoDisc&) {}, "Vendor: Unsupported skinned GDE"},
         {"vendor bank of two", [&](authoring::DemoDisc& d) { vendor_assets(d, 2); },
-         "Vendor: animation bank holds 2 clips, 3 expected"},
+         "Vendor: animation bank holds 2 clips, 3 expected (in /SP.WAD)"},
         {"vendor bank of four", [&](authoring::DemoDisc& d) { vendor_assets(d, 4); },
-         "Vendor: animation bank holds 4 clips, 3 expected"},
+         "Vendor: animation bank holds 4 clips, 3 expected (in /SP.WAD)"},
+        {"vendor with an absent texture",
+         [&](authoring::DemoDisc& d) {
+             add(d, "/SP.WAD", vendor + ".mb.ps2.gde", authoring::demo_skinned_model({0x7E0AFFFF}, 4));
+             add(d, "/SP.WAD", vendor + ".mb.anim", authoring::write_anim_bank(authoring::demo_enemy_bank(3)));
+         },
+         "Vendor: Missing actor texture " + std::to_string(0x7E0AFFFF) + " (in /SP.WAD)"},
+        {"crab with an absent texture",
+         [&](authoring::DemoDisc& d) {
+             add(d, authoring::kDemoLevelPath, crab + ".mb.ps2.gde", authoring::demo_skinned_model({0x7E0AFFFF}, 4));
+             add(d, authoring::kDemoLevelPath, crab + ".mb.anim",
+                 authoring::write_anim_bank(authoring::demo_enemy_bank(16)));
+             vendor_assets(d, 3);
+         },
+         "Missing actor texture " + std::to_string(0x7E0AFFFF) + " (in /WAD/01.WAD)"},
         {"crab bank of 15",
          [&](authoring::DemoDisc& d) {
              add(d, authoring::kDemoLevelPath, crab + ".mb.ps2.gde", authoring::demo_character_model());
@@ -87,7 +102,7 @@ TEST(EncounterLoading, Refusals) {
                  authoring::write_anim_bank(authoring::demo_enemy_bank(15)));
              vendor_assets(d, 3);
          },
-         "Unsupported enemy animation revision"},
+         "Unsupported enemy animation revision (in /WAD/01.WAD)"},
         {"crab without a bank",
          [&](authoring::DemoDisc& d) {
              add(d, authoring::kDemoLevelPath, crab + ".mb.ps2.gde", authoring::demo_character_model());

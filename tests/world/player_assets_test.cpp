@@ -194,8 +194,8 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
              d.after = [&d](std::vector<au::IsoFile>& files) { (*d.file(files, "/SP.WAD"))[52] ^= 1; };
          },
          "Player WAD checksum mismatch (in /SP.WAD)"},
-        {"55 skin entries", [](HeroDisc& d) { d.skin_entries.pop_back(); }, "Unsupported hero skin directory"},
-        {"57 skin entries", [](HeroDisc& d) { d.skin_entries.push_back({1}); }, "Unsupported hero skin directory"},
+        {"55 skin entries", [](HeroDisc& d) { d.skin_entries.pop_back(); }, "Unsupported hero skin directory (in /ART/HEROSKIN.PAK)"},
+        {"57 skin entries", [](HeroDisc& d) { d.skin_entries.push_back({1}); }, "Unsupported hero skin directory (in /ART/HEROSKIN.PAK)"},
         {"no hero bank", [](HeroDisc& d) { d.remove("VandrelStdMaster.mb.anim"); },
          empty_bank + " (VandrelStdMaster.mb.anim)"},
         {"99 hero clips",
@@ -204,10 +204,10 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
              names.pop_back();
              d.asset("VandrelStdMaster.mb.anim")->data = au::demo_clip_bank(names);
          },
-         "Unexpected Vandrel model/animation revision"},
+         "Unexpected Vandrel model/animation revision (in /GLOBAL.WAD)"},
         {"111 hero bones",
          [](HeroDisc& d) { d.skin_entries[29] = au::demo_skinned_model(au::demo_hero_mesh_textures(), 111); },
-         "Unexpected Vandrel model/animation revision"},
+         "Unexpected Vandrel model/animation revision (in /ART/HEROSKIN.PAK)"},
         {"no blaster", [](HeroDisc& d) { d.remove("BlasterMaster.mb.ps2.gde"); },
          "BlasterMaster.mb.ps2.gde: " + empty_model},
         {"damaged rotorpack", [](HeroDisc& d) { d.asset("RotorpackMaster.mb.ps2.gde")->data.resize(40); },
@@ -218,9 +218,11 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
          [](HeroDisc& d) {
              d.asset("GorbuPackMaster.mb.anim")->data = au::demo_clip_bank({"A", "B", "C", "D"});
          },
-         "Unexpected attachment animation revision"},
+         "Unexpected attachment animation revision (in /GLOBAL.WAD)"},
         {"no body texture", [](HeroDisc& d) { d.remove("tex_" + std::to_string(au::kDemoHeroBodyTexture) + ".gim"); },
-         "Missing player texture " + std::to_string(au::kDemoHeroBodyTexture)},
+         "Missing player texture " + std::to_string(au::kDemoHeroBodyTexture) + " (in /ART/HEROSKIN.PAK)"},
+        {"no pack texture", [](HeroDisc& d) { d.remove("tex_" + std::to_string(au::kDemoPackTexture) + ".gim"); },
+         "Missing player texture " + std::to_string(au::kDemoPackTexture) + " (in /GLOBAL.WAD)"},
         {"damaged pack texture",
          [](HeroDisc& d) { d.asset("tex_" + std::to_string(au::kDemoPackTexture) + ".gim")->data = {'j', 'u', 'n', 'k'}; },
          bad_gim + " (tex_" + std::to_string(au::kDemoPackTexture) + ".gim in /GLOBAL.WAD)"},
@@ -230,7 +232,7 @@ TEST(PlayerAssets, EachDamageFailsTheLoadAndKeepsThePreviousRecord) {
          [](HeroDisc& d) {
              d.after = [&d](std::vector<au::IsoFile>& files) { d.file(files, "/LVL/LEVEL_01.REL")->resize(2215255); };
          },
-         "Unsupported Pellamore weapon-effect table revision"},
+         "Unsupported Pellamore weapon-effect table revision (in /LVL/LEVEL_01.REL)"},
     };
     for (const Case& c : cases) {
         HeroDisc disc;
@@ -320,27 +322,27 @@ TEST(HeroSkin, EachRefusalLeavesTheHeroAsHeWas) {
     const Case cases[] = {
         {"skin 7", 7, nullptr, "No such hero skin"},
         {"skin -1", -1, nullptr, "No such hero skin"},
-        {"not an ELF file", 2, [](HeroDisc& d) { d.exe[1] = 'e'; }, "Unsupported hero skin table"},
-        {"three-byte file", 2, [](HeroDisc& d) { d.exe.resize(3); }, "Unsupported hero skin table"},
+        {"not an ELF file", 2, [](HeroDisc& d) { d.exe[1] = 'e'; }, "Unsupported hero skin table (in /ZORQ_512.01)"},
+        {"three-byte file", 2, [](HeroDisc& d) { d.exe.resize(3); }, "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"segment above the table", 2,
-         [&](HeroDisc& d) { set_exe_u32(d, 60, 0x1EDCC11); }, "Unsupported hero skin table"},
+         [&](HeroDisc& d) { set_exe_u32(d, 60, 0x1EDCC11); }, "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"table past the end", 2, [](HeroDisc& d) { d.exe.resize(au::kDemoSkinTableAt + 24 * 2); },
-         "Unsupported hero skin table"},
+         "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"skin 0 names a texture", 0,
          set_row(0, 1, 41),
-         "Unsupported hero skin table"},
+         "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"skin 3 names none", 3,
          set_row(3, 1, 0),
-         "Unsupported hero skin table"},
+         "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"model entry 0", 4,
          set_row(4, 0, 0),
-         "Unsupported hero skin table"},
+         "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"model entry past the archive", 4,
          set_row(4, 0, 57),
-         "Unsupported hero skin table"},
+         "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"texture entry past the archive", 4,
          set_row(4, 1, 57),
-         "Unsupported hero skin table"},
+         "Unsupported hero skin table (in /ZORQ_512.01)"},
         {"no skin archive", 2,
          [](HeroDisc& d) {
              d.after = [](std::vector<au::IsoFile>& files) {
@@ -350,16 +352,16 @@ TEST(HeroSkin, EachRefusalLeavesTheHeroAsHeWas) {
          "Disc image file is missing: /ART/HEROSKIN.PAK"},
         {"111 bones", 2,
          [](HeroDisc& d) { d.skin_entries[31] = au::demo_skinned_model(au::demo_skin_mesh_textures(2), 111); },
-         "Hero skin has another skeleton"},
+         "Hero skin has another skeleton (in /ART/HEROSKIN.PAK)"},
         {"skin 0 with an unknown texture", 0,
          [](HeroDisc& d) { d.skin_entries[29] = au::demo_skinned_model({au::kDemoHeroBodyTexture, 0x7E0AFFFF}); },
-         "Missing hero skin texture " + std::to_string(0x7E0AFFFF)},
+         "Missing hero skin texture " + std::to_string(0x7E0AFFFF) + " (in /ART/HEROSKIN.PAK)"},
         {"two textures of its own", 5,
          [](HeroDisc& d) {
              d.skin_entries[34] = au::demo_skinned_model({au::kDemoSkinTextureBase + 5, au::kDemoHeroFaceTexture,
                                                           au::kDemoSkinTextureBase + 5, 0x7E0AFFFF});
          },
-         "Hero skin names two textures of its own"},
+         "Hero skin names two textures of its own (in /ART/HEROSKIN.PAK)"},
         {"damaged skin texture", 6, [](HeroDisc& d) { d.skin_entries[45] = {'x', 'y'}; },
          bad_gim + " (entry 45 of /ART/HEROSKIN.PAK)"},
     };
