@@ -131,6 +131,7 @@ bool GameSession::load_level(const std::string& path) {
 
     if (hero_placed) {
         world.bind_player_assets(player.hero_clips, player);
+        world.assets = &player;
         world.strafe_option = settings.play_style.strafe ? 1 : 0;
         world.spawn_enemies(disc.level, actors);
         if (!level_loop.load(disc, disc.level, &error, actors)) return false;

@@ -41,12 +41,16 @@ RayHit ground_probe(const CollisionMesh& mesh, const Float3& feet) {
     return mesh.ray_cast({feet[0], feet[1] + kProbeAbove, feet[2]}, {feet[0], feet[1] - kProbeBelow, feet[2]});
 }
 
-// The first area with the id decides, for detect areas and path triggers alike.
-const LevelArea* find_area(const LevelData* level, std::uint32_t id) {
+// The first area with the id (the last with `last`), or null.
+const LevelArea* find_area(const LevelData* level, std::uint32_t id, bool last = false) {
     if (level == nullptr) return nullptr;
-    for (const LevelArea& area : level->content.areas)
-        if (area.id == id) return &area;
-    return nullptr;
+    const LevelArea* found = nullptr;
+    for (const LevelArea& area : level->content.areas) {
+        if (area.id != id) continue;
+        found = &area;
+        if (!last) break;
+    }
+    return found;
 }
 
 // What an enemy knows of the hero this tick.
@@ -63,7 +67,8 @@ struct EnemySenses {
 // A scripted path: the walk to its next point once the hero is in its trigger area.
 void follow_path(World& w, Enemy& e, const EnemyType& type, float dt) {
     if (e.path_trigger != 0 && w.level != nullptr) {
-        const LevelArea* area = find_area(w.level, e.path_trigger);
+        // The last area with the trigger's id decides.
+        const LevelArea* area = find_area(w.level, e.path_trigger, true);
         if (area == nullptr || !area->contains(w.position[0], w.position[1], w.position[2])) return;
         e.path_trigger = 0;
     }
@@ -291,7 +296,7 @@ void World::update_enemies(float dt) {
             e.held_back = 0;
         }
         if (!dead && e.frozen > 0.0f) {
-            e.frozen -= dt;
+            e.frozen = std::max(e.frozen - dt, 0.0f);
             continue;
         }
         EnemySenses sense;

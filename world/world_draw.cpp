@@ -179,6 +179,20 @@ void draw_held_weapon(const World& w, const PlayerAssets& assets, const HeroTime
                        firing ? t.overlay : t.pack, true, hand, list);
 }
 
+// The wrench in flight, lying flat and spinning about the vertical.
+void draw_thrown_wrench(const World& w, const PlayerAssets& assets, float a, DrawList& list) {
+    if (!w.wrench_out) return;
+    const Float3 p = lerp3(w.previous_wrench_position, w.wrench_position, a);
+    const float spin = lerp(w.previous_wrench_spin, w.wrench_spin, a);
+    const float h = w.throw_heading;
+    const Mat4 rotation = {std::cos(spin), std::sin(spin), 0, 0, -std::sin(spin), std::cos(spin), 0, 0,
+                           0, 0, 1, 0, 0, 0, 0, 1};
+    const Mat4 basis = {std::cos(h), 0, -std::sin(h), 0, -std::sin(h), 0, -std::cos(h), 0,
+                        0, 1, 0, 0, p[0], p[1], p[2], 1};
+    draw_skinned_model(assets.wrench_model, clip_of(assets.wrench_clips, 0), 0, false, multiply_mat4(rotation, basis),
+                       list);
+}
+
 void draw_hero_body(const World& w, const PlayerAssets& assets, const HeroTimes& t, const Mat4& hero_matrix,
                     DrawList& list, DrawScratch& s) {
     const SkinnedModel& hero = assets.hero_model;
@@ -207,17 +221,7 @@ void draw_hero_body(const World& w, const PlayerAssets& assets, const HeroTimes&
             draw_held_weapon(w, assets, t, hand, list);
     }
 
-    if (w.wrench_out) {
-        const Float3 p = lerp3(w.previous_wrench_position, w.wrench_position, t.a);
-        const float spin = lerp(w.previous_wrench_spin, w.wrench_spin, t.a);
-        const float h = w.throw_heading;
-        const Mat4 rotation = {std::cos(spin), std::sin(spin), 0, 0, -std::sin(spin), std::cos(spin), 0, 0,
-                               0, 0, 1, 0, 0, 0, 0, 1};
-        const Mat4 basis = {std::cos(h), 0, -std::sin(h), 0, -std::sin(h), 0, -std::cos(h), 0,
-                            0, 1, 0, 0, p[0], p[1], p[2], 1};
-        draw_skinned_model(assets.wrench_model, clip_of(assets.wrench_clips, 0), 0, false,
-                           multiply_mat4(rotation, basis), list);
-    }
+    draw_thrown_wrench(w, assets, t.a, list);
 
     if (kBackBone < s.hero_bones.size()) {
         const Mat4 back = s.hero_bones[kBackBone];
@@ -282,6 +286,7 @@ void World::draw_actors(const PlayerAssets& assets, float alpha, DrawList& list,
             }
             if (const AnimClip* clip = clip_of(gorbu->clips, gorbu->find_clip(name)))
                 draw_skinned_model(gorbu->skinned, clip, t.hero, loop, hero_matrix, list);
+            draw_thrown_wrench(*this, assets, a, list);  // he throws it too
         } else {
             draw_hero_body(*this, assets, t, hero_matrix, list, scratch);
         }

@@ -239,7 +239,7 @@ void bridge_update(ObjectWorld&, LevelObject& o, World&, float dt) {
             const float length = o.properties.get_float("maxBridgeLength");
             const float extension = o.word_f32(kExtension);
             float e = spring_step(n, o, dt, 1.0f / 30.0f);
-            if (!(extension + e < length)) {
+            if (extension + e >= length) {  // a NaN length never stops it
                 e = length - extension;
                 o.state = 3;
                 o.set_word_f32(kSpringValue, 0.0f);

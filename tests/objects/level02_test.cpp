@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "tests/objects/level02_fixture.h"
 #include "world/sound_ids.h"
@@ -219,6 +221,34 @@ TEST(Level02ExpandableBridge, ExtendsItsLengthThenSettlesOntoTheLedge) {
     const Float3 rest = bridge.position();
     t.tick(10);
     EXPECT_EQ(bridge.position(), rest);
+}
+
+TEST(Level02ExpandableBridge, ANaNLengthKeepsItExtending) {
+    Temple t;
+    LevelObject& bridge = t.nth("Level02ExpandableBridge");
+    ASSERT_NE(bridge.properties.class_record, nullptr);
+    const ClassProperty* length = bridge.properties.class_record->find_property("maxBridgeLength");
+    ASSERT_NE(length, nullptr);
+    std::vector<std::uint8_t> bytes(bridge.properties.data, bridge.properties.data + bridge.properties.size);
+    ASSERT_LE(length->offset + 4u, bytes.size());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(bytes.data() + length->offset, &nan, 4);
+    bridge.properties.data = bytes.data();
+    ASSERT_TRUE(std::isnan(bridge.properties.get_float("maxBridgeLength")));
+
+    set_counter(bridge, 1.0f);
+    t.tick();
+    EXPECT_EQ(bridge.state, 1);
+    float extension = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        t.tick();
+        ASSERT_EQ(bridge.state, 1) << i;
+        ASSERT_TRUE(std::isfinite(bridge.word_f32(0))) << i;
+        EXPECT_GE(bridge.word_f32(0), extension) << i;
+        extension = bridge.word_f32(0);
+    }
+    EXPECT_GT(extension, 0.0f);
+    for (float m : bridge.matrix) EXPECT_TRUE(std::isfinite(m));
 }
 
 TEST(Level02Statue, ItsHalvesSlideApartOnceItsCountIsReached) {

@@ -136,6 +136,11 @@ TEST(EnemyBehaviour, AFrozenEnemyWaitsOutItsTimer) {
     EXPECT_EQ(f.enemy().state_time, 0.0f);
     f.update(2);  // 0.5 s of ticks may leave a rounding residue for one more tick
     EXPECT_EQ(f.enemy().state, EnemyState::alert);
+
+    // The timer stops at 0 rather than running below it.
+    f.enemy().frozen = 1.5000001f;
+    f.update(50);
+    EXPECT_EQ(f.enemy().frozen, 0.0f);
 }
 
 TEST(EnemyBehaviour, ClipSoundsPlayNearTheHero) {
@@ -227,6 +232,41 @@ TEST(EnemyBehaviour, PatrolWaitsForItsTriggerThenWalksThePath) {
     f.update(40);
     EXPECT_EQ(f.enemy().path_index, 2u);
     EXPECT_EQ(f.enemy().home, (pel::Float3{0, 0, 42}));
+}
+
+TEST(EnemyBehaviour, OfTwoAreasWithOneIdPathTriggersTakeTheLastDetectAreasTheFirst) {
+    // Two unit boxes with one id, around (20, 0, 0) and (30, 0, 0); the hero stands in one.
+    struct Case {
+        bool path;
+        float hero_x;
+        bool acts;
+    };
+    const Case cases[] = {{true, 30, true}, {true, 20, false}, {false, 20, true}, {false, 30, false}};
+    for (const Case& c : cases) {
+        EnemyLevel f;
+        for (float x : {20.0f, 30.0f}) {
+            pel::LevelArea area;
+            area.id = 77;
+            area.inverse = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -x, 0, 0, 1};
+            f.level.content.areas.push_back(area);
+        }
+        f.place(f.add_class("TrainingBot"), 0, 0, 40);
+        f.spawn();
+        if (c.path) {
+            f.enemy().path = {{0, 0, 41}, {0, 0, 42}};
+            f.enemy().path_trigger = 77;
+        } else {
+            f.enemy().detect_area = 77;
+        }
+        f.world.position = {c.hero_x, 0, 0};
+        f.update(5);
+        if (c.path) {
+            EXPECT_EQ(f.enemy().path_trigger, c.acts ? 0u : 77u) << c.hero_x;
+            EXPECT_EQ(f.enemy().position[2] > 40.0f, c.acts) << c.hero_x;
+        } else {
+            EXPECT_EQ(f.enemy().state != EnemyState::idle, c.acts) << c.hero_x;
+        }
+    }
 }
 
 TEST(EnemyBehaviour, DetectAreaReplacesSight) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "authoring/demo_character.h"
+#include "formats/name_hash.h"
+#include "levels/object_catalog.h"
 #include "scene/draw_list.h"
 #include "tests/scene/skin_test_models.h"
 #include "world/player_assets.h"
@@ -191,6 +193,25 @@ TEST(WorldDrawHero, AttachmentsByState) {
     EXPECT_NEAR(f.list.commands[1].centre[1], 1.0f, 1e-5f);
     f.world.gorbu_mode = 1;  // no "GorbuPlr" model in the level: drawn as usual
     EXPECT_EQ(f.textures(), (T{10, 12, 13, 14}));
+}
+
+TEST(WorldDrawHero, GorbusThrownWrenchIsDrawn) {
+    HeroFixture f;
+    auto catalog = std::make_shared<ObjectCatalog>();
+    ObjectModel& gorbu = catalog->models.emplace_back();
+    gorbu.animated = true;
+    gorbu.skinned = point_model(15);
+    gorbu.clips.push_back(AnimClip{"IDLE_DEF", 1.0f, {}, {}});
+    catalog->class_models.push_back({hash_name("GorbuPlr"), 0});
+    f.assets.actors.catalog = catalog;
+    f.world.gorbu_mode = 1;
+    using T = std::vector<std::int32_t>;
+    EXPECT_EQ(f.textures(), (T{15}));  // Gorbu alone: no hand, no packs
+    f.world.wrench_out = 1;
+    f.world.previous_wrench_position = {0, 1, 0};
+    f.world.wrench_position = {4, 1, 0};
+    EXPECT_EQ(f.textures(0.5f), (T{15, 12}));
+    EXPECT_NEAR(f.list.commands[1].centre[0], 2.0f, 1e-5f);
 }
 
 TEST(WorldDrawHero, HeroAtTheFraction) {

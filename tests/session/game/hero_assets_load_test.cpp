@@ -1,0 +1,102 @@
+// The hero's assets as the level load leaves them to the world: the rotorpack, the
+// bolts' impacts and the armour read them in play.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "input/pad_state.h"
+#include "session/pause_apply.h"
+#include "tests/host/demo_disc_file.h"
+#include "tools/level_session.h"
+
+namespace pel::test {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// Level 01 of the demo disc as the driver loads it, with no settings file written.
+struct DemoLevel {
+    TempFolder dir;
+    tools::LevelSession s;
+
+    explicit DemoLevel(bool armour = false) {
+        s.hidden = true;
+        s.open(write_demo_disc(dir));
+        if (armour) {
+            s.start.all_armor = true;
+            s.start.armor_set = 1;
+        }
+        EXPECT_TRUE(s.load("/WAD/01.WAD")) << s.error;
+    }
+    void tick(std::uint32_t buttons, int n = 1) {
+        PadState pad;
+        pad.buttons = buttons;
+        for (int i = 0; i < n; ++i) s.tick(pad, false);
+    }
+    void choose_skin(std::int32_t skin) {
+        s.pause_menu.requested_skin = skin;
+        apply_skin_choice(s);
+        EXPECT_EQ(s.pause_menu.message, "");
+        EXPECT_EQ(s.player.skin, skin);
+    }
+};
+
+TEST(HeroAssetsAfterLoad, TheWorldPointsAtTheSessionsAssetsAfterLoadsTravelsAndSkinChanges) {
+    DemoLevel f;
+    EXPECT_EQ(f.s.world.assets, &f.s.player);
+    f.choose_skin(1);
+    EXPECT_EQ(f.s.world.assets, &f.s.player);
+    f.s.travel("/WAD/02.WAD");
+    ASSERT_TRUE(f.s.hero_placed);
+    EXPECT_EQ(f.s.world.assets, &f.s.player);
+}
+
+TEST(HeroAssetsAfterLoad, AHeldJumpGlidesWithTheRotorpackOpen) {
+    DemoLevel f;
+    ASSERT_GE(f.s.player.rotorpack_clips.size(), 7u);
+    f.tick(0, 5);
+    bool glided = false;
+    for (int t = 0; t < 60 && !glided; ++t) {
+        f.tick(kPadA);
+        glided = f.s.world.move_state == kMoveGlide;
+    }
+    ASSERT_TRUE(glided);
+    f.tick(kPadA, 3);
+    EXPECT_NE(f.s.world.pack_state, RotorpackState::closed);
+    EXPECT_EQ(f.s.world.pack_pose.size(), f.s.player.rotorpack_model.bones.size());
+    EXPECT_FALSE(f.s.world.pack_pose.empty());
+}
+
+TEST(HeroAssetsAfterLoad, ABoltIntoAWallLeavesParticles) {
+    DemoLevel f;
+    // Facing the wall at x = 15 from 3 units off.
+    f.s.world.teleport_hero({12, 0, 0});
+    f.s.world.heading = kPi / 2;
+    f.tick(0, 3);
+    ASSERT_TRUE(f.s.world.particles.particles.empty());
+    f.tick(kPadB);
+    ASSERT_EQ(f.s.world.shots_fired, 1u);
+    const std::uint32_t impacts = f.s.world.impacts;
+    int t = 0;
+    while (f.s.world.impacts == impacts && t++ < 30) f.tick(0);
+    ASSERT_EQ(f.s.world.impacts, impacts + 1);
+    EXPECT_FALSE(f.s.world.particles.particles.empty());
+}
+
+TEST(HeroAssetsAfterLoad, ArmourAbsorbsHitsForTheStandardSkinOnly) {
+    for (const std::int32_t skin : {0, 1}) {
+        DemoLevel f(true);
+        World& w = f.s.world;
+        if (skin != 0) f.choose_skin(skin);
+        const float p = w.armor_protection();
+        ASSERT_GT(p, 0.0f);
+        const std::uint32_t health = w.health;
+        w.damage_hero(4, {0, 0, 0}, false);
+        const std::uint32_t taken = skin == 0 ? static_cast<std::uint32_t>((1.0f - p) * 4.0f) : 4u;
+        EXPECT_EQ(health - w.health, taken) << skin;
+        EXPECT_EQ(w.blocked, 4u - taken) << skin;
+    }
+}
+
+}  // namespace
+}  // namespace pel::test
