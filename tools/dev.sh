@@ -5,8 +5,13 @@
 #   tools/dev.sh demo   install, build, write the demo disc and play the demo level with a gameplay script
 #   tools/dev.sh soak   install, build and run 100,000 ticks of random pads on each demo level,
 #                       then a 20,000-frame hidden window run on level 01
-#   tools/dev.sh play   install, build, write the demo disc and open the game's window on it
+#   tools/dev.sh play [IMAGE] [OPTIONS...]
+#                       install, build and open the game's window on IMAGE, an existing file given
+#                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a
+#                       tree that is already built, it uses that tree's programs and neither
+#                       installs nor builds
 set -euo pipefail
+caller_dir=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -201,11 +206,24 @@ case "$cmd" in
         echo "tools/dev.sh play needs a display: DISPLAY is not set" >&2
         exit 1
     fi
-    install_packages
-    configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # An existing file given first is the disc image, named from the caller's folder.
+    image=""
+    if [ $# -ge 2 ]; then
+        case $2 in /*) image=$2 ;; *) image=$caller_dir/$2 ;; esac
+        [ -f "$image" ] || image=""
+    fi
+    build=${PEL_BUILD_DIR:-}
+    if [ -z "$build" ]; then
+        install_packages
+        build=build/release
+        configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    if [ -n "$image" ]; then
+        exec "$build/host/pel_pc" "$image" "${@:3}"
+    fi
     mkdir -p out
-    build/release/tools/pel_mkdisc out/demo.iso
-    exec build/release/host/pel_pc out/demo.iso "${@:2}"
+    "$build/tools/pel_mkdisc" out/demo.iso
+    exec "$build/host/pel_pc" out/demo.iso "${@:2}"
     ;;
   soak)
     install_packages
@@ -220,5 +238,5 @@ case "$cmd" in
             --width 640 --height 360 --fps 240 | grep "^Native host:"
     done
     ;;
-  *) echo "usage: tools/dev.sh test|demo|soak|play" >&2; exit 2 ;;
+  *) echo "usage: tools/dev.sh test|demo|soak|play [IMAGE] [OPTIONS...]" >&2; exit 2 ;;
 esac
