@@ -206,11 +206,12 @@ case "$cmd" in
         echo "tools/dev.sh play needs a display: DISPLAY is not set" >&2
         exit 1
     fi
-    # An existing file given first is the disc image, named from the caller's folder.
+    # An existing file given first (a drive's device too) is the disc image, named from the
+    # caller's folder.
     image=""
     if [ $# -ge 2 ]; then
         case $2 in /*) image=$2 ;; *) image=$caller_dir/$2 ;; esac
-        [ -f "$image" ] || image=""
+        { [ -e "$image" ] && [ ! -d "$image" ]; } || image=""
     fi
     build=${PEL_BUILD_DIR:-}
     if [ -z "$build" ]; then
