@@ -73,10 +73,11 @@ std::string folder_unwritable(const std::filesystem::path& folder) {
 }  // namespace
 
 CaptureController::CaptureController(std::string game_title, std::string file_prefix,
-                                     std::filesystem::path settings_path)
+                                     std::filesystem::path settings_path, bool make_settings_folder)
     : game_title_(std::move(game_title)),
       file_prefix_(std::move(file_prefix)),
       settings_path_(std::move(settings_path)),
+      make_settings_folder_(make_settings_folder),
       settings_(load_capture_settings(settings_path_, game_title_)) {
     sink_.recorder = &recorder_;
     fill_buffer(folder_buffer_, settings_.folder);
@@ -229,6 +230,10 @@ void CaptureController::take_folder(const std::filesystem::path& folder) {
 }
 
 void CaptureController::save_settings() {
+    if (make_settings_folder_ && settings_path_.has_parent_path()) {
+        std::error_code ignored;  // a folder that cannot be made fails the save with its reason
+        std::filesystem::create_directories(settings_path_.parent_path(), ignored);
+    }
     std::string reason;
     if (!save_capture_settings(settings_path_, settings_, &reason))
         status_ = "Could not save the capture settings to " + utf8_of(settings_path_) + ": " + reason;

@@ -25,7 +25,9 @@ struct GlContext;
 class CaptureController {
 public:
     // Reads the settings file; its folder defaults to the videos folder of the game title.
-    CaptureController(std::string game_title, std::string file_prefix, std::filesystem::path settings_path);
+    // With make_settings_folder the file's missing folders are made when it is saved.
+    CaptureController(std::string game_title, std::string file_prefix, std::filesystem::path settings_path,
+                      bool make_settings_folder = false);
     ~CaptureController();
     CaptureController(const CaptureController&) = delete;
     CaptureController& operator=(const CaptureController&) = delete;
@@ -73,6 +75,7 @@ private:
     std::string game_title_;
     std::string file_prefix_;
     std::filesystem::path settings_path_;
+    bool make_settings_folder_ = false;
     CaptureSettings settings_;
     VideoRecorder recorder_;
     RecorderSink sink_;

@@ -65,10 +65,7 @@ CaptureSettings load_capture_settings(const std::filesystem::path& path, const s
     if (platform::read_regular_file(path.string(), platform::kMaxSettingsFileBytes, text) !=
         platform::ReadResult::read)
         return s;
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    for (const std::string_view line : platform::text_lines(text)) {
         const std::size_t eq = line.find('=');
         if (line.empty() || eq == std::string::npos || line[0] == '#') continue;
         const std::string key = trim_setting(line.substr(0, eq));

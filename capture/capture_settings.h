@@ -25,8 +25,9 @@ struct CaptureSettings {
 std::filesystem::path default_capture_folder(const std::string& game_title);
 
 // The defaults, with the folder of the game title, replaced by the file's
-// values. Never fails: a missing file, one that is not a regular file or is
-// larger than the settings bound, and a bad line keep the defaults.
+// values (a leading UTF-8 byte-order mark skipped). Never fails: a missing
+// file, one that is not a regular file or is larger than the settings bound,
+// and a bad line keep the defaults.
 CaptureSettings load_capture_settings(const std::filesystem::path& path, const std::string& game_title);
 
 // Writes every setting to a new file beside it and renames that over the path

@@ -1,11 +1,10 @@
 #include "formats/iso_image.h"
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include "formats/byte_span.h"
+#include "platform/file_read.h"
 #include "platform/memory_usage.h"
 
 namespace pel {
@@ -30,11 +29,12 @@ bool IsoImage::open(const std::string& path, std::string* error) {
         if (error) *error = message;
         return false;
     };
-    std::error_code status_error;
-    if (std::filesystem::is_directory(path, status_error))
-        return fail("cannot open ISO image " + path + ": " + std::make_error_code(std::errc::is_a_directory).message());
-    file = std::fopen(path.c_str(), "rb");
-    if (!file) return fail("cannot open ISO image " + path + ": " + std::error_code(errno, std::generic_category()).message());
+    // A regular file or a drive: a pipe would block the open, a device would never end.
+    const platform::OpenedImage opened = platform::open_image_file(path);
+    if (*opened.kind != '\0') return fail("Disc image file cannot be opened: " + path + ": " + opened.kind);
+    if (!opened.file)
+        return fail("cannot open ISO image " + path + ": " + std::error_code(opened.error, std::generic_category()).message());
+    file = opened.file;
     long end = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
     image_size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;

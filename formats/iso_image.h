@@ -34,7 +34,9 @@ struct IsoImage {
     IsoImage& operator=(IsoImage&& other) noexcept;
     ~IsoImage() { close(); }
 
-    // Fails with "cannot open ISO image <path>: <reason>", "no ISO9660 primary
+    // Fails with "cannot open ISO image <path>: <reason>", "Disc image file cannot
+    // be opened: <path>: a pipe" (or a folder, device, socket: only a regular
+    // file or a block device is read), "no ISO9660 primary
     // volume descriptor", or "damaged ISO image <path>: ..." for a root directory
     // that the image cannot hold. A damaged subdirectory is skipped; a file that
     // is then missing is reported with the damage.

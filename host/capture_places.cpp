@@ -10,9 +10,15 @@
 
 namespace pel {
 
-std::filesystem::path capture_settings_path(const OptionValues& options, const std::filesystem::path& exe_folder) {
-    if (!options.capture_settings.empty()) return options.capture_settings;
-    return exe_folder / "pel_pc.capture.ini";
+CaptureSettingsPlace capture_settings_place(const OptionValues& options, const std::filesystem::path& exe_folder,
+                                            const std::filesystem::path& settings_folder) {
+    if (!options.capture_settings.empty()) return {options.capture_settings, false};
+    if (!exe_folder.empty()) {
+        const std::filesystem::path beside = exe_folder / kCaptureSettingsName;
+        if (platform::name_in_use(beside.string()).taken || platform::folder_write_error(exe_folder.string()) == 0)
+            return {beside, false};
+    }
+    return {settings_folder / kCaptureSettingsName, true};
 }
 
 void apply_capture_options(const OptionValues& options, CaptureSettings& settings) {

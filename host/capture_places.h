@@ -19,8 +19,18 @@ inline constexpr const char* kCaptureFilePrefix = "pel";
 inline constexpr const char* kRecordNeedsFramesMessage =
     "--record needs a bounded --frames run; use F9 to record live play";
 
-// --capture-settings, else "pel_pc.capture.ini" in the executable's folder.
-std::filesystem::path capture_settings_path(const OptionValues& options, const std::filesystem::path& exe_folder);
+inline constexpr const char* kCaptureSettingsName = "pel_pc.capture.ini";
+
+// Where the capture settings file is: the --capture-settings file; else
+// "pel_pc.capture.ini" in the executable's folder when that folder can be
+// written or the file is there already; else that name in the settings folder,
+// whose missing folders are made when the file is saved.
+struct CaptureSettingsPlace {
+    std::filesystem::path path;
+    bool make_folder = false;
+};
+CaptureSettingsPlace capture_settings_place(const OptionValues& options, const std::filesystem::path& exe_folder,
+                                            const std::filesystem::path& settings_folder);
 
 // --capture-folder, --record-fps, --record-height, --record-no-audio and
 // --record-quality change the loaded settings for this run only.

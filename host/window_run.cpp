@@ -147,8 +147,10 @@ void WindowRunner::Loop::setup() {
     }
 
     // 11-13. Capture: the settings file is read before a --record without --frames is refused.
-    capture = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix,
-                                                  capture_settings_path(o, executable_folder));
+    const CaptureSettingsPlace capture_place =
+        capture_settings_place(o, executable_folder, session.settings.display_path.parent_path());
+    capture = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix, capture_place.path,
+                                                  capture_place.make_folder);
     set_up_capture(*capture, o, &window);
     capture_audio = std::make_unique<CaptureAudioSink>(session.audio, capture->recorder());
 

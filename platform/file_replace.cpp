@@ -10,6 +10,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_read.h"
+
 namespace pel::platform {
 namespace {
 
@@ -99,14 +101,7 @@ std::string system_reason(int error_number) { return std::generic_category().mes
 NameInUse name_in_use(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return NameInUse{false, errno == ENOENT ? 0 : errno, ""};
-    const mode_t type = st.st_mode & S_IFMT;
-    const char* kind = type == S_IFREG                     ? ""
-                       : type == S_IFDIR                   ? "a folder"
-                       : type == S_IFCHR || type == S_IFBLK ? "a device"
-                       : type == S_IFIFO                   ? "a pipe"
-                       : type == S_IFSOCK                  ? "a socket"
-                                                           : "a link";
-    return NameInUse{true, 0, kind};
+    return NameInUse{true, 0, file_kind_words(st.st_mode)};
 }
 
 std::string kind_suffix(const NameInUse& use) {

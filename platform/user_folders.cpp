@@ -5,13 +5,17 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <string_view>
+
+#include "platform/file_read.h"
 
 extern char** environ;
 
 namespace pel::platform {
 namespace {
+
+constexpr std::size_t kMaxUserDirsBytes = 64u << 10;
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -25,14 +29,15 @@ std::filesystem::path xdg_videos(const std::string& home) {
         if (home.empty()) return {};
         config = home + "/.config";
     }
-    std::ifstream in(config + "/user-dirs.dirs");
-    std::string line;
+    // Only a regular file of a sane size: a pipe or a link to a device is not read.
+    std::string text;
+    if (read_regular_file(config + "/user-dirs.dirs", kMaxUserDirsBytes, text) != ReadResult::read) return {};
     const std::string key = "XDG_VIDEOS_DIR=\"";
-    while (std::getline(in, line)) {
+    for (const std::string_view line : text_lines(text)) {
         if (line.compare(0, key.size(), key) != 0) continue;
         const std::size_t end = line.find('"', key.size());
         if (end == std::string::npos) return {};
-        std::string value = line.substr(key.size(), end - key.size());
+        std::string value(line.substr(key.size(), end - key.size()));
         if (value.compare(0, 5, "$HOME") == 0) {
             if (home.empty()) return {};
             value = home + value.substr(5);

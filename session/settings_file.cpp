@@ -11,15 +11,9 @@ bool for_each_setting_line(const std::filesystem::path& path, const std::functio
     std::string text;
     if (platform::read_regular_file(path.string(), kMaxSettingsFileBytes, text) != platform::ReadResult::read)
         return false;
-    std::vector<std::string_view> lines;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
+    const std::vector<std::string_view> lines = platform::text_lines(text);
+    for (std::string_view line : lines)
         if (line.size() > kMaxSettingsLineBytes) return false;
-        lines.push_back(line);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
     for (std::string_view line : lines) on_line(line);
     return true;
 }

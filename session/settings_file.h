@@ -13,7 +13,8 @@ namespace pel {
 using platform::kMaxSettingsFileBytes;
 inline constexpr std::size_t kMaxSettingsLineBytes = 64u << 10;
 
-// Calls on_line for every line of the file (without its line feed). False, and
+// Calls on_line for every line of the file (without its line feed, and the
+// first without a UTF-8 byte-order mark). False, and
 // no call at all, when the file cannot be opened, is not a regular file, holds
 // more than kMaxSettingsFileBytes or has a line longer than kMaxSettingsLineBytes.
 bool for_each_setting_line(const std::filesystem::path& path, const std::function<void(std::string_view)>& on_line);

@@ -1,17 +1,45 @@
 #include "session/settings_path.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/file_read.h"
 #include "platform/process.h"
 
 namespace pel {
 
+namespace {
+
+constexpr std::size_t kMaxBaseLength = 32767;
+
+// An absolute folder that exists, from a variable and what follows it.
+std::optional<std::filesystem::path> existing_base(const char* variable, std::string_view below) {
+    const auto value = platform::environment_variable(variable);
+    if (!value || value->empty() || value->front() != '/' || value->size() > kMaxBaseLength) return std::nullopt;
+    const std::filesystem::path base = std::filesystem::path(*value) / below;
+    if (!platform::is_folder(base.string())) return std::nullopt;
+    return base;
+}
+
+}  // namespace
+
+std::filesystem::path settings_folder() {
+    // LOCALAPPDATA is taken as it is, made when missing; it must be set, not empty, and fit 32,767 characters.
+    std::optional<std::filesystem::path> base;
+    if (const auto local = platform::environment_variable("LOCALAPPDATA");
+        local && !local->empty() && local->size() <= kMaxBaseLength)
+        base = std::filesystem::path(*local);
+    if (!base) base = existing_base("XDG_CONFIG_HOME", "");
+    if (!base) base = existing_base("HOME", ".config");
+    if (!base) return {};
+    return *base / "Ostrel" / "Pellamore";
+}
+
 std::filesystem::path settings_file_path(std::string_view file_name, std::string_view fallback_name) {
-    // The variable must be set, not empty, and fit 32,767 characters.
-    const auto base = platform::environment_variable("LOCALAPPDATA");
-    if (!base || base->empty() || base->size() > 32767) return std::filesystem::path(fallback_name);
-    return std::filesystem::path(*base) / "Ostrel" / "Pellamore" / file_name;
+    const std::filesystem::path folder = settings_folder();
+    if (folder.empty()) return std::filesystem::path(fallback_name);
+    return folder / file_name;
 }
 
 std::filesystem::path display_settings_path() { return settings_file_path("display.ini", "pel-display.ini"); }

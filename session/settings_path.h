@@ -1,10 +1,15 @@
 #pragma once
-// Where the settings files live: Ostrel/Pellamore under LOCALAPPDATA, or a
-// bare file name in the working directory when the variable is not usable.
+// Where the settings files live: Ostrel/Pellamore under LOCALAPPDATA, else
+// under XDG_CONFIG_HOME or ~/.config when that folder exists; a bare file name
+// in the working directory when none of them does.
 #include <filesystem>
 #include <string_view>
 
 namespace pel {
+
+// The folder of the settings files; empty for the working directory. The
+// writers make its missing folders when they save.
+std::filesystem::path settings_folder();
 
 std::filesystem::path settings_file_path(std::string_view file_name, std::string_view fallback_name);
 

@@ -75,6 +75,7 @@ TEST(CaptureSettings, LinesReadAsTheFileRulesSay) {
         {"quality=low\nquality=High\n", [](const CaptureSettings& s) { EXPECT_EQ(s.quality, 2u); }},
         {"Quality=low\n", [](const CaptureSettings& s) { EXPECT_EQ(s.quality, 2u); }},
         {"fps=30\n", [](const CaptureSettings& s) { EXPECT_EQ(s.fps, 30u); }},
+        {"\xEF\xBB\xBF" "fps=30\n", [](const CaptureSettings& s) { EXPECT_EQ(s.fps, 30u); }},
         {"fps=30\nfps=45\n", [](const CaptureSettings& s) { EXPECT_EQ(s.fps, 60u); }},
         {"fps=30\nfps=abc\n", [](const CaptureSettings& s) { EXPECT_EQ(s.fps, 30u); }},
         {"fps= +30fps\n", [](const CaptureSettings& s) { EXPECT_EQ(s.fps, 30u); }},

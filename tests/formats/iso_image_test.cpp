@@ -3,6 +3,7 @@
 #include "authoring/byte_writer.h"
 #include "authoring/iso_writer.h"
 #include "formats/iso_image.h"
+#include "tests/command_output.h"
 #include "tests/formats/iso_test_util.h"
 
 namespace {
@@ -248,13 +249,43 @@ TEST_F(IsoImageTest, ReopenMoveAndFailures) {
     const std::string absent = (tmp.path / "absent.iso").string();
     EXPECT_FALSE(iso.open(absent, &error));
     EXPECT_EQ(error, "cannot open ISO image " + absent + ": No such file or directory");
-    EXPECT_FALSE(iso.open(tmp.path.string(), &error));
-    EXPECT_EQ(error, "cannot open ISO image " + tmp.path.string() + ": Is a directory");
     EXPECT_FALSE(iso.open((tmp.path / "absent.iso").string()));  // no error string
     Bytes pvd_cut = pel::authoring::write_iso({{"/A", text("a")}}, "CUT");
     pvd_cut.resize(16 * 2048 + 100);
     EXPECT_FALSE(iso.open(tmp.write("cut.iso", pvd_cut), &error));
     EXPECT_EQ(error, "no ISO9660 primary volume descriptor");
+}
+
+// Only a regular file or a drive is opened: a pipe would block the open and a
+// device would never end, so each is refused with what it is.
+TEST_F(IsoImageTest, OnlyAFileOrADriveIsOpened) {
+    const std::filesystem::path fifo = tmp.path / "d.iso";
+    ASSERT_EQ(pel::test::run_command("mkfifo '" + fifo.string() + "' && echo ok"), "ok\n");
+    std::filesystem::create_symlink("/dev/zero", tmp.path / "zero.iso");
+    struct Case {
+        std::filesystem::path path;
+        const char* kind;
+    };
+    for (const Case& c : {Case{fifo, "a pipe"}, Case{tmp.path / "zero.iso", "a device"}, Case{tmp.path, "a folder"}}) {
+        std::string error;
+        EXPECT_FALSE(iso.open(c.path.string(), &error));
+        EXPECT_EQ(error, "Disc image file cannot be opened: " + c.path.string() + ": " + c.kind);
+        EXPECT_EQ(iso.file, nullptr);
+    }
+
+    // A block device, as a drive is: a read-only loop device over an image file.
+    const std::string image = tmp.write("drive.iso", pel::authoring::write_iso({{"/A", text("on a drive")}}, "DRIVE"));
+    if (pel::test::run_command("id -u") != "0\n") GTEST_SKIP() << "a loop device needs root";
+    std::string device = pel::test::run_command("losetup -f --show -r '" + image + "' 2>/dev/null");
+    if (device.empty()) GTEST_SKIP() << "no loop device";
+    device.pop_back();
+    std::string error;
+    const bool opened = iso.open(device, &error);
+    const Bytes a = iso.read_file("/A");
+    iso.close();
+    pel::test::run_command("losetup -d '" + device + "'");
+    EXPECT_TRUE(opened) << error;
+    EXPECT_EQ(a, text("on a drive"));
 }
 
 TEST_F(IsoImageTest, DamagedRootAndFilesTheLookupCannotFind) {

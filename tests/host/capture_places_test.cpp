@@ -1,20 +1,86 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "audio/audio.h"
 #include "host/capture_places.h"
 #include "host_test_support.h"
 #include "render/renderer.h"
+#include "tests/command_output.h"
 
 namespace pel {
 namespace {
 
-TEST(CapturePlaces, SettingsPathIsTheOptionOrBesideTheExecutable) {
+// A tmpfs over the folder for the test's life, holding `files` and then made
+// read-only, so that even root cannot write it; only root can mount it.
+struct ReadOnlyFolder {
+    std::filesystem::path at;
+    bool mounted = false;
+    ReadOnlyFolder(std::filesystem::path folder, const std::vector<std::string>& files) : at(std::move(folder)) {
+        std::filesystem::create_directories(at);
+        if (test::run_command("id -u") != "0\n") return;
+        mounted = test::run_command("mount -t tmpfs -o size=64k pel_read_only '" + at.string() + "' && echo ok") == "ok\n";
+        for (const std::string& name : files) test::write_text(at / name, "fps=30\n");
+        if (mounted && test::run_command("mount -o remount,ro '" + at.string() + "' && echo ok") != "ok\n") unmount();
+    }
+    ~ReadOnlyFolder() { unmount(); }
+    void unmount() {
+        if (mounted) test::run_command("umount '" + at.string() + "'");
+        mounted = false;
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+};
+
+// The file stays beside the executable where it can be written or is there
+// already; else it goes to the settings folder, made when it is saved. The
+// --capture-settings file wins over both and its folder is never made.
+TEST(CapturePlaces, SettingsFileIsBesideAWritableExecutableElseInTheSettingsFolder) {
+    test::TempFolder dir;
+    const std::filesystem::path settings = dir / "config/Ostrel/Pellamore";
+    std::filesystem::create_directories(dir / "bin");
+    ReadOnlyFolder read_only(dir / "ro", {});
+    ReadOnlyFolder kept(dir / "kept", {"pel_pc.capture.ini"});
+    struct Case {
+        std::filesystem::path exe_folder;
+        std::filesystem::path path;
+        bool make_folder;
+        bool needs_mount;
+    };
+    const Case cases[] = {
+        {dir / "bin", dir / "bin/pel_pc.capture.ini", false, false},
+        {dir / "ro", settings / "pel_pc.capture.ini", true, true},
+        {dir / "kept", dir / "kept/pel_pc.capture.ini", false, true},
+        {dir / "absent", settings / "pel_pc.capture.ini", true, false},
+        {"", settings / "pel_pc.capture.ini", true, false},
+    };
     OptionValues o;
-    EXPECT_EQ(capture_settings_path(o, "/opt/pel"), std::filesystem::path("/opt/pel/pel_pc.capture.ini"));
-    o.capture_settings = "/tmp/mine.ini";
-    EXPECT_EQ(capture_settings_path(o, "/opt/pel"), std::filesystem::path("/tmp/mine.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exe_folder.string());
+        if (c.needs_mount && !(read_only.mounted && kept.mounted)) continue;
+        const CaptureSettingsPlace place = capture_settings_place(o, c.exe_folder, settings);
+        EXPECT_EQ(place.path, c.path);
+        EXPECT_EQ(place.make_folder, c.make_folder);
+    }
+    o.capture_settings = dir / "mine.ini";
+    for (const std::filesystem::path& exe_folder : {dir / "bin", dir / "absent"}) {
+        const CaptureSettingsPlace place = capture_settings_place(o, exe_folder, settings);
+        EXPECT_EQ(place.path, dir / "mine.ini");
+        EXPECT_FALSE(place.make_folder);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "bin"));
+
+    // Saved in the settings folder, the file makes its folders; the kept one is read where it is.
+    if (!read_only.mounted || !kept.mounted) GTEST_SKIP() << "a folder root cannot write needs a read-only mount";
+    const CaptureSettingsPlace place = capture_settings_place(OptionValues{}, dir / "ro", settings);
+    CaptureController capture(kCaptureGameTitle, kCaptureFilePrefix, place.path, place.make_folder);
+    capture.settings().fps = 30;
+    capture.save_settings();
+    EXPECT_EQ(capture.status(), "");
+    EXPECT_EQ(load_capture_settings(settings / "pel_pc.capture.ini", kCaptureGameTitle).fps, 30u);
+    EXPECT_EQ(CaptureController(kCaptureGameTitle, kCaptureFilePrefix, dir / "kept/pel_pc.capture.ini").settings().fps,
+              30u);
 }
 
 TEST(CapturePlaces, CommandLineOverridesTheLoadedSettings) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -8,6 +10,7 @@
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "platform/process.h"
+#include "platform/user_folders.h"
 
 namespace pel {
 namespace {
@@ -86,6 +89,54 @@ TEST(Platform, ReadRegularFileOnly) {
     const auto fifo = dir / "fifo";
     ASSERT_EQ(std::system(("mkfifo " + fifo.string()).c_str()), 0);
     EXPECT_EQ(platform::read_regular_file(fifo.string(), 9, out), platform::ReadResult::not_regular);
+}
+
+// A disc image is a regular file or a drive: a pipe is refused at once, never waited for.
+TEST(Platform, OpenImageFileTakesOnlyAFileOrADrive) {
+    test::TempFolder dir;
+    test::write_text(dir / "f", "abc");
+    platform::OpenedImage file = platform::open_image_file((dir / "f").string());
+    ASSERT_NE(file.file, nullptr);
+    char bytes[4] = {};
+    EXPECT_EQ(std::fread(bytes, 1, 4, file.file), 3u);
+    std::fclose(file.file);
+    ASSERT_EQ(std::system(("mkfifo " + (dir / "fifo").string()).c_str()), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    struct Case {
+        std::filesystem::path path;
+        const char* kind;
+        int error;
+    };
+    for (const Case& c : {Case{dir / "fifo", "a pipe", 0}, Case{dir / "zero", "a device", 0},
+                          Case{dir.path(), "a folder", 0}, Case{dir / "absent", "", ENOENT}}) {
+        SCOPED_TRACE(c.path.string());
+        const platform::OpenedImage refused = platform::open_image_file(c.path.string());
+        EXPECT_EQ(refused.file, nullptr);
+        EXPECT_STREQ(refused.kind, c.kind);
+        EXPECT_EQ(refused.error, c.error);
+    }
+}
+
+// The Videos folder of user-dirs.dirs, read only from a regular file of at most
+// 64 KiB: a pipe, an endless device or a larger file give ~/Videos at once.
+TEST(Platform, VideosFolderReadsABoundedUserDirsFile) {
+    test::TempFolder dir;
+    const test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+    const test::ScopedEnv home("HOME", "/home/tester");
+    const std::filesystem::path dirs = dir / "user-dirs.dirs";
+    const std::string line = "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
+    test::write_text(dirs, line + std::string((64u << 10) - line.size(), '#'));
+    EXPECT_EQ(platform::videos_folder(), std::filesystem::path("/home/tester/Filme"));
+    test::write_text(dirs, line + std::string((64u << 10) - line.size() + 1, '#'));
+    EXPECT_EQ(platform::videos_folder(), std::filesystem::path("/home/tester/Videos"));
+    std::filesystem::remove(dirs);
+    ASSERT_EQ(std::system(("mkfifo " + dirs.string()).c_str()), 0);
+    EXPECT_EQ(platform::videos_folder(), std::filesystem::path("/home/tester/Videos"));
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        std::filesystem::remove(dirs);
+        std::filesystem::create_symlink(device, dirs);
+        EXPECT_EQ(platform::videos_folder(), std::filesystem::path("/home/tester/Videos")) << device;
+    }
 }
 
 // The program's whole output and its exit code (-1 after a signal).

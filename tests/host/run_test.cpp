@@ -69,6 +69,11 @@ TEST(Run, SettingsFilesUnderLocalAppData) {
     EXPECT_EQ(defaults.code, 1);
     EXPECT_EQ(defaults.err, "Native engine: cannot open ISO image " + (dir / "absent.iso").string() +
                                 ": No such file or directory\n");  // the settings passed
+    // A pipe as the disc is refused at once instead of waiting in the open.
+    ASSERT_EQ(std::system(("mkfifo '" + (dir / "d.iso").string() + "'").c_str()), 0);
+    const Result pipe = run_host({"pel_pc", (dir / "d.iso").string(), "--hidden", "--frames", "30"});
+    EXPECT_EQ(pipe.code, 1);
+    EXPECT_EQ(pipe.err, "Native engine: Disc image file cannot be opened: " + (dir / "d.iso").string() + ": a pipe\n");
     // A bad frame cap from the command line is refused after the file was read.
     test::write_text(dir / "Ostrel/Pellamore/display.ini", "fps=30\n");
     const Result refused = run_host({"pel_pc", "disc.iso", "--width", "100"});

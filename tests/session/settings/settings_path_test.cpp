@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "session/display_settings.h"
+#include "session/pause_options_file.h"
 #include "session/settings_path.h"
 #include "tests/host/host_test_support.h"
 
@@ -7,6 +9,8 @@ namespace pel {
 namespace {
 
 TEST(SettingsPath, LocalAppDataOrWorkingDirectory) {
+    const test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+    const test::ScopedEnv no_home("HOME", std::nullopt);
     {
         test::ScopedEnv env("LOCALAPPDATA", "/home/p/.local");
         EXPECT_EQ(display_settings_path().generic_string(), "/home/p/.local/Ostrel/Pellamore/display.ini");
@@ -24,6 +28,69 @@ TEST(SettingsPath, LocalAppDataOrWorkingDirectory) {
         EXPECT_EQ(play_style_settings_path(), std::filesystem::path("pel-play-style.ini"));
         EXPECT_EQ(hero_import_settings_path(), std::filesystem::path("pel-vandrel.ini"));
     }
+}
+
+// Without LOCALAPPDATA the files go below XDG_CONFIG_HOME, else ~/.config, each
+// only when it is an absolute path to a folder that exists.
+TEST(SettingsPath, ConfigFolderWhenItExists) {
+    test::TempFolder dir;
+    std::filesystem::create_directories(dir / "config");
+    std::filesystem::create_directories(dir / "home/.config");
+    std::filesystem::create_directories(dir / "bare");
+    test::write_text(dir / "file", "x");
+    std::filesystem::create_symlink(dir / "config", dir / "link");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    const std::string home = (dir / "home").string();
+    const std::string from_home = home + "/.config/Ostrel/Pellamore";
+    const std::string from_config = (dir / "config/Ostrel/Pellamore").string();
+    const std::string from_link = (dir / "link/Ostrel/Pellamore").string();
+    struct Case {
+        std::optional<std::string> config, home;
+        std::string folder;  // empty: the working directory
+    };
+    const Case cases[] = {
+        {(dir / "config").string(), home, from_config},
+        {(dir / "link").string(), std::nullopt, from_link},
+        {(dir / "missing").string(), home, from_home},
+        {(dir / "file").string(), home, from_home},
+        {(dir / "zero").string(), home, from_home},
+        {"config", home, from_home},  // relative: not a base
+        {"", home, from_home},
+        {std::nullopt, home, from_home},
+        {std::nullopt, (dir / "bare").string(), ""},
+        {(dir / "missing").string(), (dir / "missing").string(), ""},
+        {std::nullopt, std::nullopt, ""},
+    };
+    const test::ScopedEnv no_local("LOCALAPPDATA", std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config.value_or("(unset)") + " " + c.home.value_or("(unset)"));
+        const test::ScopedEnv config("XDG_CONFIG_HOME", c.config);
+        const test::ScopedEnv home_env("HOME", c.home);
+        EXPECT_EQ(settings_folder().string(), c.folder);
+        EXPECT_EQ(display_settings_path(),
+                  std::filesystem::path(c.folder.empty() ? "pel-display.ini" : c.folder + "/display.ini"));
+    }
+    // LOCALAPPDATA, when set, comes first.
+    const test::ScopedEnv local("LOCALAPPDATA", (dir / "local").string());
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    EXPECT_EQ(settings_folder(), dir / "local/Ostrel/Pellamore");
+}
+
+// Saving makes the folders below the existing base, and the pause options file
+// lands beside the display settings file.
+TEST(SettingsPath, SavingMakesTheFoldersBelowTheBase) {
+    test::TempFolder dir;
+    std::filesystem::create_directories(dir / "config");
+    const test::ScopedEnv no_local("LOCALAPPDATA", std::nullopt);
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    const std::filesystem::path display = display_settings_path();
+    std::string error;
+    ASSERT_TRUE(write_display_settings(display, DisplaySettings{800, 600, 30, true}, &error)) << error;
+    PauseOptions options;
+    options.music = 3;
+    ASSERT_TRUE(write_pause_options(pause_options_path(display), options));
+    EXPECT_EQ(read_display_settings(dir / "config/Ostrel/Pellamore/display.ini"), (DisplaySettings{800, 600, 30, true}));
+    EXPECT_EQ(read_pause_options(dir / "config/Ostrel/Pellamore/pel_pause_options.ini").music, 3);
 }
 
 TEST(SettingsPath, TemporaryNameCarriesTheProcessId) {

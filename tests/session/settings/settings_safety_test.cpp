@@ -124,6 +124,17 @@ TEST(SettingsSafety, ReadsAreBounded) {
     }
 }
 
+// An editor's UTF-8 byte-order mark before the first key does not hide it.
+TEST(SettingsSafety, ALeadingByteOrderMarkIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const DisplaySettings display = test::read_from_text(bom + "width=800\nheight=600\n", read_display_settings);
+    EXPECT_EQ(display.width, 800u);
+    EXPECT_EQ(display.height, 600u);
+    EXPECT_FALSE(test::read_from_text(bom + "strafe=0\n", read_play_style_settings).strafe);
+    EXPECT_EQ(test::read_from_text(bom + "skin=4\n", read_hero_import_settings).skin, 4);
+    EXPECT_EQ(test::read_from_text(bom + "music=3\n", read_pause_options).music, 3);
+}
+
 TEST(SettingsSafety, ControlCharactersNeverReachAFile) {
     const std::string message = std::string(": ") + kControlCharacterMessage;
     // The writer refuses such a record and leaves the old file.
