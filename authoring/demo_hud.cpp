@@ -24,15 +24,30 @@ Hw3dElement quad(Hw3dPoint at, int w, int h, std::uint32_t colour) {
     return hw3d_shape(at, colour, {{0, 0}, {w, 0}, {0, h}, {w, h}});
 }
 
-// A vertical gradient: top corners in one colour, bottom corners in the other.
+// A vertical gradient at no offset: top corners in one colour, bottom corners in the other.
 Hw3dElement gradient(Hw3dPoint at, int w, int h, std::uint32_t top, std::uint32_t bottom) {
     Hw3dElement e;
-    e.offset = at;
     Hw3dPart part;
     part.per_vertex_colour = true;
-    part.positions = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+    part.positions = {at, {at.x + w, at.y}, {at.x, at.y + h}, {at.x + w, at.y + h}};
     part.colours = {top, top, bottom, bottom};
     e.parts.push_back(part);
+    return e;
+}
+
+// The outline of (x0, y0)-(x1, y1), one unit wide, at no offset.
+Hw3dElement frame(int x0, int y0, int x1, int y1, std::uint32_t colour) {
+    Hw3dElement e;
+    const auto bar = [&](int a, int b, int c, int d) {
+        Hw3dPart part;
+        part.colour = colour;
+        part.positions = {{a, b}, {c, b}, {a, d}, {c, d}};
+        e.parts.push_back(part);
+    };
+    bar(x0, y0, x1, y0 + 1);
+    bar(x0, y1 - 1, x1, y1);
+    bar(x0, y0, x0 + 1, y1);
+    bar(x1 - 1, y0, x1, y1);
     return e;
 }
 
@@ -114,11 +129,26 @@ Hw3dLayout demo_hud_layout() {
         l.elements[kDemoSettingsLabelBox + i] = hw3d_box({79, y - 6}, {283, y + 6});
         l.elements[kDemoSettingsValueBox + i] = hw3d_box({kDemoPauseValueLeft, y - 6}, {kDemoPauseValueRight, y + 6});
     }
-    l.elements[764] = gradient({-100, -12}, 200, 24, 0x80804020, 0x80201008);
-    l.elements[765] = gradient({-98, -10}, 196, 20, 0x8000A0FF, 0x80005080);
-    l.elements[769] = hw3d_shape({0, 0}, 0x80FFFFFF, {{-8, 6}, {8, 6}, {0, -6}});
-    l.elements[773] = quad({-40, -10}, 80, 20, 0x80404040);
-    l.elements[1323] = hw3d_shape({0, 0}, 0x80FFFFFF, {{-8, -6}, {8, -6}, {0, 6}});
+    // Shapes drawn at a point are centred on it: the row piece on the label box, the highlight,
+    // drawn a unit to the right, on the same centre, the value piece round the value box.
+    l.elements[764] = gradient({-100, -12}, 200, 24, 0x80403830, 0x80201810);
+    l.elements[765] = gradient({-99, -10}, 196, 20, kDemoPauseHighlightTop, kDemoPauseHighlightBottom);
+    l.elements[773] = gradient({-48, -9}, 98, 18, 0x80404040, 0x80404040);
+    // The settings and list pages' header and footer frames, round the title and the hints.
+    l.elements[769] = frame(-236, -10, 236, 10, kDemoPauseFrame);
+    l.elements[1323] = frame(-236, -10, 236, 10, kDemoPauseFrame);
+    // The cheats and armor sets pages: title frame, list panel, detail frame, footer frame.
+    l.elements[982] = frame(8, 9, 472, 29, kDemoPauseFrame);
+    l.elements[983] = gradient({112, 36}, 248, 106, 0xA0302010, 0xA0201008);
+    l.elements[1329] = frame(8, 166, 472, 244, kDemoPauseFrame);
+    l.elements[1330] = frame(8, 250, 472, 268, kDemoPauseFrame);
+    // The skins page: title frame, the chosen skin's panel, the list, two rules in the panel, footer.
+    l.elements[1080] = frame(8, 9, 472, 29, kDemoPauseFrame);
+    l.elements[1081] = frame(8, 38, 234, 244, kDemoPauseFrame);
+    l.elements[1388] = gradient({244, 38}, 228, 134, 0xA0302010, 0xA0201008);
+    l.elements[1389] = frame(20, 72, 221, 74, kDemoPauseFrame);
+    l.elements[1390] = frame(8, 250, 472, 268, kDemoPauseFrame);
+    l.elements[1391] = frame(20, 117, 221, 119, kDemoPauseFrame);
 
     l.screens.resize(kDemoHudScreens);
     for (std::uint32_t s = 0; s < kDemoHudScreens; ++s)

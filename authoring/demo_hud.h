@@ -14,7 +14,7 @@
 namespace pel::authoring {
 
 inline constexpr std::uint32_t kDemoHudScreens = 20;
-inline constexpr std::uint32_t kDemoHudElements = 1324;  // the pause menu draws up to element 1323
+inline constexpr std::uint32_t kDemoHudElements = 1392;  // the pause menu's own layout reads up to element 1391
 inline constexpr std::uint32_t kDemoHudIcons = 96;
 inline constexpr std::int32_t kDemoHudAmmoValue = 40;
 inline constexpr std::uint32_t kDemoHudWeaponIconValue = 94;
@@ -25,6 +25,10 @@ inline constexpr std::uint32_t kDemoPauseSettingsRows = 6;
 inline constexpr int demo_pause_row_y(std::uint32_t row) { return 53 + 31 * static_cast<int>(row); }
 inline constexpr int kDemoPauseValueLeft = 309;
 inline constexpr int kDemoPauseValueRight = 405;
+// The pause pages' frames and the selected row's highlight (ImGui colours).
+inline constexpr std::uint32_t kDemoPauseFrame = 0xFFC0A040u;
+inline constexpr std::uint32_t kDemoPauseHighlightTop = 0xE0E06020u;
+inline constexpr std::uint32_t kDemoPauseHighlightBottom = 0xE0A04010u;
 inline constexpr const char* kDemoMoviePath = "/VID/L01/01A.BIK";
 // The title background's left and right halves (RGBA).
 inline constexpr std::array<std::uint8_t, 4> kDemoTitleLeft = {200, 60, 20, 255};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "capture/capture_files.h"
 #include "capture/folder_picker.h"
@@ -239,12 +240,17 @@ void CaptureController::save_settings() {
         status_ = "Could not save the capture settings to " + utf8_of(settings_path_) + ": " + reason;
 }
 
+void CaptureController::fail(std::string message) {
+    status_ = std::move(message);
+    ++failures_;
+}
+
 void CaptureController::take_screenshot(std::uint32_t back_buffer) {
     const std::string extension = settings_.screenshot_format == "jpg" ? "jpg" : "png";
     std::filesystem::path path;
     std::string error;
     if (!name_capture_file(extension, path, error)) {
-        status_ = "Screenshot failed: " + error;
+        fail("Screenshot failed: " + error);
         return;
     }
     std::vector<std::uint8_t> rgba;
@@ -254,7 +260,7 @@ void CaptureController::take_screenshot(std::uint32_t back_buffer) {
                                    int(std::min<std::uint32_t>(settings_.jpeg_quality, 1000)), &error))
         status_ = "Screenshot saved: " + utf8_of(path);
     else
-        status_ = "Screenshot failed: " + error;
+        fail("Screenshot failed: " + error);
 }
 
 bool CaptureController::name_capture_file(const std::string& extension, std::filesystem::path& path,
@@ -287,7 +293,7 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
         name_capture_file("mp4", path, error);
     }
     if (!error.empty()) {
-        status_ = "Could not start recording: " + error;
+        fail("Could not start recording: " + error);
         return;
     }
     grabber_.reset();
@@ -318,7 +324,7 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
         status_ = "Recording to " + utf8_of(path);
         recording_outcome_ = std::string();
     } else {
-        status_ = "Could not start recording: " + error;
+        fail("Could not start recording: " + error);
         recording_outcome_ = error;
     }
 }
@@ -343,7 +349,7 @@ void CaptureController::after_render(const platform::GlContext* context, std::ui
     if (recorder_.uses_gpu_path()) {
         if (!grabber_.grab_gpu(source, t, sink_)) {
             stop_recording(context);
-            status_ = "Recording stopped: the GPU frame converter failed";
+            fail("Recording stopped: the GPU frame converter failed");
             recording_outcome_ = "the GPU frame converter failed";
         }
     } else {
@@ -351,7 +357,7 @@ void CaptureController::after_render(const platform::GlContext* context, std::ui
     }
     const RecorderStatus s = recorder_.status();
     if (!s.error.empty()) {
-        status_ = s.error;
+        fail(s.error);
         stop_recording(context);
     }
     update_window_title();
@@ -363,7 +369,7 @@ RecorderStatus CaptureController::stop_recording(const platform::GlContext* cont
     RecorderStatus s = recorder_.stop();
     recording_outcome_ = s.error;
     if (!s.error.empty()) {
-        status_ = "Recording failed: " + s.error;
+        fail("Recording failed: " + s.error);
     } else {
         char counts[128];
         std::snprintf(counts, sizeof counts, " (%s, %llu frames, %llu dropped)",

@@ -58,8 +58,12 @@ public:
     // How the latest recording went: none tried (nullopt), saved (empty), or
     // why it did not start or did not finish.
     const std::optional<std::string>& recording_outcome() const { return recording_outcome_; }
+    // How many failure messages the status has taken (a screenshot or a recording that
+    // failed, a recording that did not start); the driver shows a new one over the game.
+    std::uint32_t failures() const { return failures_; }
 
 private:
+    void fail(std::string message);
     void take_screenshot(std::uint32_t back_buffer);
     void start_recording(const platform::GlContext* context, std::uint32_t back_buffer);
     void draw_contents();
@@ -91,6 +95,7 @@ private:
     std::optional<std::filesystem::path> record_path_;
     std::chrono::steady_clock::time_point record_start_{};
     std::string status_;
+    std::uint32_t failures_ = 0;
     std::optional<std::string> recording_outcome_;
     char folder_buffer_[1024] = {};
     FolderBrowser browser_;

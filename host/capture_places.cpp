@@ -1,5 +1,8 @@
 #include "host/capture_places.h"
 
+#include <imgui.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -93,6 +96,32 @@ void finish_capture(CaptureController& capture, const Renderer& renderer, bool r
     const std::optional<std::string>& outcome = capture.recording_outcome();
     if (record_run && !outcome) throw std::runtime_error("Recording failed: the recording did not start");
     if (record_run && !outcome->empty()) throw std::runtime_error("Recording failed: " + *outcome);
+}
+
+bool CaptureNotice::update(std::uint32_t failures, const std::string& status, float dt) {
+    if (failures != failures_seen) {
+        failures_seen = failures;
+        text.assign(status);
+        seconds_left = kSeconds;
+        return true;
+    }
+    seconds_left = std::max(seconds_left - dt, 0.0f);
+    return seconds_left > 0.0f;
+}
+
+void draw_capture_notice(CaptureNotice& notice, const CaptureController& capture, float dt) {
+    if (!notice.update(capture.failures(), capture.status(), dt)) return;
+    constexpr float kMargin = kCaptureNoticeMargin, kPad = 6.0f;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float wrap = std::max(display.x - 2.0f * kMargin, 1.0f);
+    const char* begin = notice.text.c_str();
+    const char* end = begin + notice.text.size();
+    const ImVec2 size = ImGui::CalcTextSize(begin, end, false, wrap);
+    const ImVec2 at(kMargin, display.y - kMargin - size.y);
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    list->AddRectFilled(ImVec2(at.x - kPad, at.y - kPad), ImVec2(at.x + size.x + kPad, at.y + size.y + kPad),
+                        kCaptureNoticeGround);
+    list->AddText(nullptr, 0.0f, at, kCaptureNoticeColour, begin, end, wrap);
 }
 
 }  // namespace pel

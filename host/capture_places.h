@@ -70,6 +70,26 @@ void capture_frame_begin(CaptureController& capture, const OptionValues& options
 // After the scene and ImGui are drawn into the back buffer, before present.
 void capture_frame_end(CaptureController& capture, const Renderer& renderer);
 
+inline constexpr std::uint32_t kCaptureNoticeColour = 0xFF4D59FFu;  // ImGui colours: (255, 89, 77)
+inline constexpr std::uint32_t kCaptureNoticeGround = 0xC0000000u;
+inline constexpr float kCaptureNoticeMargin = 16.0f;  // pixels from the window's left and bottom edges
+
+// The latest capture failure over the game, for a few seconds of frame time: the
+// player sees it without the capture window.
+struct CaptureNotice {
+    static constexpr float kSeconds = 4.0f;
+    std::string text;
+    std::uint32_t failures_seen = 0;
+    float seconds_left = 0.0f;
+
+    // Takes the status of a failure the controller has counted since the last call,
+    // then counts the frame's seconds down; true while the notice shows.
+    bool update(std::uint32_t failures, const std::string& status, float dt);
+};
+
+// Once per frame before ImGui renders: the notice at the foot of the window, over everything.
+void draw_capture_notice(CaptureNotice& notice, const CaptureController& capture, float dt);
+
 // At the end of the window run: stops a running recording and prints
 // "Recording: <status>" (throwing "Recording failed: <error>" when the stop
 // failed), else "Capture: <status>" when there is a status. In a --record run

@@ -44,6 +44,7 @@ struct WindowLoop {
     // Made at set-up, gone before the renderer; the audio sink goes first.
     std::unique_ptr<CaptureController> capture;
     std::unique_ptr<CaptureAudioSink> capture_audio;
+    CaptureNotice capture_notice;
     SimClock clock{30};
 
     bool running = true;

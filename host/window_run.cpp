@@ -596,7 +596,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     render_scene();
     // 26. The movie overlay.
     draw_movie_overlay(*this);
-    // 27. Dear ImGui over the frame.
+    // 27. Dear ImGui over the frame, a failed capture's notice over all of it.
+    draw_capture_notice(capture_notice, *capture, dt);
     ImGui::Render();
     rescale_draw_data(ImGui::GetDrawData(), renderer.width(), renderer.height());
     renderer.bind_frame_target();

@@ -631,7 +631,7 @@ void PauseMenu::detail_text(const World& world, const LocTable& text, const std:
         }
         case PausePage::controls_help:
             out.assign("Move: left stick / WASD\nCamera: right stick / mouse\nJump, glide: A / Space\nFire: B / E\n"
-                       "Wrench: X / F\nNext weapon, interact: Y / R\nStrafe: LT / Z\nCrouch: RB / C\nHelp desk: Back / Tab\n"
+                       "Wrench: X / F\nNext weapon, interact: Y / Tab\nStrafe: LT / Z\nCrouch: RB / C\nHelp desk: Back / H\n"
                        "Pause: Start / Esc");
             return;
         case PausePage::cheats: {

@@ -181,5 +181,20 @@ TEST(CapturePlaces, ExitLineShowsTheStatusWhenNotRecording) {
     testing::internal::GetCapturedStdout();
 }
 
+// A new failure shows its status for four seconds of frame time, a later one anew; the
+// seconds a frame takes count, whatever the clock says.
+TEST(CapturePlaces, ANoticeShowsEachNewFailureForFourSecondsOfFrameTime) {
+    CaptureNotice n;
+    EXPECT_FALSE(n.update(0, "Saved: a.mp4", 0.125f));
+    EXPECT_TRUE(n.update(1, "Screenshot failed: no room", 0.125f));
+    EXPECT_EQ(n.text, "Screenshot failed: no room");
+    for (int frame = 1; frame < 32; ++frame) EXPECT_TRUE(n.update(1, "Screenshot saved: b.png", 0.125f)) << frame;
+    EXPECT_FALSE(n.update(1, "Screenshot saved: b.png", 0.125f));
+    EXPECT_TRUE(n.update(2, "Recording failed: disk full", 0.0f));
+    EXPECT_EQ(n.text, "Recording failed: disk full");
+    EXPECT_TRUE(n.update(2, "", 3.875f));
+    EXPECT_FALSE(n.update(2, "", 0.125f));
+}
+
 }  // namespace
 }  // namespace pel

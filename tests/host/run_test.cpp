@@ -90,7 +90,7 @@ TEST(Run, StartUpReadsTheDiscHudAndFrontEnd) {
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
     const Result inspect = run_host({"pel_pc", write_demo_disc(dir), "--inspect"});
     EXPECT_EQ(inspect.code, 0) << inspect.err;
-    EXPECT_EQ(inspect.out.rfind("Retail HUD: 20 screens, 1324 elements, 96 icons; weapon icon 94, ammo 40\n"
+    EXPECT_EQ(inspect.out.rfind("Retail HUD: 20 screens, 1392 elements, 96 icons; weapon icon 94, ammo 40\n"
                                 "Frontend data: 4 embedded images; original code is never executed\n  ",
                                 0),
               0u)
@@ -199,7 +199,7 @@ TEST(Run, MenuScriptDrivesTheTitleMenu) {
     const std::string disc = write_demo_disc(dir);
     const Result idle = run_host({"pel_pc", disc, "--menu-script", "idle"});
     ASSERT_EQ(idle.code, 0) << idle.err;
-    const std::string header = "Retail HUD: 20 screens, 1324 elements, 96 icons; weapon icon 94, ammo 40\n"
+    const std::string header = "Retail HUD: 20 screens, 1392 elements, 96 icons; weapon icon 94, ammo 40\n"
                                "Native retail title menu: 4 items; save availability is a fixture, no progress file is written\n";
     ASSERT_EQ(idle.out.rfind(header, 0), 0u) << idle.out;
     const std::string trace = idle.out.substr(header.size());

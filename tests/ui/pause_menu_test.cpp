@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "formats/armor_table.h"
 #include "formats/hud_assets.h"
 #include "input/pad_state.h"
 #include "formats/weapon_tables.h"
+#include "input/keyboard_pad.h"
 #include "ui/pause_menu.h"
 #include "world/world.h"
 
@@ -213,6 +217,43 @@ TEST_F(PauseMenuTest, DiscListRowsAreSortedByTheirLabelBoxes) {
     EXPECT_EQ(r[0].row_piece.reference, 1u);
     EXPECT_EQ(r[0].highlight_piece.reference, 5u);
     EXPECT_FLOAT_EQ(r[0].label_rect[1], 30.0f);
+}
+
+// Each line of the controls help that names a pad button and a key: the key alone,
+// held in gameplay with nothing to interact with, gives that button.
+TEST_F(PauseMenuTest, ControlsHelpNamesTheKeysThatGiveItsButtons) {
+    menu.push_page(PausePage::controls_help);
+    const std::string help = menu.detail_text(world, text);
+    const std::pair<const char*, std::uint32_t> buttons[] = {
+        {"A", pel::kPadA},   {"B", pel::kPadB},       {"X", pel::kPadX},        {"Y", pel::kPadY},
+        {"LT", pel::kPadL2}, {"RB", pel::kPadR1},     {"Back", pel::kPadBack},  {"Start", pel::kPadStart}};
+    const std::pair<const char*, pel::Key> keys[] = {
+        {"Space", pel::Key::space}, {"E", pel::Key::e}, {"F", pel::Key::f}, {"Tab", pel::Key::tab},
+        {"R", pel::Key::r},         {"Z", pel::Key::z}, {"C", pel::Key::c}, {"H", pel::Key::h},
+        {"Esc", pel::Key::escape}};
+    pel::KeyboardPadContext gameplay;
+    gameplay.window_in_front = true;
+    gameplay.gameplay_screen = true;
+    std::istringstream lines(help);
+    std::size_t checked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(": "), slash = line.find(" / ");
+        ASSERT_TRUE(colon != std::string::npos && slash > colon) << line;
+        const std::string pad = line.substr(colon + 2, slash - colon - 2), key = line.substr(slash + 3);
+        std::uint32_t bits = 0;
+        for (const auto& [name, b] : buttons)
+            if (pad == name) bits = b;
+        if (bits == 0) continue;  // a stick
+        pel::KeyboardState held;
+        for (const auto& [name, k] : keys)
+            if (key == name) held.set(k, true);
+        pel::PadState state;
+        pel::KeyboardPad keyboard;
+        keyboard.add_to_pad(state, held, gameplay);
+        EXPECT_EQ(state.buttons, bits) << line;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8u) << help;
 }
 
 }  // namespace

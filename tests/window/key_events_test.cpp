@@ -3,12 +3,15 @@
 // button held through a level load or the start of a movie is no new press.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
 #include "../host/demo_disc_file.h"
+#include "host/capture_places.h"
 #include "platform/keyboard.h"
 #include "session/pause_options_file.h"
+#include "tests/command_output.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
 #include "tests/window/xtest_keys.h"
@@ -23,18 +26,33 @@ struct KeyRun : ::testing::Test {
     test::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
     test::XTestKeys keys;
     tools::WindowSession w;
+    std::uint32_t frames = 0;
 
     // A shown run of level 01 at the frame cap, with the keyboard focus.
     void start(std::uint32_t fps, const std::string& disc) {
         std::string why;
         ASSERT_TRUE(keys.ready(&why)) << why;
         w.pause_path = dir / "pause.ini";
-        w.options.capture_folder = dir / "shots";
+        if (w.options.capture_folder.empty()) w.options.capture_folder = dir / "shots";
         w.options.capture_settings = dir / "capture.ini";
         ASSERT_TRUE(w.start(disc, {640, 360, fps, false}, false)) << w.error;
         keys.focus(w.runner->window());
-        for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i) w.runner->frame(false);
+        for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i) frame();
         ASSERT_TRUE(platform::window_has_keyboard_focus(w.runner->window()));
+    }
+    // One frame, paced or not, counted.
+    void frame(bool pacing = false) {
+        w.runner->frame(pacing);
+        ++frames;
+    }
+    // The next frame as the window shows it.
+    Bmp frame_of(const std::string& name) {
+        const std::filesystem::path path = dir / name;
+        w.options.capture = path;
+        w.options.frames = frames + 1;
+        frame();
+        w.options.frames = 0;
+        return read_bmp(path);
     }
     std::size_t screenshots() const {
         const std::filesystem::path shots = dir / "shots";
@@ -190,6 +208,49 @@ TEST_F(KeyRun, AFailedNewGameShowsItsErrorUntilEnterIsPressedAgain) {
     EXPECT_EQ(w.runner->shutdown(), 0);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("New Game failed: " + error + "\n"), std::string::npos) << err;
+}
+
+// F9 into a folder on a read-only file system (which root cannot write either): the recording
+// cannot start, and the game window says why at its foot, with the capture window closed; the
+// run's last line keeps the status.
+TEST_F(KeyRun, ARecordingThatCannotStartSaysSoInTheGameWindow) {
+    const std::filesystem::path ro = dir / "ro";
+    std::filesystem::create_directories(ro);
+    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
+    ASSERT_EQ(test::run_command("mount -t tmpfs -o ro,size=64k pel_read_only '" + ro.string() + "' && echo ok"),
+              "ok\n");
+    struct Unmount {
+        std::string path;
+        ~Unmount() { test::run_command("umount '" + path + "'"); }
+    } unmount{ro.string()};
+    w.options.capture_folder = ro;
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    // The notice's pixels in the window's lower half (the HUD's bars are above).
+    const auto notice_box = [](const Bmp& b) {
+        return pixel_box(b, 0, int(b.height / 2), int(b.width), int(b.height),
+                         [](const Rgb& c) { return distance(c, rgb_of(kCaptureNoticeColour)) <= 60; });
+    };
+    const Bmp before = frame_of("before.bmp");
+    ASSERT_EQ(before.width, 640u);
+    EXPECT_LT(notice_box(before)[0], 0);
+
+    ::testing::internal::CaptureStdout();
+    keys.tap("F9", 0);
+    frame(true);  // the frame that sees F9 tries to start the recording after it is drawn
+    const Bmp after = frame_of("after.bmp");
+    const std::array<int, 4> box = notice_box(after);
+    ASSERT_GE(box[0], 0) << "no notice";
+    // The text from 16 pixels right of the window's left edge, its last line 16 pixels above the
+    // bottom edge (the glyphs' ink inside the lines' box).
+    EXPECT_NEAR(box[0], kCaptureNoticeMargin, 3);
+    EXPECT_LE(box[2], 640 - kCaptureNoticeMargin);
+    EXPECT_LE(box[3], 360 - kCaptureNoticeMargin);
+    EXPECT_GE(box[3], 360 - kCaptureNoticeMargin - 13);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Capture: Could not start recording: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Read-only file system"), std::string::npos) << out;
 }
 
 }  // namespace

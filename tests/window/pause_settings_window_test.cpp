@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "authoring/demo_hud.h"
@@ -20,16 +21,17 @@ constexpr double kOffsetX = (1920.0 - 480.0 * kScale) / 2.0, kOffsetY = 27.0 * k
 double px_of(double x) { return kOffsetX + x * kScale; }
 double py_of(double y) { return kOffsetY + y * kScale; }
 
+// The pixel box of the pixels that pass within the units x0..x1, y0..y1 (pixel_box).
+template <typename Test>
+std::array<int, 4> box_of(const Bmp& b, double x0, double x1, double y0, double y1, Test test) {
+    const auto up = [](double p) { return static_cast<int>(std::ceil(p)); };
+    return pixel_box(b, static_cast<int>(px_of(x0)), static_cast<int>(py_of(y0)), up(px_of(x1)), up(py_of(y1)), test);
+}
+
 // The first and last pixel column of a pixel near the colour within the units x0..x1, y0..y1; -1 without one.
 std::array<int, 2> extent_of(const Bmp& b, const Rgb& colour, double x0, double x1, double y0, double y1) {
-    std::array<int, 2> e = {-1, -1};
-    for (auto py = static_cast<std::uint32_t>(py_of(y0)); py < py_of(y1); ++py)
-        for (auto px = static_cast<std::uint32_t>(px_of(x0)); px < px_of(x1); ++px)
-            if (distance(b.at(px, py), colour) <= 40) {
-                if (e[0] < 0 || static_cast<int>(px) < e[0]) e[0] = static_cast<int>(px);
-                e[1] = std::max(e[1], static_cast<int>(px));
-            }
-    return e;
+    const std::array<int, 4> box = box_of(b, x0, x1, y0, y1, [&](const Rgb& c) { return distance(c, colour) <= 40; });
+    return {box[0], box[2]};
 }
 
 // A text at scale k: its width as the canvas measures it (each glyph's width plus one texel),
@@ -95,25 +97,55 @@ void expect_value_change(const Bmp& before, const Bmp& after, std::uint32_t row,
     EXPECT_NEAR(grown, ((b.last - b.first) - (a.last - a.first)) * kScale, 1.5 * kTexel) << from << " to " << to;
 }
 
-TEST(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
+// The selected row's highlight is centred on its label box, (79, y - 6)-(283, y + 6), within 2 pixels.
+// It is told from the row piece under it by its blue; the search stays on the row piece.
+void expect_highlight_on_label(const Bmp& b, std::uint32_t row) {
+    const double y = authoring::demo_pause_row_y(row);
+    const std::array<int, 4> h =
+        box_of(b, 81, 281, y - 12, y + 12, [](const Rgb& c) { return c[2] - c[0] > 90; });
+    ASSERT_GE(h[0], 0) << "row " << row;
+    EXPECT_NEAR((h[0] + h[2] + 1) / 2.0, px_of((79 + 283) / 2.0), 2.0) << "row " << row;
+    EXPECT_NEAR((h[1] + h[3] + 1) / 2.0, py_of(y), 2.0) << "row " << row;
+}
+
+// The header and footer frames stand round the title and the hints, at (240, top) and (240, bottom),
+// and no pixel of theirs lies where the texts are drawn.
+void expect_frames_clear_of_texts(const Bmp& b, double top, double bottom) {
+    const Rgb frame = rgb_of(authoring::kDemoPauseFrame);
+    const auto is_frame = [&](const Rgb& c) { return distance(c, frame) <= 30; };
+    for (const double y : {top, bottom}) {
+        EXPECT_TRUE(is_frame(b.at(std::uint32_t(px_of(240)), std::uint32_t(py_of(y - 9.5))))) << y;
+        EXPECT_TRUE(is_frame(b.at(std::uint32_t(px_of(240)), std::uint32_t(py_of(y + 9.5))))) << y;
+        EXPECT_LT(box_of(b, 14, 468, y - 7, y + 7, is_frame)[0], 0) << "a frame under the texts at " << y;
+    }
+}
+
+struct PauseSettingsWindow : ::testing::Test {
     DemoWindowSession run;
     tools::WindowSession& w = run.w;
-    ASSERT_TRUE(w.start(run.disc, {1920, 1080, 60, false})) << w.error;
-    PauseMenu& menu = w.s.pause_menu;
-    const auto press = [&](std::initializer_list<std::uint32_t> buttons) {
-        for (const std::uint32_t b : buttons) menu.handle_input(b, w.s.world, w.s.frontend.text);
-    };
     std::uint32_t frames = 0;
-    const auto frame_of = [&](const std::string& name) {
+
+    // Paused at 1920 x 1080.
+    void SetUp() override {
+        ASSERT_TRUE(w.start(run.disc, {1920, 1080, 60, false})) << w.error;
+        w.s.screens.handle_input(kPadStart);
+        frame_of("paused.bmp");
+        ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    }
+    void press(std::initializer_list<std::uint32_t> buttons) {
+        for (const std::uint32_t b : buttons) w.s.pause_menu.handle_input(b, w.s.world, w.s.frontend.text);
+    }
+    Bmp frame_of(const std::string& name) {
         const std::string path = (run.dir / name).string();
         w.options.capture = path;
         w.options.frames = ++frames;
         w.runner->frame(false);
         return read_bmp(path);
-    };
-    w.s.screens.handle_input(kPadStart);
-    frame_of("paused.bmp");
-    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    }
+};
+
+TEST_F(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
+    PauseMenu& menu = w.s.pause_menu;
 
     // AUDIO VISUAL SETTINGS (OPTIONS, its second row), its rows in the order of their label boxes:
     // Subtitles, Music Volume, Effects Volume. Music Volume selected at 7, then Subtitles turned
@@ -132,6 +164,8 @@ TEST(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
     expect_slider(audio, 2, 0.9, kWhite);  // effects, not selected
     expect_slider(changed, 2, 0.9, kWhite);
     expect_value_change(audio, changed, 0, "On", "Off", kWhite);
+    expect_highlight_on_label(audio, 1);
+    expect_frames_clear_of_texts(audio, -11, 274);
 
     // CAMERA & CONTROLS (the first row of OPTIONS): its first row is the page's own item, disabled;
     // Camera Left/Right, the first enabled row, is selected, and Right inverts it.
@@ -143,6 +177,8 @@ TEST(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
     const Bmp inverted = frame_of("inverted.bmp");
     expect_value_change(camera, inverted, 1, "Normal", "Inverted", kGold);
     expect_value_change(camera, inverted, 2, "Normal", "Normal", kWhite);  // Camera Up/Down
+    expect_highlight_on_label(camera, 1);
+    expect_frames_clear_of_texts(camera, -4, 282);
 
     // GRAPHICS (the last row of OPTIONS): Frame cap, selected, from 60 to 120; V-sync stays.
     press({kPadB});
@@ -157,6 +193,42 @@ TEST(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
     expect_value_change(graphics, capped, 1, "60", "120", kGold);
     expect_value_change(graphics, capped, 2, menu.graphics.vsync ? "On" : "Off", menu.graphics.vsync ? "On" : "Off",
                         kWhite);
+    expect_highlight_on_label(graphics, 1);
+    expect_frames_clear_of_texts(graphics, -11, 274);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// SPECIAL's CHEATS and SKINS pages in their own layout: the cheats' rows (y = 44 + 15.5 j, labels
+// from x 131, values to 344) and their detail text below them in (14, 172)-(466, 238); the skins'
+// chosen skin named in gold at (120.5, 52), left of the list.
+TEST_F(PauseSettingsWindow, CheatsAndSkinsKeepTheirDetailTextsOffTheRows) {
+    PauseMenu& menu = w.s.pause_menu;
+    press({kPadUp, kPadA, kPadA});  // SPECIAL, the main page's last row; CHEATS
+    ASSERT_EQ(menu.page, PausePage::cheats);
+    const Bmp cheats = frame_of("cheats.bmp");
+    ASSERT_EQ(cheats.width, 1920u);
+    const auto is_white = [](const Rgb& c) { return distance(c, kWhite) <= 60; };
+    // Glyphs of a text at (x, y) and scale k stand from y - 3.4 k, 15 k high.
+    const double rows_top = 44 - 0.75 * 3.4, rows_bottom = 44 + 15.5 * 5 + 0.75 * 15;
+    const std::array<int, 4> detail = box_of(cheats, 14, 466, 140, 250, is_white);
+    ASSERT_GE(detail[0], 0) << "no detail text";
+    EXPECT_GT(detail[1], py_of(rows_bottom));
+    EXPECT_GE(detail[1], py_of(172 - 0.65 * 3.4) - 1);
+    EXPECT_LE(detail[3], py_of(238));
+    // Beside the rows' columns, over all the rows' bands, no text.
+    const auto is_gold = [](const Rgb& c) { return distance(c, kGold) <= 60; };
+    const auto is_text = [&](const Rgb& c) { return is_white(c) || is_gold(c); };
+    EXPECT_LT(box_of(cheats, 14, 120, rows_top, rows_bottom, is_text)[0], 0);
+    EXPECT_LT(box_of(cheats, 352, 466, rows_top, rows_bottom, is_text)[0], 0);
+    // The first row's label, selected, in gold.
+    EXPECT_GE(box_of(cheats, 131, 200, rows_top, 44 + 15.5 - 3, is_gold)[0], 0);
+
+    press({kPadB, kPadDown, kPadA});
+    ASSERT_EQ(menu.page, PausePage::skins);
+    const Bmp skins = frame_of("skins.bmp");
+    const std::array<int, 4> name = box_of(skins, 10, 232, 40, 62, is_gold);
+    ASSERT_GE(name[0], 0) << "no skin named";
+    EXPECT_NEAR((name[0] + name[2] + 1) / 2.0, px_of(120.5), 3 * kScale);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 

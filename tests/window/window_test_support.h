@@ -1,5 +1,6 @@
 #pragma once
 // Window runs of the demo disc and the frames they save (32-bit top-down BMP files).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,25 @@ inline Bmp read_bmp(const std::filesystem::path& path) {
 
 inline int distance(const Rgb& a, const Rgb& b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// An ImGui colour (0xAABBGGRR) as the frame shows it where it is opaque.
+inline Rgb rgb_of(std::uint32_t colour) {
+    return {int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF)};
+}
+
+// The box (left, top, right, bottom, the last ones included) of the pixels from (x0, y0) up to
+// (x1, y1) that pass the test; left is -1 without one.
+template <typename Test>
+std::array<int, 4> pixel_box(const Bmp& b, int x0, int y0, int x1, int y1, Test test) {
+    std::array<int, 4> box = {-1, -1, -1, -1};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!test(b.at(std::uint32_t(x), std::uint32_t(y)))) continue;
+            if (box[0] < 0) box = {x, y, x, y};
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+        }
+    return box;
 }
 
 // Runs the program on the disc with the options, its settings kept in the folder.
