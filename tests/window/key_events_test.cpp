@@ -95,6 +95,35 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
+// At 2 frames a second each frame runs about 15 ticks: a key tapped between two frames is held
+// for the frame's first tick only, so one tap of E fires one shot and one of Down moves one row.
+TEST_F(KeyRun, ATapInALongFrameIsOnePress) {
+    start(2, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    const auto tap = [&](const char* key) {
+        keys.tap(key, 0);
+        const std::uint64_t before = w.s.level_ticks;
+        w.runner->frame(true);
+        return w.s.level_ticks - before;
+    };
+    w.runner->frame(true);
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t shots = w.s.world.shots_fired;
+        ASSERT_GE(tap("e"), 7u);  // a long frame, as long as the clock simulates
+        for (int f = 0; f < 2; ++f) w.runner->frame(true);
+        EXPECT_EQ(w.s.world.shots_fired, shots + 1) << i;
+    }
+    tap("Escape");
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    PauseMenu expected = w.s.pause_menu;
+    for (int i = 0; i < 2; ++i) {
+        tap("Down");
+        expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
+        EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
+    }
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
 // The arrows change the pause menu's volumes: Left and Right on Music Volume, each tap one step,
 // saved to the pause options file as they change.
 TEST_F(KeyRun, ArrowsChangeTheMusicVolumeOnThePauseMenuAndTheFileKeepsIt) {
