@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../host/demo_disc_file.h"
@@ -36,6 +37,17 @@ struct KeyRun : ::testing::Test {
         for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i) w.runner->frame(false);
         ASSERT_TRUE(platform::window_has_keyboard_focus(w.runner->window()));
     }
+    // Esc pauses; each of two taps of Down moves the pause menu's selection one row.
+    void pause_and_move_down(const std::function<void(const char*)>& tap) {
+        tap("Escape");
+        ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+        PauseMenu expected = w.s.pause_menu;
+        for (int i = 0; i < 2; ++i) {
+            tap("Down");
+            expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
+            EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
+        }
+    }
     std::size_t screenshots() const {
         const std::filesystem::path shots = dir / "shots";
         if (!std::filesystem::exists(shots)) return 0;
@@ -62,14 +74,8 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
         }
         // Esc pauses through the keyboard pad; the arrows move the pause menu's selection through
         // the menu pad, one row per tap; Esc, pressed anew in the pause menu, goes back.
-        tap("Escape");
-        ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
-        PauseMenu expected = w.s.pause_menu;
-        for (int i = 0; i < 2; ++i) {
-            tap("Down");
-            expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
-            EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
-        }
+        pause_and_move_down(tap);
+        if (HasFatalFailure()) return;
         tap("Escape");
         EXPECT_EQ(w.s.screens.screen, FrontendScreen::level_bootstrap);
         // Photo mode's keys: F2 enters, F1 hides its window, F2 leaves.
@@ -113,14 +119,7 @@ TEST_F(KeyRun, ATapInALongFrameIsOnePress) {
         for (int f = 0; f < 2; ++f) w.runner->frame(true);
         EXPECT_EQ(w.s.world.shots_fired, shots + 1) << i;
     }
-    tap("Escape");
-    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
-    PauseMenu expected = w.s.pause_menu;
-    for (int i = 0; i < 2; ++i) {
-        tap("Down");
-        expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
-        EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
-    }
+    pause_and_move_down(tap);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
