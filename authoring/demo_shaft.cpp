@@ -186,8 +186,8 @@ void add_mungo_arena(ShaftPlacer& at) {
     const DemoPlacement boss = at.place("Mungo", translation_matrix(ax, 10.0f, 0.0f));
     const DemoPlacement door = at.place("Lvl3Door", slab(ax + 14.5f, ay, 0.0f, 0.5f, 3.0f));
     const DemoPlacement back_door = at.place("Lvl3Door", slab(ax - 14.5f, ay, 0.0f, 0.5f, 3.0f));
-    const std::size_t door_path = level.path("mungo_door", {{ax + 14.5f, ay, 0.0f}, {ax + 14.5f, ay + 3.0f, 0.0f}});
-    const std::size_t back_path = level.path("mungo_back_door", {{ax - 14.5f, ay, 0.0f}, {ax - 14.5f, ay + 3.0f, 0.0f}});
+    const std::size_t door_path = level.path("arena_door", {{ax + 14.5f, ay, 0.0f}, {ax + 14.5f, ay + 3.0f, 0.0f}});
+    const std::size_t back_path = level.path("arena_back_door", {{ax - 14.5f, ay, 0.0f}, {ax - 14.5f, ay + 3.0f, 0.0f}});
     const DemoPlacement start_bridge = at.place("MungoArenaPiece", slab(ax + 17.5f, ay, 0.0f, 2.5f, 2.0f));
     const DemoPlacement end_bridge = at.place("MungoArenaPiece", slab(ax - 17.5f, ay, 0.0f, 2.5f, 2.0f));
     const DemoPlacement armor = at.place("MungoArenaPiece", slab(ax - 5.0f, ay + 0.5f, 8.0f, 0.5f, 0.5f));
@@ -263,7 +263,8 @@ void add_shaft(ShaftPlacer& at) {
     for (int stop = 0; stop < 4; ++stop) {
         level.terrain.push_back(demo_floor_quad(sx - 9.0f, sz - 3.0f, sx - 5.0f, sz + 3.0f, stops[stop]));
         for (int w = 0; w < (stop == 0 ? 1 : 2); ++w) {
-            const DemoPlacement wave = at.place_at("EnemyWave", sx - 7.0f, stops[stop] + 2.0f, sz + 2.0f * w);
+            // The waves stand in the platform's column, their crawlers on the ledge.
+            const DemoPlacement wave = at.place_at("EnemyWave", sx, stops[stop] + 2.0f, sz + static_cast<float>(w));
             const DemoPlacement crawler = at.place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
             level.link(crawler, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("wave", l.uid(wave)); });
             waves.push_back(wave);

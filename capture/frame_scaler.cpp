@@ -19,7 +19,6 @@ ResampleTable build_resample_table(std::uint32_t source_size, std::uint32_t outp
         const auto first = static_cast<std::int64_t>(start);
         const std::int64_t last = std::min(static_cast<std::int64_t>(std::ceil(end)) - 1,
                                            static_cast<std::int64_t>(source_size) - 1);
-        table.first[i] = static_cast<std::uint32_t>(first);
         overlaps.clear();
         double total = 0.0;
         for (std::int64_t j = first; j <= last; ++j) {
@@ -27,14 +26,34 @@ ResampleTable build_resample_table(std::uint32_t source_size, std::uint32_t outp
             overlaps.push_back(overlap > 0.0 ? overlap : 0.0);
             total += overlaps.back();
         }
+        // A sliver of overlap left by rounding at either end, too small to carry weight,
+        // covers no source pixel: kept, it could take the last weight below zero.
+        std::size_t lo = 0, hi = overlaps.size();
+        const auto weightless = [&](std::size_t k) { return std::round(overlaps[k] / total * 65536.0) == 0.0; };
+        while (hi - lo > 1 && weightless(hi - 1)) total -= overlaps[--hi];
+        while (hi - lo > 1 && weightless(lo)) total -= overlaps[lo++];
+        table.first[i] = static_cast<std::uint32_t>(first + static_cast<std::int64_t>(lo));
         std::vector<std::uint32_t>& weights = table.weights[i];
         std::uint32_t sum = 0;
-        for (std::size_t k = 0; k + 1 < overlaps.size(); ++k) {
+        for (std::size_t k = lo; k + 1 < hi; ++k) {
             const auto w = static_cast<std::uint32_t>(std::round(overlaps[k] / total * 65536.0));
             weights.push_back(w);
             sum += w;
         }
-        if (!overlaps.empty()) weights.push_back(65536 - sum);
+        if (sum > 65536) {
+            // Many equal shares all rounded up pass 65536 (416 onto 1): then each weight is
+            // the step of the rounded running share, which never falls.
+            weights.clear();
+            double run = 0.0;
+            sum = 0;
+            for (std::size_t k = lo; k + 1 < hi; ++k) {
+                run += overlaps[k];
+                const auto upto = static_cast<std::uint32_t>(std::min(std::round(run / total * 65536.0), 65536.0));
+                weights.push_back(upto - sum);
+                sum = upto;
+            }
+        }
+        if (hi > lo) weights.push_back(65536 - sum);
     }
     return table;
 }
@@ -76,9 +95,9 @@ void horizontal_row(const std::uint8_t* row, const FlatTable& h, std::uint32_t t
     for (std::uint32_t x = 0; x < width; ++x) {
         const std::uint8_t* p = row + static_cast<std::size_t>(h.first[x]) * 4;
         const std::uint32_t* w = h.weights.data() + static_cast<std::size_t>(x) * n;
-        std::uint32_t acc[4] = {0, 0, 0, 0};
+        std::uint64_t acc[4] = {0, 0, 0, 0};
         for (std::uint32_t k = 0; k < n; ++k) {
-            for (int c = 0; c < 4; ++c) acc[c] += w[k] * p[4 * k + c];
+            for (int c = 0; c < 4; ++c) acc[c] += std::uint64_t{w[k]} * p[4 * k + c];
         }
         for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<std::uint16_t>(acc[c] >> 8);
     }
@@ -100,7 +119,7 @@ void convert_frame_cpu(const std::uint8_t* rgba, std::uint32_t source_width, std
     b.rows.resize(ring_rows * row_values);
     b.sums.resize(row_values);
     std::uint16_t* ring = b.rows.data();
-    std::uint32_t* sums = b.sums.data();
+    std::uint64_t* sums = b.sums.data();
     std::vector<std::int64_t> ring_row(ring_rows, -1);
 
     auto source_row = [&](std::uint32_t r) -> const std::uint16_t* {
@@ -119,19 +138,18 @@ void convert_frame_cpu(const std::uint8_t* rgba, std::uint32_t source_width, std
     };
 
     for (std::uint32_t y = 0; y < output_height; ++y) {
-        // 16-bit values times weights summing to 65536, plus the rounding half, stay below 2^32.
-        std::fill(sums, sums + row_values, 8388608u);
+        std::fill(sums, sums + row_values, std::uint64_t{8388608});
         for (std::uint32_t k = 0; k < v.taps; ++k) {
             const std::uint32_t w = v.weights[static_cast<std::size_t>(y) * v.taps + k];
             if (w == 0) continue;
             const std::uint16_t* in = source_row(v.first[y] + k);
-            for (std::size_t i = 0; i < row_values; ++i) sums[i] += w * in[i];
+            for (std::size_t i = 0; i < row_values; ++i) sums[i] += std::uint64_t{w} * in[i];
         }
         std::uint8_t* out = output + static_cast<std::size_t>(y) * output_width * 4;
         for (std::uint32_t x = 0; x < output_width; ++x) {
-            out[4 * x] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[4 * x + 2] >> 24, 255));
-            out[4 * x + 1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[4 * x + 1] >> 24, 255));
-            out[4 * x + 2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(sums[4 * x] >> 24, 255));
+            out[4 * x] = static_cast<std::uint8_t>(std::min<std::uint64_t>(sums[4 * x + 2] >> 24, 255));
+            out[4 * x + 1] = static_cast<std::uint8_t>(std::min<std::uint64_t>(sums[4 * x + 1] >> 24, 255));
+            out[4 * x + 2] = static_cast<std::uint8_t>(std::min<std::uint64_t>(sums[4 * x] >> 24, 255));
             out[4 * x + 3] = 255;
         }
     }

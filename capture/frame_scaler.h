@@ -18,7 +18,7 @@ ResampleTable build_resample_table(std::uint32_t source_size, std::uint32_t outp
 // Work space of convert_frame_cpu, kept between frames to save allocations.
 struct ScalerBuffers {
     std::vector<std::uint16_t> rows;  // horizontally scaled source rows
-    std::vector<std::uint32_t> sums;  // one output row's sums
+    std::vector<std::uint64_t> sums;  // one output row's sums
 };
 
 // Scales packed RGBA rows into output_width x output_height pixels stored as

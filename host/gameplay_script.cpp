@@ -345,7 +345,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
                     std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < 0.7f)
                     break;
                 const Float3& u = world.grip.up;
-                const Float3& f = world.grip.forward;
+                const Float3& f = world.grip.view;  // the stick's reference on the surface
                 const Float3 side_axis{f[1] * u[2] - f[2] * u[1], f[2] * u[0] - f[0] * u[2], f[0] * u[1] - f[1] * u[0]};
                 const float forward = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
                 const float side = d[0] * side_axis[0] + d[1] * side_axis[1] + d[2] * side_axis[2];

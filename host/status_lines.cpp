@@ -12,6 +12,7 @@
 #include "math/vector.h"
 #include "objects/handlers/grindrail.h"
 #include "objects/handlers/level03.h"
+#include "objects/handlers/mungo.h"
 #include "platform/environment.h"
 #include "world/enemy_type.h"
 #include "world/player_assets.h"
@@ -299,8 +300,8 @@ void crane_mungo_belt_lines(const StatusLineContext& ctx) {
         const Float3 p = position(o);
         std::printf("Mungo: state=%u health=%.1f/%.1f phase=%d entries=%d at %.2f,%.2f,%.2f clip=%d time=%.2f "
                     "repos=%.2f\n",
-                    state(o), f32(o, 0), f32(o, 2), i32(o, 8), i32(o, 9), p[0], p[1], p[2], o.clip, o.clip_time,
-                    f32(o, 7));
+                    state(o), f32(o, kMungoHealth), f32(o, kMungoMaxHealth), i32(o, kMungoPhase),
+                    i32(o, kMungoEntries), p[0], p[1], p[2], o.clip, o.clip_time, f32(o, kMungoRepos));
     }
     for (std::size_t i = 0; i < world.objects.size(); ++i) {
         const LevelObject& belt = world.objects[i];
@@ -328,7 +329,8 @@ void shaft_lines(const StatusLineContext& ctx) {
         for (const LevelObject& o : objects) {
             const Float3 os = spawn_position(o);
             if (is(o, "EnemyWave") && std::fabs(os[0] - pp[0]) < 1.0f && std::fabs(os[2] - pp[2]) < 2.0f) {
-                appendf(waves, " %u%s:%d/%zu", state(o), o.active ? "" : "x", i32(o, 8), o.members.size());
+                appendf(waves, " %u%s:%d/%zu", state(o), o.active ? "" : "x", i32(o, kWaveReleased),
+                        o.members.size());
             } else if (is(o, "Lvl3Elevator")) {
                 appendf(lifts, " %u@%.1f%s%s", state(o), position(o)[1], o.own_collision ? "" : "(no collision)",
                         o.solid ? "s" : "");

@@ -94,6 +94,7 @@ struct WindowLoop {
     bool foreground = false;
     XInputReading xinput;
     PadState frame_pad;
+    PadState later_pad;  // the frame's pad for its ticks after the first
     PadEdges last_tick_edges;
     double fraction = 1.0;
 

@@ -222,7 +222,9 @@ void WindowRunner::Loop::read_input() {
         k.ui_wants_keyboard = io.WantCaptureKeyboard;
         k.ui_wants_mouse = io.WantCaptureMouse;
         keyboard_pad.add_to_pad(frame_pad, keys, k);
+        later_pad = keyboard_pad.lasting;
     } else {
+        later_pad = frame_pad;
         reset_menu_input();
         keyboard_pad.esc_latch = 0;
         keyboard_pad.fresh_buttons = 0;
@@ -236,7 +238,9 @@ void WindowRunner::Loop::read_input() {
         p.photo_active = photo.photo.active;
         p.panel_open = panel_open();
         p.frames_presented = frames_presented;
+        const PadState keyed = frame_pad;
         apply_pilot_pad(*pilot, p, session.world, camera.yaw, dt, frame_pad);
+        if (!(frame_pad == keyed)) later_pad = frame_pad;  // the pilot's pad for the whole frame
     }
 
     // 9. Which device is in use, for the button hints.
@@ -566,7 +570,11 @@ void WindowRunner::Loop::frame(bool pacing) {
     const FrontendScreen before = session.screens.screen;
     const std::uint32_t ticks = clock.advance(elapsed_ns);
     // 13. Ticks.
-    for (std::uint32_t i = 0; i < ticks; ++i) tick();
+    for (std::uint32_t i = 0; i < ticks; ++i) {
+        tick();
+        // A key tapped between two frames is up again after the frame's first tick.
+        if (i == 0 && !(later_pad == frame_pad)) menu_pad.feed(later_pad);
+    }
     // 14. A movie the level loop asked for.
     start_level_loop_movie(*this);
     // 15. Audio pause.

@@ -25,6 +25,7 @@ void add_key_bits(PadState& pad, const KeyboardState& keys, Key key, std::uint32
 
 void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const KeyboardPadContext& context) {
     fresh_buttons = 0;
+    lasting = pad;
     if (!context.window_in_front) {
         esc_latch = 0;
         return;
@@ -34,7 +35,16 @@ void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const Key
     const auto add = [&](Key key, std::uint32_t mask) {
         if (!key_down(keys, key)) return;
         pad.buttons |= mask;
+        if (!keys.tapped(key)) lasting.buttons |= mask;
         (keys.pressed(key) ? fresh : steady) |= mask;
+    };
+    // A stick axis from two opposite keys, the second winning.
+    const auto axis = [&](Key low, Key high, std::uint8_t PadState::*stick) {
+        const auto set = [&](PadState& p, bool l, bool h) {
+            if (l || h) p.*stick = h ? 255 : 0;
+        };
+        set(pad, key_down(keys, low), key_down(keys, high));
+        set(lasting, key_down(keys, low) && !keys.tapped(low), key_down(keys, high) && !keys.tapped(high));
     };
     add(Key::up, kPadUp);
     add(Key::down, kPadDown);
@@ -57,8 +67,8 @@ void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const Key
         add(Key::h, kPadBack);
         if (context.interaction_offered) add(Key::r, kPadY);
         if (!context.photo_mode && !context.free_camera && !context.ui_wants_keyboard) {
-            if (key_down(keys, Key::a) || key_down(keys, Key::d)) pad.left_x = key_down(keys, Key::d) ? 255 : 0;
-            if (key_down(keys, Key::w) || key_down(keys, Key::s)) pad.left_y = key_down(keys, Key::s) ? 255 : 0;
+            axis(Key::a, Key::d, &PadState::left_x);
+            axis(Key::w, Key::s, &PadState::left_y);
             for (const KeyBits& k : kActionKeys) add(k.key, k.bits);
             if (!context.ui_wants_mouse) add(Key::mouse_left, kPadB);
         }

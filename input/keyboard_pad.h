@@ -37,6 +37,9 @@ struct KeyboardPad {
     // Buttons of the last add_to_pad that only keys pressed since the frame
     // before produce: each is a new press, even when its bit was already set then.
     std::uint32_t fresh_buttons = 0;
+    // The pad of the last add_to_pad without the keys pressed and released since the frame
+    // before: those count for the frame's first tick only, this pad is the later ticks'.
+    PadState lasting;
 
     // Once per frame, after the pad was read: pad starts as the XInput pad word,
     // keys is this frame's key state, context the frame's situation. With the

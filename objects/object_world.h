@@ -219,6 +219,8 @@ float segment_distance_sq(const Float3& p, const Float3& a, const Float3& b);
 
 // The generic behaviours that any level may place.
 HandlerTable common_class_handlers();
+// Handler word of an EnemyWave: how many members it has released.
+inline constexpr std::size_t kWaveReleased = 1;
 // The gardening gadget's sprouts, soils, plants and pickup.
 HandlerTable sprout_class_handlers();
 // The own classes of levels 4 and 5.

@@ -67,6 +67,7 @@ KeyboardState read_keyboard(const GlWindow& window) {
     state.set(Key::mouse_left, (buttons & SDL_BUTTON_LMASK) != 0);
     state.set(Key::mouse_right, (buttons & SDL_BUTTON_RMASK) != 0);
     state.pressed_bits = pressed;
+    state.tapped_bits = pressed & ~state.down_bits;
     state.down_bits |= pressed;
     return state;
 }

@@ -26,6 +26,9 @@ enum class Key : std::uint8_t {
 struct KeyboardState {
     std::uint64_t down_bits = 0;
     std::uint64_t pressed_bits = 0;  // went down since the previous read
+    std::uint64_t tapped_bits = 0;   // went down since the previous read and is up again
+
+    bool tapped(Key key) const { return (tapped_bits >> static_cast<unsigned>(key) & 1u) != 0; }
 
     bool down(Key key) const { return (down_bits >> static_cast<unsigned>(key) & 1u) != 0; }
     bool pressed(Key key) const { return (pressed_bits >> static_cast<unsigned>(key) & 1u) != 0; }

@@ -16,8 +16,7 @@ constexpr float kNoDelay = 0.00001f;
 
 // Handler words of the behaviours below.
 constexpr std::size_t kTimer = 0;     // f32 seconds (ticks for PlayerChange)
-constexpr std::size_t kReleased = 1;  // EnemyWave
-constexpr std::size_t kPreviousDone = 2;
+constexpr std::size_t kPreviousDone = 2;  // EnemyWave, after kWaveReleased
 constexpr std::size_t kCounter = 0;   // EnemyController
 constexpr std::size_t kInside = 1;
 constexpr std::size_t kSpeed = 0;     // MovedObject
@@ -49,7 +48,7 @@ bool all_members_gone(const ObjectWorld& w, const LevelObject& o, const World& w
 
 void release_all(ObjectWorld& w, LevelObject& o) {
     for (std::uint32_t uid : o.members) w.set_uid_flag(uid, 1, 0);
-    o.words[kReleased] += static_cast<std::uint32_t>(o.members.size());
+    o.words[kWaveReleased] += static_cast<std::uint32_t>(o.members.size());
 }
 
 void wave_init(ObjectWorld& w, LevelObject& o, World& world) {
@@ -57,7 +56,7 @@ void wave_init(ObjectWorld& w, LevelObject& o, World& world) {
     for (std::uint32_t uid : o.members) w.set_uid_flag(uid, 1, 1);
     o.state = 0;
     o.set_word_f32(kTimer, prop_f32(o, "timer"));
-    o.words[kReleased] = 0;
+    o.words[kWaveReleased] = 0;
     o.words[kPreviousDone] = prop_u32(o, "previousWave") == 0 ? 1 : 0;
 }
 
@@ -135,7 +134,7 @@ void wave_update(ObjectWorld& w, LevelObject& o, World& world, float dt) {
                     if (!e || !e->held_back) continue;
                     if (n++ == pick) {
                         w.set_uid_flag(uid, 1, 0);
-                        ++o.words[kReleased];
+                        ++o.words[kWaveReleased];
                         break;
                     }
                 }

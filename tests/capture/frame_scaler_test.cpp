@@ -53,6 +53,61 @@ TEST(FrameScaler, TablesFollowTheOverlapsAndSumTo65536) {
     }
 }
 
+// Rounding leaves some output pixels a sliver of overlap (about 1e-13) with one more source
+// pixel, as at 1445 onto 720 (pixel 431) and 2188 onto 1080: it takes no weight. Hundreds of
+// equal shares, each rounded up (416 onto 1), must not pass 65536 either.
+TEST(FrameScaler, NoWeightPasses65536AndEveryListSumsToIt) {
+    const auto check = [](std::uint32_t s, std::uint32_t d) {
+        const ResampleTable t = build_resample_table(s, d);
+        for (std::uint32_t i = 0; i < d; ++i) {
+            std::uint64_t sum = 0;
+            for (auto w : t.weights[i]) {
+                ASSERT_LE(w, 65536u) << s << " onto " << d << " at " << i;
+                sum += w;
+            }
+            ASSERT_EQ(sum, 65536u) << s << " onto " << d << " at " << i;
+            ASSERT_LE(t.first[i] + t.weights[i].size(), s);
+        }
+    };
+    for (std::uint32_t d : {720u, 1080u})
+        for (std::uint32_t s = d + 1; s <= 3 * d; ++s) check(s, d);
+    for (auto [s, d] : {std::pair{416u, 1u}, {453u, 1u}, {1000u, 2u}, {4000u, 9u}}) check(s, d);
+
+    const ResampleTable t = build_resample_table(1445, 720);
+    EXPECT_EQ(t.first[431], 864u);  // 864.993 .. 867.000 covers 864, 865 and 866
+    EXPECT_EQ(t.weights[431].size(), 3u);
+    // 416 equal shares of 157.54: the running share's steps, 157 and 158.
+    const ResampleTable many = build_resample_table(416, 1);
+    for (std::uint32_t w : many.weights[0]) EXPECT_TRUE(w == 157 || w == 158) << w;
+}
+
+// Pixel 431 of 1445 onto 720 lies wholly on the dark side of an edge at source pixel 867,
+// along either axis; the edge runs along one line of two, the other is dark, so that the
+// bright side comes out at half: (32768 x 65280 + 8388608) >> 24 = 128.
+TEST(FrameScaler, ADarkPixelBeforeABrightEdgeStaysDark) {
+    struct Case {
+        std::uint32_t sw, sh, dw, dh;
+        bool along_x;
+    };
+    for (Case c : {Case{1445, 2, 720, 1, true}, Case{2, 1445, 1, 720, false}}) {
+        std::vector<std::uint8_t> source(static_cast<std::size_t>(c.sw) * c.sh * 4);
+        for (std::uint32_t y = 0; y < c.sh; ++y) {
+            for (std::uint32_t x = 0; x < c.sw; ++x) {
+                const bool on_edge_line = (c.along_x ? y : x) == 0;
+                const std::uint8_t v = on_edge_line && (c.along_x ? x : y) >= 867 ? 255 : 0;
+                std::uint8_t* p = &source[(static_cast<std::size_t>(y) * c.sw + x) * 4];
+                p[0] = p[1] = p[2] = v;
+                p[3] = 255;
+            }
+        }
+        const auto out = scale(source, c.sw, c.sh, c.dw, c.dh);
+        for (std::uint32_t i : {430u, 431u, 433u, 434u}) {
+            const std::uint8_t want = i >= 432 ? 128 : 0;
+            for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(out[4 * i + ch], want) << c.sw << "x" << c.sh << " pixel " << i;
+        }
+    }
+}
+
 TEST(FrameScaler, EqualSizesSwapRedAndBlueAndMakeAlphaOpaque) {
     const ResampleTable t = build_resample_table(9, 9);
     for (std::uint32_t i = 0; i < 9; ++i) {

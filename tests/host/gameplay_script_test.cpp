@@ -1,9 +1,11 @@
 #include "host/gameplay_script.h"
 #include "host_test_support.h"
+#include "levels/level_data.h"
 #include "session/game_session.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -177,6 +179,54 @@ TEST(GameplayScript, GroundWaypointHopsAndStops) {
     // Toward (3, 4) from the origin: dx 0.6, dz 0.8.
     EXPECT_EQ(h.seen[0].pad.left_x, static_cast<std::uint8_t>(-0.6f * 127.0f + 128.0f));
     EXPECT_EQ(h.seen[0].pad.left_y, static_cast<std::uint8_t>(128.0f - 0.8f * 127.0f));
+}
+
+// The stick of a surface waypoint is read as the gripboots read it: relative to the view
+// they turn, not to the way the hero walks.
+TEST(GameplayScript, SurfaceWaypointSteersFromTheGripView) {
+    GameSession session;
+    World& world = session.world;
+    LevelData level;
+    level.surfaces = {{7, 0, kSurfaceMagnetic}};
+    world.level = &level;
+    // A magnetic floor at y = 0, 40 wide.
+    const Float3 corners[4] = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}};
+    for (const auto& [i, j, k] : {std::array{0, 1, 2}, std::array{0, 2, 3}}) {
+        CollisionTriangle t;
+        t.a = corners[i];
+        t.b = corners[j];
+        t.c = corners[k];
+        t.normal = {0, 1, 0};
+        t.box_min = {-20, 0, -20};
+        t.box_max = {20, 0, 20};
+        t.surface = 7;
+        world.collision.triangles.push_back(t);
+    }
+    world.heading = kPi / 2;  // walking along +x
+    world.tick(PadEdges{}, 0.0f, 1.0f / 30.0f, true);
+    ASSERT_EQ(world.move_state, kMoveGripboots);
+    world.grip.forward = {1, 0, 0};
+    world.grip.view = {0, 0, 1};  // the view turned a quarter to the left
+    const std::vector<std::array<float, 2>> ground;
+    const std::vector<std::array<float, 3>> points = {{0.0f, 0.0f, 5.0f}};  // straight along the view
+    std::vector<Float3> positions;
+    std::vector<PadEdges> seen;
+    GameplayScriptContext ctx{session, ground, points, {}, [&](const PadEdges& e, float yaw) {
+                                  seen.push_back(e);
+                                  world.tick(e, yaw, 1.0f / 30.0f, true);
+                                  positions.push_back(world.position);
+                                  return false;
+                              }};
+    world.position = {0, 0, 0};
+    testing::internal::CaptureStdout();
+    run_gameplay_script(ctx, "mgo:0");
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].pad.left_x, 128);  // nothing to the side
+    EXPECT_EQ(seen[0].pad.left_y, 0);    // full forward
+    const Float3 p = positions[0];
+    EXPECT_GT(p[2], 0.0f);
+    EXPECT_LT(std::hypot(p[0], p[2] - 5.0f), 5.0f);  // nearer the point
 }
 
 TEST(GameplayScript, CaptureStopsPastTenMinutes) {

@@ -196,6 +196,25 @@ TEST(KeyboardPad, KeysPressedSinceTheLastFrameAreFreshButtons) {
     EXPECT_EQ(keyboard.fresh_buttons, 0u);
 }
 
+// Keys pressed and released since the last frame make the frame's pad but not the pad of its later ticks.
+TEST(KeyboardPad, TappedKeysLeaveTheLastingPad) {
+    KeyboardState keys = held({Key::f, Key::a});
+    keys.press(Key::e);
+    keys.press(Key::d);
+    keys.press(Key::w);
+    keys.tapped_bits = keys.pressed_bits;  // all three up again
+    KeyboardPad kp;
+    PadState pad;
+    pad.buttons = kPadL1;  // the pad's own
+    kp.add_to_pad(pad, keys, gameplay());
+    EXPECT_EQ(pad.buttons, kPadL1 | kPadX | kPadB);
+    EXPECT_EQ(pad.left_x, 255);  // D wins over A
+    EXPECT_EQ(pad.left_y, 0);
+    EXPECT_EQ(kp.lasting.buttons, kPadL1 | kPadX);
+    EXPECT_EQ(kp.lasting.left_x, 0);  // A still held
+    EXPECT_EQ(kp.lasting.left_y, kPadStickCentre);
+}
+
 TEST(KeyboardPad, LosingTheFocusDropsTheEscLatch) {
     KeyboardPad keyboard;
     PadState pad;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../host/demo_disc_file.h"
@@ -54,6 +55,17 @@ struct KeyRun : ::testing::Test {
         w.options.frames = 0;
         return read_bmp(path);
     }
+    // Esc pauses; each of two taps of Down moves the pause menu's selection one row.
+    void pause_and_move_down(const std::function<void(const char*)>& tap) {
+        tap("Escape");
+        ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+        PauseMenu expected = w.s.pause_menu;
+        for (int i = 0; i < 2; ++i) {
+            tap("Down");
+            expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
+            EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
+        }
+    }
     std::size_t screenshots() const {
         const std::filesystem::path shots = dir / "shots";
         if (!std::filesystem::exists(shots)) return 0;
@@ -80,14 +92,8 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
         }
         // Esc pauses through the keyboard pad; the arrows move the pause menu's selection through
         // the menu pad, one row per tap; Esc, pressed anew in the pause menu, goes back.
-        tap("Escape");
-        ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
-        PauseMenu expected = w.s.pause_menu;
-        for (int i = 0; i < 2; ++i) {
-            tap("Down");
-            expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
-            EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
-        }
+        pause_and_move_down(tap);
+        if (HasFatalFailure()) return;
         tap("Escape");
         EXPECT_EQ(w.s.screens.screen, FrontendScreen::level_bootstrap);
         // Photo mode's keys: F2 enters, F1 hides its window, F2 leaves.
@@ -110,6 +116,28 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
     w.runner->frame(true);
     w.runner->frame(true);
     EXPECT_EQ(screenshots(), shots);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// At 2 frames a second each frame runs about 15 ticks: a key tapped between two frames is held
+// for the frame's first tick only, so one tap of E fires one shot and one of Down moves one row.
+TEST_F(KeyRun, ATapInALongFrameIsOnePress) {
+    start(2, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    const auto tap = [&](const char* key) {
+        keys.tap(key, 0);
+        const std::uint64_t before = w.s.level_ticks;
+        w.runner->frame(true);
+        return w.s.level_ticks - before;
+    };
+    w.runner->frame(true);
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t shots = w.s.world.shots_fired;
+        ASSERT_GE(tap("e"), 7u);  // a long frame, as long as the clock simulates
+        for (int f = 0; f < 2; ++f) w.runner->frame(true);
+        EXPECT_EQ(w.s.world.shots_fired, shots + 1) << i;
+    }
+    pause_and_move_down(tap);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
