@@ -109,7 +109,11 @@ void CaptureController::draw_window(bool game_audio_available) {
         else
             request_recording(std::nullopt);
     }
-    if (key_pressed(11)) window_open_ = !window_open_;
+    if (key_pressed(11)) {
+        window_open_ = !window_open_;
+        // The run may have changed the folder since the field was filled.
+        if (window_open_) fill_buffer(folder_buffer_, settings_.folder);
+    }
     if (key_pressed(12)) request_screenshot();
     if (!window_open_ || overlays_hidden()) return;
 

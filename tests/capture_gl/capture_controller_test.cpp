@@ -304,7 +304,29 @@ protected:
         ImGui::EndFrame();
         for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = false;
     }
+    // The texts a frame draws, the fields' values among them: ImGui's log, which it hands to the clipboard.
+    std::string frame_texts(CaptureController& c) {
+        static std::string texts;
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60;
+        io.SetClipboardTextFn = [](void*, const char* text) { texts = text; };
+        ImGui::NewFrame();
+        ImGui::LogToClipboard();
+        c.draw_window(false);
+        ImGui::LogFinish();
+        ImGui::EndFrame();
+        return texts;
+    }
 };
+
+// The folder the command line gives the run is the one the window shows.
+TEST_F(HotkeyTest, TheWhereFieldShowsTheFolderInUse) {
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().folder = dir / "from_option";
+    frame(c, 11);
+    const std::string texts = frame_texts(c);
+    EXPECT_NE(texts.find("Where\n{ " + (dir / "from_option").string() + " }"), std::string::npos) << texts;
+}
 
 TEST_F(HotkeyTest, F9F11AndF12WorkAlsoWhileTheWindowIsHidden) {
     if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
