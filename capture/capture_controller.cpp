@@ -287,6 +287,7 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     }
     if (!error.empty()) {
         status_ = "Could not start recording: " + error;
+        recording_outcome_ = error;
         return;
     }
     grabber_.reset();

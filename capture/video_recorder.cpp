@@ -396,7 +396,9 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
     int r = open_sink_writer(path);
     if (r < 0) {
         m.writer.close();
-        started.set_value(naming_file(media_message("Opening the H.264 recorder", r), path));
+        started.set_value(r == platform::kMp4NameTaken
+                              ? path.string() + ": " + std::make_error_code(std::errc::file_exists).message()
+                              : naming_file(media_message("Opening the H.264 recorder", r), path));
         return;
     }
     started.set_value(std::string());

@@ -126,6 +126,8 @@ TEST_F(ControllerTest, NamesThatCannotBeUsedBecomeStatuses) {
     c.after_render(renderer.context(), source.texture);
     EXPECT_FALSE(c.recorder().is_recording());
     EXPECT_EQ(c.status(), "Could not start recording: " + existing.string() + ": File exists");
+    // What a --record run ends with: the name and the reason.
+    EXPECT_EQ(c.recording_outcome(), existing.string() + ": File exists");
     EXPECT_EQ(fs::file_size(existing), 4u);
     c.request_recording(dir / "caps");
     fs::create_directories(dir / "caps");

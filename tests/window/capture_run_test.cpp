@@ -268,6 +268,34 @@ TEST_F(RecordingRun, AFileSizeLimitFailsTheRunWithoutEndingIt) {
     EXPECT_EQ(out.find("Saved: "), std::string::npos) << out;
 }
 
+// Three runs that record into one new path at once: one writes it, and each of the
+// others ends as a single run does when the file is there, with its name and the reason.
+TEST_F(RecordingRun, RunsThatRecordIntoOnePathAtOnceLeaveItToOne) {
+    test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+    test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    const fs::path mp4 = dir_ / "shared.mp4";
+    const std::string run = std::string("'") + PEL_PC_PROGRAM + "' '" + disc_ +
+                            "' --level /WAD/01.WAD --hidden --width 640 --height 360 --capture-settings '" +
+                            (dir_ / "capture.ini").string() + "' --record '" + mp4.string() +
+                            "' --frames 10 --record-no-audio > /dev/null";
+    const std::string folder = dir_.path().string();
+    test::run_command("for i in 1 2 3; do (" + run + " 2> '" + folder + "/err'$i; echo $? > '" + folder +
+                      "/code'$i) & done; wait");
+    int saved = 0;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string code = test::read_text(dir_ / ("code" + std::to_string(i)));
+        const std::string err = test::read_text(dir_ / ("err" + std::to_string(i)));
+        if (code == "0\n") {
+            ++saved;
+            continue;
+        }
+        EXPECT_EQ(code, "1\n") << err;
+        EXPECT_EQ(last_line(err), "Native engine: Recording failed: " + mp4.string() + ": File exists\n") << err;
+    }
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(stream(mp4, "v", "codec_name,width,height"), "codec_name=h264,width=640,height=360");
+}
+
 TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {
     const test::RunResult r = record(dir_ / "never.mp4", {});
     EXPECT_EQ(r.code, 1);
