@@ -12,7 +12,7 @@
 #include "../host/demo_disc_file.h"
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
-#include "tests/command_output.h"
+#include "../capture/small_disk.h"
 
 namespace pel {
 namespace {
@@ -78,16 +78,13 @@ TEST(CapturePaths, AReadOnlyFolderIsRefusedAtStartUp) {
     test::TempFolder dir;
     const std::string disc = test::write_demo_disc(dir);
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-    const fs::path ro = dir / "ro";
-    fs::create_directories(ro);
-    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
-    ASSERT_EQ(test::run_command("mount -t tmpfs -o ro,size=64k pel_read_only '" + ro.string() + "' && echo ok"),
-              "ok\n");
+    test::SmallDisk read_only(dir / "ro", "ro,size=64k");
+    if (!read_only.mounted) GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
+    const fs::path& ro = read_only.at;
     std::vector<std::string> args = {"pel_pc",    disc,   "--hidden", "--frames", "600", "--width", "320",
                                      "--height",  "200",  "--capture-settings", (dir / "capture.ini").string(),
                                      "--capture", (ro / "a.bmp").string()};
     const test::RunResult r = test::run_host(args);
-    test::run_command("umount '" + ro.string() + "'");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.ends_with("Native engine: Cannot write native frame capture: " + (ro / "a.bmp").string() +
                                 ": Read-only file system\n"))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../capture/probe.h"
+#include "../capture/small_disk.h"
 #include "../host/demo_disc_file.h"
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
@@ -199,14 +200,10 @@ TEST_F(RecordingRun, ARecordingThatCannotStartFailsTheRun) {
 }
 
 TEST_F(RecordingRun, AFullDiskFailsTheRunAndKeepsWhatReachedTheDisk) {
-    const fs::path disk = dir_ / "disk";
-    fs::create_directories(disk);
-    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
-    ASSERT_EQ(test::run_command("mount -t tmpfs -o size=192k pel_full_disk '" + disk.string() + "' && echo ok"),
-              "ok\n");
-    const fs::path mp4 = disk / "full.mp4";
+    test::SmallDisk disk(dir_ / "disk", "size=192k");
+    if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    const fs::path mp4 = disk.at / "full.mp4";
     const test::RunResult r = record(mp4, {"--frames", "90", "--fps", "30", "--record-quality", "ultra"});
-    test::run_command("umount '" + disk.string() + "'");
     EXPECT_EQ(r.code, 1);
     const std::string line = last_line(r.err);
     EXPECT_EQ(line.rfind("Native engine: Recording failed: ", 0), 0u) << r.err;
@@ -219,19 +216,16 @@ TEST_F(RecordingRun, AFullDiskFailsTheRunAndKeepsWhatReachedTheDisk) {
 // reason and the file's name, and leaves neither the file nor the folders made for
 // it; a file that was there under the name is refused and kept.
 TEST_F(RecordingRun, ARecordingThatFailsBeforeItsFirstFragmentLeavesNoFile) {
-    const fs::path disk = dir_ / "disk";
-    fs::create_directories(disk);
-    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
-    ASSERT_EQ(test::run_command("mount -t tmpfs -o size=8k pel_full_disk '" + disk.string() + "' && echo ok"), "ok\n");
-    const fs::path kept = disk / "kept.mp4";
+    test::SmallDisk disk(dir_ / "disk", "size=8k");
+    if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    const fs::path kept = disk.at / "kept.mp4";
     test::write_text(kept, "keep");  // takes one of the two pages
-    const fs::path mp4 = disk / "new" / "full.mp4";
+    const fs::path mp4 = disk.at / "new" / "full.mp4";
     const test::RunResult r = record(mp4, {"--frames", "60", "--fps", "30", "--record-quality", "ultra"});
     const test::RunResult again = record(kept, {"--frames", "60", "--fps", "30"});
     std::vector<std::string> left;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(disk)) left.push_back(e.path().string());
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(disk.at)) left.push_back(e.path().string());
     const std::string kept_text = test::read_text(kept);
-    test::run_command("umount '" + disk.string() + "'");
     EXPECT_EQ(r.code, 1);
     const std::string line = last_line(r.err);
     EXPECT_EQ(line.rfind("Native engine: Recording failed: ", 0), 0u) << r.err;
