@@ -62,6 +62,7 @@ void section(const char* title) {
 
 // The folder exists or can be made, and a file can be written in it; else the system's reason.
 std::string folder_unwritable(const std::filesystem::path& folder) {
+    if (!missing_home_of(folder).empty()) return std::make_error_code(std::errc::no_such_file_or_directory).message();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return ec.message();
@@ -140,7 +141,7 @@ void CaptureController::draw_contents() {
     ImGui::SameLine();
     if (ImGui::Button("Open folder")) {
         std::error_code ec;
-        std::filesystem::create_directories(settings_.folder, ec);
+        if (missing_home_of(settings_.folder).empty()) std::filesystem::create_directories(settings_.folder, ec);
         platform::open_folder_in_desktop(settings_.folder);
     }
 
@@ -258,6 +259,10 @@ void CaptureController::take_screenshot(std::uint32_t back_buffer) {
 
 bool CaptureController::name_capture_file(const std::string& extension, std::filesystem::path& path,
                                           std::string& error) const {
+    if (const std::filesystem::path home = missing_home_of(settings_.folder); !home.empty()) {
+        error = utf8_of(home) + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+        return false;
+    }
     try {
         path = make_capture_file_name(settings_.folder, file_prefix_, extension);
         return true;
