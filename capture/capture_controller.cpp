@@ -63,6 +63,7 @@ void section(const char* title) {
 
 // The folder exists or can be made, and a file can be written in it; else the system's reason.
 std::string folder_unwritable(const std::filesystem::path& folder) {
+    if (!missing_home_of(folder).empty()) return std::make_error_code(std::errc::no_such_file_or_directory).message();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return ec.message();
@@ -111,7 +112,11 @@ void CaptureController::draw_window(bool game_audio_available) {
         else
             request_recording(std::nullopt);
     }
-    if (key_pressed(11)) window_open_ = !window_open_;
+    if (key_pressed(11)) {
+        window_open_ = !window_open_;
+        // The run may have changed the folder since the field was filled.
+        if (window_open_) fill_buffer(folder_buffer_, settings_.folder);
+    }
     if (key_pressed(12)) request_screenshot();
     if (!window_open_ || overlays_hidden()) return;
 
@@ -138,7 +143,7 @@ void CaptureController::draw_contents() {
     ImGui::SameLine();
     if (ImGui::Button("Open folder")) {
         std::error_code ec;
-        std::filesystem::create_directories(settings_.folder, ec);
+        if (missing_home_of(settings_.folder).empty()) std::filesystem::create_directories(settings_.folder, ec);
         platform::open_folder_in_desktop(settings_.folder);
     }
 
@@ -265,6 +270,10 @@ void CaptureController::take_screenshot(std::uint32_t back_buffer) {
 
 bool CaptureController::name_capture_file(const std::string& extension, std::filesystem::path& path,
                                           std::string& error) const {
+    if (const std::filesystem::path home = missing_home_of(settings_.folder); !home.empty()) {
+        error = utf8_of(home) + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+        return false;
+    }
     try {
         path = make_capture_file_name(settings_.folder, file_prefix_, extension);
         return true;
@@ -294,6 +303,7 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     }
     if (!error.empty()) {
         fail("Could not start recording: " + error);
+        recording_outcome_ = error;
         return;
     }
     grabber_.reset();

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
+#include "platform/environment.h"
 #include "platform/process.h"
 
 namespace pel {
@@ -24,6 +26,17 @@ std::filesystem::path make_capture_file_name(const std::filesystem::path& folder
         if (!taken) return candidate;
         candidate = folder / (stem + "_" + std::to_string(n) + "." + extension);
     }
+}
+
+std::filesystem::path missing_home_of(const std::filesystem::path& folder) {
+    const std::optional<std::string> home = platform::environment_variable("HOME");
+    if (!home || home->empty()) return {};
+    const std::filesystem::path base = std::filesystem::path(*home).lexically_normal();
+    const std::filesystem::path inside = folder.lexically_normal().lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "..") return {};
+    std::error_code ec;
+    const bool there = std::filesystem::exists(base, ec);
+    return there || (ec && ec != std::errc::no_such_file_or_directory) ? std::filesystem::path() : base;
 }
 
 std::string format_minutes_seconds(double seconds) {

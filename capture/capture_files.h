@@ -11,6 +11,10 @@ namespace pel {
 std::filesystem::path make_capture_file_name(const std::filesystem::path& folder, const std::string& prefix,
                                              const std::string& extension);
 
+// The user's home ($HOME) when the folder lies in it or is it and the home is not
+// there: capture folders are made inside a home, never the home itself. Else empty.
+std::filesystem::path missing_home_of(const std::filesystem::path& folder);
+
 // The UTF-8 text of a path.
 inline std::string utf8_of(const std::filesystem::path& path) {
     const std::u8string u = path.u8string();

@@ -60,8 +60,9 @@ std::string naming_file(const std::string& text, const std::filesystem::path& pa
     return text.find(path.string()) == std::string::npos ? text + " (in " + path.string() + ")" : text;
 }
 
-// Creates the folders up to `folder`; returns those that were made, deepest first.
-std::vector<std::filesystem::path> make_folders(const std::filesystem::path& folder) {
+// Creates the folders up to `folder`; returns those that were made, deepest first,
+// and in `error` why the rest could not be.
+std::vector<std::filesystem::path> make_folders(const std::filesystem::path& folder, std::error_code& error) {
     std::vector<std::filesystem::path> made;
     std::error_code ec;
     for (std::filesystem::path f = folder; !f.empty(); f = f.parent_path()) {
@@ -70,7 +71,7 @@ std::vector<std::filesystem::path> make_folders(const std::filesystem::path& fol
         made.push_back(f);
         if (f == f.parent_path()) break;
     }
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(folder, error);
     return made;
 }
 
@@ -245,7 +246,14 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         m.queue_limit = recorder_queue_frames(frame_bytes);
     }
     m.made_folders.clear();
-    if (path.has_parent_path()) m.made_folders = make_folders(path.parent_path());
+    std::error_code folder_error;
+    if (path.has_parent_path()) m.made_folders = make_folders(path.parent_path(), folder_error);
+    if (folder_error) {
+        // The media library's code of a system error is the error number negated.
+        remove_folders(m.made_folders);
+        if (error) *error = naming_file(media_message("Opening the H.264 recorder", -folder_error.value()), path);
+        return false;
+    }
     {
         std::lock_guard lock(m.stats_mutex);
         m.output_path = path;
@@ -396,7 +404,9 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
     int r = open_sink_writer(path);
     if (r < 0) {
         m.writer.close();
-        started.set_value(naming_file(media_message("Opening the H.264 recorder", r), path));
+        started.set_value(r == platform::kMp4NameTaken
+                              ? path.string() + ": " + std::make_error_code(std::errc::file_exists).message()
+                              : naming_file(media_message("Opening the H.264 recorder", r), path));
         return;
     }
     started.set_value(std::string());

@@ -41,7 +41,7 @@ bool IsoImage::open(const std::string& path, std::string* error) {
 
     std::uint8_t pvd[kIsoSectorSize];
     if (!read_at(16 * kIsoSectorSize, pvd, sizeof pvd) || pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0)
-        return fail("no ISO9660 primary volume descriptor");
+        return fail("no ISO9660 primary volume descriptor (in " + path + ")");
     volume_id.assign(reinterpret_cast<const char*>(pvd + 40), 32);
     while (!volume_id.empty() && (volume_id.back() == ' ' || volume_id.back() == '\0')) volume_id.pop_back();
 

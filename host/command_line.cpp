@@ -234,7 +234,11 @@ const Option kOptions[] = {
          p.options.photo_shot = p.value();
          p.options.photo = true;
      }},
-    {"--movie", [](Parse& p) { p.options.movie = p.value(); }},
+    {"--movie",
+     [](Parse& p) {
+         p.options.movie = p.value();
+         if (p.options.movie.empty()) fail("Empty movie path");
+     }},
     {"--movie-frame", [](Parse& p) { p.options.movie_frame = p.int_value(); }},
     {"--movie-skip-after", [](Parse& p) { p.options.movie_skip_after = text_stod(p.value()); }},
     {"--export-font", [](Parse& p) { p.options.export_font = p.value(); }},

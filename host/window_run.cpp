@@ -183,7 +183,11 @@ void WindowRunner::Loop::setup() {
     session.camera_yaw = camera.yaw;
     session.camera_pitch = camera.pitch;
     const PauseResult pending = session.pending_pause_result;
-    if (pending == kPauseExtrasChanged || pending == kPauseSkinChosen) session.apply_pause_result(pending);
+    if (pending == kPauseExtrasChanged || pending == kPauseSkinChosen) {
+        session.apply_pause_result(pending);
+        // The script's run may never show the pause menu's message: a save that failed is printed.
+        if (!session.pause_menu.message.empty()) std::fprintf(stderr, "%s\n", session.pause_menu.message.c_str());
+    }
 
     // 18. Photo staging.
     if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty()) photo.stage(*this, camera);

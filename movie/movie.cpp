@@ -112,6 +112,7 @@ struct Movie::Impl {
     std::string error;
     MovieInfo info;
     MovieTimeOuts time_outs;
+    int start_error = 0;  // the worker's: why ffmpeg could not be started
 
     void decode();
     bool run_ffmpeg(const std::vector<std::string>& arguments, const std::function<bool(PassOutput&)>& reader);
@@ -140,14 +141,21 @@ void Movie::Impl::decode() {
                         [&](PassOutput& output) { return read_video_pipe(output); });
     }
     std::lock_guard lock(mutex);
-    if (!ok && !cancel) error = kMovieDecodeFailed;
+    if (!ok && !cancel) {
+        error = kMovieDecodeFailed;
+        // A pass that could not be started says why before the final period.
+        if (start_error != 0) error.insert(error.size() - 1, ": " + platform::system_reason(start_error));
+    }
     decoded = true;
 }
 
 bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments,
                              const std::function<bool(PassOutput&)>& reader) {
     platform::PipedChild child;
-    if (!platform::start_piped_child(ffmpeg_path, arguments, child, cache)) return false;
+    if (!platform::start_piped_child(ffmpeg_path, arguments, child, cache)) {
+        start_error = child.start_error;
+        return false;
+    }
     {
         std::lock_guard lock(mutex);
         process = child.process;

@@ -159,13 +159,17 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
                        int shared_file) {
     out = PipedChild{};
     int ends[2] = {-1, -1}, report[2] = {-1, -1};
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        out.start_error = errno;
+        return false;
+    }
     const int null_device = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const auto close_all = [&] {
         for (const int fd : {ends[0], ends[1], report[0], report[1], null_device})
             if (fd >= 0) ::close(fd);
     };
     if (null_device < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+        out.start_error = errno;
         close_all();
         return false;
     }
@@ -195,10 +199,16 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
         const int shared_at = 4;
         int from[] = {null_device, ends[1], null_device, report[1], shared_file};
         const int placed = shared_file >= 0 ? 5 : 4;
+        // A guard that cannot place them reports the error number, negated, in place of the program's id.
+        const auto fail_start = [](int report_end) {
+            const std::int32_t error = -errno;
+            [[maybe_unused]] const ssize_t told = ::write(report_end, &error, sizeof error);
+            ::_exit(127);
+        };
         for (int to = 0; to < placed; ++to)
-            if ((from[to] = ::fcntl(from[to], F_DUPFD, 5)) < 0) ::_exit(127);
+            if ((from[to] = ::fcntl(from[to], F_DUPFD, 5)) < 0) fail_start(to > 3 ? from[3] : report[1]);
         for (int to = 0; to < placed; ++to)
-            if (::dup2(from[to], to) < 0) ::_exit(127);
+            if (::dup2(from[to], to) < 0) fail_start(from[3]);
         if (::syscall(SYS_close_range, static_cast<unsigned>(placed), ~0u, 0u) != 0)
             for (int fd = placed; fd < 4096; ++fd) ::close(fd);
         struct sigaction default_action {};
@@ -236,10 +246,12 @@ bool start_piped_child(const std::string& program, const std::vector<std::string
     ends[0] = -1;
     ::close(report[1]);
     report[1] = -1;
-    std::int32_t id = -1;
-    if (guard > 0 && read_child_output_fully(report[0], &id, sizeof id) != sizeof id) id = -1;
+    const int fork_error = errno;
+    std::int32_t id = 0;
+    if (guard > 0 && read_child_output_fully(report[0], &id, sizeof id) != sizeof id) id = 0;
     close_all();
     if (guard < 0 || id <= 0) {
+        out.start_error = guard < 0 ? fork_error : -id;
         ::close(output);
         if (guard > 0) wait_child(ChildProcess{static_cast<int>(guard)});
         return false;

@@ -20,6 +20,7 @@ struct PipedChild {
     ChildProcess process;  // the guard: wait for it, end the program's group through it
     int program = -1;      // the program itself (for signals and windows of its own)
     int output = -1;       // read end of the program's standard output; -1 when closed
+    int start_error = 0;   // why it could not be started: the system's error number; 0 when not known
 };
 
 // The descriptor under which a started program holds the file it was given,

@@ -108,6 +108,7 @@ bool write_image_file(const std::filesystem::path& path, const std::uint8_t* rgb
     const char* step = jpeg ? "Writing the JPEG screenshot" : "Writing the PNG screenshot";
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return fail(error, step, path, ec.message());
     if (width == 0 || height == 0 || row_stride < std::uint64_t{width} * 4)
         return fail(error, step, path, "the picture is empty");
     const int quality = jpeg_quality < 50 ? 50 : jpeg_quality > 100 ? 100 : jpeg_quality;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -47,12 +48,17 @@ std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
 }
 
 // Makes a new empty file at path, never opening what is there (a link
-// included); false when it did not make one.
-bool create_new_file(const std::filesystem::path& path) {
+// included); 0, or the system's error number when it did not make one.
+int create_new_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     ::close(fd);
-    return true;
+    return 0;
+}
+
+bool is_regular_file_itself(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::uint32_t read_u32(const std::uint8_t* p) {
@@ -395,8 +401,11 @@ int Mp4Writer::open_new(const std::filesystem::path& path, const Mp4Format& form
         r = m.open_audio();
         if (r < 0) return r;
     }
-    // What was there before (a pipe, a device) is written as it is, and never removed.
-    m.created = create_new_file(path);
+    // What was there before (a pipe, a device) is written as it is, and never removed;
+    // a file made under the name since it was found free is another's, never written over.
+    const int made = create_new_file(path);
+    if (made == EEXIST && is_regular_file_itself(path)) return kMp4NameTaken;
+    m.created = made == 0;
     m.path = path;
     // The file protocol named outright, so that a name with a colon is not taken for another protocol.
     r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);

@@ -35,7 +35,8 @@ public:
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
-    // A failed open removes the file it made (never one that was there).
+    // A failed open removes the file it made (never one that was there); a
+    // regular file that is there is never opened (kMp4NameTaken).
     int open(const std::filesystem::path& path, const Mp4Format& format);
     // The picture that write_picture sends, to be filled.
     int picture(Mp4Picture& planes);
@@ -65,6 +66,8 @@ private:
 
 // finish(): the file was deleted or replaced while it was written.
 inline constexpr int kMp4FileLost = -0x4C4F5354;
+// open(): a file is already there under the name.
+inline constexpr int kMp4NameTaken = -0x54414B4E;
 
 // The library's own words for an error code.
 std::string media_error_words(int code);

@@ -26,7 +26,7 @@ DisplaySettings read_display_settings(const std::filesystem::path& path) {
 }
 
 bool write_display_settings(const std::filesystem::path& path, const DisplaySettings& s, std::string* error) {
-    auto fail = [&](const char* message) {
+    auto fail = [&](const std::string& message) {
         if (error) *error = message;
         return false;
     };
@@ -34,9 +34,9 @@ bool write_display_settings(const std::filesystem::path& path, const DisplaySett
     if (!create_parent_folder(path)) return fail("Cannot create display settings directory");
     const std::string contents = "version=1\nwidth=" + std::to_string(s.width) + "\nheight=" + std::to_string(s.height) +
                                  "\nfps=" + std::to_string(s.fps) + "\nvsync=" + (s.vsync ? "1" : "0") + "\n";
-    const char* failure = publish_failure(publish_settings_file(path, contents),
-                                          "Cannot write display settings", "Cannot publish display settings");
-    if (failure) return fail(failure);
+    const std::string failure = publish_failure(publish_settings_file(path, contents), path,
+                                                "Cannot write display settings", "Cannot publish display settings");
+    if (!failure.empty()) return fail(failure);
     if (error) error->clear();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "session/hero_import_settings.h"
 
 #include "session/setting_text.h"
+#include "platform/file_replace.h"
 #include "session/settings_file.h"
 
 namespace pel {
@@ -61,13 +62,14 @@ bool write_hero_import_settings(const std::filesystem::path& path, const HeroImp
     line("dash_boots", s.dash_boots ? "1" : "0");
     line("skin", std::to_string(s.skin));
     line("own_controller", s.own_controller ? "1" : "0");
-    std::string temp;
-    switch (publish_settings_file(path, out, &temp)) {
+    const SettingsPublish publish = publish_settings_file(path, out);
+    const std::string reason = ": " + platform::system_reason(publish.error_number);
+    switch (publish.result) {
         case platform::ReplaceResult::write_failed:
-            if (error) *error = "cannot write " + temp;
+            if (error) *error = "cannot write " + publish.temp + reason;
             return false;
         case platform::ReplaceResult::replace_failed:
-            if (error) *error = "cannot replace " + path.string();
+            if (error) *error = "cannot replace " + path.string() + reason;
             return false;
         case platform::ReplaceResult::replaced: break;
     }

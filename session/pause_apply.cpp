@@ -72,10 +72,10 @@ void apply_pause_extras(GameSession& s) {
     if (menu.dash_boots != s.settings.hero_import.dash_boots) {
         s.settings.hero_import.dash_boots = menu.dash_boots;
         if (is_borrowed_model(s.settings.hero_import)) load_borrowed_hero(s.borrowed, loaded, s.settings.hero_import);
-        if (!s.hidden) {
-            std::string ignored;
-            write_hero_import_settings(s.settings.hero_import_path, s.settings.hero_import, &ignored);
-        }
+        std::string error;
+        if (!s.hidden && !write_hero_import_settings(s.settings.hero_import_path, s.settings.hero_import, &error) &&
+            menu.message.empty())
+            menu.message = error;
     }
 
     ActorAssets& actors = s.player.actors;

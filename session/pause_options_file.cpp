@@ -72,7 +72,7 @@ bool write_pause_options(const std::filesystem::path& path, const PauseOptions& 
     line("vibration", o.vibration);
     line("quick_select_pause", o.quick_select_pause);
     line("invert_flight", o.invert_flight);
-    return publish_settings_file(path, out) == platform::ReplaceResult::replaced;
+    return publish_settings_file(path, out).result == platform::ReplaceResult::replaced;
 }
 
 }  // namespace pel

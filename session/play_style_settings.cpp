@@ -152,9 +152,9 @@ bool write_play_style_settings(const std::filesystem::path& path, const PlayStyl
     real("fog_far", p.fog_far);
     real("fog_strength", p.fog_strength);
 
-    const char* failure = publish_failure(publish_settings_file(path, out),
+    std::string failure = publish_failure(publish_settings_file(path, out), path,
                                           "Cannot write play-style preferences", "Cannot publish play-style preferences");
-    if (failure) return fail(failure);
+    if (!failure.empty()) return fail(std::move(failure));
     if (error) error->clear();
     return true;
 }

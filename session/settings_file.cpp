@@ -4,6 +4,7 @@
 
 #include "session/settings_path.h"
 #include "platform/file_read.h"
+#include "platform/file_replace.h"
 
 namespace pel {
 
@@ -32,18 +33,24 @@ bool create_parent_folder(const std::filesystem::path& path, std::error_code* er
     return !ec;
 }
 
-platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, std::string_view contents,
-                                              std::string* temp_used) {
-    return platform::replace_file(path.string(), settings_temp_path(path).string(), contents, temp_used);
+SettingsPublish publish_settings_file(const std::filesystem::path& path, std::string_view contents) {
+    SettingsPublish p;
+    p.result = platform::replace_file(path.string(), settings_temp_path(path).string(), contents, &p.temp,
+                                      &p.error_number);
+    return p;
 }
 
-const char* publish_failure(platform::ReplaceResult result, const char* write_failed, const char* replace_failed) {
-    switch (result) {
-        case platform::ReplaceResult::write_failed: return write_failed;
-        case platform::ReplaceResult::replace_failed: return replace_failed;
+std::string publish_failure(const SettingsPublish& publish, const std::filesystem::path& path,
+                            const char* write_failed, const char* replace_failed) {
+    const auto text = [&](const char* step, const std::string& file) {
+        return std::string(step) + ": " + file + ": " + platform::system_reason(publish.error_number);
+    };
+    switch (publish.result) {
+        case platform::ReplaceResult::write_failed: return text(write_failed, publish.temp);
+        case platform::ReplaceResult::replace_failed: return text(replace_failed, path.string());
         case platform::ReplaceResult::replaced: break;
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace pel

@@ -25,12 +25,18 @@ std::string_view trim_carriage_return(std::string_view line);
 // Creates the parent folder of path and its missing ancestors; false on error.
 bool create_parent_folder(const std::filesystem::path& path, std::error_code* error = nullptr);
 
-// Replaces the file through a new temporary file named after settings_temp_path;
-// temp_used receives the temporary file's name.
-platform::ReplaceResult publish_settings_file(const std::filesystem::path& path, std::string_view contents,
-                                              std::string* temp_used = nullptr);
+struct SettingsPublish {
+    platform::ReplaceResult result = platform::ReplaceResult::replaced;
+    std::string temp;      // the temporary file's name
+    int error_number = 0;  // the system's error when it failed
+};
 
-// The message for a failed publish, or null when the file was replaced.
-const char* publish_failure(platform::ReplaceResult result, const char* write_failed, const char* replace_failed);
+// Replaces the file through a new temporary file named after settings_temp_path.
+SettingsPublish publish_settings_file(const std::filesystem::path& path, std::string_view contents);
+
+// The message for a failed publish followed by ": <file>: <the system's reason>", the
+// file being the temporary one for a failed write; empty when the file was replaced.
+std::string publish_failure(const SettingsPublish& publish, const std::filesystem::path& path,
+                            const char* write_failed, const char* replace_failed);
 
 }  // namespace pel

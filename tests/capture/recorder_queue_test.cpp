@@ -16,6 +16,7 @@
 #include "capture/video_recorder.h"
 #include "platform/process.h"
 #include "tests/capture/probe.h"
+#include "tests/capture/small_disk.h"
 #include "tests/formats/iso_test_util.h"
 
 namespace {
@@ -206,25 +207,8 @@ TEST_F(RecorderQueue, AKilledRecordingStaysPlayableUpToItsLastFragment) {
     EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + f + "' -f null - 2>&1"), "");
 }
 
-// A small tmpfs mounted over a folder for the test's life; only root can mount it.
-struct SmallDisk {
-    fs::path at;
-    bool mounted = false;
-    SmallDisk(fs::path folder, const std::string& size) : at(std::move(folder)) {
-        fs::create_directories(at);
-        if (test::run_command("id -u") != "0\n") return;
-        mounted = test::run_command("mount -t tmpfs -o size=" + size + " pel_full_disk '" + at.string() +
-                                    "' 2>&1 && echo mounted") == "mounted\n";
-    }
-    ~SmallDisk() {
-        if (mounted) test::run_command("umount '" + at.string() + "'");
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-};
-
 TEST_F(RecorderQueue, ARecordingCutByAFullDiskDecodesToWithinASecondOfWhatWasWritten) {
-    SmallDisk disk(tmp.path / "disk", "320k");
+    test::SmallDisk disk(tmp.path / "disk", "size=320k");
     if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
     const fs::path file = disk.at / "full.mp4";
     VideoRecorder rec;
@@ -266,7 +250,7 @@ std::vector<std::string> files_below(const fs::path& folder) {
 // leaves neither its file nor the folders made for it, and nothing else is removed.
 // Every error names the file.
 TEST_F(RecorderQueue, AFailureBeforeTheFirstFragmentLeavesNothing) {
-    SmallDisk disk(tmp.path / "disk", "8k");
+    test::SmallDisk disk(tmp.path / "disk", "size=8k");
     if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
     const fs::path kept = disk.at / "kept.mp4";
     std::ofstream(kept) << "keep";  // one of the two pages: 4 KiB are free

@@ -436,6 +436,10 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     EXPECT_FALSE(rec.start_cpu(dir / "b.mp4", settings_at(30), 64, 64, false, &error));
     EXPECT_EQ(error, "Already recording");
     EXPECT_TRUE(rec.is_recording());
+    // Another recorder finds the name taken and leaves the file to the one writing it.
+    VideoRecorder other;
+    EXPECT_FALSE(other.start_cpu(nested, settings_at(30), 64, 64, false, &error));
+    EXPECT_EQ(error, nested.string() + ": File exists");
     std::vector<std::uint8_t> nv12(16 * 48, 128);
     rec.push_nv12_frame(nv12.data(), 16, 0.0);
     rec.push_rgba_frame(nv12.data(), 16, 0.5);  // not this path's layout: ignored

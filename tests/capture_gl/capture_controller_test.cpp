@@ -13,6 +13,8 @@
 #include "platform/gl_window.h"
 #include "platform/imgui_backend.h"
 #include "tests/capture/probe.h"
+#include "tests/capture/small_disk.h"
+#include "tests/host/host_test_support.h"
 
 namespace pel::capture_test {
 namespace {
@@ -126,6 +128,8 @@ TEST_F(ControllerTest, NamesThatCannotBeUsedBecomeStatuses) {
     c.after_render(renderer.context(), source.texture);
     EXPECT_FALSE(c.recorder().is_recording());
     EXPECT_EQ(c.status(), "Could not start recording: " + existing.string() + ": File exists");
+    // What a --record run ends with: the name and the reason.
+    EXPECT_EQ(c.recording_outcome(), existing.string() + ": File exists");
     EXPECT_EQ(fs::file_size(existing), 4u);
     c.request_recording(dir / "caps");
     fs::create_directories(dir / "caps");
@@ -136,11 +140,9 @@ TEST_F(ControllerTest, NamesThatCannotBeUsedBecomeStatuses) {
 // F9 into a folder on a read-only file system (which root cannot write either): the
 // status names the file and the reason, and nothing is left behind.
 TEST_F(ControllerTest, ARecordingIntoAReadOnlyFolderNamesTheFile) {
-    const fs::path ro = dir / "ro";
-    fs::create_directories(ro);
-    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
-    ASSERT_EQ(test::run_command("mount -t tmpfs -o ro,size=64k pel_read_only '" + ro.string() + "' && echo ok"),
-              "ok\n");
+    test::SmallDisk read_only(dir / "ro", "ro,size=64k");
+    if (!read_only.mounted) GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
+    const fs::path& ro = read_only.at;
     CaptureController c("Pellamore", "pel", settings_path);
     c.settings().folder = ro;
     const Picture p = test_picture(320, 200, 8);
@@ -148,13 +150,54 @@ TEST_F(ControllerTest, ARecordingIntoAReadOnlyFolderNamesTheFile) {
     run_frames(c, p, 1);
     const std::string status = c.status();
     const bool empty = fs::is_empty(ro);
-    test::run_command("umount '" + ro.string() + "'");
     EXPECT_FALSE(c.recorder().is_recording());
     const std::string head = "Could not start recording: Opening the H.264 recorder failed (0xffffffe2): "
                              "Read-only file system (in " + (ro / "pel_").string();
     EXPECT_EQ(status.rfind(head, 0), 0u) << status;
     EXPECT_TRUE(status.ends_with(".mp4)")) << status;
     EXPECT_TRUE(empty);
+}
+
+// F9 and F12 into the videos folder of a home that is read-only or not there: the
+// status names the file and the system's reason, and no home is made.
+TEST_F(ControllerTest, CapturesIntoTheHomesVideosFolderGiveTheReason) {
+    std::ofstream(settings_path) << "quality=high\n";  // the default folder
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    const test::SmallDisk read_only(dir / "ro_home", "ro,size=64k");
+    const fs::path absent = dir / "absent" / "home";
+    const fs::path ro_videos = read_only.at / "Videos" / "Pellamore";
+    struct Case {
+        fs::path home;
+        std::string recording, recording_end, screenshot, screenshot_end;
+    };
+    std::vector<Case> cases = {
+        {absent, "Could not start recording: " + absent.string() + ": No such file or directory", "",
+         "Screenshot failed: " + absent.string() + ": No such file or directory", ""},
+    };
+    if (read_only.mounted)
+        cases.push_back({read_only.at,
+                         "Could not start recording: Opening the H.264 recorder failed (0xffffffe2): Read-only file "
+                         "system (in " + (ro_videos / "pel_").string(),
+                         ".mp4)",
+                         "Screenshot failed: Writing the PNG screenshot failed (0x80004005): " +
+                             (ro_videos / "pel_").string(),
+                         ".png: Read-only file system"});
+    const Picture p = test_picture(320, 200, 8);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.home);
+        const test::ScopedEnv home("HOME", k.home.string());
+        CaptureController c("Pellamore", "pel", settings_path);
+        c.request_recording(std::nullopt);
+        run_frames(c, p, 1);
+        EXPECT_FALSE(c.recorder().is_recording());
+        EXPECT_EQ(c.status().rfind(k.recording, 0), 0u) << c.status();
+        EXPECT_TRUE(c.status().ends_with(k.recording_end)) << c.status();
+        c.request_screenshot();
+        run_frames(c, p, 1);
+        EXPECT_EQ(c.status().rfind(k.screenshot, 0), 0u) << c.status();
+        EXPECT_TRUE(c.status().ends_with(k.screenshot_end)) << c.status();
+    }
+    EXPECT_FALSE(fs::exists(dir / "absent"));
 }
 
 TEST_F(ControllerTest, GpuPathRecordsAtTheChosenHeight) {
@@ -304,7 +347,29 @@ protected:
         ImGui::EndFrame();
         for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = false;
     }
+    // The texts a frame draws, the fields' values among them: ImGui's log, which it hands to the clipboard.
+    std::string frame_texts(CaptureController& c) {
+        static std::string texts;
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60;
+        io.SetClipboardTextFn = [](void*, const char* text) { texts = text; };
+        ImGui::NewFrame();
+        ImGui::LogToClipboard();
+        c.draw_window(false);
+        ImGui::LogFinish();
+        ImGui::EndFrame();
+        return texts;
+    }
 };
+
+// The folder the command line gives the run is the one the window shows.
+TEST_F(HotkeyTest, TheWhereFieldShowsTheFolderInUse) {
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().folder = dir / "from_option";
+    frame(c, 11);
+    const std::string texts = frame_texts(c);
+    EXPECT_NE(texts.find("Where\n{ " + (dir / "from_option").string() + " }"), std::string::npos) << texts;
+}
 
 TEST_F(HotkeyTest, F9F11AndF12WorkAlsoWhileTheWindowIsHidden) {
     if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";

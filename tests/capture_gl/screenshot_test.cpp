@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "capture/screenshot.h"
 #include "capture_gl_support.h"
 #include "platform/image_file.h"
+#include "tests/capture/small_disk.h"
 
 namespace pel::capture_test {
 namespace {
@@ -109,19 +109,6 @@ private:
     void (*old_handler_)(int) = SIG_DFL;
 };
 
-// A 64 KiB tmpfs, when the test may mount one (as root).
-struct SmallDisk {
-    std::filesystem::path folder;
-    bool mounted = false;
-    explicit SmallDisk(const std::filesystem::path& at) : folder(at) {
-        std::filesystem::create_directories(folder);
-        mounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~SmallDisk() {
-        if (mounted) umount(folder.c_str());
-    }
-};
-
 std::size_t files_in(const std::filesystem::path& folder) {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
@@ -155,11 +142,11 @@ TEST_F(ScreenshotTest, ACutWriteLeavesNoFile) {
         }
         EXPECT_EQ(error, step + (limited / ("shot." + kind)).string() + ": File too large");
         EXPECT_EQ(files_in(limited), 0u);
-        const SmallDisk disk(dir / "small");
+        const test::SmallDisk disk(dir / "small", "size=64k");
         if (disk.mounted) {
-            EXPECT_FALSE(write(disk.folder, kind, error));
-            EXPECT_EQ(error, step + (disk.folder / ("shot." + kind)).string() + ": No space left on device");
-            EXPECT_EQ(files_in(disk.folder), 0u);
+            EXPECT_FALSE(write(disk.at, kind, error));
+            EXPECT_EQ(error, step + (disk.at / ("shot." + kind)).string() + ": No space left on device");
+            EXPECT_EQ(files_in(disk.at), 0u);
         }
         ASSERT_TRUE(write(limited, kind, error)) << error;
         EXPECT_EQ(files_in(limited), 1u);

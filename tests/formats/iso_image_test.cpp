@@ -238,8 +238,9 @@ TEST_F(IsoImageTest, ReopenMoveAndFailures) {
     EXPECT_EQ(iso.find("/A"), &iso.entries[0]);
 
     std::string error;
-    EXPECT_FALSE(iso.open(tmp.write("small.iso", Bytes(40000, 0)), &error));
-    EXPECT_EQ(error, "no ISO9660 primary volume descriptor");
+    const std::string small = tmp.write("small.iso", Bytes(40000, 0));
+    EXPECT_FALSE(iso.open(small, &error));
+    EXPECT_EQ(error, "no ISO9660 primary volume descriptor (in " + small + ")");
     EXPECT_EQ(iso.file, nullptr);
     EXPECT_TRUE(iso.entries.empty());
     EXPECT_EQ(iso.volume_id, "");
@@ -252,8 +253,9 @@ TEST_F(IsoImageTest, ReopenMoveAndFailures) {
     EXPECT_FALSE(iso.open((tmp.path / "absent.iso").string()));  // no error string
     Bytes pvd_cut = pel::authoring::write_iso({{"/A", text("a")}}, "CUT");
     pvd_cut.resize(16 * 2048 + 100);
-    EXPECT_FALSE(iso.open(tmp.write("cut.iso", pvd_cut), &error));
-    EXPECT_EQ(error, "no ISO9660 primary volume descriptor");
+    const std::string cut = tmp.write("cut.iso", pvd_cut);
+    EXPECT_FALSE(iso.open(cut, &error));
+    EXPECT_EQ(error, "no ISO9660 primary volume descriptor (in " + cut + ")");
 }
 
 // Only a regular file or a drive is opened: a pipe would block the open and a

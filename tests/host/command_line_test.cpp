@@ -49,6 +49,7 @@ TEST(CommandLine, Refusals) {
         {{"--photo-time", "fast"}, "invalid stof argument"},
         {{"--photo-time", "1e39"}, "stof argument out of range"},
         {{"--movie-skip-after", "soon"}, "invalid stod argument"},
+        {{"--movie", ""}, "Empty movie path"},
         {{"--armor-set", "0"}, "--armor-set is 1..13"},
         {{"--armor-set", "14"}, "--armor-set is 1..13"},
         {{"--armor-set", "-1"}, "--armor-set is 1..13"},

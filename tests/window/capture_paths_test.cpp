@@ -12,7 +12,7 @@
 #include "../host/demo_disc_file.h"
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
-#include "tests/command_output.h"
+#include "../capture/small_disk.h"
 
 namespace pel {
 namespace {
@@ -57,13 +57,15 @@ TEST(CapturePaths, AnExistingFileIsRefusedAtStartUp) {
     const std::vector<std::string> before = listing();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options[0] + " " + c.options[1]);
-        // A run that went on would last ten seconds before it failed.
+        // A run that went on would last ten seconds before it failed. Photo mode's staging,
+        // the set-up's last step before the first frame, shows how far it got.
         std::vector<std::string> args = {"pel_pc", disc, "--hidden", "--frames", "600", "--width", "320", "--height",
-                                         "200", "--capture-settings", (dir / "capture.ini").string()};
+                                         "200", "--capture-settings", (dir / "capture.ini").string(), "--photo"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const test::RunResult r = test::run_host(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.ends_with("Native engine: " + c.message + "\n")) << r.err;
+        EXPECT_EQ(r.out.find("Photo mode: "), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Photo saved"), std::string::npos);
         EXPECT_EQ(r.out.find("Native host: "), std::string::npos);
     }
@@ -78,17 +80,16 @@ TEST(CapturePaths, AReadOnlyFolderIsRefusedAtStartUp) {
     test::TempFolder dir;
     const std::string disc = test::write_demo_disc(dir);
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
-    const fs::path ro = dir / "ro";
-    fs::create_directories(ro);
-    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
-    ASSERT_EQ(test::run_command("mount -t tmpfs -o ro,size=64k pel_read_only '" + ro.string() + "' && echo ok"),
-              "ok\n");
+    test::SmallDisk read_only(dir / "ro", "ro,size=64k");
+    if (!read_only.mounted) GTEST_SKIP() << "a read-only folder root cannot write needs a mount";
+    const fs::path& ro = read_only.at;
+    // Photo mode's staging comes after the check, before the first frame.
     std::vector<std::string> args = {"pel_pc",    disc,   "--hidden", "--frames", "600", "--width", "320",
                                      "--height",  "200",  "--capture-settings", (dir / "capture.ini").string(),
-                                     "--capture", (ro / "a.bmp").string()};
+                                     "--photo",   "--capture", (ro / "a.bmp").string()};
     const test::RunResult r = test::run_host(args);
-    test::run_command("umount '" + ro.string() + "'");
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("Photo mode: "), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.ends_with("Native engine: Cannot write native frame capture: " + (ro / "a.bmp").string() +
                                 ": Read-only file system\n"))
         << r.err;
@@ -100,6 +101,7 @@ TEST(CapturePaths, AReadOnlyFolderIsRefusedAtStartUp) {
     args[4] = "2";
     const test::RunResult ok = test::run_host(args);
     ASSERT_EQ(ok.code, 0) << ok.err;
+    EXPECT_NE(ok.out.find("Photo mode: "), std::string::npos) << ok.out;
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(shots)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"a.bmp"});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../capture/probe.h"
+#include "../capture/small_disk.h"
 #include "../host/demo_disc_file.h"
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
@@ -199,14 +200,10 @@ TEST_F(RecordingRun, ARecordingThatCannotStartFailsTheRun) {
 }
 
 TEST_F(RecordingRun, AFullDiskFailsTheRunAndKeepsWhatReachedTheDisk) {
-    const fs::path disk = dir_ / "disk";
-    fs::create_directories(disk);
-    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
-    ASSERT_EQ(test::run_command("mount -t tmpfs -o size=192k pel_full_disk '" + disk.string() + "' && echo ok"),
-              "ok\n");
-    const fs::path mp4 = disk / "full.mp4";
+    test::SmallDisk disk(dir_ / "disk", "size=192k");
+    if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    const fs::path mp4 = disk.at / "full.mp4";
     const test::RunResult r = record(mp4, {"--frames", "90", "--fps", "30", "--record-quality", "ultra"});
-    test::run_command("umount '" + disk.string() + "'");
     EXPECT_EQ(r.code, 1);
     const std::string line = last_line(r.err);
     EXPECT_EQ(line.rfind("Native engine: Recording failed: ", 0), 0u) << r.err;
@@ -219,19 +216,16 @@ TEST_F(RecordingRun, AFullDiskFailsTheRunAndKeepsWhatReachedTheDisk) {
 // reason and the file's name, and leaves neither the file nor the folders made for
 // it; a file that was there under the name is refused and kept.
 TEST_F(RecordingRun, ARecordingThatFailsBeforeItsFirstFragmentLeavesNoFile) {
-    const fs::path disk = dir_ / "disk";
-    fs::create_directories(disk);
-    if (test::run_command("id -u") != "0\n") GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
-    ASSERT_EQ(test::run_command("mount -t tmpfs -o size=8k pel_full_disk '" + disk.string() + "' && echo ok"), "ok\n");
-    const fs::path kept = disk / "kept.mp4";
+    test::SmallDisk disk(dir_ / "disk", "size=8k");
+    if (!disk.mounted) GTEST_SKIP() << "a full disk needs a tmpfs, which only root can mount";
+    const fs::path kept = disk.at / "kept.mp4";
     test::write_text(kept, "keep");  // takes one of the two pages
-    const fs::path mp4 = disk / "new" / "full.mp4";
+    const fs::path mp4 = disk.at / "new" / "full.mp4";
     const test::RunResult r = record(mp4, {"--frames", "60", "--fps", "30", "--record-quality", "ultra"});
     const test::RunResult again = record(kept, {"--frames", "60", "--fps", "30"});
     std::vector<std::string> left;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(disk)) left.push_back(e.path().string());
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(disk.at)) left.push_back(e.path().string());
     const std::string kept_text = test::read_text(kept);
-    test::run_command("umount '" + disk.string() + "'");
     EXPECT_EQ(r.code, 1);
     const std::string line = last_line(r.err);
     EXPECT_EQ(line.rfind("Native engine: Recording failed: ", 0), 0u) << r.err;
@@ -266,6 +260,34 @@ TEST_F(RecordingRun, AFileSizeLimitFailsTheRunWithoutEndingIt) {
     EXPECT_NE(out.find("Native engine: Recording failed: "), std::string::npos) << out;
     EXPECT_NE(out.find("File too large"), std::string::npos) << out;
     EXPECT_EQ(out.find("Saved: "), std::string::npos) << out;
+}
+
+// Three runs that record into one new path at once: one writes it, and each of the
+// others ends as a single run does when the file is there, with its name and the reason.
+TEST_F(RecordingRun, RunsThatRecordIntoOnePathAtOnceLeaveItToOne) {
+    test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+    test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    const fs::path mp4 = dir_ / "shared.mp4";
+    const std::string run = std::string("'") + PEL_PC_PROGRAM + "' '" + disc_ +
+                            "' --level /WAD/01.WAD --hidden --width 640 --height 360 --capture-settings '" +
+                            (dir_ / "capture.ini").string() + "' --record '" + mp4.string() +
+                            "' --frames 10 --record-no-audio > /dev/null";
+    const std::string folder = dir_.path().string();
+    test::run_command("for i in 1 2 3; do (" + run + " 2> '" + folder + "/err'$i; echo $? > '" + folder +
+                      "/code'$i) & done; wait");
+    int saved = 0;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string code = test::read_text(dir_ / ("code" + std::to_string(i)));
+        const std::string err = test::read_text(dir_ / ("err" + std::to_string(i)));
+        if (code == "0\n") {
+            ++saved;
+            continue;
+        }
+        EXPECT_EQ(code, "1\n") << err;
+        EXPECT_EQ(last_line(err), "Native engine: Recording failed: " + mp4.string() + ": File exists\n") << err;
+    }
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(stream(mp4, "v", "codec_name,width,height"), "codec_name=h264,width=640,height=360");
 }
 
 TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {

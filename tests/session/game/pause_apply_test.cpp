@@ -7,6 +7,7 @@
 #include "session/game_session.h"
 #include "session/pause_apply.h"
 #include "session/pause_choices.h"
+#include "session/settings_path.h"
 #include "tests/render/render_test_support.h"
 #include "tests/host/host_test_support.h"
 #include "render/renderer.h"
@@ -163,14 +164,14 @@ TEST(PauseApply, DashBootsWriteTheHeroImportFile) {
     EXPECT_FALSE(back.dash_boots);
     EXPECT_EQ(back.armor, 4);
 
-    // A failed hero-import write is not reported; a failed play-style write is.
+    // A failed hero-import write is reported, and so is a failed play-style write.
     ApplyFixture bad;
     test::write_text(bad.dir / "file", "x");
     bad.hero_path = bad.dir / "file" / "vandrel.ini";
     bad.menu.dash_boots = false;
     apply_pause_extras(bad.ctx);
     EXPECT_FALSE(bad.hero.dash_boots);
-    EXPECT_EQ(bad.menu.message, "");
+    EXPECT_EQ(bad.menu.message, "cannot write " + settings_temp_path(bad.hero_path).string() + ": Not a directory");
     bad.play_path = bad.dir / "file" / "play-style.ini";
     apply_pause_extras(bad.ctx);
     EXPECT_NE(bad.menu.message, "");
@@ -358,6 +359,35 @@ TEST(PauseApply, FlowScriptSkinChoiceLoadsTheSkinAndWritesTheHeroImportFile) {
     HeroImportSettings expected = before;
     expected.skin = 1;
     EXPECT_EQ(read_hero_import_settings(hero_path), expected);
+}
+
+// A settings path that is a folder: the flow script's save fails, and the run says
+// which file and why, as the pause menu would.
+TEST(PauseApply, FlowScriptSavesThatFailNameTheFileAndTheReason) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = test::write_demo_disc(dir);
+    const std::filesystem::path settings = dir / "Ostrel" / "Pellamore";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"presentation", "play-style.ini", "accept,accept,load,start,up,accept,accept,down,accept",
+         "Cannot publish play-style preferences: " + (settings / "play-style.ini").string() + ": Is a directory"},
+        {"skin", "vandrel.ini", "accept,accept,load,start,up,accept,down,accept,down,accept",
+         "cannot replace " + (settings / "vandrel.ini").string() + ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(settings / c.file / "inside");
+        const test::RunResult r = run_host({"pel_pc", disc, "--flow-script", c.script, "--frames", "1"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << r.err;
+        std::filesystem::remove_all(settings / c.file);
+    }
 }
 
 TEST(PauseApply, FlowScriptQuitsToTitleThroughThePausePages) {

@@ -75,20 +75,20 @@ TEST(DisplaySettings, FailedWritesKeepTheOldFile) {
     // The target is a folder: the rename fails and the temporary file goes.
     std::filesystem::create_directories(dir / "taken.ini/inside");
     EXPECT_FALSE(write_display_settings(dir / "taken.ini", {}, &error));
-    EXPECT_EQ(error, "Cannot publish display settings");
+    EXPECT_EQ(error, "Cannot publish display settings: " + (dir / "taken.ini").string() + ": Is a directory");
     EXPECT_FALSE(std::filesystem::exists(settings_temp_path(dir / "taken.ini")));
 
     // A name so long that the temporary name beside it cannot be created.
     const auto long_path = dir / (std::string(250, 'd') + ".ini");
     test::write_text(long_path, "width=800\n");
     EXPECT_FALSE(write_display_settings(long_path, {}, &error));
-    EXPECT_EQ(error, "Cannot write display settings");
+    EXPECT_EQ(error, "Cannot write display settings: " + settings_temp_path(long_path).string() + ": File name too long");
     EXPECT_EQ(test::read_text(long_path), "width=800\n");
 
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (test::folder_refuses_writes(dir.path())) {
         EXPECT_FALSE(write_display_settings(path, {}, &error));
-        EXPECT_EQ(error, "Cannot write display settings");
+        EXPECT_EQ(error, "Cannot write display settings: " + settings_temp_path(path).string() + ": Permission denied");
     }
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(test::read_text(path), "width=800\n");

@@ -81,12 +81,12 @@ TEST(HeroImportSettings, FailedWrites) {
 
     std::filesystem::create_directories(dir / "taken.ini/inside");
     EXPECT_FALSE(write_hero_import_settings(dir / "taken.ini", {}, &error));
-    EXPECT_EQ(error, "cannot replace " + (dir / "taken.ini").string());
+    EXPECT_EQ(error, "cannot replace " + (dir / "taken.ini").string() + ": Is a directory");
     EXPECT_FALSE(std::filesystem::exists(temp));
 
     test::write_text(dir / "file", "x");
     EXPECT_FALSE(write_hero_import_settings(dir / "file/vandrel.ini", {}, &error));
-    EXPECT_EQ(error, "cannot write " + settings_temp_path(dir / "file/vandrel.ini").string());
+    EXPECT_EQ(error, "cannot write " + settings_temp_path(dir / "file/vandrel.ini").string() + ": Not a directory");
 }
 
 }  // namespace

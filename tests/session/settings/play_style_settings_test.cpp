@@ -115,13 +115,14 @@ TEST(PlayStyleSettings, FailedWritesKeepTheOldFile) {
 
     std::filesystem::create_directories(dir / "taken.ini/inside");
     EXPECT_FALSE(write_play_style_settings(dir / "taken.ini", {}, &error));
-    EXPECT_EQ(error, "Cannot publish play-style preferences");
+    EXPECT_EQ(error, "Cannot publish play-style preferences: " + (dir / "taken.ini").string() + ": Is a directory");
     EXPECT_FALSE(std::filesystem::exists(settings_temp_path(dir / "taken.ini")));
 
     const auto long_path = dir / (std::string(250, 'p') + ".ini");
     test::write_text(long_path, "strafe=0\n");
     EXPECT_FALSE(write_play_style_settings(long_path, {}, &error));
-    EXPECT_EQ(error, "Cannot write play-style preferences");
+    EXPECT_EQ(error,
+              "Cannot write play-style preferences: " + settings_temp_path(long_path).string() + ": File name too long");
     EXPECT_EQ(test::read_text(long_path), "strafe=0\n");
 }
 
