@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run helper.
 #   tools/dev.sh test   install what is needed, build the optimised, sanitizer and ThreadSanitizer
-#                       configurations, run every test and the fuzzers, print each stage's time
+#                       configurations, compile each header alone and the libraries without unity
+#                       units, run every test and the fuzzers, print each stage's time
 #   tools/dev.sh demo   install, build, write the demo disc and play the demo level with a gameplay script
 #   tools/dev.sh soak   install, build and run 100,000 ticks of random pads on each demo level,
 #                       then a 20,000-frame hidden window run on level 01
@@ -164,6 +165,13 @@ case "$cmd" in
     stage "release build" configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     stage "release tests" run_ctest build/release 600 $((jobs * 2))
+    # Unity units hide a header that does not compile alone and a source that leans on another's
+    # includes: every header compiled alone, and the libraries and the program without unity
+    # units, unoptimised and without precompiled headers.
+    stage "header and non-unity build" configure_build_targets build/nounity \
+        "pel_header_check pel_pc pel_authoring pel_level_session" \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DPEL_UNITY=OFF -DPEL_PCH=OFF \
+        -DPEL_HEADER_CHECK=ON -DPEL_TESTS=OFF -DPEL_BENCH=OFF
     # The sanitizer suite at -O1 with frame pointers, built with clang so that the same build
     # carries the fuzz entry points.
     stage "sanitizer build" configure_build build/asan -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \

@@ -1,0 +1,27 @@
+# pel_header_check(): every header of the engine, authoring/ and tools/ compiled alone, each in
+# a generated one-line source, with the usage requirements of the library that owns it.
+# The target pel_header_check builds them all.
+function(pel_header_check)
+  add_custom_target(pel_header_check ALL)
+  set(dirs math platform input formats authoring levels scene world camera pilot photo photo_ui
+      audio movie render capture objects mechanisms level_loop ui session host tools)
+  foreach(dir ${dirs})
+    set(owner pel_${dir})
+    if(dir STREQUAL "tools")
+      set(owner pel_level_session)
+    endif()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    if(NOT headers)
+      continue()
+    endif()
+    set(srcs)
+    foreach(header ${headers})
+      string(REGEX REPLACE "\\.h$" ".cpp" src ${CMAKE_BINARY_DIR}/header_check/${header})
+      file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${header}\"\n")
+      list(APPEND srcs ${src})
+    endforeach()
+    add_library(${owner}_header_check OBJECT ${srcs})
+    target_link_libraries(${owner}_header_check PRIVATE ${owner})
+    add_dependencies(pel_header_check ${owner}_header_check)
+  endforeach()
+endfunction()
