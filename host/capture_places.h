@@ -4,6 +4,7 @@
 // grab in the loop, and the recording's lines at the end of the run.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "capture/capture_controller.h"
@@ -89,6 +90,14 @@ struct CaptureNotice {
 
 // Once per frame before ImGui renders: the notice at the foot of the window, over everything.
 void draw_capture_notice(CaptureNotice& notice, const CaptureController& capture, float dt);
+
+// The run's capture, made at set-up and gone before the renderer; the audio
+// sink goes first.
+struct CaptureState {
+    std::unique_ptr<CaptureController> controller;
+    std::unique_ptr<CaptureAudioSink> audio_sink;
+    CaptureNotice notice;
+};
 
 // At the end of the window run: stops a running recording and prints
 // "Recording: <status>" (throwing "Recording failed: <error>" when the stop

@@ -19,6 +19,14 @@ struct WindowPlacement {
 WindowPlacement fit_window_placement(std::uint32_t width, std::uint32_t height, int work_x, int work_y,
                                      int work_width, int work_height, int frame_width, int frame_height);
 
+// The client size the window was last fitted to, and the size the frame renders at.
+struct WindowSizes {
+    std::uint32_t fitted_width = 0;
+    std::uint32_t fitted_height = 0;
+    std::uint32_t render_width = 0;
+    std::uint32_t render_height = 0;
+};
+
 // Resizes and centres the window; nothing for a 0 side, a maximised window or
 // an unreadable work area.
 void fit_window(const platform::GlWindow& window, std::uint32_t width, std::uint32_t height);

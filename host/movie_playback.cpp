@@ -13,79 +13,77 @@
 
 namespace pel {
 
-bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
-    GameSession& session = loop.session;
+bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, const std::string& path, bool quiet) {
     session.audio.play_stream(nullptr);
     session.movie.close();
-    loop.movie_texture = 0;
-    loop.movie_started = false;
-    loop.movie_clock = 0.0;
-    loop.movie_wait = 0.0;
+    movie.texture = 0;
+    movie.started = false;
+    movie.clock = 0.0;
+    movie.wait = 0.0;
     // A button held as the movie starts skips it only once released and pressed again.
-    loop.input_hold = true;
-    loop.movie_playing = session.movie.open(session.disc.image, path, session.error);
-    if (loop.movie_playing) {
+    input.hold = true;
+    movie.playing = session.movie.open(session.disc.image, path, session.error);
+    if (movie.playing) {
         const MovieInfo info = session.movie.info();
         std::printf("Movie: %s %ux%u, %.3f seconds\n", disc_text(path).c_str(), info.width, info.height,
                     movie_seconds(info));
     } else if (!quiet) {
         std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(session.error).c_str());
     }
-    return loop.movie_playing;
+    return movie.playing;
 }
 
 namespace {
 
 // Ends the movie without a word about how.
-void end_movie(WindowLoop& loop) {
-    GameSession& session = loop.session;
+void end_movie(MoviePlayback& movie, MenuInput& input, FrameReference& frame_start, GameSession& session) {
     session.level_loop.mechanisms.after_movie();
     session.audio.play_stream(nullptr);
     session.movie.close();
-    loop.movie_playing = false;
-    loop.movie_started = false;
-    loop.reset_menu_input();
-    loop.input_hold = true;
-    loop.restart_frame_time();
+    movie.playing = false;
+    movie.started = false;
+    input.reset();
+    input.hold = true;
+    frame_start.restart();
 }
 
 }  // namespace
 
-void finish_movie(WindowLoop& loop, bool skipped) {
-    std::printf("Movie %s at %.3f seconds; gameplay resumed\n", skipped ? "skipped" : "finished", loop.movie_clock);
-    end_movie(loop);
+void finish_movie(MoviePlayback& movie, MenuInput& input, FrameReference& frame_start, GameSession& session,
+                  bool skipped) {
+    std::printf("Movie %s at %.3f seconds; gameplay resumed\n", skipped ? "skipped" : "finished", movie.clock);
+    end_movie(movie, input, frame_start, session);
 }
 
-void start_preview_movie(WindowLoop& loop) {
-    const OptionValues& o = loop.options;
+void start_preview_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, const OptionValues& options) {
+    const OptionValues& o = options;
     // The error is thrown and so printed once, by the run's caller.
-    if (!start_movie(loop, o.movie, true)) throw std::runtime_error(loop.session.error);
-    const std::uint32_t frames = loop.session.movie.info().frames;
+    if (!start_movie(movie, input, session, o.movie, true)) throw std::runtime_error(session.error);
+    const std::uint32_t frames = session.movie.info().frames;
     if (o.movie_frame < -1 || (o.movie_frame >= 0 && static_cast<std::uint32_t>(o.movie_frame) >= frames) ||
         !std::isfinite(o.movie_skip_after))
         throw std::runtime_error(kInvalidMoviePreview);
 }
 
-void start_level_loop_movie(WindowLoop& loop) {
-    LevelLoop& level_loop = loop.session.level_loop;
-    if (loop.movie_playing || level_loop.pending_movie.empty()) return;
-    loop.travel_level = level_loop.movie_value > 0 ? static_cast<std::uint32_t>(level_loop.movie_value) : 0;
+void start_level_loop_movie(MoviePlayback& movie, MenuInput& input, LevelTravel& travel, GameSession& session) {
+    LevelLoop& level_loop = session.level_loop;
+    if (movie.playing || level_loop.pending_movie.empty()) return;
+    travel.level = level_loop.movie_value > 0 ? static_cast<std::uint32_t>(level_loop.movie_value) : 0;
     const std::string path = std::move(level_loop.pending_movie);
     level_loop.pending_movie.clear();
-    start_movie(loop, path);
+    start_movie(movie, input, session, path);
 }
 
-void play_movie_frame(WindowLoop& loop) {
-    if (!loop.movie_playing) return;
-    GameSession& session = loop.session;
-    const OptionValues& o = loop.options;
-    if (loop.foreground || loop.hidden()) {
-        loop.movie_wait += loop.dt;
-        if (loop.movie_started)
-            loop.movie_clock = loop.audio_started ? session.audio.stream_seconds() : loop.movie_clock + loop.dt;
+void play_movie_frame(MoviePlayback& movie, MenuInput& input, FrameReference& frame_start, std::string& status_text,
+                      Renderer& renderer, GameSession& session, const OptionValues& options, MovieFrameTime frame) {
+    if (!movie.playing) return;
+    const OptionValues& o = options;
+    if (frame.runs) {
+        movie.wait += frame.dt;
+        if (movie.started) movie.clock = frame.audio_clock ? session.audio.stream_seconds() : movie.clock + frame.dt;
     }
     const MovieInfo info = session.movie.info();
-    double time = loop.movie_clock;
+    double time = movie.clock;
     if (o.movie_frame >= 0) {
         // The middle of the frame, so that rounding never leaves it just short of due.
         time = info.fps_numerator == 0
@@ -93,11 +91,11 @@ void play_movie_frame(WindowLoop& loop) {
                    : (o.movie_frame + 0.5) * info.fps_denominator / static_cast<double>(info.fps_numerator);
     }
 
-    if (session.movie.advance_to(time, loop.movie_frame)) {
-        loop.movie_texture = loop.renderer.upload_movie_frame(loop.movie_frame, &session.error);
-        if (loop.movie_texture == 0) throw std::runtime_error(session.error);
-        if (!loop.movie_started) {
-            loop.movie_started = true;
+    if (session.movie.advance_to(time, movie.frame)) {
+        movie.texture = renderer.upload_movie_frame(movie.frame, &session.error);
+        if (movie.texture == 0) throw std::runtime_error(session.error);
+        if (!movie.started) {
+            movie.started = true;
             session.audio.play_stream(session.movie.audio());
         }
     }
@@ -109,29 +107,29 @@ void play_movie_frame(WindowLoop& loop) {
     if (failure.empty() && o.movie_frame >= 0 && drained && session.movie.frame_index() < o.movie_frame)
         failure = kInvalidMoviePreview;
     if (!failure.empty()) {
-        end_movie(loop);
+        end_movie(movie, input, frame_start, session);
         if (!o.movie.empty()) throw std::runtime_error(failure);
         std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(failure).c_str());
-        loop.status_text = failure;
+        status_text = failure;
         return;
     }
     // --movie-skip-after bounds the wait for the first picture and a preview too.
-    const bool timed_by_clock = loop.movie_started && o.movie_frame < 0;
+    const bool timed_by_clock = movie.started && o.movie_frame < 0;
     const bool skip_due =
-        o.movie_skip_after >= 0.0 && (timed_by_clock ? loop.movie_clock : loop.movie_wait) >= o.movie_skip_after;
+        o.movie_skip_after >= 0.0 && (timed_by_clock ? movie.clock : movie.wait) >= o.movie_skip_after;
     // The movie has finished only once the decoder has ended well, so that a
     // failure at its end is not taken for its end.
-    if (timed_by_clock && loop.movie_clock >= movie_seconds(info) && drained)
-        finish_movie(loop, false);
+    if (timed_by_clock && movie.clock >= movie_seconds(info) && drained)
+        finish_movie(movie, input, frame_start, session, false);
     else if (skip_due)
-        finish_movie(loop, true);
+        finish_movie(movie, input, frame_start, session, true);
 }
 
-bool movie_frame_counts(const WindowLoop& loop) {
-    if (!loop.movie_playing) return true;
-    if (!loop.movie_started) return false;
-    const std::int32_t preview = loop.options.movie_frame;
-    return preview < 0 || loop.session.movie.frame_index() >= preview;
+bool movie_frame_counts(const MoviePlayback& movie, const GameSession& session, const OptionValues& options) {
+    if (!movie.playing) return true;
+    if (!movie.started) return false;
+    const std::int32_t preview = options.movie_frame;
+    return preview < 0 || session.movie.frame_index() >= preview;
 }
 
 MovieRect movie_picture_rect(float display_width, float display_height) {
@@ -143,15 +141,15 @@ MovieRect movie_picture_rect(float display_width, float display_height) {
     return r;
 }
 
-void draw_movie_overlay(const WindowLoop& loop) {
-    if (!loop.movie_playing) return;
+void draw_movie_overlay(const MoviePlayback& movie) {
+    if (!movie.playing) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImDrawList* draw = ImGui::GetForegroundDrawList();
     const ImU32 white = IM_COL32(255, 255, 255, 255);
     draw->AddRectFilled(ImVec2(0, 0), display, IM_COL32(0, 0, 0, 255));
-    if (loop.movie_texture != 0) {
+    if (movie.texture != 0) {
         const MovieRect r = movie_picture_rect(display.x, display.y);
-        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(loop.movie_texture)),
+        draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(movie.texture)),
                        ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height));
     } else {
         draw->AddText(ImVec2(30, 30), white, kMovieLoadingText);

@@ -9,7 +9,7 @@
 #include "session/whole_level_load.h"
 #include "session/pause_choices.h"
 #include "host/imgui_text.h"
-#include "host/window_loop.h"
+#include "session/game_session.h"
 #include "level_loop/caption_window.h"
 
 namespace pel {
@@ -50,8 +50,7 @@ void presentation_controls(PresentationSettings& p) {
     }
 }
 
-void gameplay_options(WindowLoop& loop, const SceneCamera& camera) {
-    GameSession& session = loop.session;
+void gameplay_options(GameSession& session, std::string& status_text, const SceneCamera& camera) {
     PlayStyleSettings& play = session.settings.play_style;
     ImGui::Checkbox("Strafe with Z / L2 (XInput LT)", &play.strafe);
     ImGui::TextWrapped("Hold strafe to keep facing the camera direction while moving sideways or backwards. G still "
@@ -66,10 +65,9 @@ void gameplay_options(WindowLoop& loop, const SceneCamera& camera) {
     if (ImGui::Button("Save gameplay preferences")) {
         std::string error;
         const std::filesystem::path& path = session.settings.play_style_path;
-        loop.status_text = write_play_style_settings(path, play_style_to_write(play, session.play_style_in_file),
-                                                     &error)
-                               ? "Saved " + path.string()
-                               : error;
+        status_text = write_play_style_settings(path, play_style_to_write(play, session.play_style_in_file), &error)
+                          ? "Saved " + path.string()
+                          : error;
     }
     ImGui::SameLine();
     if (ImGui::Button("Reset options")) {
@@ -81,44 +79,41 @@ void gameplay_options(WindowLoop& loop, const SceneCamera& camera) {
         apply_borrowed_packs(borrowed, hero_loaded, play, session.settings.hero_import, packs);
         borrowed.weapons_error.clear();
         borrowed.packs_error.clear();
-        if (loop.hero_placed()) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
+        if (session.hero_placed) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
     }
 }
 
-void level_inspector(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level) {
-    GameSession& session = loop.session;
-    if (ImGui::BeginCombo("Level WAD", loop.inspector_selection.c_str())) {
+void level_inspector(OptionsWindowState& state, OptionsWindowRun& run) {
+    GameSession& session = run.session;
+    if (ImGui::BeginCombo("Level WAD", state.inspector_selection.c_str())) {
         for (const std::string& path : level_wad_paths(session.disc.image))
-            if (ImGui::Selectable(path.c_str(), path == loop.inspector_selection)) loop.inspector_selection = path;
+            if (ImGui::Selectable(path.c_str(), path == state.inspector_selection)) state.inspector_selection = path;
         ImGui::EndCombo();
     }
     if (!ImGui::Button("Load selected data")) return;
-    const std::string path = loop.inspector_selection;
-    if (!load_level_whole(session, path, upload_level)) {
-        loop.status_text = session.error;
+    const std::string path = state.inspector_selection;
+    if (!load_level_whole(session, path, run.upload_level)) {
+        run.status_text = session.error;
         return;
     }
     session.level_path = path;
-    reset_camera_for_level(camera, session.world, 0.0f);
-    if (loop.pilot) loop.pilot->new_level();
+    reset_camera_for_level(run.camera, session.world, 0.0f);
     session.screens.enter_gameplay();
-    loop.inspector_open = false;
-    loop.status_text.clear();
+    state.inspector_open = false;
+    run.status_text.clear();
     session.level_ticks = 0;
-    loop.restart_frame_time();
-    loop.reset_menu_input();
+    if (run.level_loaded) run.level_loaded();
 }
 
 }  // namespace
 
-void draw_level_status(WindowLoop& loop) {
-    if (!loop.on_gameplay_screen()) return;
-    const GameSession& session = loop.session;
+void draw_level_status(const GameSession& session) {
+    if (session.screens.screen != FrontendScreen::level_bootstrap) return;
     const World& world = session.world;
     ImGui::SetNextWindowPos(ImVec2(20.0f, ImGui::GetIO().DisplaySize.y - 150.0f), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.75f);
     if (ImGui::Begin("##level_status", nullptr, kCaptionWindowFlags)) {
-        const std::string clip = loop.hero_placed() ? world.hero_clip_name(session.player.hero_clips) : "Inspection";
+        const std::string clip = session.hero_placed ? world.hero_clip_name(session.player.hero_clips) : "Inspection";
         ImGui::Text("%s | %s", session.disc.level.wad_path.c_str(), clip.c_str());
         text_line("WASD: move | Space: jump / double jump / hold to glide");
         text_line("C + Space: high jump | C + direction + Space: long jump");
@@ -127,57 +122,57 @@ void draw_level_status(WindowLoop& loop) {
                                        : "WASD: swim | F: dive | Space: jump out of water");
         text_line("Mouse / E: fire | F: wrench | G: throw | Z / L2: strafe | F2: photo mode");
         // The borrowed weapons never become ready in this build, so the label is the fallback weapon's.
-        if (loop.hero_placed())
+        if (session.hero_placed)
             ImGui::Text("%s | shots %u | hits %u", world.blaster_mode != 0 ? "Shredder" : "Blaster", world.shots_fired,
                         world.impacts);
     }
     ImGui::End();
 }
 
-void draw_options_window(WindowLoop& loop, SceneCamera& camera, const std::function<bool(std::string*)>& upload_level) {
-    if (loop.capture && loop.capture->overlays_hidden()) return;  // a recording without overlays
-    GameSession& session = loop.session;
+void draw_options_window(OptionsWindowState& state, OptionsWindowRun& run) {
+    GameSession& session = run.session;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - 440.0f, 24.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(std::min(display.x - 32.0f, 440.0f), std::max(display.y - 48.0f, 200.0f)),
                              ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Pellamore options (F1)", &loop.options_open)) {
+    if (!ImGui::Begin("Pellamore options (F1)", &state.open)) {
         ImGui::End();
         return;
     }
-    ImGui::TextDisabled("Executable updated: %s", loop.executable_updated.c_str());
-    if (ImGui::CollapsingHeader("Gameplay options", ImGuiTreeNodeFlags_DefaultOpen)) gameplay_options(loop, camera);
+    ImGui::TextDisabled("Executable updated: %s", state.executable_updated.c_str());
+    if (ImGui::CollapsingHeader("Gameplay options", ImGuiTreeNodeFlags_DefaultOpen))
+        gameplay_options(session, run.status_text, run.camera);
     ImGui::Text("State: %s | %llu active level ticks", frontend_screen_name(session.screens.screen),
                 static_cast<unsigned long long>(session.level_ticks));
-    ImGui::Text("%.1f present FPS | %llu clock ticks at 30 Hz", loop.present_fps,
-                static_cast<unsigned long long>(loop.clock.total_ticks));
-    ImGui::Text("XInput: %s | buttons %08X", loop.xinput.connected ? "connected" : "disconnected",
-                loop.last_tick_edges.pad.buttons);
-    const bool music = ImGui::SliderFloat("Music", &loop.music_volume, 0.0f, 1.0f, "%.3f");
-    const bool effects = ImGui::SliderFloat("Effects", &loop.effects_volume, 0.0f, 1.0f, "%.3f");
-    if (music || effects) session.audio.set_volumes(loop.music_volume, loop.effects_volume);
+    ImGui::Text("%.1f present FPS | %llu clock ticks at 30 Hz", run.present_fps,
+                static_cast<unsigned long long>(run.clock_ticks));
+    ImGui::Text("XInput: %s | buttons %08X", run.xinput_connected ? "connected" : "disconnected", run.tick_buttons);
+    VolumeCache& volumes = run.volumes;
+    const bool music = ImGui::SliderFloat("Music", &volumes.music, 0.0f, 1.0f, "%.3f");
+    const bool effects = ImGui::SliderFloat("Effects", &volumes.effects, 0.0f, 1.0f, "%.3f");
+    if (music || effects) session.audio.set_volumes(volumes.music, volumes.effects);
     ImGui::Text("Retail HUD | %u audio events", session.audio.sound_stats().played);
     const World& world = session.world;
-    if (loop.hero_placed())
+    if (session.hero_placed)
         ImGui::Text("Enemies %zu | defeated %u | health %u | %s", world.enemies.size(), world.defeated, world.health,
                     water_state(world));
-    if (ImGui::Button("Inspect a level")) loop.inspector_open = !loop.inspector_open;
-    if (loop.inspector_open) level_inspector(loop, camera, upload_level);
+    if (ImGui::Button("Inspect a level")) state.inspector_open = !state.inspector_open;
+    if (state.inspector_open) level_inspector(state, run);
     if (session.screens.in_gameplay()) {
-        ImGui::Checkbox("Free camera", &loop.free_camera);  // turning it off calls the borrowed camera's empty hook
+        ImGui::Checkbox("Free camera", &state.free_camera);  // turning it off calls the borrowed camera's empty hook
         if (ImGui::Button("Frame terrain")) {
-            loop.free_camera = true;
-            frame_terrain(camera, session.level_list);
+            state.free_camera = true;
+            frame_terrain(run.camera, session.level_list);
         }
         ImGui::SameLine();
-        ImGui::Checkbox("Sky", &loop.sky);
+        ImGui::Checkbox("Sky", &state.sky);
         ImGui::SameLine();
-        ImGui::Checkbox("Ocean", &loop.ocean);
+        ImGui::Checkbox("Ocean", &state.ocean);
         ImGui::Text("%zu triangles | %zu static placements", session.level_list.indices.size() / 3,
                     static_cast<std::size_t>(session.level_list.instance_count));
     }
-    if (!loop.status_text.empty()) ImGui::TextWrapped("%s", loop.status_text.c_str());
-    if (ImGui::Button("Exit")) loop.running = false;
+    if (!run.status_text.empty()) ImGui::TextWrapped("%s", run.status_text.c_str());
+    if (ImGui::Button("Exit")) run.running = false;
     ImGui::End();
 }
 

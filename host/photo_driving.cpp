@@ -92,10 +92,9 @@ std::uint64_t photo_clock_now() {
 
 void PhotoDriving::throw_error(const std::string& text) { throw std::runtime_error(text); }
 
-void PhotoDriving::stage(WindowLoop& loop, SceneCamera& camera) {
-    GameSession& session = loop.session;
-    stage_photo_mode(photo, session.disc, session.player, session.world, loop.hero_placed(), camera, loop.options);
-    shot = loop.options.photo_shot;
+void PhotoDriving::stage(const GameSession& session, const OptionValues& options, SceneCamera& camera) {
+    stage_photo_mode(photo, session.disc, session.player, session.world, session.hero_placed, camera, options);
+    shot = options.photo_shot;
 }
 
 PhotoKeyActions photo_key_actions(const PhotoKeyInput& in) {
@@ -111,104 +110,103 @@ PhotoKeyActions photo_key_actions(const PhotoKeyInput& in) {
     return a;
 }
 
-bool PhotoDriving::keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now, bool popup_open) {
+bool PhotoDriving::keys(GameSession& session, SceneCamera& camera, MenuInput& input, FrameReference& frame_start,
+                        const platform::KeyboardState& now, const KeyLoop& loop) {
     using platform::Key;
     const auto pressed = [&](Key k) { return now.pressed(k); };
-    GameSession& session = loop.session;
     PhotoKeyInput in;
     in.active = photo.active;
     in.f1 = pressed(Key::f1);
     in.f2 = pressed(Key::f2);
     in.f12 = pressed(Key::f12);
     in.esc = pressed(Key::escape);
-    in.popup_open = popup_open;
+    in.popup_open = loop.popup_open;
     const Frontend& screens = session.screens;
-    in.may_enter = loop.hero_placed() && screens.in_gameplay() && screens.screen != FrontendScreen::pause &&
-                   !loop.movie_playing && !loop.inspector_open && !loop.panel_open();
+    in.may_enter = session.hero_placed && screens.in_gameplay() && screens.screen != FrontendScreen::pause &&
+                   !loop.movie_playing && !loop.inspector_open && session.level_loop.panel == kPanelNone;
     const PhotoKeyActions a = photo_key_actions(in);
     if (a.toggle_window) photo.ui_visible = !photo.ui_visible;
     if (a.request_leave) photo.leave_requested = true;
     if (a.request_photo) photo.photo_requested = true;
     if (a.request_enter) photo.enter_requested = true;
-    if (photo.active && (photo.leave_requested || a.leave_now)) leave(loop, camera);
+    if (photo.active && (photo.leave_requested || a.leave_now)) leave(session, camera, input, frame_start);
     if (!photo.active && photo.enter_requested) {
         photo.list_archives(session.disc.image, session.player);
-        photo.enter(camera, session.world, static_cast<float>(loop.clock.fraction()));
+        photo.enter(camera, session.world, static_cast<float>(loop.clock_fraction));
         // The renderer's copy may have lost the staged characters' textures since the last visit.
         photo.textures_changed = true;
-        loop.reset_menu_input();
-        loop.elapsed_ns = 0;
+        input.reset();
+        frame_start.elapsed_ns = 0;
     }
     return a.toggle_window;
 }
 
-void PhotoDriving::leave(WindowLoop& loop, SceneCamera& camera) {
+void PhotoDriving::leave(GameSession& session, SceneCamera& camera, MenuInput& input, FrameReference& frame_start) {
     camera = photo.saved_camera;
     photo.leave_requested = false;
     photo.active = false;
-    GameSession& session = loop.session;
     if (session.settings.play_style.gnv_camera) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
-    loop.reset_menu_input();
-    loop.input_hold = true;
-    loop.elapsed_ns = 0;
+    input.reset();
+    input.hold = true;
+    frame_start.elapsed_ns = 0;
 }
 
-bool PhotoDriving::camera_step(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& keys) {
+bool PhotoDriving::camera_step(GameSession& session, SceneCamera& camera, const platform::KeyboardState& keys,
+                               const FrameInput& input, float dt, bool hidden) {
     if (!photo.active) return false;
-    GameSession& session = loop.session;
-    if (!loop.hidden()) photo.scan(session.disc_path);
-    photo.scene.animate(loop.foreground || loop.hidden() ? loop.dt : 0.0f);
-    if (loop.foreground) {
+    if (!hidden) photo.scan(session.disc_path);
+    photo.scene.animate(input.foreground || hidden ? dt : 0.0f);
+    if (input.foreground) {
         const ImGuiIO& io = ImGui::GetIO();
         // Every held button of the pad counts as pressed.
-        const PadEdges pad = make_pad_edges(PadEdges{}, loop.xinput.pad);
+        const PadEdges pad = make_pad_edges(PadEdges{}, input.xinput.pad);
         FreeFlyInput fly;
         fly.mouse_dx = io.MouseDelta.x;
         fly.mouse_dy = io.MouseDelta.y;
         fly.keys = keys;
-        camera.free_fly(loop.dt, pad, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
+        camera.free_fly(dt, pad, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
     }
     photo.draw(camera, session.disc.image, session.player, session.world);
     return true;
 }
 
-void PhotoDriving::add_scene(WindowLoop& loop, DrawList& list) {
+void PhotoDriving::add_scene(const GameSession& session, DrawList& list) {
     if (!photo.active) return;
-    photo.scene.draw(loop.session.player, list, static_cast<std::int32_t>(loop.session.player.textures.size()));
+    photo.scene.draw(session.player, list, static_cast<std::int32_t>(session.player.textures.size()));
 }
 
-void PhotoDriving::upload_textures(WindowLoop& loop) {
+void PhotoDriving::upload_textures(GameSession& session, Renderer& renderer, FrameReference& frame_start) {
     if (!photo.textures_changed) return;
-    GameSession& session = loop.session;
     std::vector<NamedImage>& textures = session.render_content.textures;
     textures = session.disc.level.content.textures;
     textures.insert(textures.end(), session.player.textures.begin(), session.player.textures.end());
     photo.scene.append_textures(textures);
     std::string error;
-    if (!loop.renderer.upload_level(session.level_list, session.render_content, &error)) throw_error(error);
+    if (!renderer.upload_level(session.level_list, session.render_content, &error)) throw_error(error);
     photo.textures_changed = false;
-    loop.restart_frame_time();
+    frame_start.restart();
 }
 
-bool PhotoDriving::before_render(WindowLoop& loop, std::uint32_t& width, std::uint32_t& height) {
+bool PhotoDriving::before_render(Renderer& renderer, const DisplaySettings& display, std::uint32_t& width,
+                                 std::uint32_t& height) {
     if (!photo.active || !photo.photo_requested) return false;
-    const DisplaySettings& d = loop.display();
+    const DisplaySettings& d = display;
     target = photo_target_size(photo.render_size, d.width, d.height);
     if (target.width == d.width && target.height == d.height) return false;
     std::string error;
-    if (!loop.renderer.resize(target.width, target.height, &error)) throw_error(error);
+    if (!renderer.resize(target.width, target.height, &error)) throw_error(error);
     resized = true;
     width = target.width;
     height = target.height;
     return true;
 }
 
-bool PhotoDriving::capture(WindowLoop& loop) {
+bool PhotoDriving::capture(Renderer& renderer) {
     if (!photo.active || !photo.photo_requested) return false;
     const bool given = !shot.empty();
     const std::filesystem::path path = photo_file_path(shot, photo_clock_now());
     std::string error;
-    if (loop.renderer.capture_bmp(path.string(), &error)) {
+    if (renderer.capture_bmp(path.string(), &error)) {
         photo.message = "Saved " + path.string();
         std::printf("Photo saved: %s (%u x %u)\n", path.string().c_str(), target.width, target.height);
     } else {

@@ -5,8 +5,11 @@
 #include <filesystem>
 
 #include "host/command_line.h"
-#include "host/window_loop.h"
+#include "host/frame_timing.h"
+#include "host/loop_input.h"
 #include "platform/keyboard.h"
+#include "render/renderer.h"
+#include "session/game_session.h"
 #include "levels/game_disc.h"
 #include "photo_ui/photo_ui.h"
 #include "camera/scene_camera.h"
@@ -61,38 +64,48 @@ struct PhotoDriving {
     PhotoSize target;
 
     // Set-up step 18: the command-line staging, when a photo option was given.
-    void stage(WindowLoop& loop, SceneCamera& camera);
+    void stage(const GameSession& session, const OptionValues& options, SceneCamera& camera);
+    // What the keys step reads of the loop.
+    struct KeyLoop {
+        bool popup_open = false;  // a Dear ImGui popup is open
+        bool movie_playing = false;
+        bool inspector_open = false;
+        double clock_fraction = 0.0;
+    };
     // Frame step 10 (keys pressed this frame): F1 while active (true when it was
     // taken), F2, F12 and Esc; then a set enter or leave request is carried out.
-    bool keys(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& now, bool popup_open);
-    void leave(WindowLoop& loop, SceneCamera& camera);
+    // Entering and leaving start the menu input afresh and drop the frame's time.
+    bool keys(GameSession& session, SceneCamera& camera, MenuInput& input, FrameReference& frame_start,
+              const platform::KeyboardState& now, const KeyLoop& loop);
+    void leave(GameSession& session, SceneCamera& camera, MenuInput& input, FrameReference& frame_start);
     // Frame step 20 while active: the scan, the staged clips, the free camera and
     // the window. False when photo mode is off (the gameplay cameras run).
-    bool camera_step(WindowLoop& loop, SceneCamera& camera, const platform::KeyboardState& keys);
+    bool camera_step(GameSession& session, SceneCamera& camera, const platform::KeyboardState& keys,
+                     const FrameInput& input, float dt, bool hidden);
     // Frame step 23: the staged characters after the world's actors (before the
     // list moves past the level's textures), and the re-upload of changed textures.
-    void add_scene(WindowLoop& loop, DrawList& list);
+    void add_scene(const GameSession& session, DrawList& list);
     // The world draws the gameplay hero and the level's enemies unless photo mode switched them off.
     bool draw_hero() const { return !photo.active || photo.scene.show_gameplay_hero; }
     bool draw_enemies() const { return !photo.active || photo.scene.show_level_enemies; }
-    void upload_textures(WindowLoop& loop);
+    void upload_textures(GameSession& session, Renderer& renderer, FrameReference& frame_start);
     // Frame step 25: before rendering, the size a requested photo is rendered at
     // (true when the view must use it); after rendering, the photo itself,
     // rendering again at the window's size when the size was changed.
-    bool before_render(WindowLoop& loop, std::uint32_t& width, std::uint32_t& height);
+    bool before_render(Renderer& renderer, const DisplaySettings& display, std::uint32_t& width, std::uint32_t& height);
     template <typename RenderAgain>
-    void after_render(WindowLoop& loop, RenderAgain render_again) {
-        if (!capture(loop)) return;
+    void after_render(Renderer& renderer, const DisplaySettings& display, RenderAgain render_again) {
+        if (!capture(renderer)) return;
         if (resized) {
             resized = false;
             std::string error;
-            if (!loop.renderer.resize(loop.display().width, loop.display().height, &error)) throw_error(error);
+            if (!renderer.resize(display.width, display.height, &error)) throw_error(error);
             render_again();
         }
     }
 
 private:
-    bool capture(WindowLoop& loop);  // false when no photo was asked for
+    bool capture(Renderer& renderer);  // false when no photo was asked for
     [[noreturn]] static void throw_error(const std::string& text);
 };
 

@@ -1,19 +1,19 @@
 #pragma once
-// The state of the window run's main loop, shared by its steps (movie
-// playback, photo mode, capture, the options window and the pilot take it by
-// reference).
-#include <chrono>
+// The state of the window run's main loop, in groups by the step that writes
+// them; each step takes its own group and what else it changes, and reads the
+// rest.
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "capture/capture_controller.h"
 #include "host/capture_places.h"
-#include "host/sim_clock.h"
+#include "host/fit_window.h"
+#include "host/frame_timing.h"
+#include "host/loop_input.h"
+#include "host/movie_playback.h"
+#include "host/options_window.h"
 #include "host/window_run.h"
-#include "input/menu_pad.h"
-#include "input/pad_input.h"
+#include "host/window_textures.h"
 #include "pilot/pilot.h"
 #include "platform/gl_window.h"
 #include "render/renderer.h"
@@ -21,8 +21,14 @@
 
 namespace pel {
 
+// A level to travel to: the one a movie names once it has ended, or the level loop's.
+struct LevelTravel {
+    std::uint32_t level = 0;
+    std::string pending;
+};
+
 struct WindowLoop {
-    using Clock = std::chrono::steady_clock;
+    using Clock = FrameClock;
 
     // The session's loads, travels, display changes and scene uploads go to this run's renderer.
     WindowLoop(GameSession& s, const OptionValues& o) : session(s), options(o) {
@@ -41,62 +47,25 @@ struct WindowLoop {
     platform::GlWindow window;
     Renderer renderer;
     DrawList actor_list;  // the frame's actors, refilled every frame
-    // Made at set-up, gone before the renderer; the audio sink goes first.
-    std::unique_ptr<CaptureController> capture;
-    std::unique_ptr<CaptureAudioSink> capture_audio;
-    CaptureNotice capture_notice;
-    SimClock clock{30};
+    CaptureState capture;  // after the renderer, so gone before it
+    FrameTiming timing;
+    FrameReference frame_start;
+    MenuInput menu_input;
+    FrameInput input;
+    WindowSizes sizes;
+    VolumeCache volumes;
+    OptionsWindowState options_window;
+    MoviePlayback movie;
+    LevelTravel travel;
+    TitleTextures title;
+    std::unique_ptr<Pilot> pilot;  // with --pilot
 
     bool running = true;
     bool audio_started = false;
-    std::uint32_t frames_presented = 0;
-    Clock::time_point time_origin{};
-    Clock::time_point frame_reference{};
-    std::int64_t elapsed_ns = 0;  // this frame's, as given to the clock
-    float dt = 0.0f;
-    float present_fps = 0.0f;
-    std::uint32_t fitted_width = 0;
-    std::uint32_t fitted_height = 0;
-    std::int32_t volume_music_cache = -1;
-    std::int32_t volume_effects_cache = -1;
-    float music_volume = 0.0f;
-    float effects_volume = 0.0f;
-    bool pad_in_use = false;
-    bool options_open = false;
-    bool free_camera = false;
-    bool inspector_open = false;
-    bool sky = true;
-    bool ocean = true;
     bool was_paused = false;
     float level_time = 0.0f;
-    bool input_hold = false;
-    MenuPad menu_pad;
-    KeyRepeat key_repeat;
-    bool movie_playing = false;
-    bool movie_started = false;
-    double movie_clock = 0.0;
-    double movie_wait = 0.0;  // seconds the movie has been open, timed as its clock
-    std::uint32_t movie_texture = 0;
-    GimImage movie_frame;  // the last frame taken, before its upload
-    std::uint32_t travel_level = 0;
-    std::string pending_travel;
-    std::string status_text;
+    std::string status_text;  // the run's last message, shown by the front end and the options window
     DisplaySettings display_edit;
-    std::vector<std::uint32_t> title_textures;
-    std::uint32_t render_width = 0;
-    std::uint32_t render_height = 0;
-    std::string executable_updated;
-    std::string executable_folder;
-    std::string inspector_selection;
-    std::unique_ptr<Pilot> pilot;  // with --pilot
-
-    // Per-frame values shared between the steps.
-    bool foreground = false;
-    XInputReading xinput;
-    PadState frame_pad;
-    PadState later_pad;  // the frame's pad for its ticks after the first
-    PadEdges last_tick_edges;
-    double fraction = 1.0;
 
     // The requested display settings of the run.
     const DisplaySettings& display() const { return session.settings.display; }
@@ -105,19 +74,12 @@ struct WindowLoop {
     bool on_gameplay_screen() const { return session.screens.screen == FrontendScreen::level_bootstrap; }
     bool has_gameplay_script() const { return !options.gameplay_script.empty(); }
     bool hidden() const { return options.hidden; }
-    // The current time becomes the frame reference: the time since is not simulated.
-    void restart_frame_time() { frame_reference = Clock::now(); }
-    // Menu input starts afresh.
-    void reset_menu_input() {
-        menu_pad.reset();
-        key_repeat = KeyRepeat{};
-    }
     // After a step that took long (an upload): the fixed-step clock does not catch up the time
     // it took, and a button still held is no press until released.
     void restart_input() {
-        restart_frame_time();
-        reset_menu_input();
-        input_hold = true;
+        frame_start.restart();
+        menu_input.reset();
+        menu_input.hold = true;
     }
 };
 

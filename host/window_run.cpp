@@ -95,7 +95,7 @@ void WindowRunner::Loop::level_loaded_camera(float extra_yaw) {
 void WindowRunner::Loop::setup() {
     const OptionValues& o = options;
     // 1. Movie preview.
-    if (!o.movie.empty()) start_preview_movie(*this);
+    if (!o.movie.empty()) start_preview_movie(movie, menu_input, session, o);
 
     // 2. The window, with a 1280 x 720 client area until the first frame fits it.
     platform::GlWindowOptions window_options;
@@ -122,7 +122,7 @@ void WindowRunner::Loop::setup() {
     if (!session.level_path.empty() && !session.upload_level()) fail(session.error);
 
     // 7. Title pictures.
-    if (!upload_title_textures(renderer, session.frontend.images, title_textures, &session.error)) fail(session.error);
+    if (!upload_title_textures(renderer, session.frontend.images, title.names, &session.error)) fail(session.error);
 
     // 8. Dear ImGui on the window and the renderer's context.
     if (!platform::imgui_backend_init(window, *renderer.context(), &session.error)) fail(session.error);
@@ -134,7 +134,9 @@ void WindowRunner::Loop::setup() {
     if (!o.hidden) platform::show_window(window);
 
     // 10. When the executable was last written.
+    std::string& executable_updated = options_window.executable_updated;
     executable_updated = std::string(__DATE__) + " " + __TIME__;
+    std::string executable_folder;
     const std::string exe = platform::executable_path();
     if (!exe.empty()) {
         if (const auto t = platform::file_write_time(exe)) {
@@ -149,35 +151,36 @@ void WindowRunner::Loop::setup() {
     // 11-13. Capture: the settings file is read before a --record without --frames is refused.
     const CaptureSettingsPlace capture_place =
         capture_settings_place(o, executable_folder, session.settings.display_path.parent_path());
-    capture = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix, capture_place.path,
-                                                  capture_place.make_folder);
-    set_up_capture(*capture, o, &window);
-    capture_audio = std::make_unique<CaptureAudioSink>(session.audio, capture->recorder());
+    capture.controller = std::make_unique<CaptureController>(kCaptureGameTitle, kCaptureFilePrefix,
+                                                             capture_place.path, capture_place.make_folder);
+    set_up_capture(*capture.controller, o, &window);
+    capture.audio_sink = std::make_unique<CaptureAudioSink>(session.audio, capture.controller->recorder());
 
     // 14. Pilot.
     if (o.pilot) pilot = std::make_unique<Pilot>(*o.pilot);
 
     // 15. Clock, tick edges and camera.
-    clock = SimClock(30);
+    timing.clock = SimClock(30);
     tick_edges = PadEdges{};
     strafe = session.settings.play_style.strafe && session.pause_menu.options.strafe;
     camera = SceneCamera{};
     if (!session.level_path.empty()) level_loaded_camera(o.camera_yaw);
 
     // 16. The rest of the loop state.
-    time_origin = Clock::now();
-    frame_reference = time_origin;
+    timing.origin = Clock::now();
+    frame_start.at = timing.origin;
     display_edit = display();
-    sky = ocean = true;
-    options_open = o.show_options;
-    free_camera = false;
+    options_window.sky = options_window.ocean = true;
+    options_window.open = o.show_options;
+    options_window.free_camera = false;
     level_time = static_cast<float>(static_cast<double>(session.level_ticks) / 30.0);
-    inspector_selection = !session.level_path.empty() ? session.level_path : session.frontend.new_game_level;
+    options_window.inspector_selection =
+        !session.level_path.empty() ? session.level_path : session.frontend.new_game_level;
     status_text.clear();
-    music_volume = static_cast<float>(session.pause_menu.options.music) / 10.0f;
-    effects_volume = static_cast<float>(session.pause_menu.options.effects) / 10.0f;
-    reset_menu_input();
-    input_hold = false;
+    volumes.music = static_cast<float>(session.pause_menu.options.music) / 10.0f;
+    volumes.effects = static_cast<float>(session.pause_menu.options.effects) / 10.0f;
+    menu_input.reset();
+    menu_input.hold = false;
 
     // 17. A result the flow script left.
     session.camera_yaw = camera.yaw;
@@ -190,7 +193,7 @@ void WindowRunner::Loop::setup() {
     }
 
     // 18. Photo staging.
-    if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty()) photo.stage(*this, camera);
+    if (o.photo || !o.photo_models.empty() || !o.photo_shot.empty()) photo.stage(session, o, camera);
 }
 
 void WindowRunner::Loop::start_ui_frame() {
@@ -200,8 +203,9 @@ void WindowRunner::Loop::start_ui_frame() {
     ImGuiIO& io = ImGui::GetIO();
     if (hidden() || client_width < 1 || client_height < 1)
         io.DisplaySize = ImVec2(static_cast<float>(display().width), static_cast<float>(display().height));
-    render_width = hidden() || client_width <= 0 ? display().width : static_cast<std::uint32_t>(client_width);
-    render_height = hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
+    sizes.render_width = hidden() || client_width <= 0 ? display().width : static_cast<std::uint32_t>(client_width);
+    sizes.render_height =
+        hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
     frontend_enter_selects(session.screens);
     ImGui::NewFrame();
     windows_on_display.frame_started();
@@ -209,59 +213,63 @@ void WindowRunner::Loop::start_ui_frame() {
 
 void WindowRunner::Loop::read_input() {
     // 7. XInput, then the keyboard while the window is in front.
-    frame_pad = xinput.pad;
+    FrameInput& in = input;
+    in.frame_pad = in.xinput.pad;
     keys = platform::read_keyboard(window);
     const ImGuiIO& io = ImGui::GetIO();
-    if (foreground) {
+    if (in.foreground) {
         const MechanismSet& m = session.level_loop.mechanisms;
         KeyboardPadContext k;
         k.window_in_front = true;
         k.gameplay_screen = on_gameplay_screen();
         k.pause_screen = session.screens.screen == FrontendScreen::pause;
-        k.movie_playing = movie_playing;
+        k.movie_playing = movie.playing;
         k.interaction_offered = session.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
                                 m.crank_in_use >= 0 || session.level_loop.panel == kPanelHelp;
         k.photo_mode = photo.photo.active;
-        k.free_camera = free_camera;
+        k.free_camera = options_window.free_camera;
         k.ui_wants_keyboard = io.WantCaptureKeyboard;
         k.ui_wants_mouse = io.WantCaptureMouse;
-        keyboard_pad.add_to_pad(frame_pad, keys, k);
-        later_pad = keyboard_pad.lasting;
+        keyboard_pad.add_to_pad(in.frame_pad, keys, k);
+        in.later_pad = keyboard_pad.lasting;
     } else {
-        later_pad = frame_pad;
-        reset_menu_input();
+        in.later_pad = in.frame_pad;
+        menu_input.reset();
         keyboard_pad.esc_latch = 0;
         keyboard_pad.fresh_buttons = 0;
     }
     // 8. Pilot.
     if (pilot) {
         PilotPadFrame p;
-        p.movie_playing = movie_playing;
+        p.movie_playing = movie.playing;
         p.gameplay_screen = on_gameplay_screen();
         p.hero_placed = hero_placed();
         p.photo_active = photo.photo.active;
         p.panel_open = panel_open();
-        p.frames_presented = frames_presented;
-        const PadState keyed = frame_pad;
-        apply_pilot_pad(*pilot, p, session.world, camera.yaw, dt, frame_pad);
-        if (!(frame_pad == keyed)) later_pad = frame_pad;  // the pilot's pad for the whole frame
+        p.frames_presented = timing.frames_presented;
+        const PadState keyed = in.frame_pad;
+        apply_pilot_pad(*pilot, p, session.world, camera.yaw, timing.dt, in.frame_pad);
+        if (!(in.frame_pad == keyed)) in.later_pad = in.frame_pad;  // the pilot's pad for the whole frame
     }
 
     // 9. Which device is in use, for the button hints.
-    const PadState& x = xinput.pad;
+    const PadState& x = in.xinput.pad;
     const auto outside = [](std::uint8_t v) { return v < 0x40 || v > 0xBF; };
-    if (x.buttons != 0 || outside(x.left_x) || outside(x.left_y) || outside(x.right_x) || outside(x.right_y)) pad_in_use = true;
-    if (io.MouseClicked[0] || frame_pad.buttons != x.buttons) pad_in_use = false;
+    if (x.buttons != 0 || outside(x.left_x) || outside(x.left_y) || outside(x.right_x) || outside(x.right_y))
+        in.pad_in_use = true;
+    if (io.MouseClicked[0] || in.frame_pad.buttons != x.buttons) in.pad_in_use = false;
 
     // 10. F1: the options window (photo mode's window while photo mode is active); photo mode's keys.
     const bool popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    if (!photo.keys(*this, camera, keys, popup) && keys.pressed(platform::Key::f1))
-        options_open = !options_open;
+    const PhotoDriving::KeyLoop photo_loop{popup, movie.playing, options_window.inspector_open,
+                                           timing.clock.fraction()};
+    if (!photo.keys(session, camera, menu_input, frame_start, keys, photo_loop) && keys.pressed(platform::Key::f1))
+        options_window.open = !options_window.open;
 }
 
 void WindowRunner::Loop::new_game_loading() {
     // 11. The front end asked for New Game.
-    if (session.screens.screen != FrontendScreen::loading || movie_playing) return;
+    if (session.screens.screen != FrontendScreen::loading || movie.playing) return;
     const std::string& path = session.frontend.new_game_level;
     const bool ok = session.load_level(path) && session.upload_level();
     if (!ok) {
@@ -275,13 +283,13 @@ void WindowRunner::Loop::new_game_loading() {
         level_loaded_camera(0.0f);
         session.level_ticks = 0;
         level_changed();
-        start_movie(*this, kOpeningMoviePath);
+        start_movie(movie, menu_input, session, kOpeningMoviePath);
     }
-    restart_frame_time();
-    elapsed_ns = 0;
-    reset_menu_input();
+    frame_start.restart();
+    frame_start.elapsed_ns = 0;
+    menu_input.reset();
     // The button that started New Game is still held: it is no press until released.
-    input_hold = true;
+    menu_input.hold = true;
 }
 
 void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
@@ -291,20 +299,21 @@ void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
 }
 
 void WindowRunner::Loop::tick() {
-    tick_edges = menu_pad.take();
-    last_tick_edges = tick_edges;
+    tick_edges = menu_input.pad.take();
+    input.last_tick_edges = tick_edges;
     GameSession& s = session;
-    TickRouting r{s.screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, key_repeat, input_hold};
+    TickRouting r{s.screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, menu_input.key_repeat,
+                  menu_input.hold};
     r.photo_active = photo.photo.active;
     r.leave_photo = [this] { photo.photo.leave_requested = true; };
-    r.movie_playing = movie_playing;
-    r.inspector_open = inspector_open;
+    r.movie_playing = movie.playing;
+    r.inspector_open = options_window.inspector_open;
     r.hero_placed = hero_placed();
-    r.free_camera = free_camera;
+    r.free_camera = options_window.free_camera;
     r.gameplay_script = has_gameplay_script();
     r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    r.world_input = foreground || pilot != nullptr;
-    r.skip_movie = [this] { finish_movie(*this, true); };
+    r.world_input = input.foreground || pilot != nullptr;
+    r.skip_movie = [this] { finish_movie(movie, menu_input, frame_start, session, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
     const TickRoute route = route_tick(r, tick_edges);
     if (route != TickRoute::gameplay && route != TickRoute::none) return;
@@ -317,28 +326,28 @@ void WindowRunner::Loop::tick() {
 
 void WindowRunner::Loop::level_travel() {
     LevelLoop& loop = session.level_loop;
-    if (!movie_playing && !loop.pending_travel.empty()) {
-        pending_travel = std::move(loop.pending_travel);
+    if (!movie.playing && !loop.pending_travel.empty()) {
+        travel.pending = std::move(loop.pending_travel);
         loop.pending_travel.clear();
     }
-    if ((travel_level == 0 && pending_travel.empty()) || movie_playing) return;
-    if (pending_travel.empty()) {
+    if ((travel.level == 0 && travel.pending.empty()) || movie.playing) return;
+    if (travel.pending.empty()) {
         char path[32];
-        std::snprintf(path, sizeof path, "/WAD/%02u.WAD", travel_level);
-        pending_travel = path;
+        std::snprintf(path, sizeof path, "/WAD/%02u.WAD", travel.level);
+        travel.pending = path;
     }
-    const std::string path = std::move(pending_travel);
-    pending_travel.clear();
+    const std::string path = std::move(travel.pending);
+    travel.pending.clear();
     session.travel(path);
     level_loaded_camera(0.0f);
     level_changed();
-    travel_level = 0;
+    travel.level = 0;
     restart_input();
 }
 
 void WindowRunner::Loop::screen_changed(FrontendScreen before) {
     if (session.screens.screen == before) return;
-    key_repeat = KeyRepeat{};
+    menu_input.key_repeat = KeyRepeat{};
     if (session.screens.screen == FrontendScreen::display) {
         display_edit = display();
         status_text.clear();
@@ -346,13 +355,13 @@ void WindowRunner::Loop::screen_changed(FrontendScreen before) {
 }
 
 void WindowRunner::Loop::place_camera() {
-    if (photo.camera_step(*this, camera, keys)) return;
+    if (photo.camera_step(session, camera, keys, input, timing.dt, hidden())) return;
     CameraChoiceInput choice;
-    choice.free_camera = free_camera;
+    choice.free_camera = options_window.free_camera;
     choice.gameplay_screen = on_gameplay_screen();
-    choice.movie_playing = movie_playing;
-    choice.inspector_open = inspector_open;
-    choice.window_in_front = foreground;
+    choice.movie_playing = movie.playing;
+    choice.inspector_open = options_window.inspector_open;
+    choice.window_in_front = input.foreground;
     choice.hero_placed = hero_placed();
     choice.in_gameplay = session.screens.in_gameplay();
     choice.borrowed_camera = session.settings.play_style.gnv_camera;
@@ -363,12 +372,12 @@ void WindowRunner::Loop::place_camera() {
             fly.mouse_dx = io.MouseDelta.x;
             fly.mouse_dy = io.MouseDelta.y;
             fly.keys = keys;
-            camera.free_fly(dt, last_tick_edges, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
+            camera.free_fly(timing.dt, input.last_tick_edges, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
             break;
         }
         case CameraMode::borrowed: {
             if (!session.gnv_camera.active) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
-            const GnvCameraPose pose = session.gnv_camera.pose(static_cast<float>(fraction));
+            const GnvCameraPose pose = session.gnv_camera.pose(static_cast<float>(timing.fraction));
             camera.x = pose.position[0];
             camera.y = pose.position[1];
             camera.z = pose.position[2];
@@ -379,20 +388,20 @@ void WindowRunner::Loop::place_camera() {
         }
         case CameraMode::follow: {
             FollowCameraInput in;
-            in.fraction = static_cast<float>(fraction);
-            in.dt = dt;
+            in.fraction = static_cast<float>(timing.fraction);
+            in.dt = timing.dt;
             in.gameplay_screen = on_gameplay_screen();
-            in.movie_playing = movie_playing;
-            in.window_in_front = foreground;
+            in.movie_playing = movie.playing;
+            in.window_in_front = input.foreground;
             in.panel_open = panel_open();
             in.pilot = pilot != nullptr;
             in.mouse_right_down = io.MouseDown[1];
             in.ui_wants_mouse = io.WantCaptureMouse;
             in.mouse_dx = io.MouseDelta.x;
             in.mouse_dy = io.MouseDelta.y;
-            in.pad_connected = xinput.connected;
-            in.right_x = last_tick_edges.right_x;
-            in.right_y = last_tick_edges.right_y;
+            in.pad_connected = input.xinput.connected;
+            in.right_x = input.last_tick_edges.right_x;
+            in.right_y = input.last_tick_edges.right_y;
             in.invert_x = session.pause_menu.options.invert_x;
             in.invert_y = session.pause_menu.options.invert_y;
             follow.place(camera, session.world, in);
@@ -404,7 +413,7 @@ void WindowRunner::Loop::place_camera() {
 
 void WindowRunner::Loop::user_interface() {
     // 1. Title background.
-    if (!session.screens.in_gameplay()) draw_title_background(title_textures);
+    if (!session.screens.in_gameplay()) draw_title_background(title.names);
     // 2. Entering the pause screen.
     const bool paused = session.screens.screen == FrontendScreen::pause;
     if (paused != was_paused) {
@@ -423,46 +432,58 @@ void WindowRunner::Loop::user_interface() {
     }
     // 4. Volumes.
     const PauseOptions& po = session.pause_menu.options;
-    if (po.music != volume_music_cache || po.effects != volume_effects_cache) {
-        volume_music_cache = po.music;
-        volume_effects_cache = po.effects;
-        music_volume = static_cast<float>(po.music) / 10.0f;
-        effects_volume = static_cast<float>(po.effects) / 10.0f;
-        session.audio.set_volumes(music_volume, effects_volume);
+    if (po.music != volumes.music_cache || po.effects != volumes.effects_cache) {
+        volumes.music_cache = po.music;
+        volumes.effects_cache = po.effects;
+        volumes.music = static_cast<float>(po.music) / 10.0f;
+        volumes.effects = static_cast<float>(po.effects) / 10.0f;
+        session.audio.set_volumes(volumes.music, volumes.effects);
     }
     // 5. Strafe.
     strafe = session.settings.play_style.strafe && po.strafe;
     // 6-7. The front end's screens.
     const bool paused_now = session.screens.screen == FrontendScreen::pause;
-    if (!movie_playing && !paused_now && !photo.photo.active) {
+    if (!movie.playing && !paused_now && !photo.photo.active) {
         const FrontendScreen before = session.screens.screen;
-        draw_frontend(session, display_edit, pad_in_use, status_text);
+        draw_frontend(session, display_edit, input.pad_in_use, status_text);
         screen_changed(before);
     }
     // 8. HUD, pause menu and the level loop's panels.
     if (photo.photo.active) return;  // photo mode's window alone
     const bool paused_ui = session.screens.screen == FrontendScreen::pause;
-    if (hero_placed() && session.screens.in_gameplay() && !movie_playing && !paused_ui)
+    if (hero_placed() && session.screens.in_gameplay() && !movie.playing && !paused_ui)
         draw_hud(session.hud, session.world);
-    if (!movie_playing && paused_ui) {
+    if (!movie.playing && paused_ui) {
         session.pause_menu.clamp_selection(session.world, session.frontend.text);
-        draw_pause_menu(session.pause_menu, session.world, session.frontend.text, session.hud, pad_in_use);
+        draw_pause_menu(session.pause_menu, session.world, session.frontend.text, session.hud, input.pad_in_use);
     }
-    if (hero_placed() && on_gameplay_screen() && !movie_playing)
-        session.level_loop.draw_panels(session.world, pad_in_use);
+    if (hero_placed() && on_gameplay_screen() && !movie.playing)
+        session.level_loop.draw_panels(session.world, input.pad_in_use);
     // The level status overlay and the options window; a recording may hide the window.
-    if (options_open) {
-        draw_level_status(*this);
-        if (!capture->overlays_hidden())
-            draw_options_window(*this, camera, [this](std::string* e) {
+    if (options_window.open) {
+        draw_level_status(session);
+        if (!capture.controller->overlays_hidden()) {
+            OptionsWindowRun run{session, camera, volumes, status_text, running};
+            run.present_fps = timing.present_fps;
+            run.clock_ticks = timing.clock.total_ticks;
+            run.xinput_connected = input.xinput.connected;
+            run.tick_buttons = input.last_tick_edges.pad.buttons;
+            run.upload_level = [this](std::string* e) {
                 return renderer.upload_level(session.level_list, session.render_content, e);
-            });
+            };
+            run.level_loaded = [this] {
+                level_changed();
+                frame_start.restart();
+                menu_input.reset();
+            };
+            draw_options_window(options_window, run);
+        }
     }
 }
 
 void WindowRunner::Loop::display_audit() {
     if (!options.display_cycle) return;
-    const std::uint32_t f = frames_presented;
+    const std::uint32_t f = timing.frames_presented;
     if (f != 20 && f != 40 && f != 60 && f != 80) return;
     DisplaySettings d = display();
     d.width = f == 40 ? 3840 : 1920;
@@ -476,56 +497,56 @@ void WindowRunner::Loop::fill_scene() {
     DrawList& list = actor_list;
     list.reset();
     if (!(hero_placed() && session.screens.in_gameplay())) return;
-    const float alpha = static_cast<float>(fraction);
+    const float alpha = static_cast<float>(timing.fraction);
     const Float3 eye{camera.x, camera.y, camera.z};
     session.world.draw_actors(session.player, alpha, list, photo.draw_hero(), photo.draw_enemies());
     session.level_loop.draw(session.player.actors, alpha, list);
     session.level_loop.objects.draw(session.player, alpha, eye, list);
     session.world.draw_effects(session.player, alpha, eye, list, photo.draw_hero());
-    photo.add_scene(*this, list);
+    photo.add_scene(session, list);
     const auto level_textures = static_cast<std::int32_t>(session.disc.level.content.textures.size());
     for (DrawCommand& c : list.commands)
         if (c.texture >= 0) c.texture += level_textures;
 }
 
 void WindowRunner::Loop::render_scene() {
-    const bool gameplay_view = !photo.photo.active && on_gameplay_screen() && !movie_playing && !panel_open();
+    const bool gameplay_view = !photo.photo.active && on_gameplay_screen() && !movie.playing && !panel_open();
     if (gameplay_view) {
-        const double f = has_gameplay_script() ? 0.0 : fraction;
+        const double f = has_gameplay_script() ? 0.0 : timing.fraction;
         level_time = static_cast<float>((static_cast<double>(session.level_ticks) + f) / 30.0);
     }
     FrameParams params;
     params.eye = {camera.x, camera.y, camera.z};
-    params.focus = hero_placed() ? session.world.hero_render_position(static_cast<float>(fraction)) : params.eye;
+    params.focus = hero_placed() ? session.world.hero_render_position(static_cast<float>(timing.fraction)) : params.eye;
     params.time = level_time;
-    params.draw_sky = sky ? 1 : 0;
-    params.draw_water = ocean ? 1 : 0;
+    params.draw_sky = options_window.sky ? 1 : 0;
+    params.draw_water = options_window.ocean ? 1 : 0;
     // The load clears it, so a new level starts above water.
     bool& underwater = session.view_underwater;
-    underwater = hero_placed() && session.screens.in_gameplay() && !movie_playing &&
+    underwater = hero_placed() && session.screens.in_gameplay() && !movie.playing &&
                  session.world.is_below_water_surface(params.eye, underwater);
     params.underwater = underwater ? 1 : 0;
     params.presentation = session.settings.play_style.presentation;
     // The shape of the picture is the window's (the render size), unless a photo has a size of its own.
     std::uint32_t photo_width = 0, photo_height = 0;
-    const bool photo_size = photo.before_render(*this, photo_width, photo_height);
+    const bool photo_size = photo.before_render(renderer, display(), photo_width, photo_height);
     const Mat4 view_projection = photo_size ? camera.view_projection(photo_width, photo_height)
-                                               : camera.view_projection(render_width, render_height);
+                                               : camera.view_projection(sizes.render_width, sizes.render_height);
     if (!renderer.render_frame(view_projection, params, &session.error)) fail(session.error);
     last_view_projection = view_projection;
     last_params = params;
-    photo.after_render(*this, [&] {
-        last_view_projection = camera.view_projection(render_width, render_height);
+    photo.after_render(renderer, display(), [&] {
+        last_view_projection = camera.view_projection(sizes.render_width, sizes.render_height);
         if (!renderer.render_frame(last_view_projection, params, &session.error)) fail(session.error);
     });
 }
 
 void WindowRunner::Loop::count_frame() {
     // 28. While a movie plays, its frames count once it has started (and reached a --movie-frame).
-    if (!movie_frame_counts(*this)) return;
-    ++frames_presented;
+    if (!movie_frame_counts(movie, session, options)) return;
+    ++timing.frames_presented;
     const OptionValues& o = options;
-    if (o.frames != 0 && frames_presented == o.frames && !o.capture.empty() &&
+    if (o.frames != 0 && timing.frames_presented == o.frames && !o.capture.empty() &&
         !renderer.capture_bmp(o.capture.string(), &session.error))
         fail(session.error);
 }
@@ -548,51 +569,56 @@ void WindowRunner::Loop::frame(bool pacing) {
     }
     // 2. Time.
     const Clock::time_point now = Clock::now();
-    elapsed_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - frame_reference).count();
-    frame_reference = now;
-    dt = std::min(static_cast<float>(static_cast<double>(elapsed_ns) / 1e9), 0.1f);
-    if (dt > 0.0f) present_fps = 0.05f / dt + 0.95f * present_fps;
+    frame_start.elapsed_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - frame_start.at).count();
+    frame_start.at = now;
+    float& dt = timing.dt;
+    dt = std::min(static_cast<float>(static_cast<double>(frame_start.elapsed_ns) / 1e9), 0.1f);
+    if (dt > 0.0f) timing.present_fps = 0.05f / dt + 0.95f * timing.present_fps;
     // 3. XInput, only while the window is in front.
-    foreground = platform::window_is_foreground(window);
-    xinput = read_xinput_pad(foreground);
+    input.foreground = platform::window_is_foreground(window);
+    input.xinput = read_xinput_pad(input.foreground);
     // 4. Fit the window to the requested size.
-    if (display().width != fitted_width || display().height != fitted_height) {
-        fitted_width = display().width;
-        fitted_height = display().height;
-        fit_window(window, fitted_width, fitted_height);
+    if (display().width != sizes.fitted_width || display().height != sizes.fitted_height) {
+        sizes.fitted_width = display().width;
+        sizes.fitted_height = display().height;
+        fit_window(window, sizes.fitted_width, sizes.fitted_height);
     }
     // 5. Dear ImGui's frame.
     start_ui_frame();
     // 6. The capture window, its hotkeys and the --record start.
-    capture_frame_begin(*capture, options, frames_presented, audio_started);
+    capture_frame_begin(*capture.controller, options, timing.frames_presented, audio_started);
     // 7-10. Input.
     read_input();
     // 11. New Game.
     new_game_loading();
     // 12. Menu input and the clock.
-    menu_pad.feed(frame_pad, keyboard_pad.fresh_buttons);
+    menu_input.pad.feed(input.frame_pad, keyboard_pad.fresh_buttons);
     const FrontendScreen before = session.screens.screen;
-    const std::uint32_t ticks = clock.advance(elapsed_ns);
+    const std::uint32_t ticks = timing.clock.advance(frame_start.elapsed_ns);
     // 13. Ticks.
     for (std::uint32_t i = 0; i < ticks; ++i) {
         tick();
         // A key tapped between two frames is up again after the frame's first tick.
-        if (i == 0 && !(later_pad == frame_pad)) menu_pad.feed(later_pad);
+        if (i == 0 && !(input.later_pad == input.frame_pad)) menu_input.pad.feed(input.later_pad);
     }
     // 14. A movie the level loop asked for.
-    start_level_loop_movie(*this);
+    start_level_loop_movie(movie, menu_input, travel, session);
     // 15. Audio pause.
-    const bool audible = (movie_playing || (on_gameplay_screen() && !panel_open())) && (foreground || hidden()) &&
-                         !inspector_open && !photo.photo.active;
+    const bool audible = (movie.playing || (on_gameplay_screen() && !panel_open())) &&
+                         (input.foreground || hidden()) && !options_window.inspector_open && !photo.photo.active;
     session.audio.set_paused(!audible);
     // 16. Movie playback.
-    play_movie_frame(*this);
+    play_movie_frame(movie, menu_input, frame_start, status_text, renderer, session, options,
+                     {dt, input.foreground || hidden(), audio_started});
     // 17. Level travel.
     level_travel();
     // 18. Screen change.
     screen_changed(before);
     // 19. Interpolation fraction.
-    fraction = !has_gameplay_script() && on_gameplay_screen() && !movie_playing && !panel_open() ? clock.fraction() : 1.0;
+    double& fraction = timing.fraction;
+    fraction = !has_gameplay_script() && on_gameplay_screen() && !movie.playing && !panel_open()
+                   ? timing.clock.fraction()
+                   : 1.0;
     if (photo.photo.active) fraction = photo.photo.entry_fraction;  // the world as it was at entry
     // 20. Camera.
     place_camera();
@@ -602,14 +628,14 @@ void WindowRunner::Loop::frame(bool pacing) {
     display_audit();
     // 23-24. The actors.
     fill_scene();
-    photo.upload_textures(*this);
+    photo.upload_textures(session, renderer, frame_start);
     if (!renderer.upload_actors(actor_list, &session.error)) fail(session.error);
     // 25. The scene.
     render_scene();
     // 26. The movie overlay.
-    draw_movie_overlay(*this);
+    draw_movie_overlay(movie);
     // 27. Dear ImGui over the frame, a failed capture's notice over all of it.
-    draw_capture_notice(capture_notice, *capture, dt);
+    draw_capture_notice(capture.notice, *capture.controller, dt);
     ImGui::Render();
     rescale_draw_data(ImGui::GetDrawData(), renderer.width(), renderer.height());
     renderer.bind_frame_target();
@@ -617,23 +643,23 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 28. Frame count and a bounded run's capture.
     count_frame();
     // 29. Screenshots and the recording's frame, from the finished back buffer.
-    capture_frame_end(*capture, renderer);
+    capture_frame_end(*capture.controller, renderer);
     // 30. Present.
     if (!renderer.present(display().vsync, &session.error)) fail(session.error);
     // 31. Bound and pacing.
-    if (options.frames != 0 && frames_presented >= options.frames) running = false;
+    if (options.frames != 0 && timing.frames_presented >= options.frames) running = false;
     if (pacing) pace(now);
 }
 
 int WindowRunner::Loop::shutdown() {
     if (pilot) std::fputs(pilot->report_line().c_str(), stdout);
-    finish_capture(*capture, renderer, !options.record.empty());
+    finish_capture(*capture.controller, renderer, !options.record.empty());
     const std::size_t errors = renderer.debug_error_count();
-    const double seconds = std::chrono::duration<double>(Clock::now() - time_origin).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - timing.origin).count();
     std::printf("Native host: %u frames in %.3fs, %llu simulation-clock ticks, %llu ns catch-up discarded; %zu DX11 "
                 "errors\n",
-                frames_presented, seconds, static_cast<unsigned long long>(clock.total_ticks),
-                static_cast<unsigned long long>(clock.discarded), errors);
+                timing.frames_presented, seconds, static_cast<unsigned long long>(timing.clock.total_ticks),
+                static_cast<unsigned long long>(timing.clock.discarded), errors);
     platform::imgui_backend_shutdown();
     return errors != 0 ? 1 : 0;
 }

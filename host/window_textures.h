@@ -14,6 +14,11 @@ struct Renderer;
 
 inline constexpr const char* kTitlePictureName = "hiresfrontend.gim";
 
+// The title background's halves, uploaded at set-up.
+struct TitleTextures {
+    std::vector<std::uint32_t> names;
+};
+
 // The typeface, then every icon in order, their names kept in the HUD assets;
 // the first failure stops with its message.
 bool upload_hud_textures(Renderer& renderer, HudAssets& hud, std::string* error);

@@ -38,18 +38,20 @@ struct OptionsScene {
         settings.play_style_path = dir / "play-style.ini";
         s.pause_path = dir / "pause.ini";
         loop.emplace(s, options);
-        loop->options_open = true;
-        loop->inspector_selection = level_path;
+        loop->options_window.open = true;
+        loop->options_window.inspector_selection = level_path;
         screens.enter_gameplay();
     }
 
     std::function<void()> drawing() {
         return [this] {
-            draw_level_status(*loop);
-            draw_options_window(*loop, camera, [this](std::string* e) {
+            draw_level_status(s);
+            OptionsWindowRun run{s, camera, loop->volumes, loop->status_text, loop->running};
+            run.upload_level = [this](std::string* e) {
                 if (!upload_ok) *e = "upload refused";
                 return upload_ok;
-            });
+            };
+            draw_options_window(loop->options_window, run);
         };
     }
     std::string draw() {
@@ -100,7 +102,7 @@ TEST(OptionsWindow, PlaceLinesAndTheStatusOverlay) {
 TEST(OptionsWindow, NoTextIsCutOffAtEitherDisplaySize) {
     OptionsScene o;
     o.loop->status_text = "Saved /home/player/.local/share/Pellamore/settings/play-style.ini after a long path";
-    o.loop->inspector_open = true;
+    o.loop->options_window.inspector_open = true;
     for (const ImVec2 size : {ImVec2(1280, 720), ImVec2(1920, 1080)}) {
         ImGui::GetIO().DisplaySize = size;
         o.draw();
@@ -130,13 +132,13 @@ TEST(OptionsWindow, SaveWritesTheFileAndResetLeavesItUntilSaved) {
 TEST(OptionsWindow, InspectorLoadsAnotherLevelOrShowsWhyNot) {
     OptionsScene o;
     ASSERT_TRUE(o.click("Inspect a level"));
-    ASSERT_TRUE(o.loop->inspector_open);
+    ASSERT_TRUE(o.loop->options_window.inspector_open);
     const auto choose = [&](const std::string& path) {
         // The combo's preview starts the line its label ends.
         o.draw();
         bool opened = false;
         for (const ImGuiFrames::DrawnLine& line : ImGuiFrames::drawn_lines())
-            if (line.text.find("Level WAD") != std::string::npos && line.text.rfind(o.loop->inspector_selection, 0) == 0) {
+            if (line.text.find("Level WAD") != std::string::npos && line.text.rfind(o.loop->options_window.inspector_selection, 0) == 0) {
                 ImGui::GetIO().MousePos = ImVec2(line.at.x + 2, line.at.y + 2);
                 o.imgui.frame(o.drawing());
                 ImGui::GetIO().MouseDown[0] = true;
@@ -147,15 +149,15 @@ TEST(OptionsWindow, InspectorLoadsAnotherLevelOrShowsWhyNot) {
         ASSERT_TRUE(opened);
         o.draw();
         ASSERT_TRUE(o.click(path));
-        EXPECT_EQ(o.loop->inspector_selection, path);
+        EXPECT_EQ(o.loop->options_window.inspector_selection, path);
     };
-    o.loop->inspector_selection = "/WAD/XX.WAD";  // listed below the combo's first screenful
+    o.loop->options_window.inspector_selection = "/WAD/XX.WAD";  // listed below the combo's first screenful
     ASSERT_TRUE(o.click("Load selected data"));
     EXPECT_EQ(o.loop->status_text, "Level loop requires an indexed WAD (in /WAD/XX.WAD)");
     EXPECT_TRUE(has_line(o.draw(), "Level loop requires an indexed WAD (in /WAD/XX.WAD)"));
     EXPECT_EQ(o.s.disc.level.wad_path, "/WAD/01.WAD");
     EXPECT_EQ(o.level_path, "/WAD/01.WAD");
-    EXPECT_TRUE(o.loop->inspector_open);
+    EXPECT_TRUE(o.loop->options_window.inspector_open);
 
     choose("/WAD/02.WAD");
     o.upload_ok = false;
@@ -170,7 +172,7 @@ TEST(OptionsWindow, InspectorLoadsAnotherLevelOrShowsWhyNot) {
     EXPECT_EQ(o.level_path, "/WAD/02.WAD");
     EXPECT_EQ(o.level_ticks, 0u);
     EXPECT_EQ(o.screens.screen, FrontendScreen::level_bootstrap);
-    EXPECT_FALSE(o.loop->inspector_open);
+    EXPECT_FALSE(o.loop->options_window.inspector_open);
     EXPECT_TRUE(o.loop->status_text.empty());
     EXPECT_FLOAT_EQ(o.camera.yaw, o.s.world.heading);
     EXPECT_FLOAT_EQ(o.camera.pitch, -0.25f);
@@ -179,9 +181,9 @@ TEST(OptionsWindow, InspectorLoadsAnotherLevelOrShowsWhyNot) {
 TEST(OptionsWindow, GameplaySwitchesAndExit) {
     OptionsScene o;
     ASSERT_TRUE(o.click("Sky"));
-    EXPECT_FALSE(o.loop->sky);
+    EXPECT_FALSE(o.loop->options_window.sky);
     ASSERT_TRUE(o.click("Frame terrain"));
-    EXPECT_TRUE(o.loop->free_camera);
+    EXPECT_TRUE(o.loop->options_window.free_camera);
     EXPECT_TRUE(has_line(o.draw(), std::to_string(o.s.level_list.indices.size() / 3) + " triangles | " +
                                         std::to_string(o.s.level_list.instance_count) + " static placements"));
     ASSERT_TRUE(o.click("Exit"));

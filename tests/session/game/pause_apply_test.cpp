@@ -241,12 +241,12 @@ TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
     LevelContent& content = session.render_content;
     content.textures.resize(5);
     PauseMenu& menu = session.pause_menu;
-    const std::chrono::steady_clock::time_point& reference = loop.frame_reference;
-    MenuPad& pad = loop.menu_pad;
+    const std::chrono::steady_clock::time_point& reference = loop.frame_start.at;
+    MenuPad& pad = loop.menu_input.pad;
     pad.gathered_pressed = 0x4000;
-    KeyRepeat& repeat = loop.key_repeat;
+    KeyRepeat& repeat = loop.menu_input.key_repeat;
     repeat = KeyRepeat{0x10, 7};
-    const bool& hold = loop.input_hold;
+    const bool& hold = loop.menu_input.hold;
     session.reupload_level_scene();
     ASSERT_EQ(content.textures.size(), 3u);
     EXPECT_EQ(content.textures[0].key, 10u);
