@@ -48,7 +48,7 @@ void Audio::output_loop() {
 }
 
 bool Audio::load(const IsoImage& iso, const std::string& level_wad_path, std::string* error,
-                 const ArchiveSource* archives) {
+                 const ArchiveSource* archives, const platform::DebugSwitches& debug) {
     {
         std::lock_guard lock(mix_mutex);
         voices.clear();
@@ -56,7 +56,7 @@ bool Audio::load(const IsoImage& iso, const std::string& level_wad_path, std::st
         music_position = 0.0;
     }
     AudioLibrary fresh;
-    if (!load_retail_audio(iso, level_wad_path, fresh, error, archives)) return false;
+    if (!load_retail_audio(iso, level_wad_path, fresh, error, archives, debug)) return false;
     const std::size_t music_frames =
         fresh.music && fresh.music->channels == 2 ? fresh.music->samples.size() / 2 : 0;
     std::printf("Retail audio: %zu banks, %zu sound bindings; music %s (%zu frames)\n", fresh.banks.size(),

@@ -112,7 +112,7 @@ struct Audio {
     // Swaps in the level's banks, bindings and music; on failure the library stays empty.
     // With a source, the archives come from it (the disc's archive cache).
     bool load(const IsoImage& iso, const std::string& level_wad_path, std::string* error = nullptr,
-              const ArchiveSource* archives = nullptr);
+              const ArchiveSource* archives = nullptr, const platform::DebugSwitches& debug = {});
 
     // Turns the tick's events into voices.
     void events(std::span<const AudioEvent> list);

@@ -102,7 +102,7 @@ std::string level_music_name(ByteSpan bog, const std::string& stem) {
 }
 
 void load_banks(const IsoImage& iso, const std::string& stem, const ArchiveSource* source, AudioLibrary& lib,
-                std::string* error) {
+                std::string* error, const platform::DebugSwitches& debug) {
     const std::string paths[] = {"/GLOBAL.BWD", "/TR.BWD", "/SP.BWD", "/SND/" + stem + ".BWD"};
     for (const std::string& path : paths) {
         Archive archive;
@@ -115,7 +115,7 @@ void load_banks(const IsoImage& iso, const std::string& stem, const ArchiveSourc
             bank.id = asset.id;
             bank.name = asset.name;
             std::string message;
-            if (!parse_scream_bank(archive.data(asset), bank, &message))
+            if (!parse_scream_bank(archive.data(asset), bank, &message, debug))
                 fail(path + " / " + asset.name + ": " + message);
             lib.banks[asset.id] = std::move(bank);
         }
@@ -176,11 +176,11 @@ bool report_exception(std::string* error, const std::exception& e) {
 }
 
 bool load_retail_audio(const IsoImage& iso, const std::string& level_wad_path, AudioLibrary& out, std::string* error,
-                       const ArchiveSource* archives) {
+                       const ArchiveSource* archives, const platform::DebugSwitches& debug) {
     out = AudioLibrary{};
     try {
         const std::string stem = level_stem(level_wad_path);
-        load_banks(iso, stem, archives, out, error);
+        load_banks(iso, stem, archives, out, error, debug);
         load_bindings(iso, level_wad_path, stem, archives, out, error);
         if (!out.music_name.empty()) {
             out.music = std::make_shared<qvx::AudioSample>();

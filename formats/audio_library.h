@@ -53,9 +53,10 @@ struct AudioLibrary {
 };
 
 // Banks from the BWD archives, bindings from the WADs and the level's music.
-// With a source, every archive's payload comes from it.
+// With a source, every archive's payload comes from it; the banks are parsed with the switches.
 bool load_retail_audio(const IsoImage& iso, const std::string& level_wad_path, AudioLibrary& out,
-                       std::string* error = nullptr, const ArchiveSource* archives = nullptr);
+                       std::string* error = nullptr, const ArchiveSource* archives = nullptr,
+                       const platform::DebugSwitches& debug = {});
 
 inline constexpr const char* kVagsPath = "/VAGS.WAD";
 

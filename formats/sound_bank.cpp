@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -37,7 +36,7 @@ std::uint32_t tone_rate(std::int8_t note, std::int8_t fine) {
     return static_cast<std::uint32_t>(std::lround(base * std::exp2((semitones + fine / 128.0) / 12.0)));
 }
 
-void parse(ByteSpan in, std::vector<SoundProgram>& sounds) {
+void parse(ByteSpan in, std::vector<SoundProgram>& sounds, const platform::DebugSwitches& debug) {
     if (!in.has_range(0, 8)) fail("Audio read exceeds asset");
     if (in.u32_at(0) != 3 || in.u32_at(4) != 2) fail("Unsupported Scream bank container");
     if (!in.has_range(0, 24)) fail("Audio read exceeds asset");
@@ -111,7 +110,7 @@ void parse(ByteSpan in, std::vector<SoundProgram>& sounds) {
                     const std::uint8_t v = child.u8_at(0);
                     grain.nested_volume = static_cast<float>(v > 127 ? 127 : v) / 127.0f;
                 }
-                if (std::getenv("PEL_SOUND_DEBUG")) {
+                if (debug.sound) {
                     std::printf("  child grain of sound %u at %zx:", m, static_cast<std::size_t>(operand));
                     for (int w = 0; w < 8; ++w) std::printf(" %08x", child.u32_at(4ull * w));
                     std::printf("\n");
@@ -124,10 +123,10 @@ void parse(ByteSpan in, std::vector<SoundProgram>& sounds) {
 
 }  // namespace
 
-bool parse_scream_bank(ByteSpan in, SoundBank& out, std::string* error) {
+bool parse_scream_bank(ByteSpan in, SoundBank& out, std::string* error, const platform::DebugSwitches& debug) {
     out.sounds.clear();
     try {
-        parse(in, out.sounds);
+        parse(in, out.sounds, debug);
     } catch (const std::exception& e) {
         out.sounds.clear();
         if (error) *error = e.what();

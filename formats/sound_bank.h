@@ -7,6 +7,7 @@
 
 #include "formats/audio_sample.h"
 #include "formats/byte_span.h"
+#include "platform/debug_switches.h"
 
 namespace pel {
 
@@ -37,7 +38,9 @@ struct SoundBank {
     std::vector<SoundProgram> sounds;
 };
 
-// Replaces `out.sounds`; `id` and `name` are the caller's.
-bool parse_scream_bank(ByteSpan in, SoundBank& out, std::string* error = nullptr);
+// Replaces `out.sounds`; `id` and `name` are the caller's. With the sound switch it prints
+// each child grain.
+bool parse_scream_bank(ByteSpan in, SoundBank& out, std::string* error = nullptr,
+                       const platform::DebugSwitches& debug = {});
 
 }  // namespace pel

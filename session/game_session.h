@@ -15,6 +15,7 @@
 #include "levels/game_disc.h"
 #include "movie/movie.h"
 #include "photo_ui/photo_ui.h"
+#include "platform/debug_switches.h"
 #include "scene/draw_list.h"
 #include "session/borrowed_options.h"
 #include "session/frontend_data.h"
@@ -39,7 +40,7 @@ struct LevelStart {
 };
 
 struct GameSession {
-    GameSession() = default;
+    GameSession() { world.debug = debug; }
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
@@ -49,6 +50,8 @@ struct GameSession {
     std::filesystem::path pause_path;  // the pause menu's options file
     PauseOptions saved_pause_options;  // tells when the options must be written back
     bool hidden = false;               // --hidden: no settings file is written
+    // The run's debug switches, read once from the environment; the world and the sound get them.
+    platform::DebugSwitches debug = platform::read_debug_switches();
 
     GameDisc disc;
     std::string disc_path;  // photo mode's catalogue scan opens its own view of the image

@@ -150,7 +150,7 @@ bool GameSession::load_level(const std::string& path) {
     }
 
     const ArchiveSource source = disc.archives.source(disc.image);
-    if (!audio.load(disc.image, path, &error, &source)) {
+    if (!audio.load(disc.image, path, &error, &source, debug)) {
         std::fprintf(stderr, "Audio unavailable: %s\n", disc_text(error).c_str());
         error.clear();
     }

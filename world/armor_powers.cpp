@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "math/vector.h"
 #include "world/player_assets.h"
@@ -58,7 +57,7 @@ void World::trigger_armor_power() {
     const bool on_ground = probe.hit;
     const Float3 ground = on_ground ? probe.point : Float3{blow[0], hero[1], blow[2]};
 
-    if (std::getenv("PEL_HERO_DEBUG") != nullptr) {
+    if (debug.hero) {
         std::printf("armor hyper: set=%u hero=%.2f,%.2f,%.2f heading=%.2f at=%.2f,%.2f,%.2f ground=%d %.2f\n", set,
                     hero[0], hero[1], hero[2], h, blow[0], blow[1], blow[2], on_ground ? 1 : 0, ground[1]);
         for (const Enemy& e : enemies) {

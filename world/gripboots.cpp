@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "input/pad_state.h"
 #include "levels/level_data.h"
@@ -151,7 +150,7 @@ void World::GripTick(const PadEdges& pad, float dt) {
     if (std::hypot(g.forward[0], g.forward[2]) > 0.05f) heading = std::atan2(g.forward[0], g.forward[2]);
     velocity = {};
     grounded = g.jump_phase == GripJump::on_surface ? 1 : 0;
-    if (std::getenv("PEL_GRIP_DEBUG") != nullptr) {
+    if (debug.grip) {
         std::printf("GripTick: p=%.2f,%.2f,%.2f f=%.2f,%.2f,%.2f v=%.2f,%.2f,%.2f up=%.2f,%.2f,%.2f stick=%.2f,%.2f "
                     "speed=%.2f\n",
                     position[0], position[1], position[2], g.forward[0], g.forward[1], g.forward[2], g.view[0],

@@ -141,7 +141,9 @@ void World::damage_hero(std::uint32_t amount, const Float3& source, bool ignore_
 }
 
 bool World::reset_and_place_hero(const LevelData& level_data, std::string& error, bool allow_fallbacks) {
+    const platform::DebugSwitches switches = debug;
     *this = World();
+    debug = switches;
     lights = level_data.content.lights;
     collision.build_from_terrain(level_data.world_col);
 

@@ -11,6 +11,7 @@
 #include "formats/bog_lights.h"
 #include "formats/pose_math.h"
 #include "input/pad_edges.h"
+#include "platform/debug_switches.h"
 #include "scene/pose.h"
 #include "world/armor_state.h"
 #include "world/collision_mesh.h"
@@ -98,6 +99,7 @@ struct World {
     float respawn_heading = 0.0f;
     std::uint8_t grounded = 0;
     std::uint8_t strafe_option = 1;  // play-style option, copied in by the host
+    platform::DebugSwitches debug;   // the run's, handed in by the session; kept by every level reset
     std::uint8_t strafing = 0;
     HeroMoveState move_state = kMoveIdle;
     std::uint32_t jump_count = 0;  // jumps since the hero last stood on the ground
@@ -289,8 +291,8 @@ struct World {
     void set_scripted_clip(std::uint32_t clip);
     void end_scripted_animation(const Float3& end_velocity);
 
-    // Level-load reset: a fresh record with the level's lights and collision,
-    // and the hero on walkable ground. False with the message when none is found.
+    // Level-load reset: a fresh record (but for the debug switches) with the level's lights
+    // and collision, and the hero on walkable ground. False with the message when none is found.
     bool reset_and_place_hero(const LevelData& level_data, std::string& error, bool allow_fallbacks);
     void damage_hero(std::uint32_t amount, const Float3& source, bool ignore_armour);
     // Takes all of the hero's health at once, through any invulnerability.

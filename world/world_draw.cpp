@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <initializer_list>
 
 #include "formats/name_hash.h"
@@ -40,17 +39,6 @@ const AnimClip* clip_of(const AnimBank& bank, std::int64_t index) {
 
 bool one_of(HeroMoveState s, std::initializer_list<HeroMoveState> states) {
     return std::find(states.begin(), states.end(), s) != states.end();
-}
-
-// PEL_HIDE_PARTS as an unsigned number (decimal, 0x hexadecimal, leading 0 octal);
-// false when it is not set. A value that is not a number reads 0.
-bool hide_parts_override(std::uint32_t& mask) {
-    const char* text = std::getenv("PEL_HIDE_PARTS");
-    if (!text) return false;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text, &end, 0);
-    mask = end == text ? 0 : static_cast<std::uint32_t>(v);
-    return true;
 }
 
 std::uint32_t armour_hidden_parts(const std::uint8_t* w) {
@@ -201,8 +189,8 @@ void draw_hero_body(const World& w, const PlayerAssets& assets, const HeroTimes&
 
     const ObjectCatalog* catalog = assets.actors.catalog.get();
     const bool armour = w.armor_table && catalog && catalog->worn_armor_loaded;
-    std::uint32_t hidden = 0;
-    if (!hide_parts_override(hidden)) hidden = armour ? armour_hidden_parts(w.armor.worn) : 0;
+    const std::uint32_t hidden =
+        w.debug.hide_parts ? *w.debug.hide_parts : armour ? armour_hidden_parts(w.armor.worn) : 0;
 
     const AnimClip* clip = clip_of(assets.hero_clips, w.hero_clip_for_state());
     const bool loop = hero_clip_loops(state, w.scripted_clip);  // the animation's rule

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "formats/name_hash.h"
 #include "objects/handlers/gorbubot.h"
@@ -34,11 +33,6 @@ constexpr Command kCommands[4] = {
     {0x80, kCommandEnter, "Zuzidozir: Enter"},
     {0x20, kCommandAttack, "Zuzidozir: Attack"},
 };
-
-bool bot_debug() {
-    static const bool on = std::getenv("PEL_BOT_DEBUG") != nullptr;
-    return on;
-}
 
 void bot_sound(World& world, std::uint32_t id, std::int32_t parameter = 0) {
     world.audio_events.push_back({id, 0, parameter});
@@ -84,7 +78,7 @@ bool gorbubot_probe_move(World& world, LevelObject& bot, const Float3& target, f
     const float probe_y = p[1] + 0.4f;
     const RayHit wall = world.collision.ray_cast({p[0], probe_y, p[2]}, {n[0] + 0.2f * ux, probe_y, n[2] + 0.2f * uz});
     if (wall.hit) {
-        if (bot_debug())
+        if (world.debug.bot)
             std::printf("  bot %x at %.2f %.2f %.2f to %.2f %.2f: wall at %.2f %.2f %.2f normal %.2f %.2f %.2f\n", bot.uid,
                         p[0], p[1], p[2], target[0], target[2], wall.point[0], wall.point[1], wall.point[2],
                         wall.normal[0], wall.normal[1], wall.normal[2]);
@@ -97,7 +91,7 @@ bool gorbubot_probe_move(World& world, LevelObject& bot, const Float3& target, f
         face_yaw(bot, heading, {n[0], ground.point[1], n[2]});
         return true;
     }
-    if (bot_debug())
+    if (world.debug.bot)
         std::printf("  bot %x at %.2f %.2f %.2f to %.2f %.2f: ground %d at %.2f normal %.2f\n", bot.uid, p[0], p[1], p[2],
                     target[0], target[2], ground.hit ? 1 : 0, ground.point[1], ground.normal[1]);
     return false;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "math/vector.h"
 #include "objects/handlers/level03_common.h"
@@ -262,7 +261,7 @@ void sweep(const ObjectWorld& objects, LevelObject& boss, World& world, const Mu
     aim_at(boss, p, h[0], h[2], 1.0f, dt);
     if (boss.clip_time <= 0.5f && !(boss.words[kMungoFlags] & 1u) && world.health > 0) {
         const Float3 k = mungo_hand_position(objects, boss);
-        if (std::getenv("PEL_BOSS_DEBUG") != nullptr) {
+        if (world.debug.boss) {
             const float rx = k[0] - p[0], rz = k[2] - p[2];
             std::printf("MungoHand: t=%.2f hand=%.2f,%.2f,%.2f reach=%.2f\n", boss.clip_time, k[0], k[1], k[2],
                         std::sqrt(rx * rx + rz * rz));

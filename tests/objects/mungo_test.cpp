@@ -395,15 +395,13 @@ TEST(MungoParts, TracesTheHandWhileSweepingWhenAskedTo) {
     a.tick();
     a.put_hero({0.5f, 30.0f, 3.3f});  // out of reach, so the trace runs every tick of the window
     Mungo::set_phase(a.mungo(), 9);
-    ::unsetenv("PEL_BOSS_DEBUG");
     testing::internal::CaptureStdout();
     a.tick();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ::setenv("PEL_BOSS_DEBUG", "1", 1);
+    a.world.debug.boss = true;
     testing::internal::CaptureStdout();
     a.tick();
     const std::string out = testing::internal::GetCapturedStdout();
-    ::unsetenv("PEL_BOSS_DEBUG");
     EXPECT_EQ(out, "MungoHand: t=0.07 hand=0.50,17.20,3.00 reach=2.50\n");
 }
 

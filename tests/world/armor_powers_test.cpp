@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "math/vector.h"
@@ -159,11 +158,10 @@ TEST(ArmorSlam, TheDebugVariablePrintsTheBlowAndTheEnemiesNearTheHero) {
     w.add_enemy(0.0f, 3.0f);
     w.add_enemy(0.0f, 13.0f);  // beyond 12
     w.world.enemies[w.add_enemy(1.0f, 1.0f)].state = EnemyState::dead;
-    setenv("PEL_HERO_DEBUG", "1", 1);
+    w.world.debug.hero = true;
     testing::internal::CaptureStdout();
     w.world.trigger_armor_power();
     const std::string out = testing::internal::GetCapturedStdout();
-    unsetenv("PEL_HERO_DEBUG");
     EXPECT_EQ(out,
               "armor hyper: set=4 hero=0.00,0.00,0.00 heading=0.00 at=0.00,0.20,2.20 ground=1 0.00\n"
               "  enemy at 0.00,0.00,3.00 (0.82 from the blow)\n");

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "levels/level_data.h"
 #include "math/vector.h"
+#include "platform/environment.h"
 #include "world/world.h"
 
 namespace pel {
@@ -259,7 +259,7 @@ TEST(Gripboots, LosingTheSurfaceFallsAndNoHealthLeaves) {
 }
 
 TEST(Gripboots, NothingIsPrintedWithoutTheDebugVariable) {
-    if (std::getenv("PEL_GRIP_DEBUG") != nullptr) GTEST_SKIP() << "PEL_GRIP_DEBUG is set";
+    if (platform::environment_variable("PEL_GRIP_DEBUG")) GTEST_SKIP() << "PEL_GRIP_DEBUG is set";
     GripFixture f;
     f.world.position = {-8, 0, 0};
     testing::internal::CaptureStdout();

@@ -5,6 +5,7 @@
 #include "authoring/demo_character.h"
 #include "formats/name_hash.h"
 #include "levels/object_catalog.h"
+#include "platform/debug_switches.h"
 #include "scene/draw_list.h"
 #include "tests/scene/skin_test_models.h"
 #include "world/player_assets.h"
@@ -126,6 +127,7 @@ TEST(WorldDraw, HideParts) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.value);
         setenv("PEL_HIDE_PARTS", k.value, 1);
+        f.world.debug = platform::read_debug_switches();
         f.world.draw_actors(f.assets, 1, f.list, true, false);
         EXPECT_EQ(f.list.commands.size(), k.drawn);
     }
