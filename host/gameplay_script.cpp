@@ -14,7 +14,6 @@
 #include "host/menu_script.h"
 #include "input/pad_state.h"
 #include "math/vector.h"
-#include "platform/environment.h"
 #include "session/game_session.h"
 
 namespace pel {
@@ -389,7 +388,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
     list(stats.program_not_played, not_played);
     std::printf("Sounds: played=%u heard=[%s ] not_in_the_banks=[%s ] program_not_played=[%s ]\n", stats.played,
                 heard.c_str(), missing.c_str(), not_played.c_str());
-    if (platform::environment_variable("PEL_HERO_DEBUG")) list_unplayed_programs(audio, stats.program_not_played);
+    if (ctx.session.world.debug.hero) list_unplayed_programs(audio, stats.program_not_played);
 }
 
 }  // namespace pel

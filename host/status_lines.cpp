@@ -53,8 +53,6 @@ Float3 forward_of(const LevelObject& o) { return {o.matrix[8], o.matrix[9], o.ma
 
 bool enemy_alive(const Enemy& e) { return e.state != EnemyState::dead && !e.inactive; }
 
-bool hero_debug() { return platform::environment_variable("PEL_HERO_DEBUG").has_value(); }
-
 const ObjectCatalog* catalog_of(const PlayerAssets& player) { return player.actors.catalog.get(); }
 
 std::int32_t piece_model(const ObjectCatalog* catalog, const World& world, std::size_t slot) {
@@ -489,7 +487,7 @@ void tethershot_line(const World& w) {
 
 void print_status_lines(const StatusLineContext& ctx, const std::string& token) {
     const World& w = ctx.world;
-    const bool debug = hero_debug();
+    const bool debug = w.debug.hero;
     hero_line(ctx, token);
     vendor_line(ctx);
     nearest_enemy_line(w);
