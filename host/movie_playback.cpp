@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "formats/disc_text.h"
 #include "host/window_loop.h"
@@ -13,7 +14,7 @@
 
 namespace pel {
 
-bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
+bool start_movie(WindowLoop& loop, const std::string& path, bool quiet, std::string* failure) {
     GameSession& session = loop.session;
     session.audio.play_stream(nullptr);
     session.movie.close();
@@ -23,14 +24,16 @@ bool start_movie(WindowLoop& loop, const std::string& path, bool quiet) {
     loop.movie_wait = 0.0;
     // A button held as the movie starts skips it only once released and pressed again.
     loop.input_hold = true;
-    loop.movie_playing = session.movie.open(session.disc.image, path, session.error);
+    std::string error;
+    loop.movie_playing = session.movie.open(session.disc.image, path, error);
     if (loop.movie_playing) {
         const MovieInfo info = session.movie.info();
         std::printf("Movie: %s %ux%u, %.3f seconds\n", disc_text(path).c_str(), info.width, info.height,
                     movie_seconds(info));
     } else if (!quiet) {
-        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(session.error).c_str());
+        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(error).c_str());
     }
+    if (failure) *failure = std::move(error);
     return loop.movie_playing;
 }
 
@@ -59,7 +62,8 @@ void finish_movie(WindowLoop& loop, bool skipped) {
 void start_preview_movie(WindowLoop& loop) {
     const OptionValues& o = loop.options;
     // The error is thrown and so printed once, by the run's caller.
-    if (!start_movie(loop, o.movie, true)) throw std::runtime_error(loop.session.error);
+    std::string failure;
+    if (!start_movie(loop, o.movie, true, &failure)) throw std::runtime_error(failure);
     const std::uint32_t frames = loop.session.movie.info().frames;
     if (o.movie_frame < -1 || (o.movie_frame >= 0 && static_cast<std::uint32_t>(o.movie_frame) >= frames) ||
         !std::isfinite(o.movie_skip_after))
@@ -94,8 +98,9 @@ void play_movie_frame(WindowLoop& loop) {
     }
 
     if (session.movie.advance_to(time, loop.movie_frame)) {
-        loop.movie_texture = loop.renderer.upload_movie_frame(loop.movie_frame, &session.error);
-        if (loop.movie_texture == 0) throw std::runtime_error(session.error);
+        std::string upload_error;
+        loop.movie_texture = loop.renderer.upload_movie_frame(loop.movie_frame, &upload_error);
+        if (loop.movie_texture == 0) throw std::runtime_error(upload_error);
         if (!loop.movie_started) {
             loop.movie_started = true;
             session.audio.play_stream(session.movie.audio());

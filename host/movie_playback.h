@@ -15,8 +15,8 @@ inline constexpr const char* kInvalidMoviePreview = "Invalid movie preview frame
 
 // Stops any movie and opens the disc movie at `path`, printing its line. One
 // that cannot open prints "Movie unavailable: %s" on standard error unless
-// `quiet` (its caller reports the error). Returns whether it plays.
-bool start_movie(WindowLoop& loop, const std::string& path, bool quiet = false);
+// `quiet` (its caller reports the error, given in `failure`). Returns whether it plays.
+bool start_movie(WindowLoop& loop, const std::string& path, bool quiet = false, std::string* failure = nullptr);
 // Ends the movie, resumes gameplay and starts menu input afresh; the time spent
 // in the movie is not simulated.
 void finish_movie(WindowLoop& loop, bool skipped);

@@ -94,8 +94,9 @@ void level_inspector(WindowLoop& loop, SceneCamera& camera, const std::function<
     }
     if (!ImGui::Button("Load selected data")) return;
     const std::string path = loop.inspector_selection;
-    if (!load_level_whole(session, path, upload_level)) {
-        loop.status_text = session.error;
+    const SessionResult loaded = load_level_whole(session, path, upload_level);
+    if (!loaded) {
+        loop.status_text = loaded.message;
         return;
     }
     session.level_path = path;

@@ -51,7 +51,8 @@ void prepare_session(GameSession& session, const OptionValues& options) {
 }
 
 void load_or_throw(GameSession& session, const std::string& path) {
-    if (!session.load_level(path)) throw std::runtime_error(session.error);
+    const SessionResult loaded = session.load_level(path);
+    if (!loaded) throw std::runtime_error(loaded.message);
     session.screens.enter_gameplay();
 }
 

@@ -48,7 +48,8 @@ void exchange(GameSession& ctx, LevelState& s) {
 
 }  // namespace
 
-bool load_level_whole(GameSession& ctx, const std::string& path, const std::function<bool(std::string*)>& upload) {
+SessionResult load_level_whole(GameSession& ctx, const std::string& path,
+                               const std::function<bool(std::string*)>& upload) {
     LevelState saved;
     exchange(ctx, saved);
     // The load starts from the running objects' own state, as a plain load would.
@@ -56,15 +57,18 @@ bool load_level_whole(GameSession& ctx, const std::string& path, const std::func
     ctx.pause_menu.hud = saved.pause_hud;
     saved.actors = ctx.player.actors;  // the load adds to these rather than starting afresh
     saved.textures = ctx.player.textures;
-    if (ctx.load_level(path) && upload(&ctx.error)) return true;
-    const std::string error = ctx.error;
+    SessionResult loaded = ctx.load_level(path);
+    if (loaded) {
+        std::string failure;
+        if (upload(&failure)) return loaded;
+        loaded = SessionResult::failure(std::move(failure));
+    }
     LevelState failed;
     exchange(ctx, failed);  // the half-made level leaves the run's objects
     exchange(ctx, saved);   // and the running one comes back into them
     ctx.player.actors = std::move(saved.actors);
     ctx.player.textures = std::move(saved.textures);
-    ctx.error = error;
-    return false;
+    return loaded;
 }
 
 }  // namespace pel

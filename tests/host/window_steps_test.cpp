@@ -92,9 +92,9 @@ struct DemoLevel : ::testing::Test {
     void SetUp() override {
         s.open(test::write_demo_disc(dir));
         testing::internal::CaptureStdout();
-        const bool ok = s.load("/WAD/01.WAD");
+        const SessionResult ok = s.load("/WAD/01.WAD");
         testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ok) << s.error;
+        ASSERT_TRUE(ok) << ok.message;
     }
 };
 
@@ -259,9 +259,14 @@ TEST_F(DemoLevel, TravelKeepsBoltsAndCapsAmmunition) {
     Renderer unready;  // never initialised
     s.renderer = &unready;
     testing::internal::CaptureStdout();
-    EXPECT_THROW(s.travel("/WAD/02.WAD"), std::runtime_error);
+    std::string thrown;  // the upload's message
+    try {
+        s.travel("/WAD/02.WAD");
+    } catch (const std::runtime_error& e) {
+        thrown = e.what();
+    }
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(s.error, "Native backbuffer is unavailable");
+    EXPECT_EQ(thrown, "Native backbuffer is unavailable");
     EXPECT_EQ(level_path, "/WAD/01.WAD");
     s.renderer = nullptr;
 }

@@ -26,7 +26,8 @@ struct DemoLevel {
             s.start.all_armor = true;
             s.start.armor_set = 1;
         }
-        EXPECT_TRUE(s.load("/WAD/01.WAD")) << s.error;
+        const SessionResult loaded = s.load("/WAD/01.WAD");
+        EXPECT_TRUE(loaded) << loaded.message;
     }
     void tick(std::uint32_t buttons, int n = 1) {
         PadState pad;
