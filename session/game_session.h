@@ -71,7 +71,6 @@ struct GameSession {
     std::string level_path;  // the running level's, empty before the first
     std::uint64_t level_ticks = 0;
     LevelStart start;
-    bool hero_placed = false;
     bool view_underwater = false;
     PauseResult pending_pause_result = kPauseNothing;  // an extras or skin result a flow script left
     float camera_yaw = 0.0f;  // the scene camera's, for the borrowed camera's reset
@@ -107,6 +106,14 @@ struct GameSession {
     void sync_pause_extras();
     // The renderer's textures rebuilt from the level's and the actors', and uploaded again.
     void reupload_level_scene();
+    // Whether the running level has the hero in it (set by the load only).
+    bool hero_placed() const { return hero_placed_; }
+
+private:
+    friend SessionResult load_level_whole(GameSession&, const std::string&,
+                                          const std::function<bool(std::string*)>&);
+
+    bool hero_placed_ = false;
 };
 
 }  // namespace pel

@@ -117,8 +117,8 @@ SessionResult GameSession::load_level(const std::string& path) {
     build_enemy_types(disc.level, actors);
 
     std::string placement_error;
-    hero_placed = world.reset_and_place_hero(disc.level, placement_error, true);
-    if (!hero_placed && path == "/WAD/01.WAD") return SessionResult::failure(placement_error);
+    hero_placed_ = world.reset_and_place_hero(disc.level, placement_error, true);
+    if (!hero_placed_ && path == "/WAD/01.WAD") return SessionResult::failure(placement_error);
     world.ammo_capacity = static_cast<std::uint32_t>(hud.ammo < 0 ? 0 : hud.ammo);
     world.ammo = world.ammo_capacity;
     set_pause_layout(*this, path);
@@ -126,7 +126,7 @@ SessionResult GameSession::load_level(const std::string& path) {
     world.set_armor_table(actors.has_armor_table ? &actors.armor_table : nullptr, start.all_armor);
     wear_requested_set(*this);
 
-    if (hero_placed) {
+    if (hero_placed_) {
         world.bind_player_assets(player.hero_clips, player);
         world.assets = &player;
         world.strafe_option = settings.play_style.strafe ? 1 : 0;

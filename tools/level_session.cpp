@@ -16,7 +16,7 @@ SessionResult LevelSession::load(const std::string& path) {
     SessionResult loaded = load_level(path);
     if (!loaded) return loaded;
     level_path = path;
-    if (!hero_placed) return SessionResult::failure("Gameplay script requires a Vandrel spawn");
+    if (!hero_placed()) return SessionResult::failure("Gameplay script requires a Vandrel spawn");
     return loaded;
 }
 

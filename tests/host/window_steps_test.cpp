@@ -183,7 +183,6 @@ TEST_F(DemoLevel, PauseResultsActOnTheFrontEndRendererAndSettings) {
     const std::filesystem::path display_path = s.settings.display_path = dir / "display.ini";
     s.settings.play_style_path = dir / "play-style.ini";
     s.settings.hero_import_path = dir / "vandrel.ini";
-    s.hero_placed = true;
     const bool& all_weapons = s.start.all_weapons;
 
     screens.screen = FrontendScreen::pause;

@@ -48,7 +48,7 @@ TEST(HeroAssetsAfterLoad, TheWorldPointsAtTheSessionsAssetsAfterLoadsTravelsAndS
     f.choose_skin(1);
     EXPECT_EQ(f.s.world.assets, &f.s.player);
     f.s.travel("/WAD/02.WAD");
-    ASSERT_TRUE(f.s.hero_placed);
+    ASSERT_TRUE(f.s.hero_placed());
     EXPECT_EQ(f.s.world.assets, &f.s.player);
 }
 

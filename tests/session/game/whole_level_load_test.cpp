@@ -21,7 +21,7 @@ Seen seen(tools::LevelSession& s) {
     return {s.disc.level.wad_path, s.level_list.indices.size(), s.player.textures.size(),
             s.render_content.textures.size(), s.world.enemies.size(), s.level_loop.objects.objects.size(),
             s.level_loop.destinations.size(), s.player.actors.enemy_types.size(), s.pause_menu.layout_lists.size(),
-            s.world.position[0], s.world.position[1], s.world.position[2], s.hero_placed};
+            s.world.position[0], s.world.position[1], s.world.position[2], s.hero_placed()};
 }
 
 TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
