@@ -27,15 +27,15 @@ PadState pad_for(std::uint64_t tick) {
 
 void BM_GameplayTick(benchmark::State& state, const char* level, bool mix) {
     tools::LevelSession session;
-    bool loaded = false;  // the load prints its report before the table
+    SessionResult loaded = SessionResult::failure("");  // the load prints its report before the table
     try {
         session.open(bench_demo_image());
         loaded = session.load(level);
     } catch (const std::exception& e) {
-        session.error = e.what();
+        loaded = SessionResult::failure(e.what());
     }
     if (!loaded) {
-        state.SkipWithError(session.error.c_str());
+        state.SkipWithError(loaded.message.c_str());
         return;
     }
     std::uint64_t tick = 0;

@@ -103,7 +103,8 @@ void BM_PilotThinkCombat(benchmark::State& state) {
         tools::LevelSession s;
         try {
             s.open(bench_demo_image());
-            if (!s.load("/WAD/01.WAD")) throw std::runtime_error(s.error);
+            const SessionResult loaded = s.load("/WAD/01.WAD");
+            if (!loaded) throw std::runtime_error(loaded.message);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;

@@ -20,14 +20,14 @@ using namespace pel;
 struct UiBench {
     tools::LevelSession session;
     ImGuiContext* context = nullptr;
-    bool loaded = false;
+    SessionResult loaded = SessionResult::failure("");
 
     UiBench() {
         try {
             session.open(bench_demo_image());
             loaded = session.load("/WAD/01.WAD");
         } catch (const std::exception& e) {
-            session.error = e.what();
+            loaded = SessionResult::failure(e.what());
         }
         // Texture names as the window run's upload would give them.
         HudAssets& hud = session.hud;
@@ -68,14 +68,14 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawHud(benchmark::State& state) {
     UiBench b;
-    if (!b.loaded) return state.SkipWithError(b.session.error.c_str());
+    if (!b.loaded) return state.SkipWithError(b.loaded.message.c_str());
     frames(state, [&] { draw_hud(b.session.hud, b.session.world); });
 }
 BENCHMARK(BM_DrawHud)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPauseMenu(benchmark::State& state, PausePage page) {
     UiBench b;
-    if (!b.loaded) return state.SkipWithError(b.session.error.c_str());
+    if (!b.loaded) return state.SkipWithError(b.loaded.message.c_str());
     PauseMenu& menu = b.session.pause_menu;
     menu.reset();
     if (page != PausePage::main) menu.push_page(page);

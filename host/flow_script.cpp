@@ -73,9 +73,9 @@ void run_flow_script(const std::string& script, GameSession& session) {
             if (session.screens.screen != FrontendScreen::loading)
                 throw script_refusal("load requires a pending New Game request", token);
             const std::string& level = session.frontend.new_game_level;
-            const bool ok = session.load_level(level);
-            session.screens.finish_loading(ok, session.error);
-            if (!ok) throw std::runtime_error(session.error);
+            const SessionResult loaded = session.load_level(level);
+            session.screens.finish_loading(loaded.ok, loaded.message);
+            if (!loaded) throw std::runtime_error(loaded.message);
             session.level_path = level;
             session.level_ticks = 0;
             print_flow_trace(token.c_str(), session);

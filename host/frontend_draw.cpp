@@ -41,7 +41,7 @@ void draw_graphics(GameSession& session, DisplaySettings& edit, std::string& mes
     }
     ImGui::Checkbox("V-sync", &edit.vsync);
     wrapped("V-sync can limit the frame rate to your monitor's refresh rate.");
-    if (full_width_button("Apply and save")) session.apply_display(edit, message);
+    if (full_width_button("Apply and save")) message = session.apply_display(edit).message;
     if (!message.empty()) wrapped(message);
     if (full_width_button("Back")) session.screens.handle_input(kPadB);
 }

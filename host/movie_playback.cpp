@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "formats/disc_text.h"
 #include "host/window_loop.h"
@@ -13,7 +14,8 @@
 
 namespace pel {
 
-bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, const std::string& path, bool quiet) {
+bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, const std::string& path, bool quiet,
+                 std::string* failure) {
     session.audio.play_stream(nullptr);
     session.movie.close();
     movie.texture = 0;
@@ -22,14 +24,16 @@ bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, c
     movie.wait = 0.0;
     // A button held as the movie starts skips it only once released and pressed again.
     input.hold = true;
-    movie.playing = session.movie.open(session.disc.image, path, session.error);
+    std::string error;
+    movie.playing = session.movie.open(session.disc.image, path, error);
     if (movie.playing) {
         const MovieInfo info = session.movie.info();
         std::printf("Movie: %s %ux%u, %.3f seconds\n", disc_text(path).c_str(), info.width, info.height,
                     movie_seconds(info));
     } else if (!quiet) {
-        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(session.error).c_str());
+        std::fprintf(stderr, "Movie unavailable: %s\n", disc_text(error).c_str());
     }
+    if (failure) *failure = std::move(error);
     return movie.playing;
 }
 
@@ -58,7 +62,8 @@ void finish_movie(MoviePlayback& movie, MenuInput& input, FrameReference& frame_
 void start_preview_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, const OptionValues& options) {
     const OptionValues& o = options;
     // The error is thrown and so printed once, by the run's caller.
-    if (!start_movie(movie, input, session, o.movie, true)) throw std::runtime_error(session.error);
+    std::string failure;
+    if (!start_movie(movie, input, session, o.movie, true, &failure)) throw std::runtime_error(failure);
     const std::uint32_t frames = session.movie.info().frames;
     if (o.movie_frame < -1 || (o.movie_frame >= 0 && static_cast<std::uint32_t>(o.movie_frame) >= frames) ||
         !std::isfinite(o.movie_skip_after))
@@ -92,8 +97,9 @@ void play_movie_frame(MoviePlayback& movie, MenuInput& input, FrameReference& fr
     }
 
     if (session.movie.advance_to(time, movie.frame)) {
-        movie.texture = renderer.upload_movie_frame(movie.frame, &session.error);
-        if (movie.texture == 0) throw std::runtime_error(session.error);
+        std::string upload_error;
+        movie.texture = renderer.upload_movie_frame(movie.frame, &upload_error);
+        if (movie.texture == 0) throw std::runtime_error(upload_error);
         if (!movie.started) {
             movie.started = true;
             session.audio.play_stream(session.movie.audio());

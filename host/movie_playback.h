@@ -34,9 +34,9 @@ struct MoviePlayback {
 // Stops any movie and opens the disc movie at `path`, printing its line; the
 // buttons held are no press until released. One
 // that cannot open prints "Movie unavailable: %s" on standard error unless
-// `quiet` (its caller reports the error). Returns whether it plays.
+// `quiet` (its caller reports the error, given in `failure`). Returns whether it plays.
 bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, const std::string& path,
-                 bool quiet = false);
+                 bool quiet = false, std::string* failure = nullptr);
 // Ends the movie, resumes gameplay and starts menu input afresh; the time spent
 // in the movie is not simulated.
 void finish_movie(MoviePlayback& movie, MenuInput& input, FrameReference& frame_start, GameSession& session,

@@ -79,7 +79,7 @@ void gameplay_options(GameSession& session, std::string& status_text, const Scen
         apply_borrowed_packs(borrowed, hero_loaded, play, session.settings.hero_import, packs);
         borrowed.weapons_error.clear();
         borrowed.packs_error.clear();
-        if (session.hero_placed) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
+        if (session.hero_placed()) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
     }
 }
 
@@ -92,8 +92,9 @@ void level_inspector(OptionsWindowState& state, OptionsWindowRun& run) {
     }
     if (!ImGui::Button("Load selected data")) return;
     const std::string path = state.inspector_selection;
-    if (!load_level_whole(session, path, run.upload_level)) {
-        run.status_text = session.error;
+    const SessionResult loaded = load_level_whole(session, path, run.upload_level);
+    if (!loaded) {
+        run.status_text = loaded.message;
         return;
     }
     session.level_path = path;
@@ -113,7 +114,7 @@ void draw_level_status(const GameSession& session) {
     ImGui::SetNextWindowPos(ImVec2(20.0f, ImGui::GetIO().DisplaySize.y - 150.0f), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.75f);
     if (ImGui::Begin("##level_status", nullptr, kCaptionWindowFlags)) {
-        const std::string clip = session.hero_placed ? world.hero_clip_name(session.player.hero_clips) : "Inspection";
+        const std::string clip = session.hero_placed() ? world.hero_clip_name(session.player.hero_clips) : "Inspection";
         ImGui::Text("%s | %s", session.disc.level.wad_path.c_str(), clip.c_str());
         text_line("WASD: move | Space: jump / double jump / hold to glide");
         text_line("C + Space: high jump | C + direction + Space: long jump");
@@ -122,7 +123,7 @@ void draw_level_status(const GameSession& session) {
                                        : "WASD: swim | F: dive | Space: jump out of water");
         text_line("Mouse / E: fire | F: wrench | G: throw | Z / L2: strafe | F2: photo mode");
         // The borrowed weapons never become ready in this build, so the label is the fallback weapon's.
-        if (session.hero_placed)
+        if (session.hero_placed())
             ImGui::Text("%s | shots %u | hits %u", world.blaster_mode != 0 ? "Shredder" : "Blaster", world.shots_fired,
                         world.impacts);
     }
@@ -153,7 +154,7 @@ void draw_options_window(OptionsWindowState& state, OptionsWindowRun& run) {
     if (music || effects) session.audio.set_volumes(volumes.music, volumes.effects);
     ImGui::Text("Retail HUD | %u audio events", session.audio.sound_stats().played);
     const World& world = session.world;
-    if (session.hero_placed)
+    if (session.hero_placed())
         ImGui::Text("Enemies %zu | defeated %u | health %u | %s", world.enemies.size(), world.defeated, world.health,
                     water_state(world));
     if (ImGui::Button("Inspect a level")) state.inspector_open = !state.inspector_open;

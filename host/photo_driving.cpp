@@ -93,7 +93,7 @@ std::uint64_t photo_clock_now() {
 void PhotoDriving::throw_error(const std::string& text) { throw std::runtime_error(text); }
 
 void PhotoDriving::stage(const GameSession& session, const OptionValues& options, SceneCamera& camera) {
-    stage_photo_mode(photo, session.disc, session.player, session.world, session.hero_placed, camera, options);
+    stage_photo_mode(photo, session.disc, session.player, session.world, session.hero_placed(), camera, options);
     shot = options.photo_shot;
 }
 
@@ -122,7 +122,7 @@ bool PhotoDriving::keys(GameSession& session, SceneCamera& camera, MenuInput& in
     in.esc = pressed(Key::escape);
     in.popup_open = loop.popup_open;
     const Frontend& screens = session.screens;
-    in.may_enter = session.hero_placed && screens.in_gameplay() && screens.screen != FrontendScreen::pause &&
+    in.may_enter = session.hero_placed() && screens.in_gameplay() && screens.screen != FrontendScreen::pause &&
                    !loop.movie_playing && !loop.inspector_open && session.level_loop.panel == kPanelNone;
     const PhotoKeyActions a = photo_key_actions(in);
     if (a.toggle_window) photo.ui_visible = !photo.ui_visible;

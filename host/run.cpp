@@ -51,7 +51,8 @@ void prepare_session(GameSession& session, const OptionValues& options) {
 }
 
 void load_or_throw(GameSession& session, const std::string& path) {
-    if (!session.load_level(path)) throw std::runtime_error(session.error);
+    const SessionResult loaded = session.load_level(path);
+    if (!loaded) throw std::runtime_error(loaded.message);
     session.screens.enter_gameplay();
 }
 
@@ -60,7 +61,7 @@ void run_gameplay_script(GameSession& session, const OptionValues& options) {
         session.level_path = session.frontend.new_game_level;
         load_or_throw(session, session.level_path);
     }
-    if (!session.hero_placed) throw std::runtime_error("Gameplay script requires a Vandrel spawn");
+    if (!session.hero_placed()) throw std::runtime_error("Gameplay script requires a Vandrel spawn");
     const StatusLineContext status{session.world, session.level_loop, session.player};
     GameplayScriptContext script{session,
                                  options.waypoints,

@@ -69,7 +69,7 @@ struct WindowLoop {
 
     // The requested display settings of the run.
     const DisplaySettings& display() const { return session.settings.display; }
-    bool hero_placed() const { return session.hero_placed; }
+    bool hero_placed() const { return session.hero_placed(); }
     bool panel_open() const { return session.level_loop.panel != kPanelNone; }
     bool on_gameplay_screen() const { return session.screens.screen == FrontendScreen::level_bootstrap; }
     bool has_gameplay_script() const { return !options.gameplay_script.empty(); }

@@ -108,24 +108,27 @@ void WindowRunner::Loop::setup() {
     if (!platform::open_gl_window(window_options, window, &reason)) fail("Create native window failed (" + reason + ")");
 
     // 3. Renderer.
-    if (!renderer.init(window, display().width, display().height, o.debug, &session.error)) fail(session.error);
+    if (!renderer.init(window, display().width, display().height, o.debug, &reason)) fail(reason);
 
     // 4. HUD textures.
-    if (!upload_hud_textures(renderer, session.hud, &session.error)) fail(session.error);
+    if (!upload_hud_textures(renderer, session.hud, &reason)) fail(reason);
 
     // 5. Audio output.
-    if (!o.hidden || !o.record.empty()) audio_started = session.audio.start(&session.error);
+    if (!o.hidden || !o.record.empty()) audio_started = session.audio.start(&reason);
     session.audio.mute.store(o.mute || o.hidden);
-    if (!audio_started && !o.mute && !o.hidden) std::fprintf(stderr, "%s\n", session.error.c_str());
+    if (!audio_started && !o.mute && !o.hidden) std::fprintf(stderr, "%s\n", reason.c_str());
 
     // 6. The level loaded before the window run.
-    if (!session.level_path.empty() && !session.upload_level()) fail(session.error);
+    if (!session.level_path.empty()) {
+        const SessionResult uploaded = session.upload_level();
+        if (!uploaded) fail(uploaded.message);
+    }
 
     // 7. Title pictures.
-    if (!upload_title_textures(renderer, session.frontend.images, title.names, &session.error)) fail(session.error);
+    if (!upload_title_textures(renderer, session.frontend.images, title.names, &reason)) fail(reason);
 
     // 8. Dear ImGui on the window and the renderer's context.
-    if (!platform::imgui_backend_init(window, *renderer.context(), &session.error)) fail(session.error);
+    if (!platform::imgui_backend_init(window, *renderer.context(), &reason)) fail(reason);
     // The built-in font lacks some characters of the interface's texts; without the font file they show as "?".
     std::string font_error;
     if (!add_ui_fonts(*ImGui::GetIO().Fonts, &font_error)) std::fprintf(stderr, "%s\n", font_error.c_str());
@@ -271,13 +274,15 @@ void WindowRunner::Loop::new_game_loading() {
     // 11. The front end asked for New Game.
     if (session.screens.screen != FrontendScreen::loading || movie.playing) return;
     const std::string& path = session.frontend.new_game_level;
-    const bool ok = session.load_level(path) && session.upload_level();
+    SessionResult loaded = session.load_level(path);
+    if (loaded) loaded = session.upload_level();
+    const bool ok = loaded.ok;
     if (!ok) {
         // The notice shows it; the status line and standard error keep it once the notice is left.
-        status_text = session.error;
-        std::fprintf(stderr, "New Game failed: %s\n", session.error.c_str());
+        status_text = loaded.message;
+        std::fprintf(stderr, "New Game failed: %s\n", loaded.message.c_str());
     }
-    session.screens.finish_loading(ok, session.error);
+    session.screens.finish_loading(ok, loaded.message);
     if (ok) {
         session.level_path = path;
         level_loaded_camera(0.0f);
@@ -489,7 +494,8 @@ void WindowRunner::Loop::display_audit() {
     d.width = f == 40 ? 3840 : 1920;
     d.height = f == 40 ? 2160 : 1080;
     d.fps = f == 60 ? 60 : 120;
-    if (!session.apply_display(d, session.error, false)) fail(session.error);
+    const SessionResult applied = session.apply_display(d, false);
+    if (!applied) fail(applied.message);
     std::printf("Display audit: frame %u -> %ux%u @ %u\n", f, d.width, d.height, d.fps);
 }
 
@@ -532,12 +538,13 @@ void WindowRunner::Loop::render_scene() {
     const bool photo_size = photo.before_render(renderer, display(), photo_width, photo_height);
     const Mat4 view_projection = photo_size ? camera.view_projection(photo_width, photo_height)
                                                : camera.view_projection(sizes.render_width, sizes.render_height);
-    if (!renderer.render_frame(view_projection, params, &session.error)) fail(session.error);
+    std::string failure;
+    if (!renderer.render_frame(view_projection, params, &failure)) fail(failure);
     last_view_projection = view_projection;
     last_params = params;
     photo.after_render(renderer, display(), [&] {
         last_view_projection = camera.view_projection(sizes.render_width, sizes.render_height);
-        if (!renderer.render_frame(last_view_projection, params, &session.error)) fail(session.error);
+        if (!renderer.render_frame(last_view_projection, params, &failure)) fail(failure);
     });
 }
 
@@ -546,9 +553,10 @@ void WindowRunner::Loop::count_frame() {
     if (!movie_frame_counts(movie, session, options)) return;
     ++timing.frames_presented;
     const OptionValues& o = options;
+    std::string failure;
     if (o.frames != 0 && timing.frames_presented == o.frames && !o.capture.empty() &&
-        !renderer.capture_bmp(o.capture.string(), &session.error))
-        fail(session.error);
+        !renderer.capture_bmp(o.capture.string(), &failure))
+        fail(failure);
 }
 
 void WindowRunner::Loop::pace(Clock::time_point frame_start) {
@@ -629,7 +637,8 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 23-24. The actors.
     fill_scene();
     photo.upload_textures(session, renderer, frame_start);
-    if (!renderer.upload_actors(actor_list, &session.error)) fail(session.error);
+    std::string failure;
+    if (!renderer.upload_actors(actor_list, &failure)) fail(failure);
     // 25. The scene.
     render_scene();
     // 26. The movie overlay.
@@ -645,7 +654,7 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 29. Screenshots and the recording's frame, from the finished back buffer.
     capture_frame_end(*capture.controller, renderer);
     // 30. Present.
-    if (!renderer.present(display().vsync, &session.error)) fail(session.error);
+    if (!renderer.present(display().vsync, &failure)) fail(failure);
     // 31. Bound and pacing.
     if (options.frames != 0 && timing.frames_presented >= options.frames) running = false;
     if (pacing) pace(now);
@@ -678,9 +687,10 @@ void WindowRunner::frame(bool pacing) { loop_->frame(pacing); }
 
 void WindowRunner::render_again() {
     Loop& l = *loop_;
-    if (!l.renderer.render_frame(l.last_view_projection, l.last_params, &l.session.error) ||
-        !l.renderer.present(l.display().vsync, &l.session.error))
-        fail(l.session.error);
+    std::string failure;
+    if (!l.renderer.render_frame(l.last_view_projection, l.last_params, &failure) ||
+        !l.renderer.present(l.display().vsync, &failure))
+        fail(failure);
 }
 
 int WindowRunner::shutdown() { return loop_->shutdown(); }

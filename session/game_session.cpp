@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "formats/disc_text.h"
 #include "render/renderer.h"
@@ -16,12 +17,19 @@ constexpr float kTickSeconds = 1.0f / 30.0f;
 
 }  // namespace
 
-bool GameSession::upload_level() { return !renderer || renderer->upload_level(level_list, render_content, &error); }
+SessionResult GameSession::upload_level() {
+    std::string failure;
+    if (renderer && !renderer->upload_level(level_list, render_content, &failure))
+        return SessionResult::failure(std::move(failure));
+    return {};
+}
 
 void GameSession::travel(const std::string& path) {
     const std::uint32_t bolts = world.bolts;
     const std::uint32_t ammo = world.ammo;
-    if (!load_level(path) || !upload_level()) throw std::runtime_error(error);
+    SessionResult loaded = load_level(path);
+    if (loaded) loaded = upload_level();
+    if (!loaded) throw std::runtime_error(loaded.message);
     level_path = path;
     world.bolts = bolts;
     world.ammo = std::min(world.ammo_capacity, ammo);
@@ -51,7 +59,7 @@ void GameSession::apply_pause_result(PauseResult result) {
         case kPauseQuitToTitle: screens.activate_row(2); break;
         case kPauseApplyGraphics: {
             const PauseGraphics& g = pause_menu.graphics;
-            apply_display(DisplaySettings{g.width, g.height, g.fps, g.vsync}, pause_menu.message);
+            pause_menu.message = apply_display(DisplaySettings{g.width, g.height, g.fps, g.vsync}).message;
             break;
         }
         case kPauseExtrasChanged: apply_pause_extras(*this); break;
@@ -60,16 +68,14 @@ void GameSession::apply_pause_result(PauseResult result) {
     }
 }
 
-bool GameSession::apply_display(const DisplaySettings& display, std::string& message, bool save) {
+SessionResult GameSession::apply_display(const DisplaySettings& display, bool save) {
     std::string failure;
-    if (!renderer || !renderer->resize(display.width, display.height, &failure)) {
-        message = failure;
-        return false;
-    }
+    if (!renderer || !renderer->resize(display.width, display.height, &failure))
+        return SessionResult::failure(std::move(failure));
     settings.display = display;
-    if (!save) return true;
-    message = write_display_settings(settings.display_path, display, &failure) ? "Graphics settings saved." : failure;
-    return true;
+    if (!save) return {};
+    const bool saved = write_display_settings(settings.display_path, display, &failure);
+    return {true, saved ? "Graphics settings saved." : failure};
 }
 
 void GameSession::sync_pause_extras() {

@@ -19,6 +19,7 @@
 #include "scene/draw_list.h"
 #include "session/borrowed_options.h"
 #include "session/frontend_data.h"
+#include "session/session_result.h"
 #include "session/session_settings.h"
 #include "ui/frontend.h"
 #include "ui/pause_menu.h"
@@ -73,25 +74,23 @@ struct GameSession {
     std::string level_path;  // the running level's, empty before the first
     std::uint64_t level_ticks = 0;
     LevelStart start;
-    bool hero_placed = false;
     bool view_underwater = false;
     PauseResult pending_pause_result = kPauseNothing;  // an extras or skin result a flow script left
     float camera_yaw = 0.0f;  // the scene camera's, for the borrowed camera's reset
     float camera_pitch = -0.5f;
-    std::string error;  // every loader and action writes its failure here
 
     // The window run's renderer while it runs; the loads, travels and display changes go to it.
     Renderer* renderer = nullptr;
     // Called after the level scene was uploaded again (the window run restarts its clock and input).
     std::function<void()> scene_reuploaded;
 
-    // Loads the level, places the hero and prints the load report; false with `error`.
+    // Loads the level, places the hero and prints the load report; a failure carries its message.
     // The level path and ticks are the caller's to set.
-    bool load_level(const std::string& path);
-    // The loaded level to the renderer, when there is one; false with `error`.
-    bool upload_level();
+    SessionResult load_level(const std::string& path);
+    // The loaded level to the renderer, when there is one; a failure carries the renderer's message.
+    SessionResult upload_level();
     // Loads and uploads path, keeps the bolts, caps the ammunition and prints
-    // "Level transition: <path>". A failed load or upload throws its error text.
+    // "Level transition: <path>". A failed load or upload throws its message.
     void travel(const std::string& path);
     // The world step of one tick: the play-style switches, the pack indicators and the world's
     // tick. True when a borrowed hero took the input, which never happens in this build.
@@ -102,14 +101,22 @@ struct GameSession {
     // 5 and 6 carry out the extras and the skin; anything else does nothing.
     void apply_pause_result(PauseResult result);
     // The only change of the display settings: the renderer's frame resized, then the
-    // settings taken and, with `save`, written to their file. `message` is "Graphics
-    // settings saved." or the failure; false, with nothing changed, when there is no
-    // renderer or it refused the size.
-    bool apply_display(const DisplaySettings& display, std::string& message, bool save = true);
+    // settings taken and, with `save`, written to their file; the message is then "Graphics
+    // settings saved." or the write's failure. A failure, with nothing changed, when there
+    // is no renderer or it refused the size.
+    SessionResult apply_display(const DisplaySettings& display, bool save = true);
     // The pause menu's extras and skin pages filled from the current state.
     void sync_pause_extras();
     // The renderer's textures rebuilt from the level's and the actors', and uploaded again.
     void reupload_level_scene();
+    // Whether the running level has the hero in it (set by the load only).
+    bool hero_placed() const { return hero_placed_; }
+
+private:
+    friend SessionResult load_level_whole(GameSession&, const std::string&,
+                                          const std::function<bool(std::string*)>&);
+
+    bool hero_placed_ = false;
 };
 
 }  // namespace pel

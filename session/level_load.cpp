@@ -22,11 +22,6 @@ std::string level_module_path(const std::string& level_path) {
 
 namespace {
 
-bool fail(GameSession& s, const std::string& message) {
-    s.error = message;
-    return false;
-}
-
 void load_hero_assets(GameSession& s) {
     HeroImportSettings& hero_import = s.settings.hero_import;
     PlayStyleSettings& play_style = s.settings.play_style;
@@ -92,25 +87,27 @@ void print_object_report(const ObjectWorld& objects, const ObjectCatalog& catalo
 
 }  // namespace
 
-bool GameSession::load_level(const std::string& path) {
+SessionResult GameSession::load_level(const std::string& path) {
     view_underwater = false;
-    if (!disc.load_level(path, &error)) return false;
+    std::string error;
+    const auto failed = [&error] { return SessionResult::failure(error); };
+    if (!disc.load_level(path, &error)) return failed();
     // The scene's messages are about the level archive's contents: they name it.
     if (!build_level_draw_list(disc.level.content, level_list, error))
-        return fail(*this, error + in_archive(disc.level.wad_path));
+        return SessionResult::failure(error + in_archive(disc.level.wad_path));
     photo.reset_for_level();
     level_loop = LevelLoop{};
 
-    if (player.hero_clips.empty() && !load_player_assets(disc.image, player, &error, &disc.archives)) return false;
+    if (player.hero_clips.empty() && !load_player_assets(disc.image, player, &error, &disc.archives)) return failed();
     load_hero_assets(*this);
 
     // Actor assets: the encounter enemies and the mechanism assets load before the catalogue.
     ActorAssets& actors = player.actors;
-    if (!load_encounter_enemies(disc.image, path, actors, player.textures, error, &disc.archives)) return false;
+    if (!load_encounter_enemies(disc.image, path, actors, player.textures, error, &disc.archives)) return failed();
     if (!MechanismSet::load_assets(disc.image, disc.level, actors, player.textures, &error, &disc.archives))
-        return false;
+        return failed();
     auto catalog = std::make_shared<ObjectCatalog>();
-    if (!catalog->load(disc.image, disc.level, player.textures, &error, &disc.archives)) return false;
+    if (!catalog->load(disc.image, disc.level, player.textures, &error, &disc.archives)) return failed();
     actors.catalog = catalog;
     actors.level_number = catalog->level_number;
     actors.has_weapon_tables = catalog->weapon_tables_found;
@@ -120,8 +117,8 @@ bool GameSession::load_level(const std::string& path) {
     build_enemy_types(disc.level, actors);
 
     std::string placement_error;
-    hero_placed = world.reset_and_place_hero(disc.level, placement_error, true);
-    if (!hero_placed && path == "/WAD/01.WAD") return fail(*this, placement_error);
+    hero_placed_ = world.reset_and_place_hero(disc.level, placement_error, true);
+    if (!hero_placed_ && path == "/WAD/01.WAD") return SessionResult::failure(placement_error);
     world.ammo_capacity = static_cast<std::uint32_t>(hud.ammo < 0 ? 0 : hud.ammo);
     world.ammo = world.ammo_capacity;
     set_pause_layout(*this, path);
@@ -129,12 +126,12 @@ bool GameSession::load_level(const std::string& path) {
     world.set_armor_table(actors.has_armor_table ? &actors.armor_table : nullptr, start.all_armor);
     wear_requested_set(*this);
 
-    if (hero_placed) {
+    if (hero_placed_) {
         world.bind_player_assets(player.hero_clips, player);
         world.assets = &player;
         world.strafe_option = settings.play_style.strafe ? 1 : 0;
         world.spawn_enemies(disc.level, actors);
-        if (!level_loop.load(disc, disc.level, &error, actors)) return false;
+        if (!level_loop.load(disc, disc.level, &error, actors)) return failed();
         level_loop.setup_objects(world, *catalog);
         if (actors.has_weapon_tables) name_weapons(level_loop, actors.weapon_tables, frontend.text);
         print_object_report(level_loop.objects, *catalog);
@@ -150,10 +147,9 @@ bool GameSession::load_level(const std::string& path) {
     }
 
     const ArchiveSource source = disc.archives.source(disc.image);
-    if (!audio.load(disc.image, path, &error, &source, debug)) {
-        std::fprintf(stderr, "Audio unavailable: %s\n", disc_text(error).c_str());
-        error.clear();
-    }
+    std::string audio_error;
+    if (!audio.load(disc.image, path, &audio_error, &source, debug))
+        std::fprintf(stderr, "Audio unavailable: %s\n", disc_text(audio_error).c_str());
     run_sound_program_dump(audio);
 
     render_content = disc.level.content;
@@ -162,7 +158,7 @@ bool GameSession::load_level(const std::string& path) {
                 disc_text(disc.level.wad_path).c_str(), level_list.indices.size() / 3,
                 static_cast<std::size_t>(level_list.instance_count), disc.level.world_col.faces.size());
     for (const std::string& note : disc.level.notes) std::printf("Pending: %s\n", disc_text(note).c_str());
-    return true;
+    return {};
 }
 
 }  // namespace pel

@@ -28,7 +28,7 @@ void apply_pause_extras(GameSession& s) {
 
     if (menu.gnv_camera != play.gnv_camera) {
         play.gnv_camera = menu.gnv_camera;
-        if (s.hero_placed) s.gnv_camera.reset(s.world, s.camera_yaw, s.camera_pitch);
+        if (s.hero_placed()) s.gnv_camera.reset(s.world, s.camera_yaw, s.camera_pitch);
     }
 
     if (menu.booster_pack != play.booster_pack || menu.diver_pack != play.diver_pack) {

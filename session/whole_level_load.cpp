@@ -32,39 +32,42 @@ struct LevelState {
     bool view_underwater = false;
 };
 
-// Swaps the parts a load starts afresh between the run's objects and the state;
-// the run's objects stay where they are, so the pointers between them hold.
-void exchange(GameSession& ctx, LevelState& s) {
-    std::swap(ctx.disc.level, s.level);
-    std::swap(ctx.level_list, s.level_list);
-    std::swap(ctx.render_content, s.render_content);
-    std::swap(ctx.world, s.world);
-    std::swap(ctx.level_loop, s.level_loop);
-    std::swap(ctx.pause_menu.layout_lists, s.pause_lists);
-    std::swap(ctx.pause_menu.hud, s.pause_hud);
-    std::swap(ctx.hero_placed, s.hero_placed);
-    std::swap(ctx.view_underwater, s.view_underwater);
-}
-
 }  // namespace
 
-bool load_level_whole(GameSession& ctx, const std::string& path, const std::function<bool(std::string*)>& upload) {
+SessionResult load_level_whole(GameSession& ctx, const std::string& path,
+                               const std::function<bool(std::string*)>& upload) {
+    // Swaps the parts a load starts afresh between the run's objects and a state;
+    // the run's objects stay where they are, so the pointers between them hold.
+    const auto exchange = [&ctx](LevelState& s) {
+        std::swap(ctx.disc.level, s.level);
+        std::swap(ctx.level_list, s.level_list);
+        std::swap(ctx.render_content, s.render_content);
+        std::swap(ctx.world, s.world);
+        std::swap(ctx.level_loop, s.level_loop);
+        std::swap(ctx.pause_menu.layout_lists, s.pause_lists);
+        std::swap(ctx.pause_menu.hud, s.pause_hud);
+        std::swap(ctx.hero_placed_, s.hero_placed);
+        std::swap(ctx.view_underwater, s.view_underwater);
+    };
     LevelState saved;
-    exchange(ctx, saved);
+    exchange(saved);
     // The load starts from the running objects' own state, as a plain load would.
     ctx.pause_menu.layout_lists = saved.pause_lists;
     ctx.pause_menu.hud = saved.pause_hud;
     saved.actors = ctx.player.actors;  // the load adds to these rather than starting afresh
     saved.textures = ctx.player.textures;
-    if (ctx.load_level(path) && upload(&ctx.error)) return true;
-    const std::string error = ctx.error;
+    SessionResult loaded = ctx.load_level(path);
+    if (loaded) {
+        std::string failure;
+        if (upload(&failure)) return loaded;
+        loaded = SessionResult::failure(std::move(failure));
+    }
     LevelState failed;
-    exchange(ctx, failed);  // the half-made level leaves the run's objects
-    exchange(ctx, saved);   // and the running one comes back into them
+    exchange(failed);  // the half-made level leaves the run's objects
+    exchange(saved);   // and the running one comes back into them
     ctx.player.actors = std::move(saved.actors);
     ctx.player.textures = std::move(saved.textures);
-    ctx.error = error;
-    return false;
+    return loaded;
 }
 
 }  // namespace pel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/iso_image.h"
+#include "session/session_result.h"
 
 namespace pel {
 
@@ -17,7 +18,8 @@ std::vector<std::string> level_wad_paths(const IsoImage& image);
 // The driver's level load and then `upload` (the renderer's). When either fails,
 // the level, its draw list, the renderer's content, the world, the level loop,
 // the actor assets and textures and the pause menu's layout are put back as they
-// were, and false is returned with the session's error.
-bool load_level_whole(GameSession& session, const std::string& path, const std::function<bool(std::string*)>& upload);
+// were, and the failure carries the load's or the upload's message.
+SessionResult load_level_whole(GameSession& session, const std::string& path,
+                               const std::function<bool(std::string*)>& upload);
 
 }  // namespace pel

@@ -12,11 +12,12 @@ void LevelSession::open(const std::string& image_path) {
     force_borrowed_options_off(settings.play_style);
 }
 
-bool LevelSession::load(const std::string& path) {
-    if (!load_level(path)) return false;
+SessionResult LevelSession::load(const std::string& path) {
+    SessionResult loaded = load_level(path);
+    if (!loaded) return loaded;
     level_path = path;
-    if (!hero_placed) error = "Gameplay script requires a Vandrel spawn";
-    return hero_placed;
+    if (!hero_placed()) return SessionResult::failure("Gameplay script requires a Vandrel spawn");
+    return loaded;
 }
 
 void LevelSession::tick(const PadState& pad, bool mix) {

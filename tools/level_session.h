@@ -18,8 +18,8 @@ struct LevelSession : GameSession {
 
     // Opens the image and reads its HUD and front-end data; throws with the message.
     void open(const std::string& image_path);
-    // The driver's level load; false with `error`.
-    bool load(const std::string& level_path);
+    // The driver's level load, which also needs the hero placed.
+    SessionResult load(const std::string& level_path);
     // One script tick with the pad; the sound is mixed when `mix` is set.
     void tick(const PadState& pad, bool mix);
     using GameSession::tick;

@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
         pel::tools::LevelSession session;
         try {
             session.open(argv[1]);
-            if (!session.load(path)) {
-                std::printf("Soak %s: not loaded: %s\n", path, session.error.c_str());
+            const pel::SessionResult loaded = session.load(path);
+            if (!loaded) {
+                std::printf("Soak %s: not loaded: %s\n", path, loaded.message.c_str());
                 grew = true;
                 continue;
             }

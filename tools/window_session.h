@@ -27,8 +27,9 @@ struct WindowSession {
     bool start(const std::string& image, const DisplaySettings& display, bool hidden = true) {
         try {
             s.open(image);
-            if (!s.load(level_path)) {
-                error = s.error;
+            const SessionResult loaded = s.load(level_path);
+            if (!loaded) {
+                error = loaded.message;
                 return false;
             }
             s.settings.display = display;

@@ -62,7 +62,8 @@ struct DemoScreens : ::testing::Test {
             made->start.all_weapons = true;
             made->start.all_armor = true;
             made->start.armor_set = 2;
-            EXPECT_TRUE(made->load("/WAD/01.WAD")) << made->error;
+            const SessionResult loaded = made->load("/WAD/01.WAD");
+            EXPECT_TRUE(loaded) << loaded.message;
             return made;
         }();
         return *s;

@@ -33,7 +33,8 @@ struct OptionsScene {
 
     OptionsScene() {
         s.open(write_inspector_disc(dir));
-        EXPECT_TRUE(s.load("/WAD/01.WAD")) << s.error;
+        const SessionResult loaded = s.load("/WAD/01.WAD");
+        EXPECT_TRUE(loaded) << loaded.message;
         level_ticks = 40;
         settings.play_style_path = dir / "play-style.ini";
         s.pause_path = dir / "pause.ini";

@@ -64,7 +64,8 @@ TEST(StatusLines, ShaftLineCountsWhatItsWavesReleased) {
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
     tools::LevelSession s;
     s.open(test::write_demo_disc(dir));
-    ASSERT_TRUE(s.load("/WAD/03.WAD")) << s.error;
+    const SessionResult loaded = s.load("/WAD/03.WAD");
+    ASSERT_TRUE(loaded) << loaded.message;
     // The crawlers as live enemies, each linked to its wave by its own property, and the
     // objects set up again around them as the load sets them up around its enemies.
     ObjectWorld& objects = s.level_loop.objects;

@@ -92,9 +92,9 @@ struct DemoLevel : ::testing::Test {
     void SetUp() override {
         s.open(test::write_demo_disc(dir));
         testing::internal::CaptureStdout();
-        const bool ok = s.load("/WAD/01.WAD");
+        const SessionResult ok = s.load("/WAD/01.WAD");
         testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ok) << s.error;
+        ASSERT_TRUE(ok) << ok.message;
     }
 };
 
@@ -183,7 +183,6 @@ TEST_F(DemoLevel, PauseResultsActOnTheFrontEndRendererAndSettings) {
     const std::filesystem::path display_path = s.settings.display_path = dir / "display.ini";
     s.settings.play_style_path = dir / "play-style.ini";
     s.settings.hero_import_path = dir / "vandrel.ini";
-    s.hero_placed = true;
     const bool& all_weapons = s.start.all_weapons;
 
     screens.screen = FrontendScreen::pause;
@@ -259,9 +258,14 @@ TEST_F(DemoLevel, TravelKeepsBoltsAndCapsAmmunition) {
     Renderer unready;  // never initialised
     s.renderer = &unready;
     testing::internal::CaptureStdout();
-    EXPECT_THROW(s.travel("/WAD/02.WAD"), std::runtime_error);
+    std::string thrown;  // the upload's message
+    try {
+        s.travel("/WAD/02.WAD");
+    } catch (const std::runtime_error& e) {
+        thrown = e.what();
+    }
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(s.error, "Native backbuffer is unavailable");
+    EXPECT_EQ(thrown, "Native backbuffer is unavailable");
     EXPECT_EQ(level_path, "/WAD/01.WAD");
     s.renderer = nullptr;
 }

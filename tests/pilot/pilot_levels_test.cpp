@@ -29,10 +29,10 @@ PilotPlay play(const std::string& disc, const char* level, const char* plan, int
     testing::internal::CaptureStdout();  // the load report
     tools::LevelSession s;
     s.open(disc);
-    const bool loaded = s.load(level);
+    const SessionResult loaded = s.load(level);
     testing::internal::GetCapturedStdout();
     PilotPlay out;
-    EXPECT_TRUE(loaded) << s.error;
+    EXPECT_TRUE(loaded) << loaded.message;
     if (!loaded) return out;
     for (const Enemy& e : s.world.enemies) out.alive_at_start += e.health > 0 && !e.inactive;
     Pilot p(plan);

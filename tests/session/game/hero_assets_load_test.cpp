@@ -26,7 +26,8 @@ struct DemoLevel {
             s.start.all_armor = true;
             s.start.armor_set = 1;
         }
-        EXPECT_TRUE(s.load("/WAD/01.WAD")) << s.error;
+        const SessionResult loaded = s.load("/WAD/01.WAD");
+        EXPECT_TRUE(loaded) << loaded.message;
     }
     void tick(std::uint32_t buttons, int n = 1) {
         PadState pad;
@@ -47,7 +48,7 @@ TEST(HeroAssetsAfterLoad, TheWorldPointsAtTheSessionsAssetsAfterLoadsTravelsAndS
     f.choose_skin(1);
     EXPECT_EQ(f.s.world.assets, &f.s.player);
     f.s.travel("/WAD/02.WAD");
-    ASSERT_TRUE(f.s.hero_placed);
+    ASSERT_TRUE(f.s.hero_placed());
     EXPECT_EQ(f.s.world.assets, &f.s.player);
 }
 

@@ -21,14 +21,15 @@ Seen seen(tools::LevelSession& s) {
     return {s.disc.level.wad_path, s.level_list.indices.size(), s.player.textures.size(),
             s.render_content.textures.size(), s.world.enemies.size(), s.level_loop.objects.objects.size(),
             s.level_loop.destinations.size(), s.player.actors.enemy_types.size(), s.pause_menu.layout_lists.size(),
-            s.world.position[0], s.world.position[1], s.world.position[2], s.hero_placed};
+            s.world.position[0], s.world.position[1], s.world.position[2], s.hero_placed()};
 }
 
 TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
     TempFolder dir;
     tools::LevelSession s;
     s.open(write_inspector_disc(dir));
-    ASSERT_TRUE(s.load("/WAD/01.WAD")) << s.error;
+    const SessionResult loaded = s.load("/WAD/01.WAD");
+    ASSERT_TRUE(loaded) << loaded.message;
     const std::vector<std::string> wads = level_wad_paths(s.disc.image);
     for (const char* p : {"/WAD/01.WAD", "/WAD/02.WAD", "/WAD/XX.WAD", "/WAD/98.WAD"})
         EXPECT_NE(std::find(wads.begin(), wads.end(), p), wads.end()) << p;
@@ -46,11 +47,12 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
             *e = "upload refused";
             return false;
         };
-        EXPECT_FALSE(load_level_whole(s, c.path, upload)) << c.path;
+        const SessionResult failed = load_level_whole(s, c.path, upload);
+        EXPECT_FALSE(failed) << c.path;
         if (c.error != nullptr) {
-            EXPECT_EQ(s.error, c.error);
+            EXPECT_EQ(failed.message, c.error);
         } else {
-            EXPECT_FALSE(s.error.empty());
+            EXPECT_FALSE(failed.message.empty());
         }
         EXPECT_EQ(seen(s), before) << c.path;
         // The level goes on running on its own data.
@@ -58,7 +60,8 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
         EXPECT_EQ(s.world.weapon_tables, &s.player.actors.weapon_tables);
         EXPECT_EQ(s.level_loop.level, &s.disc.level);
     }
-    ASSERT_TRUE(load_level_whole(s, "/WAD/02.WAD", upload_ok)) << s.error;
+    const SessionResult whole = load_level_whole(s, "/WAD/02.WAD", upload_ok);
+    ASSERT_TRUE(whole) << whole.message;
     EXPECT_EQ(s.disc.level.wad_path, "/WAD/02.WAD");
     EXPECT_EQ(s.level_loop.level, &s.disc.level);
     for (int t = 0; t < 10; ++t) s.tick(PadState{}, false);
@@ -74,14 +77,16 @@ TEST(LevelInspector, AFailedLoadNamesTheLevelArchive) {
         damage_asset("/WAD/96.WAD", "terrain.mb.gde")(demo);
         damage_asset("/WAD/97.WAD", "crate.mb.gde")(demo);
     }));
-    ASSERT_TRUE(s.load("/WAD/02.WAD")) << s.error;
+    const SessionResult loaded = s.load("/WAD/02.WAD");
+    ASSERT_TRUE(loaded) << loaded.message;
     const Seen before = seen(s);
     const auto upload = [](std::string*) { return true; };
     struct Case { const char* path; const char* error; };
     for (const Case& c : {Case{"/WAD/96.WAD", "No decoded playable terrain in this WAD (in /WAD/96.WAD)"},
                           Case{"/WAD/97.WAD", "Missing decoded mechanism rigid model (in /WAD/97.WAD)"}}) {
-        EXPECT_FALSE(load_level_whole(s, c.path, upload)) << c.path;
-        EXPECT_EQ(s.error, c.error);
+        const SessionResult failed = load_level_whole(s, c.path, upload);
+        EXPECT_FALSE(failed) << c.path;
+        EXPECT_EQ(failed.message, c.error);
         EXPECT_EQ(seen(s), before) << c.path;
     }
 }
