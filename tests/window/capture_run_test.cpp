@@ -284,7 +284,12 @@ TEST_F(RecordingRun, RunsThatRecordIntoOnePathAtOnceLeaveItToOne) {
             continue;
         }
         EXPECT_EQ(code, "1\n") << err;
-        EXPECT_EQ(last_line(err), "Native engine: Recording failed: " + mp4.string() + ": File exists\n") << err;
+        // The engine's last line; a sanitizer build may print its report after it.
+        const std::size_t at = err.rfind("Native engine: ");
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.substr(at, err.find('\n', at) + 1 - at),
+                  "Native engine: Recording failed: " + mp4.string() + ": File exists\n")
+            << err;
     }
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(stream(mp4, "v", "codec_name,width,height"), "codec_name=h264,width=640,height=360");
