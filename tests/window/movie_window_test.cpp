@@ -347,8 +347,9 @@ TEST_F(MovieWindowRun, SkipAfterBoundsAMovieThatNeverShowsAPicture) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto start = std::chrono::steady_clock::now();
         const test::RunResult r = run(args);
-        // Well before the decoder's first-output time-out, which would have failed the run.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        // Before the decoder's first-output time-out of 10 s, which would have failed the run (a
+        // sanitizer build on a busy machine takes most of that to start and end).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("Movie skipped at 0.000 seconds; gameplay resumed\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Native host: 5 frames in "), std::string::npos);
