@@ -216,12 +216,18 @@ case "$cmd" in
     fi
     # An existing file given first (a drive's device too) is the disc image, named from the
     # caller's folder.
+    # Anything else first that is not an option names an image that is not there.
     image=""
     if [ $# -ge 2 ]; then
         case $2 in /*) image=$2 ;; *) image=$caller_dir/$2 ;; esac
         { [ -e "$image" ] && [ ! -d "$image" ]; } || image=""
+        if [ -z "$image" ] && [ "${2#-}" = "$2" ]; then
+            echo "tools/dev.sh play: no such disc image file: $2" >&2
+            exit 1
+        fi
     fi
     build=${PEL_BUILD_DIR:-}
+    case $build in ''|/*) ;; *) build=$caller_dir/$build ;; esac
     if [ -z "$build" ]; then
         install_packages
         build=build/release

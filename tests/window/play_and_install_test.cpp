@@ -52,6 +52,8 @@ TEST(DevShPlay, PlaysTheImageGivenFirstNamedFromTheCallersFolder) {
         {"discs/my disc.iso", "0\n", "Native host: 30 frames in "},
         {(dir / "other.iso").string(), "1\n",
          "Native engine: Initial native target is Pellamore PS2 USA (ZORQ-51201)\n"},
+        {"discs/my disk.iso", "1\n", "tools/dev.sh play: no such disc image file: discs/my disk.iso\n"},
+        {"discs", "1\n", "tools/dev.sh play: no such disc image file: discs\n"},
     };
     // The tree this test was built in is played as it is, neither installed into nor rebuilt.
     const std::string env = "env PEL_BUILD_DIR=" + in_quotes(PEL_BUILD_DIR) + " LOCALAPPDATA=" +
