@@ -25,7 +25,7 @@ bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, c
     // A button held as the movie starts skips it only once released and pressed again.
     input.hold = true;
     std::string error;
-    movie.playing = session.movie.open(session.disc.image, path, error);
+    movie.playing = session.movie.open(session.disc().image, path, error);
     if (movie.playing) {
         const MovieInfo info = session.movie.info();
         std::printf("Movie: %s %ux%u, %.3f seconds\n", disc_text(path).c_str(), info.width, info.height,

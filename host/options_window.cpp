@@ -73,7 +73,7 @@ void gameplay_options(GameSession& session, std::string& status_text, const Scen
     if (ImGui::Button("Reset options")) {
         play = PlayStyleSettings{};
         BorrowedImports& borrowed = session.borrowed;
-        const bool hero_loaded = !session.player.hero_clips.empty();
+        const bool hero_loaded = !session.player().hero_clips.empty();
         apply_borrowed_weapons(borrowed, hero_loaded, play, session.settings.hero_import);
         PackIndicators packs;
         apply_borrowed_packs(borrowed, hero_loaded, play, session.settings.hero_import, packs);
@@ -86,7 +86,7 @@ void gameplay_options(GameSession& session, std::string& status_text, const Scen
 void level_inspector(OptionsWindowState& state, OptionsWindowRun& run) {
     GameSession& session = run.session;
     if (ImGui::BeginCombo("Level WAD", state.inspector_selection.c_str())) {
-        for (const std::string& path : level_wad_paths(session.disc.image))
+        for (const std::string& path : level_wad_paths(session.disc().image))
             if (ImGui::Selectable(path.c_str(), path == state.inspector_selection)) state.inspector_selection = path;
         ImGui::EndCombo();
     }
@@ -114,8 +114,9 @@ void draw_level_status(const GameSession& session) {
     ImGui::SetNextWindowPos(ImVec2(20.0f, ImGui::GetIO().DisplaySize.y - 150.0f), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.75f);
     if (ImGui::Begin("##level_status", nullptr, kCaptionWindowFlags)) {
-        const std::string clip = session.hero_placed() ? world.hero_clip_name(session.player.hero_clips) : "Inspection";
-        ImGui::Text("%s | %s", session.disc.level.wad_path.c_str(), clip.c_str());
+        const std::string clip =
+            session.hero_placed() ? world.hero_clip_name(session.player().hero_clips) : "Inspection";
+        ImGui::Text("%s | %s", session.disc().level.wad_path.c_str(), clip.c_str());
         text_line("WASD: move | Space: jump / double jump / hold to glide");
         text_line("C + Space: high jump | C + direction + Space: long jump");
         if (world.swimming)
@@ -163,14 +164,14 @@ void draw_options_window(OptionsWindowState& state, OptionsWindowRun& run) {
         ImGui::Checkbox("Free camera", &state.free_camera);  // turning it off calls the borrowed camera's empty hook
         if (ImGui::Button("Frame terrain")) {
             state.free_camera = true;
-            frame_terrain(run.camera, session.level_list);
+            frame_terrain(run.camera, session.level_list());
         }
         ImGui::SameLine();
         ImGui::Checkbox("Sky", &state.sky);
         ImGui::SameLine();
         ImGui::Checkbox("Ocean", &state.ocean);
-        ImGui::Text("%zu triangles | %zu static placements", session.level_list.indices.size() / 3,
-                    static_cast<std::size_t>(session.level_list.instance_count));
+        ImGui::Text("%zu triangles | %zu static placements", session.level_list().indices.size() / 3,
+                    static_cast<std::size_t>(session.level_list().instance_count));
     }
     if (!run.status_text.empty()) ImGui::TextWrapped("%s", run.status_text.c_str());
     if (ImGui::Button("Exit")) run.running = false;

@@ -93,7 +93,7 @@ std::uint64_t photo_clock_now() {
 void PhotoDriving::throw_error(const std::string& text) { throw std::runtime_error(text); }
 
 void PhotoDriving::stage(const GameSession& session, const OptionValues& options, SceneCamera& camera) {
-    stage_photo_mode(photo, session.disc, session.player, session.world, session.hero_placed(), camera, options);
+    stage_photo_mode(photo, session.disc(), session.player(), session.world, session.hero_placed(), camera, options);
     shot = options.photo_shot;
 }
 
@@ -131,7 +131,7 @@ bool PhotoDriving::keys(GameSession& session, SceneCamera& camera, MenuInput& in
     if (a.request_enter) photo.enter_requested = true;
     if (photo.active && (photo.leave_requested || a.leave_now)) leave(session, camera, input, frame_start);
     if (!photo.active && photo.enter_requested) {
-        photo.list_archives(session.disc.image, session.player);
+        photo.list_archives(session.disc().image, session.player());
         photo.enter(camera, session.world, static_cast<float>(loop.clock_fraction));
         // The renderer's copy may have lost the staged characters' textures since the last visit.
         photo.textures_changed = true;
@@ -154,7 +154,7 @@ void PhotoDriving::leave(GameSession& session, SceneCamera& camera, MenuInput& i
 bool PhotoDriving::camera_step(GameSession& session, SceneCamera& camera, const platform::KeyboardState& keys,
                                const FrameInput& input, float dt, bool hidden) {
     if (!photo.active) return false;
-    if (!hidden) photo.scan(session.disc_path);
+    if (!hidden) photo.scan(session.disc_path());
     photo.scene.animate(input.foreground || hidden ? dt : 0.0f);
     if (input.foreground) {
         const ImGuiIO& io = ImGui::GetIO();
@@ -166,23 +166,20 @@ bool PhotoDriving::camera_step(GameSession& session, SceneCamera& camera, const 
         fly.keys = keys;
         camera.free_fly(dt, pad, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
     }
-    photo.draw(camera, session.disc.image, session.player, session.world);
+    photo.draw(camera, session.disc().image, session.player(), session.world);
     return true;
 }
 
 void PhotoDriving::add_scene(const GameSession& session, DrawList& list) {
     if (!photo.active) return;
-    photo.scene.draw(session.player, list, static_cast<std::int32_t>(session.player.textures.size()));
+    photo.scene.draw(session.player(), list, static_cast<std::int32_t>(session.player().textures.size()));
 }
 
 void PhotoDriving::upload_textures(GameSession& session, Renderer& renderer, FrameReference& frame_start) {
     if (!photo.textures_changed) return;
-    std::vector<NamedImage>& textures = session.render_content.textures;
-    textures = session.disc.level.content.textures;
-    textures.insert(textures.end(), session.player.textures.begin(), session.player.textures.end());
-    photo.scene.append_textures(textures);
-    std::string error;
-    if (!renderer.upload_level(session.level_list, session.render_content, &error)) throw_error(error);
+    const SessionResult uploaded = session.upload_level_scene(
+        renderer, [this](std::vector<NamedImage>& textures) { photo.scene.append_textures(textures); });
+    if (!uploaded) throw_error(uploaded.message);
     photo.textures_changed = false;
     frame_start.restart();
 }

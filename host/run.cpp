@@ -62,7 +62,7 @@ void run_gameplay_script(GameSession& session, const OptionValues& options) {
         load_or_throw(session, session.level_path);
     }
     if (!session.hero_placed()) throw std::runtime_error("Gameplay script requires a Vandrel spawn");
-    const StatusLineContext status{session.world, session.level_loop, session.player};
+    const StatusLineContext status{session.world, session.level_loop, session.player()};
     GameplayScriptContext script{session,
                                  options.waypoints,
                                  options.waypoints3,
@@ -75,11 +75,12 @@ void run_gameplay_script(GameSession& session, const OptionValues& options) {
 
 // The disc opened and the modes of the run in turn: the font export, the menu script,
 // the first level, the flow and gameplay scripts, then the window.
-int play(GameSession& session, OptionValues& options) {
+int play(GameSession& session, OptionValues& options, const std::string& image_path) {
     const bool photo = options.photo || !options.photo_models.empty() || !options.photo_shot.empty();
     if (photo && options.level.empty()) options.level = "/WAD/01.WAD";
 
-    open_disc_and_hud(session.disc, session.hud, session.disc_path);
+    const SessionResult opened = session.open_disc(image_path);
+    if (!opened) throw std::runtime_error(opened.message);
     if (!options.export_font.empty()) {
         export_hud_font(session.hud, options.export_font);
         return 0;
@@ -87,7 +88,7 @@ int play(GameSession& session, OptionValues& options) {
     print_hud_line(session.hud);
     check_audio_capture_path(options);
 
-    session.frontend = read_frontend_data(session.disc, options.menu_has_save);
+    session.frontend = read_frontend_data(session.disc(), options.menu_has_save);
     if (!options.menu_script.empty()) {
         run_menu_script(options.menu_script, session.frontend.title_menu, session.frontend.text);
         return 0;
@@ -121,12 +122,11 @@ int run(const std::vector<std::string>& args) {
     // Settings files first; the command line is applied on top of them.
     GameSession session;
     read_settings_files(session.settings);
-    session.disc_path = args[1];
     OptionValues options;
     parse_options(args, 2, session.settings, options);
     check_options(session.settings, options);
     prepare_session(session, options);
-    return play(session, options);
+    return play(session, options, args[1]);
 }
 
 int host_main(int argc, char** argv) {

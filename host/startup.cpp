@@ -4,10 +4,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "formats/decode_error.h"
 #include "formats/disc_text.h"
 #include "formats/frontend_images.h"
 #include "formats/frontend_menu.h"
-#include "levels/archive_cache.h"
 #include "platform/image_file.h"
 #include "ui/menu_navigation.h"
 
@@ -17,13 +17,6 @@ namespace {
 [[noreturn]] void raise(const std::string& message) { throw std::runtime_error(message); }
 
 }  // namespace
-
-void open_disc_and_hud(GameDisc& disc, HudAssets& hud, const std::filesystem::path& image_path) {
-    std::string error;
-    if (!disc.open(image_path.string(), &error)) raise(error);
-    const ArchiveSource archives = disc.archives.source(disc.image);
-    if (!load_hud_assets(disc.image, hud, error, &archives)) raise(error);
-}
 
 void print_hud_line(const HudAssets& hud) {
     std::printf("Retail HUD: %zu screens, %zu elements, %zu icons; weapon icon %u, ammo %u\n",

@@ -1,5 +1,5 @@
 #pragma once
-// Start-up steps that read the disc: HUD, font export, front-end data.
+// Start-up steps that read the disc: the HUD line, font export, front-end data.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +11,6 @@
 namespace pel {
 
 // Each throws std::runtime_error with the callee's message on failure.
-void open_disc_and_hud(GameDisc& disc, HudAssets& hud, const std::filesystem::path& image_path);
 void print_hud_line(const HudAssets& hud);
 // Writes "font.png" and "metrics.json" into the folder and prints the export line.
 void export_hud_font(const HudAssets& hud, const std::filesystem::path& folder);

@@ -474,7 +474,7 @@ void WindowRunner::Loop::user_interface() {
             run.xinput_connected = input.xinput.connected;
             run.tick_buttons = input.last_tick_edges.pad.buttons;
             run.upload_level = [this](std::string* e) {
-                return renderer.upload_level(session.level_list, session.render_content, e);
+                return renderer.upload_level(session.level_list(), session.render_content(), e);
             };
             run.level_loaded = [this] {
                 level_changed();
@@ -505,12 +505,12 @@ void WindowRunner::Loop::fill_scene() {
     if (!(hero_placed() && session.screens.in_gameplay())) return;
     const float alpha = static_cast<float>(timing.fraction);
     const Float3 eye{camera.x, camera.y, camera.z};
-    session.world.draw_actors(session.player, alpha, list, photo.draw_hero(), photo.draw_enemies());
-    session.level_loop.draw(session.player.actors, alpha, list);
-    session.level_loop.objects.draw(session.player, alpha, eye, list);
-    session.world.draw_effects(session.player, alpha, eye, list, photo.draw_hero());
+    session.world.draw_actors(session.player(), alpha, list, photo.draw_hero(), photo.draw_enemies());
+    session.level_loop.draw(session.player().actors, alpha, list);
+    session.level_loop.objects.draw(session.player(), alpha, eye, list);
+    session.world.draw_effects(session.player(), alpha, eye, list, photo.draw_hero());
     photo.add_scene(session, list);
-    const auto level_textures = static_cast<std::int32_t>(session.disc.level.content.textures.size());
+    const auto level_textures = static_cast<std::int32_t>(session.disc().level.content.textures.size());
     for (DrawCommand& c : list.commands)
         if (c.texture >= 0) c.texture += level_textures;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "formats/disc_text.h"
+#include "levels/archive_cache.h"
 #include "render/renderer.h"
 #include "session/pause_apply.h"
 #include "session/pause_choices.h"
@@ -17,9 +18,18 @@ constexpr float kTickSeconds = 1.0f / 30.0f;
 
 }  // namespace
 
+SessionResult GameSession::open_disc(const std::string& image_path) {
+    disc_path_ = image_path;
+    std::string error;
+    if (!disc_.open(image_path, &error)) return SessionResult::failure(std::move(error));
+    const ArchiveSource archives = disc_.archives.source(disc_.image);
+    if (!load_hud_assets(disc_.image, hud, error, &archives)) return SessionResult::failure(std::move(error));
+    return {};
+}
+
 SessionResult GameSession::upload_level() {
     std::string failure;
-    if (renderer && !renderer->upload_level(level_list, render_content, &failure))
+    if (renderer && !renderer->upload_level(level_list_, render_content_, &failure))
         return SessionResult::failure(std::move(failure));
     return {};
 }
@@ -79,18 +89,31 @@ SessionResult GameSession::apply_display(const DisplaySettings& display, bool sa
 }
 
 void GameSession::sync_pause_extras() {
-    pel::sync_pause_extras(pause_menu, settings.play_style, settings.hero_import, player, start.all_weapons,
+    pel::sync_pause_extras(pause_menu, settings.play_style, settings.hero_import, player_, start.all_weapons,
                            start.all_armor);
 }
 
+void GameSession::rebuild_render_textures() {
+    render_content_.textures = disc_.level.content.textures;
+    for (const NamedImage& t : player_.textures) render_content_.textures.push_back(t);
+}
+
 void GameSession::reupload_level_scene() {
-    render_content.textures = disc.level.content.textures;
-    for (const NamedImage& t : player.textures) render_content.textures.push_back(t);
+    rebuild_render_textures();
     if (renderer) {
         std::string failure;
-        if (!renderer->upload_level(level_list, render_content, &failure)) pause_menu.message = failure;
+        if (!renderer->upload_level(level_list_, render_content_, &failure)) pause_menu.message = failure;
     }
     if (scene_reuploaded) scene_reuploaded();
+}
+
+SessionResult GameSession::upload_level_scene(Renderer& to,
+                                              const std::function<void(std::vector<NamedImage>&)>& add_textures) {
+    rebuild_render_textures();
+    if (add_textures) add_textures(render_content_.textures);
+    std::string failure;
+    if (!to.upload_level(level_list_, render_content_, &failure)) return SessionResult::failure(std::move(failure));
+    return {};
 }
 
 }  // namespace pel

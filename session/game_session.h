@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "formats/hud_assets.h"
@@ -41,6 +42,16 @@ struct LevelStart {
 };
 
 struct GameSession {
+private:
+    // First, so that the world, the level loop and the menus, which point into them, go before them.
+    GameDisc disc_;
+    std::string disc_path_;
+    DrawList level_list_;
+    LevelContent render_content_;  // what the renderer draws: the level's textures, then the actors'
+    PlayerAssets player_;
+    bool hero_placed_ = false;
+
+public:
     GameSession() { world.debug = debug; }
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -54,15 +65,10 @@ struct GameSession {
     // The run's debug switches, read once from the environment; the world and the sound get them.
     platform::DebugSwitches debug = platform::read_debug_switches();
 
-    GameDisc disc;
-    std::string disc_path;  // photo mode's catalogue scan opens its own view of the image
     HudAssets hud;
     FrontendData frontend;
     Frontend screens{MenuList{}};
-    DrawList level_list;
-    LevelContent render_content;  // what the renderer draws: the level's textures, then the actors'
     World world;
-    PlayerAssets player;
     BorrowedImports borrowed;
     GnvCamera gnv_camera;
     Audio audio;
@@ -84,6 +90,8 @@ struct GameSession {
     // Called after the level scene was uploaded again (the window run restarts its clock and input).
     std::function<void()> scene_reuploaded;
 
+    // Opens the disc image and reads its HUD; a failure carries the reader's message.
+    SessionResult open_disc(const std::string& image_path);
     // Loads the level, places the hero and prints the load report; a failure carries its message.
     // The level path and ticks are the caller's to set.
     SessionResult load_level(const std::string& path);
@@ -109,14 +117,28 @@ struct GameSession {
     void sync_pause_extras();
     // The renderer's textures rebuilt from the level's and the actors', and uploaded again.
     void reupload_level_scene();
+    // The renderer's textures rebuilt from the level's, the actors' and what `add_textures`
+    // appends, and the level scene uploaded to `renderer`.
+    SessionResult upload_level_scene(Renderer& renderer,
+                                     const std::function<void(std::vector<NamedImage>&)>& add_textures);
+
+    // What the session alone changes: the disc and its running level, the level's draw list,
+    // the renderer's content, the hero's and actors' assets, and whether the hero is placed.
+    const GameDisc& disc() const { return disc_; }
+    const std::string& disc_path() const { return disc_path_; }  // photo mode's scan opens its own view
+    const DrawList& level_list() const { return level_list_; }
+    const LevelContent& render_content() const { return render_content_; }
+    const PlayerAssets& player() const { return player_; }
     // Whether the running level has the hero in it (set by the load only).
     bool hero_placed() const { return hero_placed_; }
 
 private:
     friend SessionResult load_level_whole(GameSession&, const std::string&,
                                           const std::function<bool(std::string*)>&);
+    friend void apply_pause_extras(GameSession&);
+    friend void apply_skin_choice(GameSession&);
 
-    bool hero_placed_ = false;
+    void rebuild_render_textures();
 };
 
 }  // namespace pel

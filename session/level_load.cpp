@@ -22,17 +22,17 @@ std::string level_module_path(const std::string& level_path) {
 
 namespace {
 
-void load_hero_assets(GameSession& s) {
+void load_hero_assets(GameSession& s, const IsoImage& image, PlayerAssets& player) {
     HeroImportSettings& hero_import = s.settings.hero_import;
     PlayStyleSettings& play_style = s.settings.play_style;
-    if (hero_import.model == "pel" && hero_import.skin != s.player.skin) {
+    if (hero_import.model == "pel" && hero_import.skin != player.skin) {
         std::string skin_error;
-        if (!load_hero_skin(s.disc.image, hero_import.skin, s.player, &skin_error)) {
+        if (!load_hero_skin(image, hero_import.skin, player, &skin_error)) {
             std::fprintf(stderr, "Hero skin %d unavailable: %s\n", hero_import.skin, disc_text(skin_error).c_str());
             hero_import.skin = 0;
         }
     }
-    const bool hero_loaded = !s.player.hero_clips.empty();
+    const bool hero_loaded = !player.hero_clips.empty();
     if (!s.borrowed.hero_tried && is_borrowed_model(hero_import))
         load_borrowed_hero(s.borrowed, hero_loaded, hero_import);
     if (play_style.gnv_weapons && !apply_borrowed_weapons(s.borrowed, hero_loaded, play_style, hero_import))
@@ -50,7 +50,7 @@ void set_pause_layout(GameSession& s, const std::string& path) {
     std::vector<MenuList> lists;
     const std::string module_path = level_module_path(path);
     if (!module_path.empty()) {
-        const std::vector<std::uint8_t> module = s.disc.image.read_file(module_path);
+        const std::vector<std::uint8_t> module = s.disc().image.read_file(module_path);
         if (!module.empty()) scan_menu_item_runs(ByteSpan{module.data(), module.size()}, s.hud.layout, lists);
     }
     s.pause_menu.set_layout(&s.hud, std::move(lists));
@@ -91,33 +91,35 @@ SessionResult GameSession::load_level(const std::string& path) {
     view_underwater = false;
     std::string error;
     const auto failed = [&error] { return SessionResult::failure(error); };
-    if (!disc.load_level(path, &error)) return failed();
+    if (!disc_.load_level(path, &error)) return failed();
     // The scene's messages are about the level archive's contents: they name it.
-    if (!build_level_draw_list(disc.level.content, level_list, error))
-        return SessionResult::failure(error + in_archive(disc.level.wad_path));
+    if (!build_level_draw_list(disc_.level.content, level_list_, error))
+        return SessionResult::failure(error + in_archive(disc_.level.wad_path));
     photo.reset_for_level();
     level_loop = LevelLoop{};
 
-    if (player.hero_clips.empty() && !load_player_assets(disc.image, player, &error, &disc.archives)) return failed();
-    load_hero_assets(*this);
+    if (player_.hero_clips.empty() && !load_player_assets(disc_.image, player_, &error, &disc_.archives))
+        return failed();
+    load_hero_assets(*this, disc_.image, player_);
 
     // Actor assets: the encounter enemies and the mechanism assets load before the catalogue.
-    ActorAssets& actors = player.actors;
-    if (!load_encounter_enemies(disc.image, path, actors, player.textures, error, &disc.archives)) return failed();
-    if (!MechanismSet::load_assets(disc.image, disc.level, actors, player.textures, &error, &disc.archives))
+    ActorAssets& actors = player_.actors;
+    if (!load_encounter_enemies(disc_.image, path, actors, player_.textures, error, &disc_.archives)) return failed();
+    if (!MechanismSet::load_assets(disc_.image, disc_.level, actors, player_.textures, &error, &disc_.archives))
         return failed();
     auto catalog = std::make_shared<ObjectCatalog>();
-    if (!catalog->load(disc.image, disc.level, player.textures, &error, &disc.archives)) return failed();
+    if (!catalog->load(disc_.image, disc_.level, player_.textures, &error, &disc_.archives)) return failed();
     actors.catalog = catalog;
     actors.level_number = catalog->level_number;
     actors.has_weapon_tables = catalog->weapon_tables_found;
     actors.weapon_tables = catalog->weapon_tables;
     actors.has_armor_table = catalog->armor_found != 0;
     actors.armor_table = catalog->armor_table;
-    build_enemy_types(disc.level, actors);
+    build_enemy_types(disc_.level, actors);
 
     std::string placement_error;
-    hero_placed_ = world.reset_and_place_hero(disc.level, placement_error, true);
+    world.debug = debug;  // a world swapped in by a whole-level load has none yet
+    hero_placed_ = world.reset_and_place_hero(disc_.level, placement_error, true);
     if (!hero_placed_ && path == "/WAD/01.WAD") return SessionResult::failure(placement_error);
     world.ammo_capacity = static_cast<std::uint32_t>(hud.ammo < 0 ? 0 : hud.ammo);
     world.ammo = world.ammo_capacity;
@@ -127,11 +129,11 @@ SessionResult GameSession::load_level(const std::string& path) {
     wear_requested_set(*this);
 
     if (hero_placed_) {
-        world.bind_player_assets(player.hero_clips, player);
-        world.assets = &player;
+        world.bind_player_assets(player_.hero_clips, player_);
+        world.assets = &player_;
         world.strafe_option = settings.play_style.strafe ? 1 : 0;
-        world.spawn_enemies(disc.level, actors);
-        if (!level_loop.load(disc, disc.level, &error, actors)) return failed();
+        world.spawn_enemies(disc_.level, actors);
+        if (!level_loop.load(disc_, disc_.level, &error, actors)) return failed();
         level_loop.setup_objects(world, *catalog);
         if (actors.has_weapon_tables) name_weapons(level_loop, actors.weapon_tables, frontend.text);
         print_object_report(level_loop.objects, *catalog);
@@ -139,25 +141,25 @@ SessionResult GameSession::load_level(const std::string& path) {
             world.teleport_hero(start.position);
             start.has_position = false;
         }
-        run_level_dumps(disc.level, world);
+        run_level_dumps(disc_.level, world);
         level_loop.update(world, 1.0f / 30.0f);
         // The borrowed follow camera's reset is an empty operation here.
         std::printf("Encounters: %zu original actor types, %zu authored placements\n", actors.enemy_types.size(),
                     world.enemies.size());
     }
 
-    const ArchiveSource source = disc.archives.source(disc.image);
+    const ArchiveSource source = disc_.archives.source(disc_.image);
     std::string audio_error;
-    if (!audio.load(disc.image, path, &audio_error, &source, debug))
+    if (!audio.load(disc_.image, path, &audio_error, &source, debug))
         std::fprintf(stderr, "Audio unavailable: %s\n", disc_text(audio_error).c_str());
     run_sound_program_dump(audio);
 
-    render_content = disc.level.content;
-    for (const NamedImage& t : player.textures) render_content.textures.push_back(t);
+    render_content_ = disc_.level.content;
+    for (const NamedImage& t : player_.textures) render_content_.textures.push_back(t);
     std::printf("Native DATA: %s, %zu triangles, %zu placed models, %zu COL faces\n",
-                disc_text(disc.level.wad_path).c_str(), level_list.indices.size() / 3,
-                static_cast<std::size_t>(level_list.instance_count), disc.level.world_col.faces.size());
-    for (const std::string& note : disc.level.notes) std::printf("Pending: %s\n", disc_text(note).c_str());
+                disc_text(disc_.level.wad_path).c_str(), level_list_.indices.size() / 3,
+                static_cast<std::size_t>(level_list_.instance_count), disc_.level.world_col.faces.size());
+    for (const std::string& note : disc_.level.notes) std::printf("Pending: %s\n", disc_text(note).c_str());
     return {};
 }
 

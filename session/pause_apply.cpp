@@ -22,9 +22,9 @@ std::int32_t wrench_model_of(std::int32_t look) {
 void apply_pause_extras(GameSession& s) {
     PauseMenu& menu = s.pause_menu;
     PlayStyleSettings& play = s.settings.play_style;
-    const std::size_t texture_count = s.player.textures.size();
+    const std::size_t texture_count = s.player_.textures.size();
     menu.message.clear();
-    const bool loaded = hero_loaded(s.player);
+    const bool loaded = hero_loaded(s.player_);
 
     if (menu.gnv_camera != play.gnv_camera) {
         play.gnv_camera = menu.gnv_camera;
@@ -78,7 +78,7 @@ void apply_pause_extras(GameSession& s) {
             menu.message = error;
     }
 
-    ActorAssets& actors = s.player.actors;
+    ActorAssets& actors = s.player_.actors;
     if (menu.all_armor_given && !s.start.all_armor && actors.has_armor_table) {
         s.start.all_armor = true;
         s.world.set_armor_table(&actors.armor_table, true);
@@ -96,7 +96,7 @@ void apply_pause_extras(GameSession& s) {
             menu.message = error;
     }
 
-    if (s.player.textures.size() != texture_count || wrench_changed) s.reupload_level_scene();
+    if (s.player_.textures.size() != texture_count || wrench_changed) s.reupload_level_scene();
     s.sync_pause_extras();
 }
 
@@ -104,13 +104,13 @@ void apply_skin_choice(GameSession& s) {
     PauseMenu& menu = s.pause_menu;
     HeroImportSettings& hero = s.settings.hero_import;
     const std::int32_t skin = menu.requested_skin;
-    const std::size_t texture_count = s.player.textures.size();
+    const std::size_t texture_count = s.player_.textures.size();
     menu.message.clear();
 
     hero.own_controller = menu.requested_own_controller;
     if (skin >= 0 && skin < kHeroSkinCount) {
         std::string error;
-        if (load_hero_skin(s.disc.image, skin, s.player, &error)) {
+        if (load_hero_skin(s.disc_.image, skin, s.player_, &error)) {
             hero.model = "pel";
             hero.skin = skin;
             s.borrowed.hero.reset();
@@ -122,7 +122,7 @@ void apply_skin_choice(GameSession& s) {
         hero.model = skin == 8 ? "bkl" : skin == 9 ? "vng1" : "gnv";
         hero.animations = hero.model;
         hero.armor = menu.requested_armor;
-        const bool loaded = hero_loaded(s.player);
+        const bool loaded = hero_loaded(s.player_);
         load_borrowed_hero(s.borrowed, loaded, hero);
         if (!s.borrowed.hero || !borrowed_option_ready(*s.borrowed.hero)) {
             hero = kept;
@@ -135,7 +135,7 @@ void apply_skin_choice(GameSession& s) {
         std::string error;
         if (!write_hero_import_settings(s.settings.hero_import_path, hero, &error)) menu.message = error;
     }
-    if (s.player.textures.size() != texture_count) s.reupload_level_scene();
+    if (s.player_.textures.size() != texture_count) s.reupload_level_scene();
     s.sync_pause_extras();
 }
 

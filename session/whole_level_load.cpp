@@ -39,9 +39,9 @@ SessionResult load_level_whole(GameSession& ctx, const std::string& path,
     // Swaps the parts a load starts afresh between the run's objects and a state;
     // the run's objects stay where they are, so the pointers between them hold.
     const auto exchange = [&ctx](LevelState& s) {
-        std::swap(ctx.disc.level, s.level);
-        std::swap(ctx.level_list, s.level_list);
-        std::swap(ctx.render_content, s.render_content);
+        std::swap(ctx.disc_.level, s.level);
+        std::swap(ctx.level_list_, s.level_list);
+        std::swap(ctx.render_content_, s.render_content);
         std::swap(ctx.world, s.world);
         std::swap(ctx.level_loop, s.level_loop);
         std::swap(ctx.pause_menu.layout_lists, s.pause_lists);
@@ -54,8 +54,8 @@ SessionResult load_level_whole(GameSession& ctx, const std::string& path,
     // The load starts from the running objects' own state, as a plain load would.
     ctx.pause_menu.layout_lists = saved.pause_lists;
     ctx.pause_menu.hud = saved.pause_hud;
-    saved.actors = ctx.player.actors;  // the load adds to these rather than starting afresh
-    saved.textures = ctx.player.textures;
+    saved.actors = ctx.player_.actors;  // the load adds to these rather than starting afresh
+    saved.textures = ctx.player_.textures;
     SessionResult loaded = ctx.load_level(path);
     if (loaded) {
         std::string failure;
@@ -65,8 +65,8 @@ SessionResult load_level_whole(GameSession& ctx, const std::string& path,
     LevelState failed;
     exchange(failed);  // the half-made level leaves the run's objects
     exchange(saved);   // and the running one comes back into them
-    ctx.player.actors = std::move(saved.actors);
-    ctx.player.textures = std::move(saved.textures);
+    ctx.player_.actors = std::move(saved.actors);
+    ctx.player_.textures = std::move(saved.textures);
     return loaded;
 }
 

@@ -1,13 +1,15 @@
 #include "tools/level_session.h"
 
+#include <stdexcept>
+
 #include "host/startup.h"
 
 namespace pel::tools {
 
 void LevelSession::open(const std::string& image_path) {
-    disc_path = image_path;
-    open_disc_and_hud(disc, hud, image_path);
-    frontend = read_frontend_data(disc, false);
+    const SessionResult opened = open_disc(image_path);
+    if (!opened) throw std::runtime_error(opened.message);
+    frontend = read_frontend_data(disc(), false);
     screens = Frontend(frontend.title_menu);
     force_borrowed_options_off(settings.play_style);
 }

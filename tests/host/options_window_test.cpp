@@ -156,7 +156,7 @@ TEST(OptionsWindow, InspectorLoadsAnotherLevelOrShowsWhyNot) {
     ASSERT_TRUE(o.click("Load selected data"));
     EXPECT_EQ(o.loop->status_text, "Level loop requires an indexed WAD (in /WAD/XX.WAD)");
     EXPECT_TRUE(has_line(o.draw(), "Level loop requires an indexed WAD (in /WAD/XX.WAD)"));
-    EXPECT_EQ(o.s.disc.level.wad_path, "/WAD/01.WAD");
+    EXPECT_EQ(o.s.disc().level.wad_path, "/WAD/01.WAD");
     EXPECT_EQ(o.level_path, "/WAD/01.WAD");
     EXPECT_TRUE(o.loop->options_window.inspector_open);
 
@@ -164,12 +164,12 @@ TEST(OptionsWindow, InspectorLoadsAnotherLevelOrShowsWhyNot) {
     o.upload_ok = false;
     ASSERT_TRUE(o.click("Load selected data"));
     EXPECT_EQ(o.loop->status_text, "upload refused");
-    EXPECT_EQ(o.s.disc.level.wad_path, "/WAD/01.WAD");
+    EXPECT_EQ(o.s.disc().level.wad_path, "/WAD/01.WAD");
 
     o.upload_ok = true;
     o.screens.screen = FrontendScreen::pause;
     ASSERT_TRUE(o.click("Load selected data"));
-    EXPECT_EQ(o.s.disc.level.wad_path, "/WAD/02.WAD");
+    EXPECT_EQ(o.s.disc().level.wad_path, "/WAD/02.WAD");
     EXPECT_EQ(o.level_path, "/WAD/02.WAD");
     EXPECT_EQ(o.level_ticks, 0u);
     EXPECT_EQ(o.screens.screen, FrontendScreen::level_bootstrap);
@@ -185,8 +185,8 @@ TEST(OptionsWindow, GameplaySwitchesAndExit) {
     EXPECT_FALSE(o.loop->options_window.sky);
     ASSERT_TRUE(o.click("Frame terrain"));
     EXPECT_TRUE(o.loop->options_window.free_camera);
-    EXPECT_TRUE(has_line(o.draw(), std::to_string(o.s.level_list.indices.size() / 3) + " triangles | " +
-                                        std::to_string(o.s.level_list.instance_count) + " static placements"));
+    EXPECT_TRUE(has_line(o.draw(), std::to_string(o.s.level_list().indices.size() / 3) + " triangles | " +
+                                        std::to_string(o.s.level_list().instance_count) + " static placements"));
     ASSERT_TRUE(o.click("Exit"));
     EXPECT_FALSE(o.loop->running);
 }

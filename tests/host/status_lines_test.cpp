@@ -78,12 +78,12 @@ TEST(StatusLines, ShaftLineCountsWhatItsWavesReleased) {
         e.position = {o.matrix[12], o.matrix[13], o.matrix[14]};
         s.world.enemies.push_back(e);
     }
-    s.level_loop.setup_objects(s.world, *s.player.actors.catalog);
+    s.level_loop.setup_objects(s.world, *s.player().actors.catalog);
     objects.update(s.world, 1.0f / 30.0f);
     objects.update(s.world, 1.0f / 30.0f);
 
     testing::internal::CaptureStdout();
-    print_status_lines({s.world, s.level_loop, s.player}, "idle");
+    print_status_lines({s.world, s.level_loop, s.player()}, "idle");
     const std::vector<std::string> lines = lines_starting(testing::internal::GetCapturedStdout(), "Shaft: ");
     ASSERT_EQ(lines.size(), 1u);
     const std::string& line = lines[0];

@@ -5,8 +5,8 @@
 #include <imgui.h>
 
 #include "authoring/demo_typeface.h"
-#include "host/startup.h"
 #include "platform/imgui_backend.h"
+#include "session/game_session.h"
 #include "tests/host/demo_disc_file.h"
 #include "tests/render/render_test_support.h"
 #include "ui/hud_canvas.h"
@@ -18,9 +18,10 @@ struct HudTextWindow : RendererTest {};
 
 TEST_F(HudTextWindow, ShowsTheDemoTypefacesGlyphsWhereTheCanvasPutsThem) {
     test::TempFolder dir;
-    GameDisc disc;
-    HudAssets hud;
-    open_disc_and_hud(disc, hud, test::write_demo_disc(dir));
+    GameSession session;
+    const SessionResult opened = session.open_disc(test::write_demo_disc(dir));
+    ASSERT_TRUE(opened) << opened.message;
+    HudAssets& hud = session.hud;
     std::string error;
     hud.typeface_texture = renderer.upload_image(hud.typeface, &error);
     ASSERT_NE(hud.typeface_texture, 0u) << error;

@@ -31,7 +31,7 @@ TEST(LevelTravelRun, TheNewLevelStartsCleanForCameraViewAndPilot) {
     w.s.view_underwater = true;
     w.s.level_loop.pending_travel = "/WAD/03.WAD";
     w.runner->frame(false);
-    ASSERT_EQ(w.s.disc.level.wad_path, "/WAD/03.WAD");
+    ASSERT_EQ(w.s.disc().level.wad_path, "/WAD/03.WAD");
     EXPECT_NEAR(camera.yaw, w.s.world.heading, 0.02f);
     EXPECT_NEAR(camera.pitch, -0.25f, 0.02f);
     EXPECT_FALSE(w.s.view_underwater);

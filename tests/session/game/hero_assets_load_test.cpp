@@ -38,23 +38,23 @@ struct DemoLevel {
         s.pause_menu.requested_skin = skin;
         apply_skin_choice(s);
         EXPECT_EQ(s.pause_menu.message, "");
-        EXPECT_EQ(s.player.skin, skin);
+        EXPECT_EQ(s.player().skin, skin);
     }
 };
 
 TEST(HeroAssetsAfterLoad, TheWorldPointsAtTheSessionsAssetsAfterLoadsTravelsAndSkinChanges) {
     DemoLevel f;
-    EXPECT_EQ(f.s.world.assets, &f.s.player);
+    EXPECT_EQ(f.s.world.assets, &f.s.player());
     f.choose_skin(1);
-    EXPECT_EQ(f.s.world.assets, &f.s.player);
+    EXPECT_EQ(f.s.world.assets, &f.s.player());
     f.s.travel("/WAD/02.WAD");
     ASSERT_TRUE(f.s.hero_placed());
-    EXPECT_EQ(f.s.world.assets, &f.s.player);
+    EXPECT_EQ(f.s.world.assets, &f.s.player());
 }
 
 TEST(HeroAssetsAfterLoad, AHeldJumpGlidesWithTheRotorpackOpen) {
     DemoLevel f;
-    ASSERT_GE(f.s.player.rotorpack_clips.size(), 7u);
+    ASSERT_GE(f.s.player().rotorpack_clips.size(), 7u);
     f.tick(0, 5);
     bool glided = false;
     for (int t = 0; t < 60 && !glided; ++t) {
@@ -64,7 +64,7 @@ TEST(HeroAssetsAfterLoad, AHeldJumpGlidesWithTheRotorpackOpen) {
     ASSERT_TRUE(glided);
     f.tick(kPadA, 3);
     EXPECT_NE(f.s.world.pack_state, RotorpackState::closed);
-    EXPECT_EQ(f.s.world.pack_pose.size(), f.s.player.rotorpack_model.bones.size());
+    EXPECT_EQ(f.s.world.pack_pose.size(), f.s.player().rotorpack_model.bones.size());
     EXPECT_FALSE(f.s.world.pack_pose.empty());
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 using test::run_host;
 
-// A session with no disc and no level, and names for what the pause results act on.
+// A session with no disc and no level, and names for what the pause results act on;
+// `load` opens the demo disc and loads a level as the driver does.
 struct ApplyFixture {
     test::TempFolder dir;
     GameSession session;
@@ -27,7 +28,7 @@ struct ApplyFixture {
     PlayStyleSettings& play = session.settings.play_style;
     PlayStyleSettings& in_file = session.play_style_in_file;
     HeroImportSettings& hero = session.settings.hero_import;
-    PlayerAssets& player = session.player;
+    const PlayerAssets& player = session.player();
     World& world = session.world;
     bool& all_weapons = session.start.all_weapons;
     bool& all_armor = session.start.all_armor;
@@ -41,8 +42,13 @@ struct ApplyFixture {
         session.scene_reuploaded = [this] { ++reuploads; };
         session.sync_pause_extras();
     }
-    // As after a level load: the hero's clips are loaded.
-    void load_hero() { player.hero_clips.emplace_back(); }
+    void load(const char* level = "/WAD/01.WAD") {
+        const SessionResult opened = session.open_disc(test::write_demo_disc(dir));
+        ASSERT_TRUE(opened) << opened.message;
+        const SessionResult loaded = session.load_level(level);
+        ASSERT_TRUE(loaded) << loaded.message;
+        ASSERT_FALSE(player.hero_clips.empty());
+    }
 };
 
 TEST(PauseApply, PresentationPresetReplacesOrRestores) {
@@ -95,7 +101,7 @@ TEST(PauseApply, BorrowedOptionsFailAndSwitchBackOff) {
     };
     for (const Row& row : rows) {
         ApplyFixture f;
-        if (row.level) f.load_hero();
+        if (row.level) f.load();
         row.choose(f.menu);
         apply_pause_extras(f.ctx);
         EXPECT_EQ(f.menu.message, row.message) << row.name;
@@ -116,16 +122,21 @@ TEST(PauseApply, BorrowedOptionsFailAndSwitchBackOff) {
 
 TEST(PauseApply, AllWeaponsAndArmourAreGrantedOnce) {
     ApplyFixture f;
-    f.player.actors.has_weapon_tables = true;
-    f.player.actors.weapon_tables.defs.resize(kWeaponSlots);
-    f.player.actors.level_number = 3;
-    f.player.actors.has_armor_table = true;
+    f.load("/WAD/03.WAD");
+    ASSERT_TRUE(f.player.actors.has_weapon_tables);
+    ASSERT_TRUE(f.player.actors.has_armor_table);
+    // A slot the load does not give.
+    std::size_t missing = 0;
+    while (missing < kWeaponSlots && (missing == 12 || f.world.weapon_owned[missing] != 0)) ++missing;
+    ASSERT_LT(missing, kWeaponSlots);
+    ASSERT_EQ(f.world.armor.owned[4], 0);
     f.menu.all_weapons_given = true;
     f.menu.all_armor_given = true;
     apply_pause_extras(f.ctx);
     EXPECT_TRUE(f.all_weapons);
     EXPECT_TRUE(f.all_armor);
     EXPECT_EQ(f.world.weapon_owned[1], 1);
+    EXPECT_EQ(f.world.weapon_owned[missing], 1);
     EXPECT_EQ(f.world.weapon_owned[12], 0);
     EXPECT_EQ(f.world.level_number, 3u);
     EXPECT_EQ(f.world.armor_table, &f.player.actors.armor_table);
@@ -196,7 +207,7 @@ TEST(PauseApply, HiddenRunsWriteNoSettingsFile) {
 TEST(PauseApply, BorrowedHeroesNeedTheirDiscs) {
     for (const std::int32_t skin : {7, 8, 9}) {
         ApplyFixture f;
-        f.load_hero();
+        f.load();
         HeroImportSettings user;
         user.skin = 2;
         user.armor = 5;
@@ -227,19 +238,27 @@ TEST(PauseApply, BorrowedHeroesNeedTheirDiscs) {
     EXPECT_FALSE(std::filesystem::exists(f.hero_path));
 }
 
+// The texture keys of the renderer's content, and those it is rebuilt from: the level's, then the actors'.
+std::vector<std::uint32_t> keys_of(const std::vector<NamedImage>& textures) {
+    std::vector<std::uint32_t> keys;
+    for (const NamedImage& t : textures) keys.push_back(t.key);
+    return keys;
+}
+std::vector<std::uint32_t> level_then_actor_keys(const GameSession& session) {
+    std::vector<std::uint32_t> keys = keys_of(session.disc().level.content.textures);
+    for (const std::uint32_t key : keys_of(session.player().textures)) keys.push_back(key);
+    return keys;
+}
+
 TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
-    GameSession session;
+    ApplyFixture f;
+    f.load();
+    GameSession& session = f.session;
     OptionValues options;
     WindowLoop loop(session, options);  // its renderer never initialised: the upload fails with its message
-    LevelData& level = session.disc.level;
-    level.content.textures.resize(2);
-    level.content.textures[0].key = 10;
-    level.content.textures[1].key = 11;
-    PlayerAssets& player = session.player;
-    player.textures.resize(1);
-    player.textures[0].key = 20;
-    LevelContent& content = session.render_content;
-    content.textures.resize(5);
+    const LevelContent& content = session.render_content();
+    ASSERT_FALSE(session.disc().level.content.textures.empty());
+    ASSERT_FALSE(session.player().textures.empty());
     PauseMenu& menu = session.pause_menu;
     const std::chrono::steady_clock::time_point& reference = loop.frame_start.at;
     MenuPad& pad = loop.menu_input.pad;
@@ -248,10 +267,8 @@ TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
     repeat = KeyRepeat{0x10, 7};
     const bool& hold = loop.menu_input.hold;
     session.reupload_level_scene();
-    ASSERT_EQ(content.textures.size(), 3u);
-    EXPECT_EQ(content.textures[0].key, 10u);
-    EXPECT_EQ(content.textures[1].key, 11u);
-    EXPECT_EQ(content.textures[2].key, 20u);
+    // Rebuilt, not added to: the load left the same list there.
+    EXPECT_EQ(keys_of(content.textures), level_then_actor_keys(session));
     EXPECT_EQ(menu.message, "Native backbuffer is unavailable");
     EXPECT_NE(reference, std::chrono::steady_clock::time_point{});
     EXPECT_EQ(pad.gathered_pressed, 0u);
@@ -265,26 +282,20 @@ TEST(PauseApply, SceneReuploadGoesToTheRenderer) {
     Renderer renderer;
     ASSERT_TRUE(renderer.init(render_test::test_window(), 320, 200, false, &error)) << error;
 
-    GameSession session;
+    ApplyFixture f;
+    f.load();
+    GameSession& session = f.session;
     session.renderer = &renderer;
-    DrawList& level_list = session.level_list;
-    level_list.vertices.resize(3);
-    level_list.indices = {0, 1, 2};
-    DrawCommand draw;
-    draw.index_count = 3;
-    draw.texture = 0;
-    level_list.commands = {draw};
-    PlayerAssets& player = session.player;
-    player.textures.resize(1);
-    player.textures[0].image = GimImage{1, 1, {255, 255, 255, 255}};
-    const LevelContent& content = session.render_content;
+    const LevelContent& content = session.render_content();
     const PauseMenu& menu = session.pause_menu;
     session.reupload_level_scene();
     EXPECT_EQ(menu.message, "");
-    EXPECT_EQ(content.textures.size(), 1u);
+    EXPECT_EQ(keys_of(content.textures), level_then_actor_keys(session));
+    EXPECT_EQ(f.reuploads, 1);
 
-    // A texture the renderer refuses leaves its message in the pause menu.
-    player.textures[0].image = GimImage{2, 2, {255, 255, 255, 255}};
+    // A renderer that refuses the scene leaves its message in the pause menu.
+    Renderer refusing;
+    session.renderer = &refusing;
     session.reupload_level_scene();
     EXPECT_NE(menu.message, "");
 }

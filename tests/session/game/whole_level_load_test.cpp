@@ -3,6 +3,7 @@
 
 #include "session/whole_level_load.h"
 #include "tests/host/demo_disc_file.h"
+#include "tests/host/host_test_support.h"
 #include "tools/level_session.h"
 
 namespace pel::test {
@@ -18,9 +19,9 @@ struct Seen {
 };
 
 Seen seen(tools::LevelSession& s) {
-    return {s.disc.level.wad_path, s.level_list.indices.size(), s.player.textures.size(),
-            s.render_content.textures.size(), s.world.enemies.size(), s.level_loop.objects.objects.size(),
-            s.level_loop.destinations.size(), s.player.actors.enemy_types.size(), s.pause_menu.layout_lists.size(),
+    return {s.disc().level.wad_path, s.level_list().indices.size(), s.player().textures.size(),
+            s.render_content().textures.size(), s.world.enemies.size(), s.level_loop.objects.objects.size(),
+            s.level_loop.destinations.size(), s.player().actors.enemy_types.size(), s.pause_menu.layout_lists.size(),
             s.world.position[0], s.world.position[1], s.world.position[2], s.hero_placed()};
 }
 
@@ -30,7 +31,7 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
     s.open(write_inspector_disc(dir));
     const SessionResult loaded = s.load("/WAD/01.WAD");
     ASSERT_TRUE(loaded) << loaded.message;
-    const std::vector<std::string> wads = level_wad_paths(s.disc.image);
+    const std::vector<std::string> wads = level_wad_paths(s.disc().image);
     for (const char* p : {"/WAD/01.WAD", "/WAD/02.WAD", "/WAD/XX.WAD", "/WAD/98.WAD"})
         EXPECT_NE(std::find(wads.begin(), wads.end(), p), wads.end()) << p;
     for (const std::string& p : wads) EXPECT_EQ(p.rfind("/WAD/", 0), 0u) << p;
@@ -57,14 +58,27 @@ TEST(LevelInspector, AFailedLoadLeavesTheRunningLevelAsItWas) {
         EXPECT_EQ(seen(s), before) << c.path;
         // The level goes on running on its own data.
         for (int t = 0; t < 10; ++t) s.tick(PadState{}, false);
-        EXPECT_EQ(s.world.weapon_tables, &s.player.actors.weapon_tables);
-        EXPECT_EQ(s.level_loop.level, &s.disc.level);
+        EXPECT_EQ(s.world.weapon_tables, &s.player().actors.weapon_tables);
+        EXPECT_EQ(s.level_loop.level, &s.disc().level);
     }
     const SessionResult whole = load_level_whole(s, "/WAD/02.WAD", upload_ok);
     ASSERT_TRUE(whole) << whole.message;
-    EXPECT_EQ(s.disc.level.wad_path, "/WAD/02.WAD");
-    EXPECT_EQ(s.level_loop.level, &s.disc.level);
+    EXPECT_EQ(s.disc().level.wad_path, "/WAD/02.WAD");
+    EXPECT_EQ(s.level_loop.level, &s.disc().level);
     for (int t = 0; t < 10; ++t) s.tick(PadState{}, false);
+}
+
+TEST(LevelInspector, TheLoadedLevelKeepsTheRunsDebugSwitches) {
+    TempFolder dir;
+    const ScopedEnv hide("PEL_HIDE_PARTS", "0x10");
+    tools::LevelSession s;
+    s.open(write_demo_disc(dir));
+    const SessionResult loaded = s.load("/WAD/01.WAD");
+    ASSERT_TRUE(loaded) << loaded.message;
+    ASSERT_EQ(s.world.debug.hide_parts, 0x10u);
+    const SessionResult whole = load_level_whole(s, "/WAD/02.WAD", [](std::string*) { return true; });
+    ASSERT_TRUE(whole) << whole.message;
+    EXPECT_EQ(s.world.debug.hide_parts, 0x10u);
 }
 
 TEST(LevelInspector, AFailedLoadNamesTheLevelArchive) {
