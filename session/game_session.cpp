@@ -107,12 +107,12 @@ void GameSession::reupload_level_scene() {
     if (scene_reuploaded) scene_reuploaded();
 }
 
-SessionResult GameSession::upload_level_scene(Renderer& to,
+SessionResult GameSession::upload_level_scene(Renderer& target,
                                               const std::function<void(std::vector<NamedImage>&)>& add_textures) {
     rebuild_render_textures();
     if (add_textures) add_textures(render_content_.textures);
     std::string failure;
-    if (!to.upload_level(level_list_, render_content_, &failure)) return SessionResult::failure(std::move(failure));
+    if (!target.upload_level(level_list_, render_content_, &failure)) return SessionResult::failure(std::move(failure));
     return {};
 }
 

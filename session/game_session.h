@@ -118,8 +118,8 @@ public:
     // The renderer's textures rebuilt from the level's and the actors', and uploaded again.
     void reupload_level_scene();
     // The renderer's textures rebuilt from the level's, the actors' and what `add_textures`
-    // appends, and the level scene uploaded to `renderer`.
-    SessionResult upload_level_scene(Renderer& renderer,
+    // appends, and the level scene uploaded to `target` (photo mode adds its characters').
+    SessionResult upload_level_scene(Renderer& target,
                                      const std::function<void(std::vector<NamedImage>&)>& add_textures);
 
     // What the session alone changes: the disc and its running level, the level's draw list,
