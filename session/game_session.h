@@ -47,7 +47,7 @@ private:
     GameDisc disc_;
     std::string disc_path_;
     DrawList level_list_;
-    LevelContent render_content_;  // what the renderer draws: the level's textures, then the actors'
+    LevelContent render_content_;  // the renderer's textures only: the level's, then the actors'
     PlayerAssets player_;
     bool hero_placed_ = false;
 

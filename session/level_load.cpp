@@ -154,8 +154,7 @@ SessionResult GameSession::load_level(const std::string& path) {
         std::fprintf(stderr, "Audio unavailable: %s\n", disc_text(audio_error).c_str());
     run_sound_program_dump(audio);
 
-    render_content_ = disc_.level.content;
-    for (const NamedImage& t : player_.textures) render_content_.textures.push_back(t);
+    rebuild_render_textures();
     std::printf("Native DATA: %s, %zu triangles, %zu placed models, %zu COL faces\n",
                 disc_text(disc_.level.wad_path).c_str(), level_list_.indices.size() / 3,
                 static_cast<std::size_t>(level_list_.instance_count), disc_.level.world_col.faces.size());
