@@ -1,8 +1,10 @@
 #include "audio/capture_wav.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "formats/decode_error.h"
@@ -71,14 +73,22 @@ bool write_capture_wav(const std::string& path, std::span<const std::int16_t> sa
     const std::size_t n = samples.size() & ~std::size_t{1};  // whole stereo frames
 
     // "x": the file is created here or the open fails; nothing is replaced.
+    // The file and the system's reason follow the words, as they do for a disc file.
+    const auto failed = [&](int error_number) {
+        return decode_fail(error, "Audio capture write failed" + in_archive(path) + ": " +
+                                      std::generic_category().message(error_number != 0 ? error_number : EIO));
+    };
+    errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f) return decode_fail(error, "Audio capture write failed");
+    if (!f) return failed(errno);
     // Unbuffered, so that each write's count is what reached the file.
     std::setvbuf(f, nullptr, _IONBF, 0);
 
     std::vector<unsigned char> bytes = wav_header(static_cast<std::uint32_t>(n * 2));
+    errno = 0;
     std::uint64_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
     bool ok = written == bytes.size();
+    int reason = ok ? 0 : errno;
 
     constexpr std::size_t kChunk = 32768;
     bytes.resize(2 * kChunk);
@@ -89,13 +99,19 @@ bool write_capture_wav(const std::string& path, std::span<const std::int16_t> sa
             bytes[2 * k] = static_cast<unsigned char>(v);
             bytes[2 * k + 1] = static_cast<unsigned char>(v >> 8);
         }
+        errno = 0;
         const std::size_t put = std::fwrite(bytes.data(), 1, 2 * count, f);
         written += put;
         ok = put == 2 * count;
+        if (!ok) reason = errno;
     }
     if (!ok) describe_written_frames(f, path, written);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) return decode_fail(error, "Audio capture write failed");
+    errno = 0;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok) return failed(reason);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "audio/capture_wav.h"
+#include "formats/disc_text.h"
 #include "formats/text_number.h"
 #include "math/vector.h"
 #include "session/setting_text.h"
@@ -309,7 +310,18 @@ void parse_options(const std::vector<std::string>& args, std::size_t first, Sess
             if (o.name == args[i]) match = &o;
         if (match == nullptr) fail("Unknown native engine option");
         Parse p{args, i, settings, options};
-        match->apply(p);
+        const std::size_t option = i;
+        // A number that does not convert: the conversion's words, then the option and its value.
+        const auto refusal = [&](const char* what) {
+            return std::runtime_error(std::string(what) + " (" + args[option] + " \"" + disc_text(args[i]) + "\")");
+        };
+        try {
+            match->apply(p);
+        } catch (const std::invalid_argument& e) {
+            throw refusal(e.what());
+        } catch (const std::out_of_range& e) {
+            throw refusal(e.what());
+        }
     }
 }
 

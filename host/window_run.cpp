@@ -233,7 +233,7 @@ void WindowRunner::Loop::read_input() {
         k.free_camera = options_window.free_camera;
         k.ui_wants_keyboard = io.WantCaptureKeyboard;
         k.ui_wants_mouse = io.WantCaptureMouse;
-        keyboard_pad.add_to_pad(in.frame_pad, keys, k);
+        keyboard_pad.add_to_pad(in.frame_pad, keys, k, in.xinput.pressed, in.xinput.tapped);
         in.later_pad = keyboard_pad.lasting;
     } else {
         in.later_pad = in.frame_pad;

@@ -23,15 +23,17 @@ void add_key_bits(PadState& pad, const KeyboardState& keys, Key key, std::uint32
     if (key_down(keys, key)) pad.buttons |= mask;
 }
 
-void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const KeyboardPadContext& context) {
+void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const KeyboardPadContext& context,
+                             std::uint32_t pad_pressed, std::uint32_t pad_tapped) {
     fresh_buttons = 0;
     lasting = pad;
+    lasting.buttons &= ~pad_tapped;
     if (!context.window_in_front) {
         esc_latch = 0;
         return;
     }
-    // Bits of keys pressed since the last frame, and of keys held from before it (or of the pad's own).
-    std::uint32_t fresh = 0, steady = pad.buttons;
+    // Bits of keys and pad buttons pressed since the last frame, and of those held from before it.
+    std::uint32_t fresh = pad.buttons & pad_pressed, steady = pad.buttons & ~pad_pressed;
     const auto add = [&](Key key, std::uint32_t mask) {
         if (!key_down(keys, key)) return;
         pad.buttons |= mask;

@@ -34,17 +34,20 @@ void add_key_bits(PadState& pad, const KeyboardState& keys, Key key, std::uint32
 struct KeyboardPad {
     // The button Esc produces while it is held, decided when it went down; 0 while Esc is up.
     std::uint32_t esc_latch = 0;
-    // Buttons of the last add_to_pad that only keys pressed since the frame
-    // before produce: each is a new press, even when its bit was already set then.
+    // Buttons of the last add_to_pad that only keys or pad buttons pressed since the
+    // frame before produce: each is a new press, even when its bit was already set then.
     std::uint32_t fresh_buttons = 0;
-    // The pad of the last add_to_pad without the keys pressed and released since the frame
-    // before: those count for the frame's first tick only, this pad is the later ticks'.
+    // The pad of the last add_to_pad without the keys and pad buttons pressed and released since
+    // the frame before: those count for the frame's first tick only, this pad is the later ticks'.
     PadState lasting;
 
     // Once per frame, after the pad was read: pad starts as the XInput pad word,
-    // keys is this frame's key state, context the frame's situation. With the
+    // keys is this frame's key state, context the frame's situation. The pad's
+    // buttons pressed since the last poll (pad_pressed) are new presses like keys,
+    // and those already up again (pad_tapped) are left out of `lasting`. With the
     // window in the background nothing is added and the Esc latch is cleared.
-    void add_to_pad(PadState& pad, const KeyboardState& keys, const KeyboardPadContext& context);
+    void add_to_pad(PadState& pad, const KeyboardState& keys, const KeyboardPadContext& context,
+                    std::uint32_t pad_pressed = 0, std::uint32_t pad_tapped = 0);
 };
 
 }  // namespace pel

@@ -31,13 +31,19 @@ constexpr std::uint8_t kTriggerThreshold = 30;
 std::uint8_t x_axis(std::int16_t v) { return static_cast<std::uint8_t>((std::int32_t{v} * 255 + 8388607) / 65535); }
 std::uint8_t y_axis(std::int16_t v) { return static_cast<std::uint8_t>((8388352 - std::int32_t{v} * 255) / 65535); }
 
+std::uint32_t pad_buttons(std::uint16_t buttons) {
+    std::uint32_t bits = 0;
+    for (const ButtonRow& row : kButtonRows)
+        if (buttons & row.xinput) bits |= row.pad;
+    return bits;
+}
+
 }  // namespace
 
 PadState xinput_to_pad_state(std::uint16_t buttons, std::int16_t left_x, std::int16_t left_y, std::int16_t right_x,
                              std::int16_t right_y, std::uint8_t left_trigger, std::uint8_t right_trigger) {
     PadState pad;
-    for (const ButtonRow& row : kButtonRows)
-        if (buttons & row.xinput) pad.buttons |= row.pad;
+    pad.buttons = pad_buttons(buttons);
     if (left_trigger > kTriggerThreshold) pad.buttons |= kPadL2;
     if (right_trigger > kTriggerThreshold) pad.buttons |= kPadR2;
     pad.left_x = x_axis(left_x);
@@ -54,8 +60,11 @@ XInputReading first_connected_pad(const std::array<platform::ControllerState, pl
         XInputReading r;
         r.connected = true;
         r.user_index = i;
-        r.pad = xinput_to_pad_state(c.buttons, c.left_x, c.left_y, c.right_x, c.right_y, c.left_trigger,
-                                    c.right_trigger);
+        // A press and release between two polls counts as a press; the sticks and triggers are as they are now.
+        r.pad = xinput_to_pad_state(static_cast<std::uint16_t>(c.buttons | c.pressed), c.left_x, c.left_y, c.right_x,
+                                    c.right_y, c.left_trigger, c.right_trigger);
+        r.pressed = pad_buttons(c.pressed);
+        r.tapped = pad_buttons(static_cast<std::uint16_t>(c.pressed & ~c.buttons));
         return r;
     }
     return {};

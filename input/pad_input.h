@@ -11,7 +11,9 @@ namespace pel {
 struct XInputReading {
     bool connected = false;
     std::uint32_t user_index = 0;  // slot 0..3 that answered; 0 when none
-    PadState pad;                  // neutral when none answered
+    PadState pad;                  // neutral when none answered; a button pressed since the last poll is held
+    std::uint32_t pressed = 0;     // pad bits of the buttons pressed since the last poll
+    std::uint32_t tapped = 0;      // of those, the buttons up again: held for the frame's first tick only
 };
 
 // Buttons word and thumb values as XInput reports them (positive Y is up).

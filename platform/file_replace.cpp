@@ -84,6 +84,24 @@ int write_file_whole(const std::string& path, std::string_view contents, bool re
     return 0;
 }
 
+int make_folders(const std::string& folder, unsigned mode) {
+    std::size_t end = 0;
+    while (end < folder.size()) {
+        end = folder.find('/', end + 1);
+        if (end == std::string::npos) end = folder.size();
+        const std::string step = folder.substr(0, end);
+        if (step.empty() || step.back() == '/' || is_folder(step)) continue;
+        if (::mkdir(step.c_str(), static_cast<mode_t>(mode)) == 0) continue;
+        const int error = errno;
+        if (error == EEXIST) {
+            if (is_folder(step)) continue;  // made meanwhile by another
+            return ENOTDIR;
+        }
+        return error;
+    }
+    return 0;
+}
+
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());

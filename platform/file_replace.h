@@ -45,6 +45,12 @@ std::string kind_suffix(const NameInUse& use);
 // The attempt leaves no file behind.
 int folder_write_error(const std::string& folder);
 
+// Makes the folder and each missing ancestor with the given mode (less the
+// umask); folders already there keep theirs. 0 when the folder exists
+// afterwards, else the errno of the failing step (ENOTDIR where something else
+// has the name of one of them).
+int make_folders(const std::string& folder, unsigned mode);
+
 // Writes all of `data` to the open file: false on a write error.
 bool write_all(int fd, std::string_view data);
 

@@ -32,6 +32,15 @@ constexpr ButtonBit kButtons[] = {
 // Open controllers by slot; only touched from the thread that polls.
 SDL_GameController* g_open[kControllerSlots] = {};
 
+// By slot, from the button events: the buttons the last poll saw held or that went
+// down since, and those that went down since it. A press the poll already saw
+// (its event comes after) is no new press.
+struct Presses {
+    std::uint16_t known_down = 0;
+    std::uint16_t pressed = 0;
+};
+Presses g_presses[kControllerSlots] = {};
+
 bool ensure_subsystem() {
     static bool ready = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     return ready;
@@ -43,11 +52,19 @@ bool is_open(SDL_JoystickID id) {
     return false;
 }
 
+std::uint16_t bit_of(Uint8 button) {
+    for (const ButtonBit& b : kButtons)
+        if (b.button == button) return b.bit;
+    return 0;
+}
+
 void refresh_slots() {
-    for (SDL_GameController*& c : g_open) {
+    for (std::size_t s = 0; s < kControllerSlots; ++s) {
+        SDL_GameController*& c = g_open[s];
         if (c != nullptr && !SDL_GameControllerGetAttached(c)) {
             SDL_GameControllerClose(c);
             c = nullptr;
+            g_presses[s] = {};
         }
     }
     const int count = SDL_NumJoysticks();
@@ -69,6 +86,29 @@ std::uint8_t trigger_byte(Sint16 v) {
 
 }  // namespace
 
+void note_controller_event(const void* sdl_event) {
+    if (sdl_event == nullptr) return;
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        for (Presses& p : g_presses) p.pressed = 0;
+        return;
+    }
+    if (e.type != SDL_CONTROLLERBUTTONDOWN && e.type != SDL_CONTROLLERBUTTONUP) return;
+    const std::uint16_t bit = bit_of(e.cbutton.button);
+    for (std::size_t s = 0; s < kControllerSlots; ++s) {
+        SDL_GameController* c = g_open[s];
+        if (bit == 0 || c == nullptr || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != e.cbutton.which)
+            continue;
+        Presses& p = g_presses[s];
+        if (e.type == SDL_CONTROLLERBUTTONUP) {
+            p.known_down = static_cast<std::uint16_t>(p.known_down & ~bit);
+        } else {
+            if ((p.known_down & bit) == 0) p.pressed |= bit;
+            p.known_down |= bit;
+        }
+    }
+}
+
 bool poll_game_controllers(std::array<ControllerState, kControllerSlots>& slots) {
     slots = {};
     if (!ensure_subsystem()) return false;
@@ -81,6 +121,8 @@ bool poll_game_controllers(std::array<ControllerState, kControllerSlots>& slots)
         out.connected = true;
         for (const ButtonBit& b : kButtons)
             if (SDL_GameControllerGetButton(c, b.button)) out.buttons |= b.bit;
+        out.pressed = g_presses[s].pressed;
+        g_presses[s] = {out.buttons, 0};
         out.left_x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
         out.left_y = flip_axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
         out.right_x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX);

@@ -25,7 +25,8 @@ inline constexpr std::uint16_t kControllerY = 0x8000;
 // and triggers (0..255).
 struct ControllerState {
     bool connected = false;
-    std::uint16_t buttons = 0;
+    std::uint16_t buttons = 0;  // held now
+    std::uint16_t pressed = 0;  // went down since the previous poll, also when up again
     std::int16_t left_x = 0;
     std::int16_t left_y = 0;
     std::int16_t right_x = 0;
@@ -40,5 +41,10 @@ inline constexpr std::size_t kControllerSlots = 4;
 // attached; empty slots read as not connected. False when the controller
 // subsystem is unavailable (every slot then reads as not connected).
 bool poll_game_controllers(std::array<ControllerState, kControllerSlots>& slots);
+
+// Notes a button press of an open controller among the window's events (an
+// SDL_Event), so that a press and release between two polls is seen; the event
+// pump hands every event here. A lost window focus drops the presses noted.
+void note_controller_event(const void* sdl_event);
 
 }  // namespace pel::platform

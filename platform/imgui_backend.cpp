@@ -6,6 +6,9 @@
 #include <imgui_impl_sdl.h>
 
 #include <array>
+#include <cstdlib>
+
+#include "platform/out_of_memory.h"
 
 namespace pel::platform {
 namespace {
@@ -45,6 +48,14 @@ void show_key_presses() {
     key_went_down.fill(false);
 }
 
+void* imgui_allocate(std::size_t bytes, void*) {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) throw OutOfMemory("Dear ImGui", bytes);
+    return block;
+}
+
+void imgui_free(void* block, void*) { std::free(block); }
+
 bool fail(std::string* error, const char* message) {
     if (error != nullptr) *error = message;
     return false;
@@ -52,10 +63,13 @@ bool fail(std::string* error, const char* message) {
 
 }  // namespace
 
+void install_imgui_allocator() { ImGui::SetAllocatorFunctions(imgui_allocate, imgui_free); }
+
 bool imgui_backend_init(const GlWindow& window, const GlContext& context, std::string* error) {
     if (running) return fail(error, "Dear ImGui is already running");
     if (window.handle == nullptr || context.handle == nullptr) return fail(error, "Dear ImGui needs a window and its context");
     if (!IMGUI_CHECKVERSION()) return fail(error, "Dear ImGui version mismatch");
+    install_imgui_allocator();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;

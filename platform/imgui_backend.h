@@ -7,6 +7,11 @@
 
 namespace pel::platform {
 
+// Dear ImGui's allocations from the C library's heap; one that fails throws
+// OutOfMemory ("Out of memory for Dear ImGui (<bytes> bytes)"), so that no part of
+// ImGui goes on with a null block. imgui_backend_init installs it.
+void install_imgui_allocator();
+
 // Creates the ImGui context (no settings file, keyboard and gamepad navigation,
 // the dark style) and starts both back ends on the window and its current
 // context. False with a message when a back end does not start; no context is

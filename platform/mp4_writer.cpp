@@ -416,9 +416,9 @@ int Mp4Writer::open_new(const std::filesystem::path& path, const Mp4Format& form
     AVDictionary* options = nullptr;
     // Fragments by recording time. The header waits for the first fragment, so that it holds
     // the audio track's edit list over the encoder's priming samples.
-    av_dict_set(&options, "movflags", "delay_moov+default_base_moof", 0);
-    av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
-    r = avformat_write_header(m.muxer, &options);
+    r = av_dict_set(&options, "movflags", "delay_moov+default_base_moof", 0);
+    if (r >= 0) r = av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
+    if (r >= 0) r = avformat_write_header(m.muxer, &options);
     av_dict_free(&options);
     if (r < 0) return r;
     m.header_written = true;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/game_controller.h"
 #include "platform/imgui_backend.h"
 #include "platform/keyboard.h"
 #include "platform/quit_signals.h"
@@ -24,6 +25,7 @@ bool pump_window_events(const GlWindow& window) {
     while (SDL_PollEvent(&event) != 0) {
         imgui_backend_process_event(&event);
         note_key_event(&event);
+        note_controller_event(&event);
         if (event.type == SDL_QUIT) quit = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == id)
             quit = true;

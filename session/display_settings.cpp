@@ -31,7 +31,10 @@ bool write_display_settings(const std::filesystem::path& path, const DisplaySett
         return false;
     };
     if (!display_settings_valid(s)) return fail("Invalid PC display settings");
-    if (!create_parent_folder(path)) return fail("Cannot create display settings directory");
+    std::error_code folder_error;
+    if (!create_parent_folder(path, &folder_error))
+        return fail(settings_failure("Cannot create display settings directory", path.parent_path(),
+                                     folder_error.value()));
     const std::string contents = "version=1\nwidth=" + std::to_string(s.width) + "\nheight=" + std::to_string(s.height) +
                                  "\nfps=" + std::to_string(s.fps) + "\nvsync=" + (s.vsync ? "1" : "0") + "\n";
     const std::string failure = publish_failure(publish_settings_file(path, contents), path,

@@ -49,7 +49,14 @@ bool write_hero_import_settings(const std::filesystem::path& path, const HeroImp
             return false;
         }
     }
-    create_parent_folder(path);  // a failure shows in the write below
+    // "cannot write <file>: <reason>" and "cannot replace <file>: <reason>", naming the file itself.
+    const auto fail = [&](const char* step, int error_number) {
+        if (error) *error = std::string(step) + " " + path.string() + ": " + platform::system_reason(error_number);
+        return false;
+    };
+    // The folder's own failure, not the write's that would follow it, says what went wrong.
+    std::error_code folder_error;
+    if (!create_parent_folder(path, &folder_error)) return fail("cannot write", folder_error.value());
     std::string out;
     auto line = [&](const char* key, const std::string& value) { out += std::string(key) + "=" + value + "\n"; };
     line("model", s.model);
@@ -63,14 +70,9 @@ bool write_hero_import_settings(const std::filesystem::path& path, const HeroImp
     line("skin", std::to_string(s.skin));
     line("own_controller", s.own_controller ? "1" : "0");
     const SettingsPublish publish = publish_settings_file(path, out);
-    const std::string reason = ": " + platform::system_reason(publish.error_number);
     switch (publish.result) {
-        case platform::ReplaceResult::write_failed:
-            if (error) *error = "cannot write " + publish.temp + reason;
-            return false;
-        case platform::ReplaceResult::replace_failed:
-            if (error) *error = "cannot replace " + path.string() + reason;
-            return false;
+        case platform::ReplaceResult::write_failed: return fail("cannot write", publish.error_number);
+        case platform::ReplaceResult::replace_failed: return fail("cannot replace", publish.error_number);
         case platform::ReplaceResult::replaced: break;
     }
     return true;

@@ -122,7 +122,8 @@ bool write_play_style_settings(const std::filesystem::path& path, const PlayStyl
     };
     std::error_code folder_error;
     if (!create_parent_folder(path, &folder_error))
-        return fail("Cannot create play-style preferences directory: " + folder_error.message());
+        return fail(settings_failure("Cannot create play-style preferences directory", path.parent_path(),
+                                     folder_error.value()));
 
     const PresentationSettings p = clamp_presentation(s.presentation);
     std::string out = "version=1\n";

@@ -1,5 +1,6 @@
 #include "session/settings_file.h"
 
+#include <system_error>
 #include <vector>
 
 #include "session/settings_path.h"
@@ -26,28 +27,29 @@ std::string_view trim_carriage_return(std::string_view line) {
 
 bool create_parent_folder(const std::filesystem::path& path, std::error_code* error) {
     const std::filesystem::path parent = path.parent_path();
-    if (parent.empty()) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (error) *error = ec;
-    return !ec;
+    // The user's own: the folders made here are for the user alone.
+    const int failure = parent.empty() ? 0 : platform::make_folders(parent.string(), 0700);
+    if (error) *error = std::error_code(failure, std::generic_category());
+    return failure == 0;
 }
 
 SettingsPublish publish_settings_file(const std::filesystem::path& path, std::string_view contents) {
     SettingsPublish p;
-    p.result = platform::replace_file(path.string(), settings_temp_path(path).string(), contents, &p.temp,
+    p.result = platform::replace_file(path.string(), settings_temp_path(path).string(), contents, nullptr,
                                       &p.error_number);
     return p;
 }
 
+std::string settings_failure(const char* step, const std::filesystem::path& path, int error_number) {
+    return std::string(step) + ": " + path.string() + ": " + platform::system_reason(error_number);
+}
+
 std::string publish_failure(const SettingsPublish& publish, const std::filesystem::path& path,
                             const char* write_failed, const char* replace_failed) {
-    const auto text = [&](const char* step, const std::string& file) {
-        return std::string(step) + ": " + file + ": " + platform::system_reason(publish.error_number);
-    };
     switch (publish.result) {
-        case platform::ReplaceResult::write_failed: return text(write_failed, publish.temp);
-        case platform::ReplaceResult::replace_failed: return text(replace_failed, path.string());
+        case platform::ReplaceResult::write_failed: return settings_failure(write_failed, path, publish.error_number);
+        case platform::ReplaceResult::replace_failed:
+            return settings_failure(replace_failed, path, publish.error_number);
         case platform::ReplaceResult::replaced: break;
     }
     return {};

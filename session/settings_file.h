@@ -22,20 +22,23 @@ bool for_each_setting_line(const std::filesystem::path& path, const std::functio
 // Removes one trailing carriage return.
 std::string_view trim_carriage_return(std::string_view line);
 
-// Creates the parent folder of path and its missing ancestors; false on error.
+// Creates the parent folder of path and its missing ancestors, each for the
+// user alone (mode 0700); false on error.
 bool create_parent_folder(const std::filesystem::path& path, std::error_code* error = nullptr);
 
 struct SettingsPublish {
     platform::ReplaceResult result = platform::ReplaceResult::replaced;
-    std::string temp;      // the temporary file's name
     int error_number = 0;  // the system's error when it failed
 };
 
 // Replaces the file through a new temporary file named after settings_temp_path.
 SettingsPublish publish_settings_file(const std::filesystem::path& path, std::string_view contents);
 
-// The message for a failed publish followed by ": <file>: <the system's reason>", the
-// file being the temporary one for a failed write; empty when the file was replaced.
+// "<step>: <file>: <the system's reason>", naming the settings file itself (the
+// temporary one is gone after a failure).
+std::string settings_failure(const char* step, const std::filesystem::path& path, int error_number);
+
+// The message for a failed publish, as settings_failure words it; empty when the file was replaced.
 std::string publish_failure(const SettingsPublish& publish, const std::filesystem::path& path,
                             const char* write_failed, const char* replace_failed);
 

@@ -5,6 +5,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_read.h"
+#include "platform/file_replace.h"
 #include "platform/process.h"
 
 namespace pel {
@@ -13,13 +14,11 @@ namespace {
 
 constexpr std::size_t kMaxBaseLength = 32767;
 
-// An absolute folder that exists, from a variable and what follows it.
-std::optional<std::filesystem::path> existing_base(const char* variable, std::string_view below) {
+// An absolute path from a variable, not too long; nullopt otherwise.
+std::optional<std::string> absolute_variable(const char* variable) {
     const auto value = platform::environment_variable(variable);
     if (!value || value->empty() || value->front() != '/' || value->size() > kMaxBaseLength) return std::nullopt;
-    const std::filesystem::path base = std::filesystem::path(*value) / below;
-    if (!platform::is_folder(base.string())) return std::nullopt;
-    return base;
+    return value;
 }
 
 }  // namespace
@@ -30,8 +29,13 @@ std::filesystem::path settings_folder() {
     if (const auto local = platform::environment_variable("LOCALAPPDATA");
         local && !local->empty() && local->size() <= kMaxBaseLength)
         base = std::filesystem::path(*local);
-    if (!base) base = existing_base("XDG_CONFIG_HOME", "");
-    if (!base) base = existing_base("HOME", ".config");
+    // XDG_CONFIG_HOME as well, unless something other than a folder has its name.
+    if (const auto config = absolute_variable("XDG_CONFIG_HOME");
+        !base && config && (platform::is_folder(*config) || !platform::name_in_use(*config).taken))
+        base = std::filesystem::path(*config);
+    // Else ~/.config, made when missing, for any HOME that is a folder.
+    if (const auto home = absolute_variable("HOME"); !base && home && platform::is_folder(*home))
+        base = std::filesystem::path(*home) / ".config";
     if (!base) return {};
     return *base / "Ostrel" / "Pellamore";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Where the settings files live: Ostrel/Pellamore under LOCALAPPDATA, else
-// under XDG_CONFIG_HOME or ~/.config when that folder exists; a bare file name
-// in the working directory when none of them does.
+// under XDG_CONFIG_HOME, else under ~/.config, each made when a file is saved;
+// a bare file name in the working directory only without a usable HOME.
 #include <filesystem>
 #include <string_view>
 

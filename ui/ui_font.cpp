@@ -6,6 +6,7 @@
 
 #include "formats/decode_error.h"
 #include "platform/file_read.h"
+#include "platform/out_of_memory.h"
 
 namespace pel {
 namespace {
@@ -23,6 +24,7 @@ bool add_ui_fonts(ImFontAtlas& atlas, std::string* error, const std::string& fon
         return decode_fail(error, "Interface font unreadable: " + font_path);
     // The atlas owns and frees the copy.
     void* data = ImGui::MemAlloc(bytes.size());
+    if (data == nullptr) throw platform::OutOfMemory("the interface font " + font_path, bytes.size());
     std::memcpy(data, bytes.data(), bytes.size());
     ImFontConfig config;
     config.MergeMode = true;

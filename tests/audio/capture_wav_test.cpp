@@ -11,6 +11,7 @@
 #include "audio/audio.h"
 #include "audio/capture_wav.h"
 #include "tests/audio/audio_test_util.h"
+#include "tests/capture/small_disk.h"
 #include "tests/command_output.h"
 #include "tests/formats/iso_test_util.h"
 
@@ -64,8 +65,25 @@ TEST(CaptureWav, WritesTheHeaderAndRefusesAnExistingFile) {
     EXPECT_FALSE(write_capture_wav(link.string(), tick, &error));
     EXPECT_EQ(error, "Audio capture must be a new, bounded WAV");
     EXPECT_FALSE(std::filesystem::exists(tmp.path / "nowhere.wav"));
-    EXPECT_FALSE(write_capture_wav((tmp.path / "no" / "such.wav").string(), tick, &error));
-    EXPECT_EQ(error, "Audio capture write failed");
+    const std::string missing = (tmp.path / "no" / "such.wav").string();
+    EXPECT_FALSE(write_capture_wav(missing, tick, &error));
+    EXPECT_EQ(error, "Audio capture write failed (in " + missing + "): No such file or directory");
+}
+
+// Where the file cannot be made or fills its disk, the message names the file and the system's reason.
+TEST(CaptureWav, FailuresNameTheFileAndTheReason) {
+    test::TempDir tmp;
+    std::string error;
+    const std::vector<std::int16_t> second(96000, 7);
+    EXPECT_FALSE(write_capture_wav("/sys/a.wav", second, &error));
+    EXPECT_EQ(error.rfind("Audio capture write failed (in /sys/a.wav): ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("Audio capture write failed (in /sys/a.wav): ").size()) << error;
+
+    test::SmallDisk disk(tmp.path / "disk", "size=64k");
+    if (!disk.mounted) GTEST_SKIP() << "a small disk needs a mount";
+    const std::string full = (disk.at / "full.wav").string();
+    EXPECT_FALSE(write_capture_wav(full, second, &error));
+    EXPECT_EQ(error, "Audio capture write failed (in " + full + "): No space left on device");
 }
 
 TEST(CaptureWav, NeverWritesHalfAFrame) {

@@ -47,7 +47,7 @@ TEST(Run, UsageAndExitCodes) {
     const Row rows[] = {
         {{"pel_pc", "disc.iso", "--bogus"}, 1, "Native engine: Unknown native engine option\n"},
         {{"pel_pc", "disc.iso", "--frames"}, 1, "Native engine: Missing option value\n"},
-        {{"pel_pc", "disc.iso", "--frames", "x"}, 1, "Native engine: invalid stoul argument\n"},
+        {{"pel_pc", "disc.iso", "--frames", "x"}, 1, "Native engine: invalid stoul argument (--frames \"x\")\n"},
         {{"pel_pc", "disc.iso", "--width", "-1"}, 1, "Native engine: Invalid display dimensions or frame cap\n"},
     };
     for (const Row& r : rows) {
@@ -148,7 +148,8 @@ TEST(Run, AudioCaptureOnAFullDiskLeavesAConsistentWav) {
     const int status = std::system(("sh -c \"" + command + "\"").c_str());
     EXPECT_NE(status, 0);
     const std::string err = test::read_text(dir / "err.txt");
-    EXPECT_NE(err.find("\nNative engine: Audio capture write failed\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nNative engine: Audio capture write failed (in " + wav + "): File too large\n"), std::string::npos)
+        << err;
     const std::string bytes = test::read_text(wav);
     ASSERT_GE(bytes.size(), 44u);
     const auto u32 = [&](std::size_t at) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/keyboard_pad.h"
+#include "input/menu_pad.h"
 
 namespace pel {
 namespace {
@@ -213,6 +214,30 @@ TEST(KeyboardPad, TappedKeysLeaveTheLastingPad) {
     EXPECT_EQ(kp.lasting.buttons, kPadL1 | kPadX);
     EXPECT_EQ(kp.lasting.left_x, 0);  // A still held
     EXPECT_EQ(kp.lasting.left_y, kPadStickCentre);
+}
+
+// Pad buttons pressed since the last frame are new presses as keys are, and those up
+// again leave the lasting pad unless a held key gives the same bit.
+TEST(KeyboardPad, PadButtonsTappedBetweenFramesCountForTheFirstTickOnly) {
+    KeyboardPad kp;
+    PadState pad;
+    pad.buttons = kPadA | kPadB | kPadUp | kPadL1;  // as read: Up held anew, A and B tapped, L1 held from before
+    kp.add_to_pad(pad, held({Key::enter}), menu(), kPadA | kPadB | kPadUp, kPadA | kPadB);
+    EXPECT_EQ(pad.buttons, kPadA | kPadB | kPadUp | kPadL1);
+    EXPECT_EQ(kp.fresh_buttons, kPadB | kPadUp);  // A is held on the keyboard from before
+    EXPECT_EQ(kp.lasting.buttons, kPadA | kPadUp | kPadL1);
+
+    // Through the menu pad: a frame of several ticks sees one press of B and one release.
+    MenuPad menu_pad;
+    menu_pad.feed(PadState{}, 0);
+    (void)menu_pad.take();
+    pad = {};
+    pad.buttons = kPadB;
+    kp.add_to_pad(pad, held({}), menu(), kPadB, kPadB);
+    menu_pad.feed(pad, kp.fresh_buttons);
+    EXPECT_EQ(menu_pad.take().pressed, kPadB);
+    menu_pad.feed(kp.lasting);
+    for (int tick = 1; tick < 4; ++tick) EXPECT_EQ(menu_pad.take().pressed, 0u) << tick;
 }
 
 TEST(KeyboardPad, LosingTheFocusDropsTheEscLatch) {

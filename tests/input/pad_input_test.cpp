@@ -61,5 +61,21 @@ TEST(PadInput, FirstConnectedSlotIsRead) {
     EXPECT_EQ(disabled.pad, PadState{});
 }
 
+// A button pressed since the last poll is held in the reading, also when it is up
+// again; the triggers and sticks are read as they are.
+TEST(PadInput, ButtonsPressedSinceTheLastPollAreHeld) {
+    std::array<ControllerState, 4> slots{};
+    ControllerState& c = slots[1];
+    c.connected = true;
+    c.buttons = platform::kControllerA;  // held, and pressed anew since the last poll
+    c.pressed = platform::kControllerA | platform::kControllerB | platform::kControllerDpadDown;
+    c.left_trigger = 200;
+    const XInputReading r = first_connected_pad(slots);
+    EXPECT_EQ(r.pad.buttons, kPadA | kPadB | kPadDown | kPadL2);
+    EXPECT_EQ(r.pressed, kPadA | kPadB | kPadDown);
+    EXPECT_EQ(r.tapped, kPadB | kPadDown);
+    EXPECT_EQ(r.pad.left_x, 128);
+}
+
 }  // namespace
 }  // namespace pel

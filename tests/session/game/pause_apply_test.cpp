@@ -182,7 +182,7 @@ TEST(PauseApply, DashBootsWriteTheHeroImportFile) {
     bad.menu.dash_boots = false;
     apply_pause_extras(bad.ctx);
     EXPECT_FALSE(bad.hero.dash_boots);
-    EXPECT_EQ(bad.menu.message, "cannot write " + settings_temp_path(bad.hero_path).string() + ": Not a directory");
+    EXPECT_EQ(bad.menu.message, "cannot write " + bad.hero_path.string() + ": Not a directory");
     bad.play_path = bad.dir / "file" / "play-style.ini";
     apply_pause_extras(bad.ctx);
     EXPECT_NE(bad.menu.message, "");

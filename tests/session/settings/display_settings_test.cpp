@@ -70,7 +70,7 @@ TEST(DisplaySettings, FailedWritesKeepTheOldFile) {
 
     test::write_text(dir / "file", "x");
     EXPECT_FALSE(write_display_settings(dir / "file/display.ini", {}, &error));
-    EXPECT_EQ(error, "Cannot create display settings directory");
+    EXPECT_EQ(error, "Cannot create display settings directory: " + (dir / "file").string() + ": Not a directory");
 
     // The target is a folder: the rename fails and the temporary file goes.
     std::filesystem::create_directories(dir / "taken.ini/inside");
@@ -82,13 +82,13 @@ TEST(DisplaySettings, FailedWritesKeepTheOldFile) {
     const auto long_path = dir / (std::string(250, 'd') + ".ini");
     test::write_text(long_path, "width=800\n");
     EXPECT_FALSE(write_display_settings(long_path, {}, &error));
-    EXPECT_EQ(error, "Cannot write display settings: " + settings_temp_path(long_path).string() + ": File name too long");
+    EXPECT_EQ(error, "Cannot write display settings: " + long_path.string() + ": File name too long");
     EXPECT_EQ(test::read_text(long_path), "width=800\n");
 
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (test::folder_refuses_writes(dir.path())) {
         EXPECT_FALSE(write_display_settings(path, {}, &error));
-        EXPECT_EQ(error, "Cannot write display settings: " + settings_temp_path(path).string() + ": Permission denied");
+        EXPECT_EQ(error, "Cannot write display settings: " + path.string() + ": Permission denied");
     }
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(test::read_text(path), "width=800\n");

@@ -86,7 +86,7 @@ TEST(HeroImportSettings, FailedWrites) {
 
     test::write_text(dir / "file", "x");
     EXPECT_FALSE(write_hero_import_settings(dir / "file/vandrel.ini", {}, &error));
-    EXPECT_EQ(error, "cannot write " + settings_temp_path(dir / "file/vandrel.ini").string() + ": Not a directory");
+    EXPECT_EQ(error, "cannot write " + (dir / "file/vandrel.ini").string() + ": Not a directory");
 }
 
 }  // namespace

@@ -110,8 +110,7 @@ TEST(PlayStyleSettings, FailedWritesKeepTheOldFile) {
     std::string error;
     test::write_text(dir / "file", "x");
     EXPECT_FALSE(write_play_style_settings(dir / "file/play-style.ini", {}, &error));
-    EXPECT_EQ(error.rfind("Cannot create play-style preferences directory: ", 0), 0u) << error;
-    EXPECT_GT(error.size(), std::string("Cannot create play-style preferences directory: ").size());
+    EXPECT_EQ(error, "Cannot create play-style preferences directory: " + (dir / "file").string() + ": Not a directory");
 
     std::filesystem::create_directories(dir / "taken.ini/inside");
     EXPECT_FALSE(write_play_style_settings(dir / "taken.ini", {}, &error));
@@ -122,7 +121,7 @@ TEST(PlayStyleSettings, FailedWritesKeepTheOldFile) {
     test::write_text(long_path, "strafe=0\n");
     EXPECT_FALSE(write_play_style_settings(long_path, {}, &error));
     EXPECT_EQ(error,
-              "Cannot write play-style preferences: " + settings_temp_path(long_path).string() + ": File name too long");
+              "Cannot write play-style preferences: " + long_path.string() + ": File name too long");
     EXPECT_EQ(test::read_text(long_path), "strafe=0\n");
 }
 
