@@ -1,6 +1,8 @@
 // Keys pressed in a shown window through the X server, as a player presses
-// them: a tap shorter than a frame counts, once, on every key path, and a
-// button held through a level load or the start of a movie is no new press.
+// them, and the buttons of an SDL game controller: a tap shorter than a frame
+// counts, once, on every key path, and a button held through a level load or
+// the start of a movie is no new press.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +17,7 @@
 #include "tests/command_output.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
+#include "tests/window/virtual_pad.h"
 #include "tests/window/xtest_keys.h"
 #include "tools/window_session.h"
 
@@ -138,6 +141,40 @@ TEST_F(KeyRun, ATapInALongFrameIsOnePress) {
         EXPECT_EQ(w.s.world.shots_fired, shots + 1) << i;
     }
     pause_and_move_down(tap);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// A pad button pressed and released between two frames of a 2 fps run (an SDL update
+// between the two) is one press, as a key is: one shot of B in play, one pause of
+// Start, one row of the pause menu per D-pad tap.
+TEST_F(KeyRun, APadButtonTappedBetweenFramesIsOnePress) {
+    start(2, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    test::VirtualPad pad;
+    std::string why;
+    ASSERT_TRUE(pad.ready(&why)) << why;
+    w.runner->frame(true);  // the run opens the controller
+    const auto tap = [&](int button) {
+        pad.button(button, true);
+        pad.button(button, false);
+        const std::uint64_t before = w.s.level_ticks;
+        w.runner->frame(true);
+        return w.s.level_ticks - before;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t shots = w.s.world.shots_fired;
+        ASSERT_GE(tap(SDL_CONTROLLER_BUTTON_B), 7u);  // a long frame
+        for (int f = 0; f < 2; ++f) w.runner->frame(true);
+        EXPECT_EQ(w.s.world.shots_fired, shots + 1) << i;
+    }
+    tap(SDL_CONTROLLER_BUTTON_START);
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    PauseMenu expected = w.s.pause_menu;
+    for (int i = 0; i < 2; ++i) {
+        tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
+        EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
+    }
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
