@@ -12,6 +12,7 @@
 #include "tests/host/host_test_support.h"
 #include "render/renderer.h"
 #include "tests/host/run_host.h"
+#include "tests/capture/small_disk.h"
 
 namespace pel {
 namespace {
@@ -399,6 +400,44 @@ TEST(PauseApply, FlowScriptSavesThatFailNameTheFileAndTheReason) {
         EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << r.err;
         std::filesystem::remove_all(settings / c.file);
     }
+}
+
+// A new account: HOME has no .config yet. The skin choice's save makes it and lands
+// there, not in the working folder; under a HOME nothing can write, the run says
+// which file and why.
+TEST(PauseApply, FlowScriptSaveUnderAHomeWithoutConfig) {
+    test::TempFolder dir;
+    const std::string disc = test::write_demo_disc(dir);
+    const test::ScopedEnv no_local("LOCALAPPDATA", std::nullopt);
+    const test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+    const std::string skin = "accept,accept,load,start,up,accept,down,accept,down,accept";
+    std::filesystem::create_directories(dir / "home");
+    std::filesystem::create_directories(dir / "work");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "work");
+    test::RunResult r{};
+    {
+        const test::ScopedEnv home("HOME", (dir / "home").string());
+        r = run_host({"pel_pc", disc, "--flow-script", skin, "--frames", "1"});
+    }
+    test::SmallDisk read_only(dir / "ro", "ro,size=64k");
+    test::RunResult refused{};
+    if (read_only.mounted) {
+        const test::ScopedEnv home("HOME", (dir / "ro").string());
+        refused = run_host({"pel_pc", disc, "--flow-script", skin, "--frames", "1"});
+    }
+    std::filesystem::current_path(old);
+
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_hero_import_settings(dir / "home/.config/Ostrel/Pellamore/vandrel.ini").skin, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "work"));
+    if (!read_only.mounted) GTEST_SKIP() << "a HOME that root cannot write needs a read-only mount";
+    EXPECT_EQ(refused.code, 0) << refused.err;
+    EXPECT_NE(refused.err.find("cannot write " + (dir / "ro/.config/Ostrel/Pellamore/vandrel.ini").string() +
+                               ": Read-only file system\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "work"));
 }
 
 TEST(PauseApply, FlowScriptQuitsToTitleThroughThePausePages) {
