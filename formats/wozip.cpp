@@ -239,7 +239,9 @@ bool fast_loop(WozipState& s, std::uint64_t window, const char*& message) {
     const std::uint64_t limit = window < oend ? window : oend;
     // Below this output position no short code and its tail can reach the end, so
     // the hot loop checks neither; what it does not take goes to the loop body below.
-    const std::uint64_t hot_limit = oend >= kHotMargin && oend - kHotMargin < limit ? oend - kHotMargin : limit;
+    // A payload shorter than the margin has no such position.
+    const std::uint64_t hot_end = oend >= kHotMargin ? oend - kHotMargin : 0;
+    const std::uint64_t hot_limit = hot_end < limit ? hot_end : limit;
     while (op < limit && isize - ip >= 8) {
         // The codes of two or three bytes whose source lies 16 or more bytes back
         // in the payload, with their tails: nearly every code.

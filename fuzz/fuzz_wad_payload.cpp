@@ -7,6 +7,7 @@
 
 #include "formats/name_hash.h"
 #include "formats/wad.h"
+#include "formats/wozip.h"
 
 namespace {
 
@@ -70,6 +71,16 @@ bool reference_decode(const std::uint8_t* in, std::size_t n, std::uint64_t u, st
     return true;
 }
 
+// A decode the decoder accepted to allocate for must match the reference.
+void check_against_reference(const std::uint8_t* in, std::size_t n, std::uint64_t u, bool ok,
+                             const std::vector<std::uint8_t>& payload, const std::string& error) {
+    if (!ok && (error.rfind("wozip: ", 0) != 0 || error.rfind("wozip: unpacked size", 0) == 0)) return;
+    std::vector<std::uint8_t> expected;
+    std::string expected_error;
+    const bool expected_ok = reference_decode(in, n, u, expected, expected_error);
+    if (expected_ok != ok || (ok ? expected != payload : expected_error != error)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,14 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (error.empty()) {
         __builtin_trap();
     }
-    // Streams the decoder accepts to allocate for are checked against the reference.
-    const bool stream_decoded = ok || (error.rfind("wozip: ", 0) == 0 && error.rfind("wozip: unpacked size", 0) != 0);
-    if (stream_decoded && header.unpacked_size() <= (1u << 22)) {
-        std::vector<std::uint8_t> expected;
-        std::string expected_error;
-        const bool expected_ok =
-            reference_decode(data + 192, header.packed_size(), header.unpacked_size(), expected, expected_error);
-        if (expected_ok != ok || (ok ? expected != payload : expected_error != error)) __builtin_trap();
-    }
+    if (!ok && error.rfind("wozip: ", 0) != 0) return 0;  // the stream was not reached
+    if (header.unpacked_size() <= (1u << 22))
+        check_against_reference(data + 192, header.packed_size(), header.unpacked_size(), ok, payload, error);
+    // The same stream stated to unpack to a short payload, where the decoder has
+    // little room to read ahead near the end.
+    const std::uint64_t short_size = header.unpacked_size() % 128;
+    std::vector<std::uint8_t> short_payload;
+    std::string short_error;
+    const bool short_ok =
+        pel::wozip_decompress({data + 192, header.packed_size()}, short_size, short_payload, &short_error);
+    check_against_reference(data + 192, header.packed_size(), short_size, short_ok, short_payload, short_error);
     return 0;
 }

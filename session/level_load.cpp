@@ -22,7 +22,9 @@ std::string level_module_path(const std::string& level_path) {
 
 namespace {
 
-void load_hero_assets(GameSession& s, const IsoImage& image, PlayerAssets& player) {
+// The skin and the borrowed options; gives the world's pack indicators, which the
+// world's reset would clear if set now.
+PackIndicators load_hero_assets(GameSession& s, const IsoImage& image, PlayerAssets& player) {
     HeroImportSettings& hero_import = s.settings.hero_import;
     PlayStyleSettings& play_style = s.settings.play_style;
     if (hero_import.model == "pel" && hero_import.skin != player.skin) {
@@ -44,6 +46,7 @@ void load_hero_assets(GameSession& s, const IsoImage& image, PlayerAssets& playe
     PackIndicators packs;
     if (!apply_borrowed_packs(s.borrowed, hero_loaded, play_style, hero_import, packs))
         std::fprintf(stderr, "GNV packs unavailable: %s\n", disc_text(s.borrowed.packs_error).c_str());
+    return packs;
 }
 
 void set_pause_layout(GameSession& s, const std::string& path) {
@@ -100,7 +103,7 @@ SessionResult GameSession::load_level(const std::string& path) {
 
     if (player_.hero_clips.empty() && !load_player_assets(disc_.image, player_, &error, &disc_.archives))
         return failed();
-    load_hero_assets(*this, disc_.image, player_);
+    const PackIndicators packs = load_hero_assets(*this, disc_.image, player_);
 
     // Actor assets: the encounter enemies and the mechanism assets load before the catalogue.
     ActorAssets& actors = player_.actors;
@@ -120,6 +123,8 @@ SessionResult GameSession::load_level(const std::string& path) {
     std::string placement_error;
     world.debug = debug;  // a world swapped in by a whole-level load has none yet
     hero_placed_ = world.reset_and_place_hero(disc_.level, placement_error, true);
+    world.pack_kind = packs.pack_kind;
+    world.diver_pack = packs.diver_pack;
     if (!hero_placed_ && path == "/WAD/01.WAD") return SessionResult::failure(placement_error);
     world.ammo_capacity = static_cast<std::uint32_t>(hud.ammo < 0 ? 0 : hud.ammo);
     world.ammo = world.ammo_capacity;

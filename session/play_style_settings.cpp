@@ -1,5 +1,6 @@
 #include "session/play_style_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,7 +13,50 @@
 namespace pel {
 namespace {
 
-// A whole float in the manner of strtof: false unless text is exactly one number.
+int digit_of(char c, bool hex) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// For a well-formed number (after its sign and "0x") that a float cannot hold,
+// whether it is too small rather than too large: the order of its first non-zero
+// digit (binary in hexadecimal) plus its exponent is negative.
+bool below_one(std::string_view t, bool hex) {
+    std::int64_t order = 0, fraction_digits = 0;
+    bool found = false, point = false;
+    std::size_t i = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] == '.') {
+            point = true;
+            continue;
+        }
+        const int d = digit_of(t[i], hex);
+        if (d < 0) break;
+        if (point) ++fraction_digits;
+        if (found) {
+            if (!point) ++order;
+        } else if (d != 0) {
+            found = true;
+            order = point ? -fraction_digits : 0;
+        }
+    }
+    if (!found) return true;
+    std::int64_t exponent = 0;
+    if (i < t.size()) {  // 'e' or 'p'
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        for (; i < t.size() && digit_of(t[i], false) >= 0; ++i)
+            exponent = std::min<std::int64_t>(exponent * 10 + digit_of(t[i], false), 1ll << 40);
+        if (negative) exponent = -exponent;
+    }
+    return (hex ? 4 * order : order) + exponent < 0;
+}
+
+// A whole float in the manner of strtof: false unless text is exactly one
+// finite number; one too small for a float reads as 0.
 bool whole_float(std::string_view text, float& value) {
     std::size_t i = 0;
     while (i < text.size() && is_blank(text[i])) ++i;
@@ -30,12 +74,9 @@ bool whole_float(std::string_view text, float& value) {
     auto [ptr, ec] = std::from_chars(begin, end, f, format);
     if (ptr != end || ec == std::errc::invalid_argument) return false;
     if (ec == std::errc::result_out_of_range) {
-        // Overflow is refused below as infinite; underflow keeps the tiny value.
-        double d = 0;
-        auto [dptr, dec] = std::from_chars(begin, end, d, format);
-        if (dptr != end) return false;
-        if (dec == std::errc::result_out_of_range) return false;
-        f = static_cast<float>(d);
+        // Too large is infinite, refused; too small is 0.
+        if (!below_one(text.substr(i), format == std::chars_format::hex)) return false;
+        f = 0.0f;
     }
     if (!std::isfinite(f)) return false;
     value = negative ? -f : f;

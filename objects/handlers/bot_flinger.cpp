@@ -137,6 +137,8 @@ void idle(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f) {
     world.push_sound(kSoundStepIn);
 }
 
+// The stick turns the flinger and sets its strength; the player stands
+// behind it and the camera turns with it.
 void aim(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f, float dt) {
     const float facing = o.word_f32(kFlingerFacing) - objects.stick_x * 1.8f * dt;
     o.set_word_f32(kFlingerFacing, facing);
@@ -149,7 +151,12 @@ void aim(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f, fl
     world.heading = facing;
     objects.camera_turn = 1;
     objects.camera_turn_yaw = facing;
+}
 
+// Offers, loads, previews and flings a robot along the current facing.
+void load_and_fling(ObjectWorld& objects, LevelObject& o, World& world, const Float3& f, float dt) {
+    const float facing = o.word_f32(kFlingerFacing);
+    const float s = std::sin(facing), c = std::cos(facing);
     const std::uint32_t load = objects.pad_buttons & kLoadButtons;
     const Float3 beam_from = add(f, 0, 0.9f, 0);
     if (o.state == kAiming) {
@@ -203,8 +210,8 @@ void bot_flinger_init(ObjectWorld&, LevelObject& o, World&) {
 }
 
 // Idle, it only waits for the player to step in. Aiming, it follows the stick
-// until the player presses the action button again, leaves the scripted state
-// or loses his health; then it lets him go.
+// until the player presses the action button again (aimed on that tick too),
+// leaves the scripted state or loses his health; then it lets him go.
 void bot_flinger_update(ObjectWorld& objects, LevelObject& o, World& world, float dt) {
     const Float3 f = o.position();
     if (!aiming(o.state)) {
@@ -212,9 +219,12 @@ void bot_flinger_update(ObjectWorld& objects, LevelObject& o, World& world, floa
         return;
     }
     const bool in_use = world.health != 0 && (world.move_state == kMoveScripted || world.move_state == kMoveScriptedUse);
-    if (in_use && !objects.action_pressed) {
+    if (in_use) {
         aim(objects, o, world, f, dt);
-        return;
+        if (!objects.action_pressed) {
+            load_and_fling(objects, o, world, f, dt);
+            return;
+        }
     }
     flinger_launch(objects, o, world);
 }

@@ -73,8 +73,11 @@ void magna_room_update(ObjectWorld& w, LevelObject& o, World&, float) {
     }
 }
 
+// A showcase is solid by its model and a target of the weapons, so a hit breaks it.
 void showcase_init(ObjectWorld& w, LevelObject& o, World& world) {
     o.state = 0;
+    o.solid = o.model >= 0 ? 1 : 0;
+    o.targetable = 1;
     o.words[kCagedEnemy] = 0;
     for (Enemy& e : world.enemies) {
         if (!w.links_to(e.uid, o.uid)) continue;

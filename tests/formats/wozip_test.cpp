@@ -31,6 +31,17 @@ Bytes raw_prefix(std::size_t n, Bytes* plain) {
     return s;
 }
 
+// A first raw block of the 20 bytes 1 .. 20 (short form).
+Bytes raw20() {
+    Bytes s = {18};
+    for (std::uint8_t i = 1; i <= 20; ++i) s.push_back(i);
+    return s;
+}
+
+// Input past the end of a short payload's stream, so that its decoder has
+// bytes to spare where it reads ahead.
+const Bytes kSpare(8, 0xEE);
+
 // Byte-by-byte copy from dist back, with the zero prefix in front of `out`.
 void reference_copy(Bytes& out, std::size_t len, std::size_t dist) {
     for (std::size_t i = 0; i < len; ++i) {
@@ -129,6 +140,10 @@ TEST(Wozip, ErrorMessages) {
         {cat(abc, {0x00, 0x01, 0x00, 0xFF, 0xFF, 1, 2, 3, 4, 5}), 100, "wozip: raw block overrun"},
         {{0x00, 0x00, 0x00, 0xE0, 0x00, 0x00, 0x04, 0x00, 0x01, 0x00, 0x05}, 100,
          "wozip: raw u16 length past end of input"},
+        // A payload shorter than the decoder's read-ahead margin, with input to spare.
+        {cat(cat(raw20(), {0xCF, 0x02, 20, 'x', 'y'}), kSpare), 40, "wozip: post-literal overrun"},  // 20 + 19 + 2 > 40
+        {cat(cat(raw20(), {0xD1, 0x03, 20}), kSpare), 40, "wozip: dict copy overrun"},               // 20 + 21 > 40
+        {cat(cat(raw20(), {0xCF, 0x00, 20, 0x01, 'a', 'b', 'c'}), kSpare), 40, "wozip: raw block overrun"},
         // Sizes the stream cannot possibly expand to are refused before allocating.
         {{0x00, 0x00, 0x00}, 1ull << 40, "wozip: unpacked size is larger than the stream can hold"},
         {{0x00, 0x00, 0x00}, 0xFFFFFFFFull, "wozip: unpacked size is larger than the stream can hold"},
@@ -164,7 +179,20 @@ TEST(Wozip, StreamEdges) {
         {"empty very long code between raw blocks",
          {0x00, 0x01, 0x00, 'z', 0xE0, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 'u', 'v'}, {'z', 'u', 'v'}, 15},
     };
-    for (const Row& r : rows) {
+    // A payload shorter than the decoder's read-ahead margin ends on a copy,
+    // whatever tail the copy names and whatever follows it.
+    Bytes twice = cat(raw20(), raw20());
+    twice.erase(twice.begin());
+    twice.erase(twice.begin() + 20);
+    const std::vector<Row> short_payload = {
+        {"ends on a copy with a literal", cat(cat(raw20(), {0xD0, 0x01, 20, 'L'}), kSpare), twice, 24},
+        {"ends on a copy with two literals", cat(cat(raw20(), {0xD0, 0x02, 20, 'L', 'M'}), kSpare), twice, 24},
+        {"ends on a copy with a raw block", cat(cat(raw20(), {0xD0, 0x00, 20, 0x01, 'a', 'b', 'c'}), kSpare), twice, 24},
+        {"ends on a copy with no tail", cat(cat(raw20(), {0xD0, 0x03, 20}), kSpare), twice, 24},
+    };
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.insert(all.end(), short_payload.begin(), short_payload.end());
+    for (const Row& r : all) {
         Bytes out = {1};
         std::string error = "stale";
         std::uint64_t consumed = 0;

@@ -219,6 +219,34 @@ TEST(BotFlinger, EndingTheAimDropsTheLoadedRobotBehindIt) {
     }
 }
 
+// The launch tick is aimed first: the stick turns the flinger, the player and
+// the camera follow it, and the loaded robot drops along the new facing.
+TEST(BotFlinger, TheLaunchTickIsAimedBeforeTheRobotDrops) {
+    AtFlinger t;
+    t.step_in();
+    LevelObject& b = t.load();
+    t.tick();
+    ASSERT_EQ(t.flinger.state, 4);
+    const float f0 = t.flinger.word_f32(kFlingerFacing);
+    t.objects.camera_turn = 0;
+    t.objects.stick_x = 1.0f;
+    t.press(0x1000);
+    t.tick();
+    EXPECT_EQ(t.flinger.state, 0);
+    const float facing = t.flinger.word_f32(kFlingerFacing);
+    EXPECT_NEAR(facing, f0 - 0.06f, 1e-6f);
+    const float s = std::sin(facing), c = std::cos(facing);
+    const Float3 f = t.flinger.position();
+    EXPECT_NEAR(t.world.position[0], f[0] - 0.9f * s, 1e-5f);
+    EXPECT_NEAR(t.world.position[2], f[2] - 0.9f * c, 1e-5f);
+    EXPECT_NEAR(t.world.heading, facing, 1e-6f);
+    EXPECT_EQ(t.objects.camera_turn, 1);
+    EXPECT_NEAR(t.objects.camera_turn_yaw, facing, 1e-6f);
+    ASSERT_EQ(b.state, kBotFlying);
+    EXPECT_NEAR(b.word_f32(kBotVelocity), -3.0f * s, 1e-5f);
+    EXPECT_NEAR(b.word_f32(kBotVelocity + 2), -3.0f * c, 1e-5f);
+}
+
 // A wall close in front: the preview stops on its rising part, and the fling
 // takes the earlier root of the flight time to hit the marked point.
 TEST(BotFlinger, ALandingOnTheRisingPartUsesTheEarlierRoot) {

@@ -121,6 +121,27 @@ TEST(PauseApply, BorrowedOptionsFailAndSwitchBackOff) {
     EXPECT_TRUE(read_play_style_settings(f.play_path).gnv_camera);
 }
 
+// The borrowed packs never load, so every level load leaves the world's pack
+// indicators at the rotorpack and no diver pack, whichever packs are chosen.
+TEST(PauseApply, EveryLevelLoadLeavesThePackIndicatorsAt2And0) {
+    for (const bool booster : {false, true}) {
+        for (const bool diver : {false, true}) {
+            ApplyFixture f;
+            f.play.booster_pack = booster;
+            f.play.diver_pack = diver;
+            f.load();
+            EXPECT_EQ(f.world.pack_kind, 2) << booster << diver;
+            EXPECT_EQ(f.world.diver_pack, 0) << booster << diver;
+            f.world.pack_kind = 3;
+            f.world.diver_pack = 1;
+            const SessionResult again = f.session.load_level("/WAD/02.WAD");
+            ASSERT_TRUE(again) << again.message;
+            EXPECT_EQ(f.world.pack_kind, 2) << booster << diver;
+            EXPECT_EQ(f.world.diver_pack, 0) << booster << diver;
+        }
+    }
+}
+
 TEST(PauseApply, AllWeaponsAndArmourAreGrantedOnce) {
     ApplyFixture f;
     f.load("/WAD/03.WAD");

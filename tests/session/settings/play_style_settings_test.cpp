@@ -29,6 +29,11 @@ TEST(PlayStyleSettings, ValueParsers) {
     const FloatRow floats[] = {
         {"2.5", 2.5f}, {" 2.5", 2.5f}, {"-1e2", -100.0f}, {"+.5", 0.5f}, {"0x1.8p1", 3.0f},
         {"2.5x", 7.0f}, {"2.5 ", 7.0f}, {"nan", 7.0f}, {"inf", 7.0f}, {"1e39", 7.0f}, {"", 7.0f}, {"0x", 7.0f}, {"--1", 7.0f},
+        // Too small for a float is 0; too large is infinite and refused, however far out.
+        {"1e-400", 0.0f}, {"0x1p-1075", 0.0f}, {"2e-324", 0.0f}, {"1e-46", 0.0f}, {"-1e-400", 0.0f},
+        {"123456.7e-5000", 0.0f}, {"0.00001e-99999999999999999999", 0.0f}, {"0x0.0001p-200", 0.0f},
+        {"0.00001e400", 7.0f}, {"100000e-5", 1.0f}, {"0x1p200", 7.0f}, {"0x100p-10", 0.25f},
+        {"1e-400x", 7.0f},
     };
     for (const FloatRow& r : floats) {
         float v = 7.0f;
@@ -52,6 +57,12 @@ TEST(PlayStyleSettings, FileContentsToRecord) {
     EXPECT_EQ(read_text_as_play_style("gamma=2.5x\n").presentation.gamma, 1.0f);
     EXPECT_EQ(read_text_as_play_style("gamma= 2.5\n").presentation.gamma, 2.5f);
     EXPECT_EQ(read_text_as_play_style("gamma=nan\n").presentation.gamma, 1.0f);
+    for (const char* tiny : {"1e-400", "0x1p-1075", "2e-324"}) {
+        const PresentationSettings p =
+            read_text_as_play_style(std::string("gamma=") + tiny + "\nmip_bias=" + tiny + "\n").presentation;
+        EXPECT_EQ(p.gamma, 0.25f) << tiny;  // read as 0, then clamped
+        EXPECT_EQ(p.mip_bias, 0.0f) << tiny;
+    }
     EXPECT_EQ(read_text_as_play_style("gamma=100\n").presentation.gamma, 4.0f);  // clamped
     EXPECT_EQ(read_text_as_play_style("fog_near=300\nfog_far=100\n").presentation.fog_far, 300.0f + 0.01f);
     const PlayStyleSettings s = read_text_as_play_style("Strafe=0\nfog=1\nsmooth_effects=0\nversion=2\nnoequals\n");
