@@ -19,10 +19,11 @@ constexpr std::uint32_t kDemoSettingsHighlight = 236;
 constexpr std::uint32_t kDemoSettingsValuePiece = 242;
 constexpr std::uint32_t kDemoSettingsLabelBox = 248;
 constexpr std::uint32_t kDemoSettingsValueBox = 254;
-// The options page's pieces: label boxes, rows and highlights, its heading first.
-constexpr std::uint32_t kDemoOptionsLabelBox = 880;
-constexpr std::uint32_t kDemoOptionsRow = 884;
-constexpr std::uint32_t kDemoOptionsHighlight = 888;
+// The options page's pieces: rows, label boxes and highlights, its heading first. The rows and
+// boxes have odd numbers: item words 1 and 2 that are multiples of 4 could read as a class record.
+constexpr std::uint32_t demo_options_row(std::uint32_t i) { return 871 + 2 * i; }
+constexpr std::uint32_t demo_options_label_box(std::uint32_t i) { return 881 + 2 * i; }
+constexpr std::uint32_t kDemoOptionsHighlight = 890;
 // The GRAPHICS row's piece and highlight, which the engine looks for at these numbers.
 constexpr std::uint32_t kDemoGraphicsRow = 898;
 constexpr std::uint32_t kDemoGraphicsHighlight = 904;
@@ -148,8 +149,8 @@ Hw3dLayout demo_hud_layout() {
     // the row pieces, each label box (137, y - 6)-(341, y + 6) under its piece.
     for (std::uint32_t i = 0; i < kDemoOptionsRows; ++i) {
         const int y = demo_options_row_y(i);
-        l.elements[kDemoOptionsLabelBox + i] = hw3d_box({137, y - 6}, {341, y + 6});
-        l.elements[kDemoOptionsRow + i] =
+        l.elements[demo_options_label_box(i)] = hw3d_box({137, y - 6}, {341, y + 6});
+        l.elements[demo_options_row(i)] =
             i == 0 ? hw3d_reference(769, {240, y}) : hw3d_reference(764, {239, y});
         if (i != 0) l.elements[kDemoOptionsHighlight + i] = hw3d_reference(765, {240, y});
     }
@@ -259,7 +260,7 @@ std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs() {
     // The options page, led by its own item (camera and controls, audio and visual, quit), then the quit question.
     std::vector<std::vector<PauseMenuItem>> runs(1);
     for (std::uint32_t i = 0; i < kDemoOptionsRows; ++i)
-        runs[0].push_back({kDemoOptionsPage[i], kDemoOptionsRow + i, kDemoOptionsLabelBox + i,
+        runs[0].push_back({kDemoOptionsPage[i], demo_options_row(i), demo_options_label_box(i),
                            i == 0 ? 0 : kDemoOptionsHighlight + i, i, true, true});
     runs.push_back({{478, 213, 203, 0, 4, true, true}, {479, 214, 204, 0, 5, true, true}});
     // The audio/visual and the camera and controls pages, each led by its page's own item, on the settings rows.

@@ -13,29 +13,20 @@ namespace {
 struct HudWindow : ::testing::Test {
     DemoWindowSession run;
     tools::WindowSession& w = run.w;
-    std::uint32_t frames = 0;
 
     void SetUp() override {
         ASSERT_TRUE(w.start(run.disc, {1280, 720, 60, false})) << w.error;
-        for (int i = 0; i < 3; ++i) frame_of("start.bmp");
-    }
-    Bmp frame_of(const std::string& name) {
-        const std::string path = (run.dir.path() / name).string();
-        std::filesystem::remove(path);
-        w.options.capture = path;
-        w.options.frames = ++frames;
-        w.runner->frame(false);
-        return read_bmp(path);
+        for (int i = 0; i < 3; ++i) run.frame_of("start.bmp");
     }
 };
 
 TEST_F(HudWindow, DrawsOnlyItsTopBandAndTheNoticeStandsOnTheLevel) {
     w.s.level_loop.message = "Checkpoint reached";
     w.s.level_loop.message_timer = 4.0f;
-    frame_of("notice.bmp");  // the prompt window takes its size in its first frame
-    const Bmp hud = frame_of("hud.bmp");
+    run.frame_of("notice.bmp");  // the prompt window takes its size in its first frame
+    const Bmp hud = run.frame_of("hud.bmp");
     w.s.hud.preview_screen = 1 << 20;  // a screen beyond the layout: no HUD at all
-    const Bmp level = frame_of("level.bmp");
+    const Bmp level = run.frame_of("level.bmp");
     w.s.hud.preview_screen = -1;
     ASSERT_EQ(hud.width, 1280u);
     ASSERT_EQ(hud.height, 720u);

@@ -132,7 +132,6 @@ void expect_frames_clear_of_texts(const Bmp& b, double top, double bottom) {
 struct PauseSettingsWindow : ::testing::Test {
     DemoWindowSession run;
     tools::WindowSession& w = run.w;
-    std::uint32_t frames = 0;
 
     // Paused at 1920 x 1080.
     void SetUp() override {
@@ -148,13 +147,7 @@ struct PauseSettingsWindow : ::testing::Test {
         const std::vector<PauseMenuItem> rows = w.s.pause_menu.build_page(w.s.world, w.s.frontend.text);
         return w.s.pause_menu.selection < rows.size() ? rows[w.s.pause_menu.selection].id : 0u;
     }
-    Bmp frame_of(const std::string& name) {
-        const std::string path = (run.dir / name).string();
-        w.options.capture = path;
-        w.options.frames = ++frames;
-        w.runner->frame(false);
-        return read_bmp(path);
-    }
+    Bmp frame_of(const std::string& name) { return run.frame_of(name); }
 };
 
 TEST_F(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
