@@ -19,6 +19,14 @@ constexpr std::uint32_t kDemoSettingsHighlight = 236;
 constexpr std::uint32_t kDemoSettingsValuePiece = 242;
 constexpr std::uint32_t kDemoSettingsLabelBox = 248;
 constexpr std::uint32_t kDemoSettingsValueBox = 254;
+// The options page's pieces: rows, label boxes and highlights, its heading first. The rows and
+// boxes have odd numbers: item words 1 and 2 that are multiples of 4 could read as a class record.
+constexpr std::uint32_t demo_options_row(std::uint32_t i) { return 871 + 2 * i; }
+constexpr std::uint32_t demo_options_label_box(std::uint32_t i) { return 881 + 2 * i; }
+constexpr std::uint32_t kDemoOptionsHighlight = 890;
+// The GRAPHICS row's piece and highlight, which the engine looks for at these numbers.
+constexpr std::uint32_t kDemoGraphicsRow = 898;
+constexpr std::uint32_t kDemoGraphicsHighlight = 904;
 
 Hw3dElement quad(Hw3dPoint at, int w, int h, std::uint32_t colour) {
     return hw3d_shape(at, colour, {{0, 0}, {w, 0}, {0, h}, {w, h}});
@@ -101,19 +109,22 @@ Hw3dLayout demo_hud_layout() {
     l.elements.reserve(kDemoHudElements);
     for (std::uint32_t i = 0; i < kDemoHudElements; ++i)
         l.elements.push_back(quad({int(i * 7 % 460), int(i * 13 % 260)}, 4, 4, 0x80000000u | (i * 0x010305u & 0xFFFFFF)));
-    // In-game HUD: a top band, the bolt counter's plate, the weapon frame.
+    // Screen 7, the HUD's top band: its gradient and the plates behind the weapon icon and behind
+    // the bolt counter with its icon.
     l.elements[1] = gradient({0, 0}, 480, 36, 0x80402010, 0x00402010);
-    l.elements[2] = quad({400, 6}, 72, 24, 0x80303030);
+    l.elements[2] = quad({396, 4}, 80, 28, 0x80303030);
     l.elements[3] = quad({6, 4}, 32, 28, 0x80303030);
-    l.elements[4] = hw3d_shape({240, 4}, 0x80FFFFFF, {{-6, 0}, {6, 0}, {0, 8}});
-    // The bars and the health text box.
+    // Screen 15, the icons' frames: outlines about the origin, a unit clear of the 22 x 22 weapon
+    // icon and of the 28 x 22 bolt icon, placed on the icons' centres by references (60 -> 61 -> 5).
+    l.elements[5] = frame(-13, -13, 13, 13, 0xC0A0A0A0u);
+    l.elements[6] = frame(-16, -13, 16, 13, 0xC0A0A0A0u);
+    l.elements[60] = hw3d_reference(61, {22, 18});
+    l.elements[61] = hw3d_reference(5, {0, 0});
+    l.elements[62] = hw3d_reference(6, {458, 18});
+    // The bars and the health text box (screen 17).
     l.elements[71] = hw3d_box({52, 26}, {140, 32});
     l.elements[72] = hw3d_box({180, 10}, {300, 20});
     l.elements[73] = hw3d_box({180, 10}, {300, 26});
-    // References: 60 -> 61 -> 1 and 62..70 -> 2..10.
-    l.elements[60] = hw3d_reference(61, {0, 236});
-    l.elements[61] = hw3d_reference(1, {0, 0});
-    for (std::uint32_t i = 62; i <= 70; ++i) l.elements[i] = hw3d_reference(i - 60, {int(i - 62) * 10, 40});
     // Pause menu: item boxes 200..209, labels 210..219, row, highlight, arrows and value pieces.
     for (std::uint32_t j = 0; j < 10; ++j) {
         l.elements[200 + j] = hw3d_box({79, int(24 + 30 * j)}, {283, int(36 + 30 * j)});
@@ -134,6 +145,17 @@ Hw3dLayout demo_hud_layout() {
     l.elements[764] = gradient({-100, -12}, 200, 24, 0x80403830, 0x80201810);
     l.elements[765] = gradient({-99, -10}, 196, 20, kDemoPauseHighlightTop, kDemoPauseHighlightBottom);
     l.elements[773] = gradient({-48, -9}, 98, 18, 0x80404040, 0x80404040);
+    // The options page: its heading in a header frame, then its rows and GRAPHICS (element 898) on
+    // the row pieces, each label box (137, y - 6)-(341, y + 6) under its piece.
+    for (std::uint32_t i = 0; i < kDemoOptionsRows; ++i) {
+        const int y = demo_options_row_y(i);
+        l.elements[demo_options_label_box(i)] = hw3d_box({137, y - 6}, {341, y + 6});
+        l.elements[demo_options_row(i)] =
+            i == 0 ? hw3d_reference(769, {240, y}) : hw3d_reference(764, {239, y});
+        if (i != 0) l.elements[kDemoOptionsHighlight + i] = hw3d_reference(765, {240, y});
+    }
+    l.elements[kDemoGraphicsRow] = hw3d_reference(764, {239, demo_options_row_y(kDemoOptionsRows)});
+    l.elements[kDemoGraphicsHighlight] = hw3d_reference(765, {240, demo_options_row_y(kDemoOptionsRows)});
     // The settings and list pages' header and footer frames, round the title and the hints.
     l.elements[769] = frame(-236, -10, 236, 10, kDemoPauseFrame);
     l.elements[1323] = frame(-236, -10, 236, 10, kDemoPauseFrame);
@@ -153,8 +175,8 @@ Hw3dLayout demo_hud_layout() {
     l.screens.resize(kDemoHudScreens);
     for (std::uint32_t s = 0; s < kDemoHudScreens; ++s)
         for (std::uint32_t k = 0; k < 4; ++k) l.screens[s].push_back(100 + s * 4 + k);
-    l.screens[7] = {1, 2, 3, 60};
-    l.screens[15] = {4, 62, 63};
+    l.screens[7] = {1, 2, 3};
+    l.screens[15] = {60, 62};
     l.screens[17] = {71, 72, 73};
     l.screens[19] = {764, 765, 769, 773, 1323, 200, 210};
     return l;
@@ -235,10 +257,12 @@ FrontendModule demo_frontend() {
 }
 
 std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs() {
-    // Options (camera and controls, audio and visual, quit), then the quit question.
-    std::vector<std::vector<PauseMenuItem>> runs = {
-        {{475, 210, 200, 220, 1, true, true}, {476, 211, 201, 221, 2, true, true}, {477, 212, 202, 0, 3, true, true}},
-        {{478, 213, 203, 0, 4, true, true}, {479, 214, 204, 0, 5, true, true}}};
+    // The options page, led by its own item (camera and controls, audio and visual, quit), then the quit question.
+    std::vector<std::vector<PauseMenuItem>> runs(1);
+    for (std::uint32_t i = 0; i < kDemoOptionsRows; ++i)
+        runs[0].push_back({kDemoOptionsPage[i], demo_options_row(i), demo_options_label_box(i),
+                           i == 0 ? 0 : kDemoOptionsHighlight + i, i, true, true});
+    runs.push_back({{478, 213, 203, 0, 4, true, true}, {479, 214, 204, 0, 5, true, true}});
     // The audio/visual and the camera and controls pages, each led by its page's own item, on the settings rows.
     for (const auto& ids : {std::array<std::uint32_t, kDemoPauseSettingsRows>{466, 467, 468, 469, 470, 788},
                             std::array<std::uint32_t, kDemoPauseSettingsRows>{546, 483, 482, 545, 484, 639}}) {
@@ -263,7 +287,7 @@ std::vector<std::pair<std::uint32_t, std::string>> demo_screen_texts() {
     std::vector<std::pair<std::uint32_t, std::string>> t = {
         // The title menu, the New Game question and the options screens.
         {60, "NEW GAME"}, {61, "CONTINUE"}, {62, "MULTIPLAYER"}, {63, "OPTIONS"}, {591, "Start a new game?"},
-        {452, "OPTIONS"}, {712, "CONTROLS HELP"},
+        {452, "OPTIONS"}, {473, "OPTIONS"}, {712, "CONTROLS HELP"},
         // The pause menu's pages, their rows and values.
         {447, "WEAPONS"}, {448, "GADGETS"}, {449, "ARMOR"}, {451, "HELP"}, {453, "SPECIAL"},
         {475, "CAMERA & CONTROLS"}, {476, "AUDIO VISUAL SETTINGS"}, {477, "QUIT"},

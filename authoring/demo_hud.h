@@ -25,6 +25,11 @@ inline constexpr std::uint32_t kDemoPauseSettingsRows = 6;
 inline constexpr int demo_pause_row_y(std::uint32_t row) { return 53 + 31 * static_cast<int>(row); }
 inline constexpr int kDemoPauseValueLeft = 309;
 inline constexpr int kDemoPauseValueRight = 405;
+// The options page: its own item and its rows, item i at y = 72 + 31 i with its label box
+// (137, y - 6)-(341, y + 6); the GRAPHICS row, which the engine adds, at the next y.
+inline constexpr std::uint32_t kDemoOptionsRows = 4;
+inline constexpr std::array<std::uint32_t, kDemoOptionsRows> kDemoOptionsPage = {473, 475, 476, 477};
+inline constexpr int demo_options_row_y(std::uint32_t row) { return 72 + 31 * static_cast<int>(row); }
 // The pause pages' frames and the selected row's highlight (ImGui colours).
 inline constexpr std::uint32_t kDemoPauseFrame = 0xFFC0A040u;
 inline constexpr std::uint32_t kDemoPauseHighlightTop = 0xE0E06020u;

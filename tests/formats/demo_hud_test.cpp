@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -58,10 +59,6 @@ TEST(DemoHud, FrontEndMenusAndMovieReadBack) {
     const auto w3d = iso.read_file("/HUD/MAINHUD.W3D");
     pel::HudLayout layout;
     ASSERT_TRUE(pel::read_hw3d({w3d.data(), w3d.size()}, layout, &err)) << err;
-    std::vector<pel::HudVertex> v;
-    ASSERT_TRUE(layout.resolve_reference(60, v, &err)) << err;  // 60 -> 61 -> 1, moved down by 236
-    ASSERT_FALSE(v.empty());
-    EXPECT_EQ(v[0].y, 236.0f);
 
     const auto rel = iso.read_file("/LVL/LEVEL_01.REL");
     std::vector<pel::MenuList> runs;
@@ -80,6 +77,69 @@ TEST(DemoHud, FrontEndMenusAndMovieReadBack) {
     ASSERT_TRUE(pel::probe_bink_movie(iso, pel::authoring::kDemoMoviePath, movie, err)) << err;
     EXPECT_EQ(movie.width, 480u);
     EXPECT_EQ(movie.frames, 150u);
+}
+
+// The extent of an element's shape where its screen draws it: x0, y0, x1, y1.
+struct Extent {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+
+Extent extent_of(const pel::HudLayout& layout, std::uint32_t element) {
+    std::vector<pel::HudVertex> v;
+    std::string err;
+    EXPECT_TRUE(layout.resolve_reference(element, v, &err)) << element << ": " << err;
+    EXPECT_FALSE(v.empty()) << "element " << element << " draws nothing";
+    Extent e;
+    for (const pel::HudVertex& p : v)
+        e = {std::min(e.x0, p.x), std::min(e.y0, p.y), std::max(e.x1, p.x), std::max(e.y1, p.y)};
+    return e;
+}
+
+// The in-game HUD's screens as the demo disc holds them. Screen 7 is the top band the HUD's
+// icons, counters and bars stand in, with the plates behind them: every piece of it lies in the
+// band. Screen 15 frames the two icons: each of its pieces, placed through its reference chain,
+// stands round the weapon icon (22 x 22 at (22, 18)) or the bolt icon (28 x 22 at (458, 18)).
+TEST(DemoHud, HudScreensHoldOnlyPiecesOfTheirOwn) {
+    pel::IsoImage iso;
+    ASSERT_TRUE(pel::testing::open_disc(iso, pel::authoring::build_demo_disc().files));
+    const auto w3d = iso.read_file("/HUD/MAINHUD.W3D");
+    pel::HudLayout layout;
+    std::string err;
+    ASSERT_TRUE(pel::read_hw3d({w3d.data(), w3d.size()}, layout, &err)) << err;
+    ASSERT_GT(layout.screens.size(), 17u);
+
+    const std::vector<std::uint32_t>& band_screen = layout.screens[7];
+    ASSERT_FALSE(band_screen.empty());
+    const Extent band = extent_of(layout, band_screen[0]);
+    EXPECT_EQ(band.x0, 0.0f);
+    EXPECT_EQ(band.y0, 0.0f);
+    EXPECT_EQ(band.x1, 480.0f);
+    EXPECT_LE(band.y1, 40.0f);  // the counters and bars end at y 32
+    for (const std::uint32_t element : band_screen) {
+        const Extent e = extent_of(layout, element);
+        EXPECT_GE(e.x0, band.x0) << element;
+        EXPECT_GE(e.y0, band.y0) << element;
+        EXPECT_LE(e.x1, band.x1) << element;
+        EXPECT_LE(e.y1, band.y1) << element;
+    }
+
+    struct Icon { float cx, cy, w, h; int framed; };
+    Icon icons[] = {{22, 18, 22, 22, 0}, {458, 18, 28, 22, 0}};
+    for (const std::uint32_t element : layout.screens[15]) {
+        EXPECT_EQ(layout.elements[element].type, pel::kHudElementReference) << element;
+        const Extent e = extent_of(layout, element);
+        Icon* framed = nullptr;
+        for (Icon& icon : icons)
+            if ((e.x0 + e.x1) / 2 == icon.cx && (e.y0 + e.y1) / 2 == icon.cy) framed = &icon;
+        ASSERT_NE(framed, nullptr) << "element " << element << " frames no icon";
+        ++framed->framed;
+        EXPECT_LT(e.x0, framed->cx - framed->w / 2) << element;
+        EXPECT_GT(e.x1, framed->cx + framed->w / 2) << element;
+        EXPECT_LT(e.y0, framed->cy - framed->h / 2) << element;
+        EXPECT_GT(e.y1, framed->cy + framed->h / 2) << element;
+        EXPECT_LE(e.y1, band.y1) << element;
+    }
+    for (const Icon& icon : icons) EXPECT_EQ(icon.framed, 1) << icon.cx;
 }
 
 // The HUD pieces go into the files other parts of the demo disc already wrote.

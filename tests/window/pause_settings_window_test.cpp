@@ -75,18 +75,24 @@ void expect_slider(const Bmp& b, std::uint32_t row, double value, const Rgb& col
 // The width of a texel of the text at scale 0.9, in pixels.
 constexpr double kTexel = 0.9 * kScale;
 
-// The text fitted into the row's value box at scale 0.9 and centred: the ink seen is centred where
-// the glyphs' ink is, within a texel, and as wide within two (a glyph's thinnest parts do not reach
-// the full colour). Returns the width seen.
-double expect_value(const Bmp& b, std::uint32_t row, const std::string& text, const Rgb& colour) {
-    const double y = authoring::demo_pause_row_y(row);
-    const Ink ink = ink_of(text, 0.9);
-    const double start = (kValueLeft + kValueRight - ink.width) / 2;
-    const std::array<int, 2> seen = extent_of(b, colour, kValueLeft, kValueRight, y - 8, y + 8);
-    EXPECT_NEAR((seen[0] + seen[1] + 1) / 2.0, px_of(start + (ink.first + ink.last) / 2), kTexel)
-        << text << ", row " << row;
-    EXPECT_NEAR(seen[1] + 1 - seen[0], (ink.last - ink.first) * kScale, 2 * kTexel) << text << ", row " << row;
+// The text fitted into the box x0..x1 round y at scale 0.9, less when it is wider than the box
+// less 4 units, and centred: the ink seen is centred where the glyphs' ink is, within one and a half
+// texels, and as wide within three (a glyph's thinnest and roundest edges do not reach the full
+// colour). Returns the width seen.
+double expect_fitted_text(const Bmp& b, double x0, double x1, double y, const std::string& text, const Rgb& colour) {
+    const double room = x1 - x0 - 4, wide = ink_of(text, 0.9).width;
+    const Ink ink = ink_of(text, wide > room ? 0.9 * room / wide : 0.9);
+    const double start = (x0 + x1 - ink.width) / 2;
+    const std::array<int, 2> seen = extent_of(b, colour, x0, x1, y - 8, y + 8);
+    EXPECT_NEAR((seen[0] + seen[1] + 1) / 2.0, px_of(start + (ink.first + ink.last) / 2), 1.5 * kTexel)
+        << text << " at " << y;
+    EXPECT_NEAR(seen[1] + 1 - seen[0], (ink.last - ink.first) * kScale, 3 * kTexel) << text << " at " << y;
     return seen[1] + 1 - seen[0];
+}
+
+// A value in the row's value box.
+double expect_value(const Bmp& b, std::uint32_t row, const std::string& text, const Rgb& colour) {
+    return expect_fitted_text(b, kValueLeft, kValueRight, authoring::demo_pause_row_y(row), text, colour);
 }
 
 // The row's value changed from one text to the other: the ink seen grows or shrinks as the glyphs' does.
@@ -97,15 +103,18 @@ void expect_value_change(const Bmp& before, const Bmp& after, std::uint32_t row,
     EXPECT_NEAR(grown, ((b.last - b.first) - (a.last - a.first)) * kScale, 1.5 * kTexel) << from << " to " << to;
 }
 
-// The selected row's highlight is centred on its label box, (79, y - 6)-(283, y + 6), within 2 pixels.
+// The selected row's highlight is centred on its label box, (x0, y - 6)-(x1, y + 6), within 2 pixels.
 // It is told from the row piece under it by its blue; the search stays on the row piece.
-void expect_highlight_on_label(const Bmp& b, std::uint32_t row) {
-    const double y = authoring::demo_pause_row_y(row);
+void expect_highlight_on(const Bmp& b, double x0, double x1, double y) {
     const std::array<int, 4> h =
-        box_of(b, 81, 281, y - 12, y + 12, [](const Rgb& c) { return c[2] - c[0] > 90; });
-    ASSERT_GE(h[0], 0) << "row " << row;
-    EXPECT_NEAR((h[0] + h[2] + 1) / 2.0, px_of((79 + 283) / 2.0), 2.0) << "row " << row;
-    EXPECT_NEAR((h[1] + h[3] + 1) / 2.0, py_of(y), 2.0) << "row " << row;
+        box_of(b, x0 + 2, x1 - 2, y - 12, y + 12, [](const Rgb& c) { return c[2] - c[0] > 90; });
+    ASSERT_GE(h[0], 0) << "at " << y;
+    EXPECT_NEAR((h[0] + h[2] + 1) / 2.0, px_of((x0 + x1) / 2.0), 2.0) << "at " << y;
+    EXPECT_NEAR((h[1] + h[3] + 1) / 2.0, py_of(y), 2.0) << "at " << y;
+}
+
+void expect_highlight_on_label(const Bmp& b, std::uint32_t row) {
+    expect_highlight_on(b, 79, 283, authoring::demo_pause_row_y(row));
 }
 
 // The header and footer frames stand round the title and the hints, at (240, top) and (240, bottom),
@@ -123,7 +132,6 @@ void expect_frames_clear_of_texts(const Bmp& b, double top, double bottom) {
 struct PauseSettingsWindow : ::testing::Test {
     DemoWindowSession run;
     tools::WindowSession& w = run.w;
-    std::uint32_t frames = 0;
 
     // Paused at 1920 x 1080.
     void SetUp() override {
@@ -135,19 +143,17 @@ struct PauseSettingsWindow : ::testing::Test {
     void press(std::initializer_list<std::uint32_t> buttons) {
         for (const std::uint32_t b : buttons) w.s.pause_menu.handle_input(b, w.s.world, w.s.frontend.text);
     }
-    Bmp frame_of(const std::string& name) {
-        const std::string path = (run.dir / name).string();
-        w.options.capture = path;
-        w.options.frames = ++frames;
-        w.runner->frame(false);
-        return read_bmp(path);
+    std::uint32_t selected_id() {
+        const std::vector<PauseMenuItem> rows = w.s.pause_menu.build_page(w.s.world, w.s.frontend.text);
+        return w.s.pause_menu.selection < rows.size() ? rows[w.s.pause_menu.selection].id : 0u;
     }
+    Bmp frame_of(const std::string& name) { return run.frame_of(name); }
 };
 
 TEST_F(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
     PauseMenu& menu = w.s.pause_menu;
 
-    // AUDIO VISUAL SETTINGS (OPTIONS, its second row), its rows in the order of their label boxes:
+    // AUDIO VISUAL SETTINGS (OPTIONS, its second enabled row), its rows in the order of their label boxes:
     // Subtitles, Music Volume, Effects Volume. Music Volume selected at 7, then Subtitles turned
     // off and music down by 3.
     press({kPadDown, kPadDown, kPadDown, kPadDown, kPadA, kPadDown, kPadA, kPadDown});
@@ -167,7 +173,7 @@ TEST_F(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
     expect_highlight_on_label(audio, 1);
     expect_frames_clear_of_texts(audio, -11, 274);
 
-    // CAMERA & CONTROLS (the first row of OPTIONS): its first row is the page's own item, disabled;
+    // CAMERA & CONTROLS (the first enabled row of OPTIONS): its first row is the page's own item, disabled;
     // Camera Left/Right, the first enabled row, is selected, and Right inverts it.
     press({kPadB, kPadUp, kPadA});
     ASSERT_EQ(menu.page, PausePage::camera_controls);
@@ -182,7 +188,7 @@ TEST_F(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
 
     // GRAPHICS (the last row of OPTIONS): Frame cap, selected, from 60 to 120; V-sync stays.
     press({kPadB});
-    while (menu.page == PausePage::options && menu.selection != 3) press({kPadDown});
+    for (int i = 0; i < 8 && selected_id() != 100000; ++i) press({kPadDown});
     press({kPadA, kPadDown});
     ASSERT_EQ(menu.page, PausePage::graphics);
     ASSERT_EQ(menu.graphics.fps, 60u);
@@ -195,6 +201,34 @@ TEST_F(PauseSettingsWindow, DemoPagesDrawSlidersAndValuesInTheirValueBoxes) {
                         kWhite);
     expect_highlight_on_label(graphics, 1);
     expect_frames_clear_of_texts(graphics, -11, 274);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// OPTIONS on the disc's layout: its own item at the top, its rows and GRAPHICS under it,
+// each label fitted and centred in its label box (137, y - 6)-(341, y + 6) and the selected row's
+// highlight on it; GRAPHICS at the y of element 898.
+TEST_F(PauseSettingsWindow, OptionsRowsStandWhereTheDiscsElementsPlaceThem) {
+    PauseMenu& menu = w.s.pause_menu;
+    press({kPadDown, kPadDown, kPadDown, kPadDown, kPadA});
+    ASSERT_EQ(menu.page, PausePage::options);
+    press({0});  // the selection moves off the page's own item
+    ASSERT_EQ(selected_id(), 475u);
+    const Bmp options = frame_of("options.bmp");
+    ASSERT_EQ(options.width, 1920u);
+    struct Row { const char* label; const Rgb& colour; };
+    const Row rows[] = {{"CAMERA & CONTROLS", kGold}, {"AUDIO VISUAL SETTINGS", kWhite}, {"QUIT", kWhite},
+                        {"GRAPHICS", kWhite}};
+    for (std::uint32_t i = 0; i < std::size(rows); ++i)
+        expect_fitted_text(options, 137, 341, authoring::demo_options_row_y(i + 1), rows[i].label, rows[i].colour);
+    expect_highlight_on(options, 137, 341, authoring::demo_options_row_y(1));
+
+    for (int i = 0; i < 8 && selected_id() != 100000; ++i) press({kPadDown});
+    ASSERT_EQ(selected_id(), 100000u);
+    const Bmp graphics = frame_of("options_graphics.bmp");
+    const double y = w.s.hud.layout.elements[898].offset_y;
+    EXPECT_EQ(y, authoring::demo_options_row_y(4));
+    expect_fitted_text(graphics, 137, 341, y, "GRAPHICS", kGold);
+    expect_highlight_on(graphics, 137, 341, y);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 

@@ -86,8 +86,19 @@ struct DemoWindowSession {
     test::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
     const std::string disc = test::write_demo_disc(dir);
     tools::WindowSession w;
+    std::uint32_t frames = 0;
 
     DemoWindowSession() { w.pause_path = dir / "pause.ini"; }
+
+    // The run's next frame, saved in the folder under the name and read back.
+    Bmp frame_of(const std::string& name) {
+        const std::filesystem::path path = dir / name;
+        std::filesystem::remove(path);
+        w.options.capture = path.string();
+        w.options.frames = ++frames;
+        w.runner->frame(false);
+        return read_bmp(path);
+    }
 };
 
 }  // namespace pel
