@@ -6,6 +6,10 @@
 #   tools/dev.sh demo   install, build, write the demo disc and play the demo level with a gameplay script
 #   tools/dev.sh soak   install, build and run 100,000 ticks of random pads on each demo level,
 #                       then a 20,000-frame hidden window run on level 01
+#   tools/dev.sh coverage
+#                       install, build pel_pc and pel_mkdisc with clang's source-based coverage, run
+#                       each demo level's gameplay script and a hidden window pilot run of every
+#                       level, print per folder the share of functions and lines reached
 #   tools/dev.sh play [IMAGE] [OPTIONS...]
 #                       install, build and open the game's window on IMAGE, an existing file given
 #                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a
@@ -24,9 +28,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           ffmpeg sox imagemagick time libimgui-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core
           libdbus-1-dev dbus-daemon libxtst-dev libfreetype-dev)
 
-install_packages() {
+install_packages() {  # more packages than the list, if any...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -156,6 +160,63 @@ compare_gameplay_outputs() {
     echo "gameplay script output identical in release and asan"
 }
 
+# The gameplay scripts of the demo levels, which the gameplay levels test plays too: one a line,
+# name, level, waypoints and script.
+gameplay_scripts() {
+    grep -v -e '^#' -e '^[[:space:]]*$' tests/host/gameplay/scripts.txt
+}
+
+# The coverage run: the demo's gameplay scripts, then a hidden window pilot run of every level on
+# the demo disc, each with its own profile; the report covers the engine's folders alone.
+coverage_dir=build/coverage
+coverage_pilot_frames=1800
+run_coverage() {
+    local dir=$coverage_dir run=$coverage_dir/run failed=0 started=$SECONDS
+    local pel_pc=$coverage_dir/host/pel_pc
+    install_packages llvm-16
+    configure_build_targets "$dir" "pel_pc pel_mkdisc" -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 \
+        "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" \
+        "-DCMAKE_C_FLAGS=-fprofile-instr-generate -fcoverage-mapping" \
+        -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate -DPEL_TESTS=OFF -DPEL_BENCH=OFF
+    local built=$SECONDS
+    rm -rf "$run"
+    mkdir -p "$run/profiles" "$run/logs" "$run/settings"
+    # The disc writer's own profile is not the engine's.
+    LLVM_PROFILE_FILE=$run/pel_mkdisc.profraw "$dir/tools/pel_mkdisc" "$run/demo.iso"
+    export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+    local name level waypoints script rc
+    while read -r name level waypoints script; do
+        rc=0
+        LOCALAPPDATA=$run/settings/$name LLVM_PROFILE_FILE=$run/profiles/$name-script-%p.profraw \
+            "$pel_pc" "$run/demo.iso" --level "$level" --waypoints "$waypoints" --gameplay-script "$script" \
+            --audio-capture "$run/$name.wav" < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
+        [ "$rc" = 0 ] || { echo "coverage: the gameplay script of $name exited with $rc ($run/logs/$name-script.txt)"; failed=1; }
+    done < <(gameplay_scripts)
+    # Every numbered level archive of the disc, a few runs at once: each takes its frames' time.
+    local levels
+    levels=$(xorriso -indev "$run/demo.iso" -ls /WAD 2> /dev/null | tr -d "'" | grep -E '^[0-9]+\.WAD$' || true)
+    [ -n "$levels" ] || { echo "coverage: no levels found on $run/demo.iso"; return 1; }
+    run_pilot() {  # level file
+        local name=pilot-${1%.WAD} rc=0
+        LOCALAPPDATA=$run/settings/$name LLVM_PROFILE_FILE=$run/profiles/$name-%p.profraw \
+            tools/with_display.sh "$pel_pc" "$run/demo.iso" --level "/WAD/$1" --frames "$coverage_pilot_frames" \
+            --width 640 --height 360 --hidden --pilot combat:40,tour:20 < /dev/null > "$run/logs/$name.txt" 2>&1 || rc=$?
+        [ "$rc" = 0 ] || { echo "coverage: the pilot run of /WAD/$1 exited with $rc ($run/logs/$name.txt)"; return 1; }
+    }
+    export -f run_pilot
+    export run pel_pc coverage_pilot_frames
+    xargs -P "$(( jobs > 1 ? jobs / 2 : 1 ))" -I{} bash -c 'run_pilot "$1"' _ {} <<< "$levels" || failed=1
+    llvm-profdata-16 merge -sparse "$run"/profiles/*.profraw -o "$run/merged.profdata"
+    llvm-cov-16 export -instr-profile "$run/merged.profdata" "$pel_pc" -skip-expansions -skip-branches \
+        -ignore-filename-regex="^/usr/|^$root/(tests|authoring|tools|bench|fuzz|build)/" > "$run/coverage.json"
+    echo "Coverage of the demo's gameplay scripts and the pilot runs of $(wc -w <<< "$levels") levels:"
+    python3 tools/coverage_report.py "$root" llvm-cxxfilt-16 < "$run/coverage.json"
+    echo "Coverage: build $((built - started)) s, runs and report $((SECONDS - built)) s;" \
+        "line by line: llvm-cov-16 show -instr-profile $run/merged.profdata $pel_pc SOURCE"
+    return "$failed"
+}
+
 cmd=${1:-test}
 case "$cmd" in
   test)
@@ -194,11 +255,11 @@ case "$cmd" in
     configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
     mkdir -p out
     build/release/tools/pel_mkdisc out/demo.iso
-    # Walks, breaks a crate, jumps and fires, refills ammunition at the vendor,
-    # takes a checkpoint and fights the crawlers; the sound goes to out/demo.wav.
+    # Level 01's gameplay script: walks, breaks a crate, jumps and fires, refills ammunition at
+    # the vendor, takes a checkpoint and fights the crawlers; the sound goes to out/demo.wav.
     rm -f out/demo.wav
-    build/release/host/pel_pc out/demo.iso --level /WAD/01.WAD --waypoints "4,4.6;6,1.8;8,-4" \
-        --gameplay-script "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30" \
+    read -r _ level waypoints script < <(gameplay_scripts | grep '^level01 ')
+    build/release/host/pel_pc out/demo.iso --level "$level" --waypoints "$waypoints" --gameplay-script "$script" \
         --audio-capture out/demo.wav "${@:2}"
     # The auto-pilot plays the same level in a hidden window for ten seconds at 30 frames a
     # second, recorded with the game's sound to out/demo.mp4; its last frame goes to
@@ -208,6 +269,9 @@ case "$cmd" in
         --level /WAD/01.WAD --frames 300 --fps 30 --width 1280 --height 720 --hidden --capture out/demo.bmp \
         --pilot combat:40 --record out/demo.mp4 --record-fps 30 --capture-settings out/demo.capture.ini
     convert out/demo.bmp out/demo.png
+    ;;
+  coverage)
+    run_coverage
     ;;
   play)
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -253,5 +317,5 @@ case "$cmd" in
             --width 640 --height 360 --fps 240 | grep "^Native host:"
     done
     ;;
-  *) echo "usage: tools/dev.sh test|demo|soak|play [IMAGE] [OPTIONS...]" >&2; exit 2 ;;
+  *) echo "usage: tools/dev.sh test|demo|soak|coverage|play [IMAGE] [OPTIONS...]" >&2; exit 2 ;;
 esac

@@ -1,5 +1,5 @@
-// The gameplay script on every demo level, compared line by line with the
-// checked-in output. Each run's output is also kept under
+// The gameplay script of every demo level (from tests/host/gameplay/scripts.txt),
+// compared line by line with the checked-in output. Each run's output is also kept under
 // <build>/gameplay_out/ so that CI can compare the builds byte for byte.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "demo_disc_file.h"
 #include "host_test_support.h"
@@ -16,34 +18,36 @@ namespace pel {
 namespace {
 
 struct LevelScript {
-    const char* name;  // of the expected file under tests/host/gameplay/
-    const char* level;
-    const char* waypoints;
-    const char* script;
+    std::string name;  // of the expected file under tests/host/gameplay/
+    std::string level;
+    std::string waypoints;
+    std::string script;
 };
 
-// Walks, breaks a crate, jumps and fires, refills ammunition at the vendor,
-// takes a checkpoint and fights the crawlers.
-constexpr LevelScript kScripts[] = {
-    {"level01", "/WAD/01.WAD", "4,4.6;6,1.8;8,-4",
-     "idle:10,go:0,turn:0,wrench:20,jump,fire:10,go:1,interact,accept,back,go:2,seekfire:90,clear:6,idle:30"},
-    // Played as Gorbu: three robots lined up follow him to a button that sinks and
-    // counts, then back to the flinger, which he steps into and out of again.
-    {"level02", "/WAD/02.WAD", "-6,-4;7.4,0",
-     "idle:5,gorbu:1,bots:3,idle:30,go:0,idle:25,go:1,interact,idle:5,interact,idle:5"},
-    // Opens the arena door, walks past the grind-rail lock and onto the belt, then sends
-    // the shaft platform down and caps the boss's health.
-    {"level03", "/WAD/03.WAD", "0,5;-5,20;6,-10",
-     "idle:10,go:0,idle:20,go:1,interact,idle:10,go:2,idle:60,shaft:2,idle:10,foe:5,idle:10"},
-    // Played as Gorbu from the start (with the start movie): both growth pads offer
-    // "Grow", the second starts its movie and the travel; then past the crane as Vandrel.
-    {"level04", "/WAD/04.WAD", "4,-14;8,-14;0,20", "idle:10,go:0,go:1,interact,idle:10,jump,idle:20,gorbu:0,go:2,idle:10"},
-    // Picks up the sprout gadget, wakes a sprout with its spray, leads it to the garden
-    // and sprays a soil, where it plants a cannon, then walks onto the point portal,
-    // which carries him to its exit.
-    {"level05", "/WAD/05.WAD", "0,6;0,9;0,19;10,-10",
-     "idle:5,go:0,idle:10,equip:15,go:1,turn:0,fire:30,idle:30,go:2,turn:0,fire:30,idle:60,go:3,idle:70"},
-};
+// The expected outputs and the scripts file, which tools/dev.sh reads too.
+const std::filesystem::path kGameplayFolder = std::filesystem::path(PEL_SOURCE_DIR) / "tests/host/gameplay";
+
+// A level's fields a line; "#" lines and blank lines between them.
+std::vector<LevelScript> level_scripts(std::string* error) {
+    const std::filesystem::path path = kGameplayFolder / "scripts.txt";
+    std::vector<LevelScript> scripts;
+    std::istringstream in(test::read_text(path));
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        LevelScript s;
+        std::string extra;
+        if (!(fields >> s.name >> s.level >> s.waypoints >> s.script) || (fields >> extra)) {
+            *error = path.string() + ":" + std::to_string(number) + ": not four fields: " + line;
+            return {};
+        }
+        scripts.push_back(s);
+    }
+    if (scripts.empty()) *error = "no scripts in " + path.string();
+    return scripts;
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -77,19 +81,28 @@ TEST(GameplayLevels, ScriptsPrintTheExpectedLines) {
     std::filesystem::remove_all(kept);
     std::filesystem::create_directories(kept);
 
-    for (const LevelScript& s : kScripts) {
+    std::string error;
+    const std::vector<LevelScript> scripts = level_scripts(&error);
+    ASSERT_TRUE(error.empty()) << error;
+    // Every expected output beside the scripts file has its script.
+    for (const auto& entry : std::filesystem::directory_iterator(kGameplayFolder)) {
+        if (entry.path().filename() == "scripts.txt") continue;
+        const std::string stem = entry.path().stem().string();
+        EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(), [&](const LevelScript& s) { return s.name == stem; }))
+            << "no script for " << entry.path();
+    }
+    for (const LevelScript& s : scripts) {
         SCOPED_TRACE(s.name);
-        const std::string wav = (dir / (std::string(s.name) + ".wav")).string();
+        const std::string wav = (dir / (s.name + ".wav")).string();
         const test::RunResult r = test::run_host({"pel_pc", disc, "--level", s.level, "--waypoints", s.waypoints,
                                                   "--gameplay-script", s.script, "--audio-capture", wav});
         EXPECT_EQ(r.code, 0) << r.err;
-        test::write_text(kept / (std::string(s.name) + ".txt"), r.out);
-        const std::filesystem::path expected_path =
-            std::filesystem::path(PEL_SOURCE_DIR) / "tests/host/gameplay" / (std::string(s.name) + ".txt");
+        test::write_text(kept / (s.name + ".txt"), r.out);
+        const std::filesystem::path expected_path = kGameplayFolder / (s.name + ".txt");
         const std::string expected = test::read_text(expected_path);
         ASSERT_FALSE(expected.empty()) << expected_path;
         EXPECT_TRUE(r.out == expected) << "output differs from " << expected_path << " (the run's output is in "
-                                       << (kept / (std::string(s.name) + ".txt")) << ")\n"
+                                       << (kept / (s.name + ".txt")) << ")\n"
                                        << line_diff(expected, r.out);
         // Every level's sounds are bound: its capture is not silence.
         const std::string capture = test::read_text(wav);
