@@ -184,6 +184,7 @@ void World::update_weapons(const PadEdges& pad, float dt) {
         fire_weapon(pad, dt);
         return;
     }
+    run_weapon_clocks(dt);
     fire_clip = 26;
     fire_overlay_clip = 25;
     const bool fire = swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == SlamPhase::none &&

@@ -389,6 +389,9 @@ struct World {
 
     // Firing every weapon but the blaster.
     void fire_weapon(const PadEdges& pad, float dt);
+    // Once every tick, whether a weapon fires or not: clears the beam and the marker,
+    // lets a press lapse and runs the shield down (not for Gorbu, then false).
+    bool run_weapon_clocks(float dt);
     std::int32_t find_aim_target(const Float3& origin, float range, float min_cos, Float3* direction) const;
     float weapon_stat(std::uint32_t base_row, std::uint32_t weapon) const;
     void drain_enemy_health(std::size_t index, float amount);
