@@ -140,12 +140,15 @@ bool World::run_weapon_clocks(float dt) {
     beam_visible = 0;
     sprout_marker_visible = 0;
     fire_request = std::max(fire_request - dt, 0.0f);
+    cow_ray_target = -1;
     if (gorbu_mode != 0) return false;
     shield_time = std::max(shield_time - dt, 0.0f);
     return true;
 }
 
 void World::fire_weapon(const PadEdges& pad, float dt) {
+    // The cow ray keeps its target only from one tick of its own to the next.
+    const std::int32_t ray_target = cow_ray_target;
     if (!run_weapon_clocks(dt)) return;
     if (weapon_tables == nullptr || current_weapon == 0 || current_weapon >= weapon_tables->defs.size()) return;
     const std::uint32_t w = current_weapon;
@@ -248,7 +251,10 @@ void World::fire_weapon(const PadEdges& pad, float dt) {
         if (!suck_enemies(m, dt) && press_shot()) fire_straight_shot(w, m);
         break;
     }
-    case 11: fire_cow_ray(held, m, dt); break;
+    case 11:
+        cow_ray_target = ray_target;
+        fire_cow_ray(held, m, dt);
+        break;
     case 13: {
         if (!press_shot()) break;
         const float damage = weapon_stat(231, 13);

@@ -132,5 +132,32 @@ TEST(DemoWeapons, APressDoesNotOutliveADeathOrARide) {
     }
 }
 
+TEST(DemoWeapons, TheFireTimersRunWhileDeadAndOnARide) {
+    for (const bool die : {true, false}) {
+        SCOPED_TRACE(die ? "death" : "slide");
+        DemoSession d;
+        World& w = d.world;
+        d.hold(6);
+        d.tick(kPadB);
+        ASSERT_EQ(w.shots_fired, 1u);
+        ASSERT_GT(w.fire_cooldown, 0.0f);
+        if (die) {
+            w.kill_hero();
+        } else {
+            d.ride_the_slide();
+        }
+        int ticks = 0;
+        for (; ticks < 60 * kTicksPerSecond && (w.health == 0 || w.move_state == kMoveSlide); ++ticks) d.tick();
+        ASSERT_GT(ticks, kTicksPerSecond);  // longer than the rocket's cooldown and pose
+        EXPECT_EQ(w.fire_cooldown, 0.0f);
+        EXPECT_EQ(w.firing_pose_time, 0.0f);
+        if (!die) {
+            EXPECT_GT(w.since_shot, 1.0f);  // the respawn sets it to 0
+        }
+        d.tick(kPadB);
+        EXPECT_EQ(w.shots_fired, 2u);  // at once
+    }
+}
+
 }  // namespace
 }  // namespace pel
