@@ -59,6 +59,18 @@ struct DemoSession {
         world.attach_slide(slide, 0.4f);
         ASSERT_EQ(world.move_state, kMoveSlide);
     }
+    // The hero dies, or rides the slide, without a button down, until he stands again
+    // (at most a minute); returns the ticks taken.
+    int die_or_slide(bool die) {
+        if (die) {
+            world.kill_hero();
+        } else {
+            ride_the_slide();
+        }
+        int ticks = 0;
+        for (; ticks < 60 * kTicksPerSecond && (world.health == 0 || world.move_state == kMoveSlide); ++ticks) tick();
+        return ticks;
+    }
 };
 
 TEST(DemoWeapons, TheShieldEndsAfter12SecondsWithTheBlasterHeld) {
@@ -114,14 +126,7 @@ TEST(DemoWeapons, APressDoesNotOutliveADeathOrARide) {
         d.tick(kPadB);  // the switching hold keeps the rocket back
         ASSERT_GT(w.fire_request, 0.0f);
         ASSERT_EQ(w.shots_fired, 0u);
-        if (die) {
-            w.kill_hero();
-        } else {
-            d.ride_the_slide();
-        }
-        int ticks = 0;
-        for (; ticks < 60 * kTicksPerSecond && (w.health == 0 || w.move_state == kMoveSlide); ++ticks) d.tick();
-        ASSERT_LT(ticks, 60 * kTicksPerSecond);
+        ASSERT_LT(d.die_or_slide(die), 60 * kTicksPerSecond);
         EXPECT_EQ(w.fire_request, 0.0f);
         d.ticks(2 * kTicksPerSecond);
         EXPECT_EQ(w.shots_fired, 0u);
@@ -141,14 +146,7 @@ TEST(DemoWeapons, TheFireTimersRunWhileDeadAndOnARide) {
         d.tick(kPadB);
         ASSERT_EQ(w.shots_fired, 1u);
         ASSERT_GT(w.fire_cooldown, 0.0f);
-        if (die) {
-            w.kill_hero();
-        } else {
-            d.ride_the_slide();
-        }
-        int ticks = 0;
-        for (; ticks < 60 * kTicksPerSecond && (w.health == 0 || w.move_state == kMoveSlide); ++ticks) d.tick();
-        ASSERT_GT(ticks, kTicksPerSecond);  // longer than the rocket's cooldown and pose
+        ASSERT_GT(d.die_or_slide(die), kTicksPerSecond);  // longer than the rocket's cooldown and pose
         EXPECT_EQ(w.fire_cooldown, 0.0f);
         EXPECT_EQ(w.firing_pose_time, 0.0f);
         if (!die) {
