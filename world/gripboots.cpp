@@ -57,8 +57,9 @@ void World::GripTick(const PadEdges& pad, float dt) {
     }
     // Up eases toward the surface normal.
     g.up = add(g.up, scale(sub(g.target_up, g.up), std::min(10.0f * dt, 1.0f)));
-    if (length_squared(g.up) > 1e-6f) g.up = normalize(g.up, kUnitY, kDirectionMinLength);
-    if (!is_finite(g.up)) g.up = {0.0f, 1.0f, 0.0f};
+    // Up and the target cancel out when they are opposite: world up stands in.
+    g.up = length_squared(g.up) > 1e-6f ? normalize(g.up, kUnitY, kDirectionMinLength) : kUnitY;
+    if (!is_finite(g.up)) g.up = kUnitY;
 
     const Float3 reference = std::fabs(g.up[1]) < 0.9f ? Float3{0.0f, 1.0f, 0.0f} : Float3{0.0f, 0.0f, 1.0f};
     const Float3 r = g.project_on_surface_plane(reference, {1.0f, 0.0f, 0.0f});

@@ -136,11 +136,20 @@ Shot World::weapon_shot(std::uint8_t kind, const Float3& muzzle, const char* cla
     return shot;
 }
 
-void World::fire_weapon(const PadEdges& pad, float dt) {
+bool World::run_weapon_clocks(float dt) {
     beam_visible = 0;
     sprout_marker_visible = 0;
-    if (gorbu_mode != 0) return;
+    fire_request = std::max(fire_request - dt, 0.0f);
+    cow_ray_target = -1;
+    if (gorbu_mode != 0) return false;
     shield_time = std::max(shield_time - dt, 0.0f);
+    return true;
+}
+
+void World::fire_weapon(const PadEdges& pad, float dt) {
+    // The cow ray keeps its target only from one tick of its own to the next.
+    const std::int32_t ray_target = cow_ray_target;
+    if (!run_weapon_clocks(dt)) return;
     if (weapon_tables == nullptr || current_weapon == 0 || current_weapon >= weapon_tables->defs.size()) return;
     const std::uint32_t w = current_weapon;
     const bool down = (pad.pad.buttons & kPadB) != 0;
@@ -157,10 +166,7 @@ void World::fire_weapon(const PadEdges& pad, float dt) {
     }
     if (weapon_tables->defs[w].kind != 2) return;
 
-    if (free && pressed)
-        fire_request = kFireRequestWindow;
-    else
-        fire_request = std::max(fire_request - dt, 0.0f);
+    if (free && pressed) fire_request = kFireRequestWindow;
     const bool held = free && down;
     const bool want = fire_request > 0.0f;
     const bool ready = fire_cooldown <= 0.0f;
@@ -245,7 +251,10 @@ void World::fire_weapon(const PadEdges& pad, float dt) {
         if (!suck_enemies(m, dt) && press_shot()) fire_straight_shot(w, m);
         break;
     }
-    case 11: fire_cow_ray(held, m, dt); break;
+    case 11:
+        cow_ray_target = ray_target;
+        fire_cow_ray(held, m, dt);
+        break;
     case 13: {
         if (!press_shot()) break;
         const float damage = weapon_stat(231, 13);

@@ -161,6 +161,17 @@ bool World::free_to_fire() const {
            throw_time < 0.0f && health != 0;
 }
 
+void World::run_fire_timers(float dt) {
+    fire_cooldown = std::max(fire_cooldown - dt, 0.0f);
+    since_shot += dt;
+    firing_pose_time = std::max(firing_pose_time - dt, 0.0f);
+}
+
+void World::rest_weapons(float dt) {
+    run_fire_timers(dt);
+    run_weapon_clocks(dt);
+}
+
 void World::update_weapons(const PadEdges& pad, float dt) {
     if ((pad.pressed & kPadY) != 0) {
         if (weapon_tables != nullptr) {
@@ -176,14 +187,12 @@ void World::update_weapons(const PadEdges& pad, float dt) {
             blaster_mode = 1 - blaster_mode;
         }
     }
-    fire_cooldown = std::max(fire_cooldown - dt, 0.0f);
-    since_shot += dt;
-    firing_pose_time = std::max(firing_pose_time - dt, 0.0f);
-
+    run_fire_timers(dt);
     if (weapon_tables != nullptr && current_weapon != 0) {
         fire_weapon(pad, dt);
         return;
     }
+    run_weapon_clocks(dt);
     fire_clip = 26;
     fire_overlay_clip = 25;
     const bool fire = swimming == 0 && knock_time <= 0.0f && combo_time < 0.0f && slam_phase == SlamPhase::none &&

@@ -385,10 +385,18 @@ struct World {
     bool free_to_fire() const;
     // The weapon steps of the tick: next weapon, fire timers, then the held weapon.
     void update_weapons(const PadEdges& pad, float dt);
+    void run_fire_timers(float dt);
+    // The weapon steps of a tick in which the hero cannot use them (dead or on a
+    // ride): only the timers and clocks run.
+    void rest_weapons(float dt);
     void fire_blaster();
 
     // Firing every weapon but the blaster.
     void fire_weapon(const PadEdges& pad, float dt);
+    // Once every tick, whether a weapon fires or not: clears the beam, the marker and
+    // the cow ray's target, lets a press lapse and runs the shield down (not for
+    // Gorbu, then false).
+    bool run_weapon_clocks(float dt);
     std::int32_t find_aim_target(const Float3& origin, float range, float min_cos, Float3* direction) const;
     float weapon_stat(std::uint32_t base_row, std::uint32_t weapon) const;
     void drain_enemy_health(std::size_t index, float amount);

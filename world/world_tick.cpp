@@ -76,7 +76,9 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
         if (!skip_pack_hook) update_borrowed_packs(pad, dt);
     };
     // The enemies, projectiles and shots move after the hero, then he is animated.
+    // No weapon fires on a ride, but the weapon timers run.
     auto tail = [&] {
+        rest_weapons(dt);
         update_enemies(dt);
         update_projectiles(dt);
         update_shots(dt);
@@ -84,6 +86,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     };
 
     if (health == 0) {
+        rest_weapons(dt);
         state_time += dt;
         animate_hero(dt);
         death_time -= dt;
@@ -120,6 +123,7 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
     case kMoveGrind:
         update_grind(pad);
         state_time += dt;
+        rest_weapons(dt);
         update_shots(dt);
         animate_hero(dt);
         return;

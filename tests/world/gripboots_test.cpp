@@ -258,6 +258,24 @@ TEST(Gripboots, LosingTheSurfaceFallsAndNoHealthLeaves) {
     EXPECT_EQ(g.world.grip.jump_phase, GripJump::on_surface);
 }
 
+TEST(Gripboots, UpThatEasesToNothingFallsBackToWorldUp) {
+    // At dt 0.05 up moves halfway to the target: opposite vectors cancel, nearly
+    // opposite ones leave a vector too short to normalise.
+    for (const Float3& target : {Float3{0, -1, 0}, normalize(Float3{1e-4f, -1, 0})}) {
+        GripFixture f;
+        World& w = f.world;
+        w.position = {-8, 0, 0};
+        f.tick();
+        ASSERT_EQ(w.move_state, kMoveGripboots);
+        w.grip.up = {0, 1, 0};
+        w.grip.target_up = target;
+        w.tick({}, 0.0f, 0.05f, true);
+        EXPECT_EQ(w.grip.up, kUnitY) << target[0];
+        EXPECT_EQ(w.move_state, kMoveGripboots) << target[0];
+        EXPECT_NEAR(w.position[1], 0.0f, 1e-4) << target[0];
+    }
+}
+
 TEST(Gripboots, NothingIsPrintedWithoutTheDebugVariable) {
     if (platform::environment_variable("PEL_GRIP_DEBUG")) GTEST_SKIP() << "PEL_GRIP_DEBUG is set";
     GripFixture f;

@@ -416,6 +416,25 @@ TEST(FireWeapon, CowRayTurnsItsTargetAfter15Seconds) {
     EXPECT_EQ(a.world.ammo, ammo);
 }
 
+TEST(FireWeapon, CowRayCountsAgainAfterAnotherWeapon) {
+    Armed a;
+    a.world.bind_weapons(&a.tables, 3, true);
+    a.hold(11);
+    a.add_enemy(0.0f, 6.0f);
+    for (int i = 0; i < 30; ++i) a.world.update_weapons(a.down(kPadB), kTick);
+    ASSERT_EQ(a.world.cow_ray_target, 0);
+    ASSERT_TRUE(a.world.select_weapon(0));
+    a.world.update_weapons(a.down(kPadB), kTick);
+    EXPECT_EQ(a.world.cow_ray_target, -1);
+    ASSERT_TRUE(a.world.select_weapon(11));
+    int ticks = 0;
+    while (a.world.enemies[0].state != EnemyState::dead && ticks < 100) {
+        a.world.update_weapons(a.down(kPadB), kTick);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 46);
+}
+
 TEST(Shots, PelletsFlyAndHitWithTheirDamage) {
     Armed a;
     a.hold(1);

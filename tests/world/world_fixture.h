@@ -15,16 +15,21 @@ namespace pel::test {
 
 inline constexpr float kTick = 1.0f / 30.0f;
 
-// A fresh copy of the demo disc's level 01, read through the disc image.
-inline std::unique_ptr<LevelData> load_demo_level() {
+// The demo disc's image, built once.
+inline const std::vector<std::uint8_t>& demo_disc_image() {
     static const std::vector<std::uint8_t> image = [] {
         const authoring::DemoDisc demo = authoring::build_demo_disc();
         return authoring::write_iso(demo.files, authoring::kDemoVolumeId);
     }();
+    return image;
+}
+
+// A fresh copy of the demo disc's level 01, read through the disc image.
+inline std::unique_ptr<LevelData> load_demo_level() {
     TempDir tmp;
     GameDisc disc;
     std::string error;
-    EXPECT_TRUE(disc.open(tmp.write("demo.iso", image), &error)) << error;
+    EXPECT_TRUE(disc.open(tmp.write("demo.iso", demo_disc_image()), &error)) << error;
     EXPECT_TRUE(disc.load_level("/WAD/01.WAD", &error)) << error;
     return std::make_unique<LevelData>(std::move(disc.level));
 }
