@@ -440,6 +440,16 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     VideoRecorder other;
     EXPECT_FALSE(other.start_cpu(nested, settings_at(30), 64, 64, false, &error));
     EXPECT_EQ(error, nested.string() + ": File exists");
+    EXPECT_TRUE(other.name_taken());
+    // So does one that finds a link there, even one that leads nowhere; nothing is written through it.
+    const fs::path link = dir / "link.mp4";
+    fs::create_symlink(dir / "nowhere.mp4", link);
+    EXPECT_FALSE(other.start_cpu(link, settings_at(30), 64, 64, false, &error));
+    EXPECT_EQ(error, link.string() + ": File exists");
+    EXPECT_TRUE(other.name_taken());
+    EXPECT_FALSE(fs::exists(dir / "nowhere.mp4"));
+    EXPECT_FALSE(other.start_cpu(dir / "small.mp4", settings_at(30), 15, 15, false, &error));
+    EXPECT_FALSE(other.name_taken());
     std::vector<std::uint8_t> nv12(16 * 48, 128);
     rec.push_nv12_frame(nv12.data(), 16, 0.0);
     rec.push_rgba_frame(nv12.data(), 16, 0.5);  // not this path's layout: ignored

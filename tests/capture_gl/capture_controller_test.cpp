@@ -101,6 +101,54 @@ TEST_F(ControllerTest, ScreenshotsAreNamedWrittenAndReported) {
     EXPECT_TRUE(c.status().ends_with(".png: Not a directory")) << c.status();
 }
 
+// Another process (two players on one home pressing F12 or F9 in the same second)
+// takes the name between the check and the making of the file: here a dangling
+// link, which the check finds free and the making finds taken. The capture goes
+// to the next name, says so, and leaves the link and its target alone.
+TEST_F(ControllerTest, ANameTakenOnceFoundFreeGoesToTheNextName) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    const Picture p = test_picture(320, 200, 5);
+    const FrameSource source = show(p);
+    const fs::path folder = dir / "caps";
+    fs::create_directories(folder);
+    for (const std::string extension : {"png", "mp4"}) {
+        SCOPED_TRACE(extension);
+        bool checked = false;
+        // Retried when the clock's second turns over between the names.
+        for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
+            CaptureController c("Pellamore", "pel", settings_path);
+            c.settings().audio = false;
+            const fs::path first = make_capture_file_name(folder, "pel", extension);
+            const fs::path target = dir / ("elsewhere_" + std::to_string(attempt) + "." + extension);
+            fs::create_symlink(target, first);
+            if (extension == "png") {
+                c.request_screenshot();
+            } else {
+                c.request_recording(std::nullopt);
+            }
+            c.after_render(renderer.context(), source.texture);
+            const std::string status = c.status();
+            if (extension == "mp4") {
+                run_frames(c, p, 3);
+                EXPECT_TRUE(c.recorder().is_recording()) << c.status();
+                c.stop_recording(renderer.context());
+            }
+            const fs::path second = first.parent_path() / (first.stem().string() + "_2." + extension);
+            const std::string saved = (extension == "png" ? "Screenshot saved: " : "Recording to ") + second.string();
+            if (make_capture_file_name(folder, "pel", extension).stem().string().substr(0, 23) !=
+                first.stem().string())
+                continue;
+            checked = true;
+            EXPECT_EQ(status, saved);
+            EXPECT_TRUE(fs::is_symlink(first));
+            EXPECT_FALSE(fs::exists(target));
+            if (extension == "png") EXPECT_EQ(size_of_image(second), "320x200");
+            else EXPECT_EQ(probe_one(second, "stream=width,height"), "width=320,height=200");
+        }
+        EXPECT_TRUE(checked) << "the clock turned over in every attempt";
+    }
+}
+
 // A folder whose name the system refuses, typed on the command line or read from the
 // settings file, and a --record path that exists: statuses, and the run goes on.
 TEST_F(ControllerTest, NamesThatCannotBeUsedBecomeStatuses) {
