@@ -39,21 +39,26 @@ bool key_pressed(int function_key) {
     return index >= 0 && ImGui::IsKeyPressed(index, false);
 }
 
-// A combo box over fixed labels; true when the choice changed.
-bool combo(const char* label, int& current, const char* const* items, int count) {
-    bool changed = false;
-    if (ImGui::BeginCombo(label, items[current])) {
+// A combo box over fixed labels showing `shown`; the item chosen this frame, or -1.
+// The shown item can be chosen too: it may stand for values it does not hold.
+int combo(const char* label, int shown, const char* const* items, int count) {
+    int chosen = -1;
+    if (ImGui::BeginCombo(label, items[shown])) {
         for (int i = 0; i < count; ++i) {
-            const bool selected = i == current;
-            if (ImGui::Selectable(items[i], selected) && !selected) {
-                current = i;
-                changed = true;
-            }
-            if (selected) ImGui::SetItemDefaultFocus();
+            if (ImGui::Selectable(items[i], i == shown)) chosen = i;
+            if (i == shown) ImGui::SetItemDefaultFocus();
         }
         ImGui::EndCombo();
     }
-    return changed;
+    return chosen;
+}
+
+// Sets the value when it differs; true when it did.
+template <typename T, typename U>
+bool assign(T& value, const U& chosen) {
+    if (value == chosen) return false;
+    value = chosen;
+    return true;
 }
 
 void section(const char* title) {
@@ -120,8 +125,12 @@ void CaptureController::draw_window(bool game_audio_available) {
     if (key_pressed(12)) request_screenshot();
     if (!window_open_ || overlays_hidden()) return;
 
-    ImGui::SetNextWindowSize(ImVec2(470, 0), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Capture (F11)", &window_open_, ImGuiWindowFlags_NoCollapse)) draw_contents();
+    // The height fits the contents every frame, so that a status that comes below them
+    // shows whole; the width is the player's, 470 to begin with.
+    ImGui::SetNextWindowSize(ImVec2(window_width_, 0.0f), ImGuiCond_Always);
+    const bool visible = ImGui::Begin("Capture (F11)", &window_open_, ImGuiWindowFlags_NoCollapse);
+    window_width_ = ImGui::GetWindowWidth();
+    if (visible) draw_contents();
     ImGui::End();
 }
 
@@ -160,26 +169,17 @@ void CaptureController::draw_contents() {
     ImGui::BeginDisabled(recording);
     section("Video");
     static const char* const kQualities[] = {"Low", "Medium", "High", "Ultra"};
-    int quality = int(std::min<std::uint32_t>(settings_.quality, 3));
-    if (combo("Quality", quality, kQualities, 4)) {
-        settings_.quality = std::uint32_t(quality);
-        changed = true;
-    }
+    if (const int q = combo("Quality", int(std::min<std::uint32_t>(settings_.quality, 3)), kQualities, 4); q >= 0)
+        changed |= assign(settings_.quality, std::uint32_t(q));
     static const char* const kRates[] = {"30 fps", "60 fps"};
-    int rate = settings_.fps == 30 ? 0 : 1;
-    if (combo("Frame rate", rate, kRates, 2)) {
-        settings_.fps = rate == 0 ? 30 : 60;
-        changed = true;
-    }
+    if (const int r = combo("Frame rate", settings_.fps == 30 ? 0 : 1, kRates, 2); r >= 0)
+        changed |= assign(settings_.fps, r == 0 ? 30u : 60u);
     static const char* const kSizes[] = {"Window size", "1440p", "1080p", "720p"};
     static const std::uint32_t kHeights[] = {0, 1440, 1080, 720};
     int size = 0;
     for (int i = 1; i < 4; ++i)
         if (settings_.height == kHeights[i]) size = i;
-    if (combo("Resolution", size, kSizes, 4)) {
-        settings_.height = kHeights[size];
-        changed = true;
-    }
+    if (const int h = combo("Resolution", size, kSizes, 4); h >= 0) changed |= assign(settings_.height, kHeights[h]);
     ImGui::BeginDisabled(!game_audio_available_);
     changed |= ImGui::Checkbox(game_audio_available_ ? "Record game audio" : "Record game audio (not available here)",
                                &settings_.audio);
@@ -189,12 +189,9 @@ void CaptureController::draw_contents() {
 
     section("Screenshots");
     static const char* const kFormats[] = {"PNG (lossless)", "JPEG"};
-    int format = settings_.screenshot_format == "jpg" ? 1 : 0;
-    if (combo("Format", format, kFormats, 2)) {
-        settings_.screenshot_format = format == 1 ? "jpg" : "png";
-        changed = true;
-    }
-    if (format == 1) {
+    if (const int f = combo("Format", settings_.screenshot_format == "jpg" ? 1 : 0, kFormats, 2); f >= 0)
+        changed |= assign(settings_.screenshot_format, f == 1 ? "jpg" : "png");
+    if (settings_.screenshot_format == "jpg") {
         int q = int(std::min<std::uint32_t>(settings_.jpeg_quality, 100));
         if (ImGui::SliderInt("JPEG quality", &q, 50, 100, "%d")) {
             settings_.jpeg_quality = std::uint32_t(std::clamp(q, 50, 100));
@@ -252,30 +249,39 @@ void CaptureController::fail(std::string message) {
 
 void CaptureController::take_screenshot(std::uint32_t back_buffer) {
     const std::string extension = settings_.screenshot_format == "jpg" ? "jpg" : "png";
+    CaptureNames names(settings_.folder, file_prefix_, extension);
     std::filesystem::path path;
     std::string error;
-    if (!name_capture_file(extension, path, error)) {
+    if (!next_capture_name(names, path, error)) {
         fail("Screenshot failed: " + error);
         return;
     }
     std::vector<std::uint8_t> rgba;
     std::uint32_t w = 0, h = 0;
-    if (read_back_buffer(back_buffer, rgba, w, h, &error) &&
-        platform::write_image_file(path, rgba.data(), w, h, w * 4, settings_.screenshot_format,
-                                   int(std::min<std::uint32_t>(settings_.jpeg_quality, 1000)), &error))
-        status_ = "Screenshot saved: " + utf8_of(path);
-    else
-        fail("Screenshot failed: " + error);
+    if (read_back_buffer(back_buffer, rgba, w, h, &error)) {
+        // Another process may take the name first: the file then goes under the next one.
+        for (;;) {
+            bool taken = false;
+            if (platform::write_image_file(path, rgba.data(), w, h, w * 4, settings_.screenshot_format,
+                                           int(std::min<std::uint32_t>(settings_.jpeg_quality, 1000)), &error,
+                                           platform::ExistingName::keep, &taken)) {
+                status_ = "Screenshot saved: " + utf8_of(path);
+                return;
+            }
+            if (!taken || !next_capture_name(names, path, error)) break;
+        }
+    }
+    fail("Screenshot failed: " + error);
 }
 
-bool CaptureController::name_capture_file(const std::string& extension, std::filesystem::path& path,
+bool CaptureController::next_capture_name(CaptureNames& names, std::filesystem::path& path,
                                           std::string& error) const {
     if (const std::filesystem::path home = missing_home_of(settings_.folder); !home.empty()) {
         error = utf8_of(home) + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
         return false;
     }
     try {
-        path = make_capture_file_name(settings_.folder, file_prefix_, extension);
+        path = names.next();
         return true;
     } catch (const std::filesystem::filesystem_error& e) {
         error = utf8_of(e.path1()) + ": " + e.code().message();
@@ -283,10 +289,37 @@ bool CaptureController::name_capture_file(const std::string& extension, std::fil
     }
 }
 
+bool CaptureController::start_recorder(const platform::GlContext* context, const FrameSource& source,
+                                       const std::filesystem::path& path, bool audio, std::string& error) {
+    const std::uint32_t W = source.width, H = source.height;
+    const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
+    // A renderer that draws on the processor takes the GPU path only to scale
+    // up, which the CPU path does not do: its pass costs the game more. There
+    // the encoder's threads share the renderer's cores.
+    const bool software = context != nullptr && renders_in_software();
+    recorder_.share_cores_with_renderer(software);
+    if (context != nullptr && H > 0 && (h > H || !software) && grabber_.converter_ready(context)) {
+        const auto w = std::uint32_t(std::llround(double(W) * h / H));
+        // A size whose targets the GL cannot make (above its texture limit) goes the CPU path.
+        if (grabber_.prepare_converter_targets(source, w & ~1u, h)) {
+            if (recorder_.start_gpu(path, settings_, w, h, audio, &error)) {
+                sink_.width = w & ~1u;
+                sink_.height = h;
+                return true;
+            }
+            if (recorder_.name_taken()) return false;
+        }
+    }
+    error.clear();
+    sink_.width = W;
+    sink_.height = H;
+    return recorder_.start_cpu(path, settings_, W, H, audio, &error);
+}
+
 void CaptureController::start_recording(const platform::GlContext* context, std::uint32_t back_buffer) {
     start_requested_ = false;
     const FrameSource source = describe_frame_source(back_buffer);
-    const std::uint32_t W = source.width, H = source.height;
+    std::optional<CaptureNames> names;  // absent for the path of the command line
     std::filesystem::path path;
     std::string error;
     if (record_path_) {
@@ -299,7 +332,8 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
             error = utf8_of(path) + ": " + std::make_error_code(std::errc::file_exists).message() +
                     platform::kind_suffix(use);
     } else {
-        name_capture_file("mp4", path, error);
+        names.emplace(settings_.folder, file_prefix_, "mp4");
+        next_capture_name(*names, path, error);
     }
     if (!error.empty()) {
         fail("Could not start recording: " + error);
@@ -308,27 +342,10 @@ void CaptureController::start_recording(const platform::GlContext* context, std:
     }
     grabber_.reset();
     const bool audio = settings_.audio && game_audio_available_;
-    bool started = false;
-    const std::uint32_t h = (settings_.height != 0 ? settings_.height : H) & ~1u;
-    // A renderer that draws on the processor takes the GPU path only to scale
-    // up, which the CPU path does not do: its pass costs the game more. There
-    // the encoder's threads share the renderer's cores.
-    const bool software = context != nullptr && renders_in_software();
-    recorder_.share_cores_with_renderer(software);
-    if (context != nullptr && H > 0 && (h > H || !software) && grabber_.converter_ready(context)) {
-        const auto w = std::uint32_t(std::llround(double(W) * h / H));
-        // A size whose targets the GL cannot make (above its texture limit) goes the CPU path.
-        if (grabber_.prepare_converter_targets(source, w & ~1u, h))
-            started = recorder_.start_gpu(path, settings_, w, h, audio, &error);
-        sink_.width = w & ~1u;
-        sink_.height = h;
-    }
-    if (!started) {
-        error.clear();
-        started = recorder_.start_cpu(path, settings_, W, H, audio, &error);
-        sink_.width = W;
-        sink_.height = H;
-    }
+    bool started = start_recorder(context, source, path, audio, error);
+    // Another process may take the generated name first: the recording then goes under the next one.
+    while (!started && names && recorder_.name_taken() && next_capture_name(*names, path, error))
+        started = start_recorder(context, source, path, audio, error);
     if (started) {
         record_start_ = std::chrono::steady_clock::now();
         status_ = "Recording to " + utf8_of(path);

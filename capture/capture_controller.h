@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "capture/capture_files.h"
 #include "capture/capture_settings.h"
 #include "capture/folder_browser.h"
 #include "capture/frame_grabber.h"
@@ -67,8 +68,12 @@ private:
     void take_screenshot(std::uint32_t back_buffer);
     void start_recording(const platform::GlContext* context, std::uint32_t back_buffer);
     void draw_contents();
-    // A new file name in the capture folder; false with "<path>: <reason>" when it cannot be checked.
-    bool name_capture_file(const std::string& extension, std::filesystem::path& path, std::string& error) const;
+    // The next free name in the capture folder; false with "<path>: <reason>" when it cannot be checked.
+    bool next_capture_name(CaptureNames& names, std::filesystem::path& path, std::string& error) const;
+    // A recording into path on the GPU path when it can go there, else on the CPU path;
+    // false with the error (after a taken name, without trying the CPU path).
+    bool start_recorder(const platform::GlContext* context, const FrameSource& source,
+                        const std::filesystem::path& path, bool audio, std::string& error);
     // The folder of the text field, taken when it can be created and written.
     void commit_folder();
     // "Browse...": the desktop's folder chooser, else the browser in the capture window.
@@ -98,6 +103,7 @@ private:
     std::uint32_t failures_ = 0;
     std::optional<std::string> recording_outcome_;
     char folder_buffer_[1024] = {};
+    float window_width_ = 470.0f;  // of the capture window
     FolderBrowser browser_;
     int last_title_second_ = -1;
 };

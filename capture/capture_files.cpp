@@ -4,28 +4,40 @@
 #include <cstdio>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/environment.h"
 #include "platform/process.h"
 
 namespace pel {
 
-std::filesystem::path make_capture_file_name(const std::filesystem::path& folder, const std::string& prefix,
-                                             const std::string& extension) {
+CaptureNames::CaptureNames(std::filesystem::path folder, std::string prefix, std::string extension)
+    : folder_(std::move(folder)), extension_(std::move(extension)) {
     const platform::LocalTime t = platform::local_time_now();
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u_%02u-%02u-%02u", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
-    const std::string stem = prefix + "_" + stamp;
-    std::filesystem::path candidate = folder / (stem + "." + extension);
-    for (unsigned long long n = 2;; ++n) {
+    stem_ = std::move(prefix) + "_" + stamp;
+}
+
+std::filesystem::path CaptureNames::next() {
+    for (;;) {
+        if (started_) ++counter_;
+        started_ = true;
+        const std::filesystem::path candidate =
+            folder_ / (counter_ == 1 ? stem_ + "." + extension_
+                                     : stem_ + "_" + std::to_string(counter_) + "." + extension_);
         std::error_code ec;
         const bool taken = std::filesystem::exists(candidate, ec);
         if (ec && ec != std::errc::no_such_file_or_directory)
             throw std::filesystem::filesystem_error("exists", candidate, ec);
         if (!taken) return candidate;
-        candidate = folder / (stem + "_" + std::to_string(n) + "." + extension);
     }
+}
+
+std::filesystem::path make_capture_file_name(const std::filesystem::path& folder, const std::string& prefix,
+                                             const std::string& extension) {
+    return CaptureNames(folder, prefix, extension).next();
 }
 
 std::filesystem::path missing_home_of(const std::filesystem::path& folder) {

@@ -5,9 +5,27 @@
 
 namespace pel {
 
-// folder / prefix_YYYY-MM-DD_HH-MM-SS.extension in local time, or with _2, _3, ...
-// before the dot while the name is taken. A missing folder counts as free.
-// Throws std::filesystem::filesystem_error ("exists") when a name cannot be checked.
+// The names of new capture files: folder / prefix_YYYY-MM-DD_HH-MM-SS.extension in
+// the local time of the construction, then the same with _2, _3, ... before the dot.
+class CaptureNames {
+public:
+    CaptureNames(std::filesystem::path folder, std::string prefix, std::string extension);
+    // The first name after the last one given that is free now. A name can still be
+    // taken before a file is made under it: a file is made exclusively, and when its
+    // name was taken meanwhile, the next name is asked for. A missing folder counts
+    // as free. Throws std::filesystem::filesystem_error ("exists") when a name cannot
+    // be checked.
+    std::filesystem::path next();
+
+private:
+    std::filesystem::path folder_;
+    std::string stem_;  // prefix_stamp
+    std::string extension_;
+    unsigned long long counter_ = 1;  // of the last name given; 1: the name without a counter
+    bool started_ = false;
+};
+
+// The first free name of a new CaptureNames.
 std::filesystem::path make_capture_file_name(const std::filesystem::path& folder, const std::string& prefix,
                                              const std::string& extension);
 

@@ -107,6 +107,7 @@ struct VideoRecorder::Impl {
     std::atomic<bool> audio{false};  // read by the audio thread
     bool gpu_path = false;
     bool shared_cores = false;
+    bool name_taken = false;  // set by the encoder thread before it answers the start
     std::optional<ResampleTable> horizontal;
     std::optional<ResampleTable> vertical;
 
@@ -196,6 +197,7 @@ bool VideoRecorder::start(const std::filesystem::path& path, const CaptureSettin
         return false;
     }
     m.gpu_path = gpu_path;
+    m.name_taken = false;
     if (width < 16 || height < 16) {
         if (error) *error = "The window is too small to record";
         return false;
@@ -399,12 +401,15 @@ bool VideoRecorder::is_recording() const { return impl_->recording; }
 
 bool VideoRecorder::uses_gpu_path() const { return impl_->gpu_path; }
 
+bool VideoRecorder::name_taken() const { return impl_->name_taken; }
+
 void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std::string> started) {
     Impl& m = *impl_;
     int r = open_sink_writer(path);
     if (r < 0) {
         m.writer.close();
-        started.set_value(r == platform::kMp4NameTaken
+        m.name_taken = r == platform::kMp4NameTaken;
+        started.set_value(m.name_taken
                               ? path.string() + ": " + std::make_error_code(std::errc::file_exists).message()
                               : naming_file(media_message("Opening the H.264 recorder", r), path));
         return;

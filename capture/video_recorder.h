@@ -75,6 +75,8 @@ public:
     RecorderStatus stop_at(double seconds);
     bool is_recording() const;
     bool uses_gpu_path() const;
+    // The latest start failed because a file or a link already had the name.
+    bool name_taken() const;
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 #include "platform/image_file.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +104,8 @@ bool encode_jpeg(std::string& out, const std::uint8_t* rgba, std::uint32_t width
 
 bool write_image_file(const std::filesystem::path& path, const std::uint8_t* rgba, std::uint32_t width,
                       std::uint32_t height, std::uint32_t row_stride, const std::string& format, int jpeg_quality,
-                      std::string* error) {
+                      std::string* error, ExistingName existing, bool* name_taken) {
+    if (name_taken) *name_taken = false;
     const bool jpeg = format == "jpg";
     const char* step = jpeg ? "Writing the JPEG screenshot" : "Writing the PNG screenshot";
     std::error_code ec;
@@ -116,7 +118,8 @@ bool write_image_file(const std::filesystem::path& path, const std::uint8_t* rgb
     const bool encoded = jpeg ? encode_jpeg(file, rgba, width, height, row_stride, quality)
                               : encode_png(file, rgba, width, height, row_stride);
     if (!encoded) return fail(error, step, path, "the encoder failed");
-    const int written = write_file_whole(path.string(), file, true);
+    const int written = write_file_whole(path.string(), file, existing == ExistingName::replace);
+    if (written == EEXIST && existing == ExistingName::keep && name_taken) *name_taken = true;
     if (written != 0) return fail(error, step, path, system_reason(written));
     return true;
 }

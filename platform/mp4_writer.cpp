@@ -31,7 +31,8 @@ namespace {
 constexpr int kAudioRate = 48000;
 constexpr std::int64_t kAudioBitrate = 24000 * 8;
 // A fragment reaches the disk at least this often (microseconds of recording
-// time): with the encoder's lookahead, a file cut off keeps all but the last second.
+// time): as the encoder looks no pictures ahead, a file cut off keeps all but about
+// its last second; at a few frames a second, all but its last few pictures.
 constexpr const char* kFragmentMicroseconds = "500000";
 
 // The device and inode of a file; nullopt when it cannot be read.
@@ -56,9 +57,10 @@ int create_new_file(const std::filesystem::path& path) {
     return 0;
 }
 
-bool is_regular_file_itself(const std::filesystem::path& path) {
+// A regular file or a link (which may lead to one, or be made to) has the name itself.
+bool is_file_or_link_itself(const std::filesystem::path& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
 std::uint32_t read_u32(const std::uint8_t* p) {
@@ -235,9 +237,13 @@ struct Mp4Writer::Impl {
         header_end = 0;
     }
 
-    // After a write that succeeded, everything so far is on disk.
-    void note_written() {
-        if (muxer && muxer->pb && muxer->pb->error == 0) good_end = avio_tell(muxer->pb);
+    // After the header and after each packet, whatever the muxer wrote (the file's
+    // header, a finished fragment) goes to the file at once, so that a process
+    // killed keeps it; when that succeeded, everything so far is on disk.
+    void flush_written() {
+        if (!muxer || !muxer->pb) return;
+        avio_flush(muxer->pb);
+        if (muxer->pb->error == 0) good_end = avio_tell(muxer->pb);
     }
 
     int open_video() {
@@ -265,6 +271,11 @@ struct Mp4Writer::Impl {
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
         if (format.threads > 0) c->thread_count = static_cast<int>(std::min<std::uint32_t>(format.threads, 64));
         av_opt_set(c->priv_data, "forced-idr", "1", 0);
+        // No lookahead: each picture's packet comes out as it is encoded rather than
+        // frames later, which in a slow stretch of the game would be seconds that a
+        // file cut off loses.
+        av_opt_set_int(c->priv_data, "rc-lookahead", 0, 0);
+        av_opt_set_int(c->priv_data, "mbtree", 0, 0);
         int r = avcodec_open2(c, codec, nullptr);
         if (r < 0) return r;
         video_stream = avformat_new_stream(muxer, nullptr);
@@ -336,7 +347,7 @@ struct Mp4Writer::Impl {
             packet->stream_index = stream->index;
             r = av_interleaved_write_frame(muxer, packet.get());
             if (r < 0) return r;
-            note_written();
+            flush_written();
         }
     }
 
@@ -402,17 +413,16 @@ int Mp4Writer::open_new(const std::filesystem::path& path, const Mp4Format& form
         if (r < 0) return r;
     }
     // What was there before (a pipe, a device) is written as it is, and never removed;
-    // a file made under the name since it was found free is another's, never written over.
+    // a file or a link made under the name since it was found free is another's, never
+    // written over or through.
     const int made = create_new_file(path);
-    if (made == EEXIST && is_regular_file_itself(path)) return kMp4NameTaken;
+    if (made == EEXIST && is_file_or_link_itself(path)) return kMp4NameTaken;
     m.created = made == 0;
     m.path = path;
     // The file protocol named outright, so that a name with a colon is not taken for another protocol.
     r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);
     m.identity = identity_of(path);
     if (r < 0) return r;
-    // Each packet reaches the file at once, so a fragment written is on disk.
-    m.muxer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     AVDictionary* options = nullptr;
     // Fragments by recording time. The header waits for the first fragment, so that it holds
     // the audio track's edit list over the encoder's priming samples.
@@ -422,7 +432,7 @@ int Mp4Writer::open_new(const std::filesystem::path& path, const Mp4Format& form
     av_dict_free(&options);
     if (r < 0) return r;
     m.header_written = true;
-    m.note_written();
+    m.flush_written();
     m.header_end = m.good_end;
     return 0;
 }

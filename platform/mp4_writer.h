@@ -36,7 +36,7 @@ public:
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
     // A failed open removes the file it made (never one that was there); a
-    // regular file that is there is never opened (kMp4NameTaken).
+    // regular file or a link that is there is never opened (kMp4NameTaken).
     int open(const std::filesystem::path& path, const Mp4Format& format);
     // The picture that write_picture sends, to be filled.
     int picture(Mp4Picture& planes);
@@ -66,7 +66,7 @@ private:
 
 // finish(): the file was deleted or replaced while it was written.
 inline constexpr int kMp4FileLost = -0x4C4F5354;
-// open(): a file is already there under the name.
+// open(): a file or a link is already there under the name.
 inline constexpr int kMp4NameTaken = -0x54414B4E;
 
 // The library's own words for an error code.

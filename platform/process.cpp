@@ -34,7 +34,10 @@ void kill_child(const ChildProcess& child) {
 }
 
 void ask_child_to_stop(const ChildProcess& child, StopRequest request) {
-    if (child.pid > 0) ::kill(child.pid, request == StopRequest::interrupt ? SIGINT : SIGTERM);
+    const int signal = request == StopRequest::interrupt   ? SIGINT
+                       : request == StopRequest::terminate ? SIGTERM
+                                                           : SIGHUP;
+    if (child.pid > 0) ::kill(child.pid, signal);
 }
 
 int wait_child(const ChildProcess& child) {

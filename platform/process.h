@@ -33,8 +33,9 @@ struct ChildProcess {
 ChildProcess start_child(const std::function<int()>& body);
 // Ends the child at once (it gets no chance to finish or clean up).
 void kill_child(const ChildProcess& child);
-// Asks the child to stop as Ctrl+C (interrupt) or a shutdown (terminate) would.
-enum class StopRequest { interrupt, terminate };
+// Asks the child to stop as Ctrl+C (interrupt), a shutdown (terminate) or a
+// closed terminal (hang_up) would.
+enum class StopRequest { interrupt, terminate, hang_up };
 void ask_child_to_stop(const ChildProcess& child, StopRequest request);
 // Waits for the child: its exit code, or -1 when a signal ended it.
 int wait_child(const ChildProcess& child);

@@ -12,6 +12,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touc
 
 struct sigaction before_interrupt {};
 struct sigaction before_terminate {};
+struct sigaction before_hang_up {};
 
 void on_quit_signal(int) { signalled.store(true, std::memory_order_relaxed); }
 
@@ -26,11 +27,14 @@ QuitSignals::QuitSignals() {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     ::sigaction(SIGINT, &action, &before_interrupt);
     ::sigaction(SIGTERM, &action, &before_terminate);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &action, &before_hang_up);
 }
 
 QuitSignals::~QuitSignals() {
     ::sigaction(SIGINT, &before_interrupt, nullptr);
     ::sigaction(SIGTERM, &before_terminate, nullptr);
+    ::sigaction(SIGHUP, &before_hang_up, nullptr);
 }
 
 bool quit_signalled() { return signalled.load(std::memory_order_relaxed); }

@@ -1,8 +1,10 @@
 #pragma once
-// Ctrl+C (SIGINT) and a shutdown request (SIGTERM) as a request to quit: while a
-// QuitSignals lives, either only sets a flag that the window's event pump reports
-// as a quit, so the run ends as after a closed window. A second one ends the
-// process at once.
+// Ctrl+C (SIGINT), a shutdown request (SIGTERM) and a hang-up (SIGHUP: the
+// terminal closed) as a request to quit: while a QuitSignals lives, each only
+// sets a flag that the window's event pump reports as a quit, so the run ends as
+// after a closed window. A second SIGINT or SIGTERM ends the process at once; a
+// hang-up comes more than once (from the terminal and again from its shell), so
+// every SIGHUP only asks again.
 namespace pel::platform {
 
 class QuitSignals {
@@ -13,7 +15,7 @@ public:
     QuitSignals& operator=(const QuitSignals&) = delete;
 };
 
-// True once SIGINT or SIGTERM has come while a QuitSignals was alive.
+// True once SIGINT, SIGTERM or SIGHUP has come while a QuitSignals was alive.
 bool quit_signalled();
 
 }  // namespace pel::platform

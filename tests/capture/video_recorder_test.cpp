@@ -440,6 +440,16 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     VideoRecorder other;
     EXPECT_FALSE(other.start_cpu(nested, settings_at(30), 64, 64, false, &error));
     EXPECT_EQ(error, nested.string() + ": File exists");
+    EXPECT_TRUE(other.name_taken());
+    // So does one that finds a link there, even one that leads nowhere; nothing is written through it.
+    const fs::path link = dir / "link.mp4";
+    fs::create_symlink(dir / "nowhere.mp4", link);
+    EXPECT_FALSE(other.start_cpu(link, settings_at(30), 64, 64, false, &error));
+    EXPECT_EQ(error, link.string() + ": File exists");
+    EXPECT_TRUE(other.name_taken());
+    EXPECT_FALSE(fs::exists(dir / "nowhere.mp4"));
+    EXPECT_FALSE(other.start_cpu(dir / "small.mp4", settings_at(30), 15, 15, false, &error));
+    EXPECT_FALSE(other.name_taken());
     std::vector<std::uint8_t> nv12(16 * 48, 128);
     rec.push_nv12_frame(nv12.data(), 16, 0.0);
     rec.push_rgba_frame(nv12.data(), 16, 0.5);  // not this path's layout: ignored
@@ -455,6 +465,31 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
               "Opening the H.264 recorder failed (0xfffffffe): No such file or directory (in /proc/no_such_folder/a.mp4)");
     EXPECT_FALSE(rec.is_recording());
     EXPECT_EQ(rec.stop().error, "");
+}
+
+// While a recording runs, its file holds every fragment finished so far: a process
+// killed keeps them. The encoder looks no pictures ahead, so a picture's packet comes
+// out of it a picture later, and the fragment of half a second it closes is on disk
+// at once. One encoder thread, as beside a renderer on the processor: frame threads
+// would hold pictures back too.
+TEST_F(RecorderTest, AFileBeingWrittenHoldsEveryFinishedFragment) {
+    const fs::path file = dir / "running.mp4";
+    VideoRecorder rec;
+    rec.share_cores_with_renderer(true);
+    std::string error;
+    ASSERT_TRUE(rec.start_cpu(file, settings_at(30), 64, 48, false, &error)) << error;
+    const auto rgba = picture(64, 48, 3);
+    // Pictures 0 to 47: the encoder keeps one, so that 45, at 1.5 s, is muxed as 47 goes
+    // in, and closes the fragment from 1.0 s.
+    for (int i = 0; i <= 47; ++i) {
+        rec.push_rgba_frame(rgba.data(), 64 * 4, i / 30.0);
+        wait_for_frames(rec, std::uint64_t(i));
+    }
+    ASSERT_EQ(rec.status().frames, 47u) << rec.status().error;
+    const std::vector<std::string> running = test::probe(file.string(), "stream=duration", "v");
+    EXPECT_EQ(running, std::vector<std::string>{"duration=1.500000"});
+    EXPECT_EQ(rec.stop_at(48 / 30.0).error, "");
+    EXPECT_EQ(test::probe(file.string(), "stream=duration", "v"), std::vector<std::string>{"duration=1.600000"});
 }
 
 TEST_F(RecorderTest, AFileDeletedOrReplacedBeforeTheStopIsReportedLost) {

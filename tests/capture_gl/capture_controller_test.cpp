@@ -15,6 +15,7 @@
 #include "tests/capture/probe.h"
 #include "tests/capture/small_disk.h"
 #include "tests/host/host_test_support.h"
+#include "tests/imgui_frames.h"
 
 namespace pel::capture_test {
 namespace {
@@ -98,6 +99,54 @@ TEST_F(ControllerTest, ScreenshotsAreNamedWrittenAndReported) {
                                (dir / "plain_file" / "pel_").string();
     EXPECT_EQ(c.status().rfind(failed, 0), 0u) << c.status();
     EXPECT_TRUE(c.status().ends_with(".png: Not a directory")) << c.status();
+}
+
+// Another process (two players on one home pressing F12 or F9 in the same second)
+// takes the name between the check and the making of the file: here a dangling
+// link, which the check finds free and the making finds taken. The capture goes
+// to the next name, says so, and leaves the link and its target alone.
+TEST_F(ControllerTest, ANameTakenOnceFoundFreeGoesToTheNextName) {
+    if (!test::have_tool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
+    const Picture p = test_picture(320, 200, 5);
+    const FrameSource source = show(p);
+    const fs::path folder = dir / "caps";
+    fs::create_directories(folder);
+    for (const std::string extension : {"png", "mp4"}) {
+        SCOPED_TRACE(extension);
+        bool checked = false;
+        // Retried when the clock's second turns over between the names.
+        for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
+            CaptureController c("Pellamore", "pel", settings_path);
+            c.settings().audio = false;
+            const fs::path first = make_capture_file_name(folder, "pel", extension);
+            const fs::path target = dir / ("elsewhere_" + std::to_string(attempt) + "." + extension);
+            fs::create_symlink(target, first);
+            if (extension == "png") {
+                c.request_screenshot();
+            } else {
+                c.request_recording(std::nullopt);
+            }
+            c.after_render(renderer.context(), source.texture);
+            const std::string status = c.status();
+            if (extension == "mp4") {
+                run_frames(c, p, 3);
+                EXPECT_TRUE(c.recorder().is_recording()) << c.status();
+                c.stop_recording(renderer.context());
+            }
+            const fs::path second = first.parent_path() / (first.stem().string() + "_2." + extension);
+            const std::string saved = (extension == "png" ? "Screenshot saved: " : "Recording to ") + second.string();
+            if (make_capture_file_name(folder, "pel", extension).stem().string().substr(0, 23) !=
+                first.stem().string())
+                continue;
+            checked = true;
+            EXPECT_EQ(status, saved);
+            EXPECT_TRUE(fs::is_symlink(first));
+            EXPECT_FALSE(fs::exists(target));
+            if (extension == "png") EXPECT_EQ(size_of_image(second), "320x200");
+            else EXPECT_EQ(probe_one(second, "stream=width,height"), "width=320,height=200");
+        }
+        EXPECT_TRUE(checked) << "the clock turned over in every attempt";
+    }
 }
 
 // A folder whose name the system refuses, typed on the command line or read from the
@@ -453,6 +502,102 @@ TEST_F(HotkeyTest, AnF9RecordingAtFourFramesASecondEndsItsVideoWithItsAudio) {
     EXPECT_GE(video, seconds(pressed - start) - 1 / 60.0);
     EXPECT_LE(video, seconds(stopped - before_start) + 1 / 60.0);
     EXPECT_LE(std::abs(video - audio), 0.2) << "video " << video << " s, audio " << audio << " s";
+}
+
+// The capture window on an ImGui context of its own, worked by clicks on its texts.
+class CaptureWindowTest : public ControllerTest {
+protected:
+    // One frame of the window, a function key going down in it (0: none).
+    void frame(CaptureController& c, int key = 0) {
+        ImGuiIO& io = ImGui::GetIO();
+        for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = k == key;
+        frames.frame(draw(c));
+        for (int k = 1; k <= 12; ++k) io.KeysDown[platform::imgui_function_key(k)] = false;
+    }
+    std::function<void()> draw(CaptureController& c) {
+        return [&c] { c.draw_window(false); };
+    }
+    // A click on the lowest line that shows the text: an open list lies below its box.
+    bool click_lowest(CaptureController& c, const std::string& text) {
+        frames.frame(draw(c));
+        bool found = false;
+        ImVec2 at;
+        for (const test::ImGuiFrames::DrawnLine& line : test::ImGuiFrames::drawn_lines()) {
+            const std::size_t i = line.text.find(text);
+            if (i == std::string::npos || (found && line.at.y <= at.y)) continue;
+            at = ImVec2(line.xs[i] + 2.0f, line.at.y + 2.0f);
+            found = true;
+        }
+        if (!found) return false;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frames.frame(draw(c));
+        io.MouseDown[0] = true;
+        frames.frame(draw(c));
+        io.MouseDown[0] = false;
+        frames.frame(draw(c));
+        return true;
+    }
+    // Opens the combo box that shows `shown` and chooses `item` in its list.
+    void choose(CaptureController& c, const std::string& shown, const std::string& item) {
+        ASSERT_TRUE(click_lowest(c, shown)) << shown;
+        ASSERT_EQ(GImGui->OpenPopupStack.Size, 1) << shown;
+        ASSERT_TRUE(click_lowest(c, item)) << item;
+        EXPECT_EQ(GImGui->OpenPopupStack.Size, 0) << item;
+    }
+
+    test::ImGuiFrames frames{1280.0f, 720.0f};
+};
+
+// A height of the command line that none of the items names shows "Window size",
+// and choosing it there sets the window's size and saves it.
+TEST_F(CaptureWindowTest, WindowSizeCanBeChosenWhateverTheHeight) {
+    CaptureController c("Pellamore", "pel", settings_path);
+    c.settings().height = 900;
+    frame(c, 11);
+    choose(c, "Window size", "Window size");
+    EXPECT_EQ(c.settings().height, 0u);
+    EXPECT_NE(test::read_text(settings_path).find("\nheight=0\n"), std::string::npos) << test::read_text(settings_path);
+    // The item shown chosen again changes nothing and saves nothing.
+    std::filesystem::remove(settings_path);
+    choose(c, "Window size", "Window size");
+    EXPECT_FALSE(fs::exists(settings_path));
+    choose(c, "Window size", "720p");
+    EXPECT_EQ(c.settings().height, 720u);
+    EXPECT_NE(test::read_text(settings_path).find("\nheight=720\n"), std::string::npos);
+}
+
+// A settings file that cannot be written: the status, with its long path and the
+// reason, shows whole inside the window.
+TEST_F(CaptureWindowTest, AFailedSaveShowsItsWholeMessage) {
+    const fs::path ini = dir / std::string(120, 'm') / "nested" / "pel_pc.capture.ini";
+    CaptureController c("Pellamore", "pel", ini);
+    frame(c, 11);
+    choose(c, "60 fps", "30 fps");
+    const std::string message =
+        "Could not save the capture settings to " + ini.string() + ": No such file or directory";
+    ASSERT_EQ(c.status(), message);
+    for (int i = 0; i < 3; ++i) frame(c);
+    // Every line of the message within the window, and together the whole message
+    // (but for the blanks where it wraps).
+    const ImGuiWindow* window = test::ImGuiFrames::shown_window("Capture (F11)");
+    ASSERT_NE(window, nullptr);
+    const ImRect shown = window->InnerClipRect;
+    std::string text;
+    for (const test::ImGuiFrames::DrawnLine& line : test::ImGuiFrames::drawn_lines()) {
+        if (text.empty() && line.text.rfind("Could not save", 0) != 0) continue;
+        if (text.size() >= message.size() - std::count(message.begin(), message.end(), ' ')) break;
+        const float font = ImGui::GetFontSize();
+        EXPECT_TRUE(shown.Contains(line.at) && shown.Contains(ImVec2(line.xs.back(), line.at.y + font)))
+            << line.text << " at (" << line.at.x << ", " << line.at.y << ") outside (" << shown.Min.x << ", "
+            << shown.Min.y << ")-(" << shown.Max.x << ", " << shown.Max.y << ")";
+        text += line.text;
+        std::erase(text, ' ');
+    }
+    std::string unbroken = message;
+    std::erase(unbroken, ' ');
+    EXPECT_EQ(text, unbroken);
+    EXPECT_EQ(test::ImGuiFrames::clipped_windows(), std::vector<std::string>{});
 }
 
 }  // namespace

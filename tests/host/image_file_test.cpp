@@ -75,5 +75,37 @@ TEST(ImageFile, FailuresNameTheStep) {
                        ": the picture is empty");
 }
 
+// Kept, a name that anything has (a file, a dangling link) is left as it is and reported
+// taken; replaced, the new file takes its place.
+TEST(ImageFile, AKeptNameIsNeverWrittenOver) {
+    test::TempFolder dir;
+    std::vector<std::uint8_t> rgba(16, 0x80);
+    test::write_text(dir / "taken.png", "keep");
+    std::filesystem::create_symlink(dir / "target.png", dir / "link.png");
+    for (const char* name : {"taken.png", "link.png"}) {
+        SCOPED_TRACE(name);
+        std::string err;
+        bool taken = false;
+        EXPECT_FALSE(platform::write_image_file(dir / name, rgba.data(), 2, 2, 8, "png", 100, &err,
+                                                platform::ExistingName::keep, &taken));
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(err, "Writing the PNG screenshot failed (0x80004005): " + (dir / name).string() + ": File exists");
+    }
+    EXPECT_EQ(test::read_text(dir / "taken.png"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "target.png"));
+    bool taken = true;
+    std::string err;
+    EXPECT_TRUE(platform::write_image_file(dir / "new.png", rgba.data(), 2, 2, 8, "png", 100, &err,
+                                           platform::ExistingName::keep, &taken)) << err;
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(platform::write_image_file(dir / "taken.png", rgba.data(), 2, 2, 8, "png", 100, &err)) << err;
+    EXPECT_NE(test::read_text(dir / "taken.png"), "keep");
+    // Only the files: no temporary one is left.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 3u);
+}
+
 }  // namespace
 }  // namespace pel

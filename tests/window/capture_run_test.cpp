@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../capture/probe.h"
@@ -14,6 +15,8 @@
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
 #include "platform/child_process.h"
+#include "platform/process.h"
+#include "tests/window/program_run.h"
 
 namespace pel {
 namespace {
@@ -293,6 +296,59 @@ TEST_F(RecordingRun, RunsThatRecordIntoOnePathAtOnceLeaveItToOne) {
     }
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(stream(mp4, "v", "codec_name,width,height"), "codec_name=h264,width=640,height=360");
+}
+
+// A recording run whose terminal closes gets a hang-up twice (from the terminal, then
+// from its shell): it ends as after SIGTERM, with exit code 0 and the whole recording.
+// A run killed keeps every fragment that reached its file while it recorded (how soon
+// they do: RecorderTest.AFileBeingWrittenHoldsEveryFinishedFragment).
+TEST_F(RecordingRun, AHangUpKeepsTheWholeRecordingAndAKillWhatReachedTheFile) {
+    test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+    test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "SIGKILL" : "SIGHUP");
+        const fs::path mp4 = dir_ / (killed ? "killed.mp4" : "hung_up.mp4");
+        ProgramRun program({disc_, "--level", "/WAD/01.WAD", "--hidden", "--width", "640", "--height", "360",
+                            "--capture-settings", (dir_ / "capture.ini").string(), "--record", mp4.string(),
+                            "--frames", "1000000"});
+        ASSERT_TRUE(program.started());
+        // What ffprobe reads of the file while the run records: its finished fragments.
+        const auto video_seconds = [&] {
+            const std::vector<std::string> d = test::probe(mp4.string(), "stream=duration", "v");
+            return d.size() == 1 ? std::stod(d[0].substr(9)) : 0.0;
+        };
+        // Until 2 s of video are on disk (a busy machine draws few frames a second).
+        double before = 0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while ((before = video_seconds()) < 2.0 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_GE(before, 2.0) << program.out;
+        const std::vector<std::string> duration = [&] {
+            if (killed) {
+                platform::kill_child(program.program());
+                EXPECT_EQ(program.finish(10.0), -1);
+            } else {
+                platform::ask_child_to_stop(program.program(), platform::StopRequest::hang_up);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                platform::ask_child_to_stop(program.program(), platform::StopRequest::hang_up);
+                EXPECT_EQ(program.finish(60.0), 0) << program.out;
+            }
+            return test::probe(mp4.string(), "stream=duration", "v");
+        }();
+        ASSERT_EQ(duration.size(), 1u) << program.out;
+        const double seconds = std::stod(duration[0].substr(9));
+        // Nothing that reached the file is lost.
+        EXPECT_GE(seconds, before);
+        if (killed) continue;
+        // Whole: what the recording's line reports is in the file.
+        const std::size_t at = program.out.find("Recording: Saved: " + mp4.string() + " (");
+        ASSERT_NE(at, std::string::npos) << program.out;
+        const std::size_t from = program.out.find(", ", at) + 2;
+        const long frames = std::stol(program.out.substr(from));
+        EXPECT_NEAR(seconds, frames / 60.0, 0.5 / 60) << program.out.substr(at, 100);
+        EXPECT_NE(program.out.find("Native host: "), std::string::npos);
+        EXPECT_EQ(stream(mp4, "a", "codec_name"), "codec_name=aac");
+    }
 }
 
 TEST_F(RecordingRun, RecordWithoutFramesIsRefused) {
