@@ -35,14 +35,19 @@ constexpr LevelScript kScripts[] = {
     // the shaft platform down and caps the boss's health.
     {"level03", "/WAD/03.WAD", "0,5;-5,20;6,-10",
      "idle:10,go:0,idle:20,go:1,interact,idle:10,go:2,idle:60,shaft:2,idle:10,foe:5,idle:10"},
+    // Waits out the arena, takes the Zezozu Duz into the Dozar Ured and leans over to the
+    // side rail at the start of the ride, which bends back past the bomb into the ride's
+    // end; then on to the belt.
+    {"level03_rail", "/WAD/03.WAD", "0,5;-5,20;6,-10",
+     "go:0,idle:1500,equip:20,go:1,interact,idle:21,hopleft,idle:30,rail:40,go:2,idle:60"},
     // Played as Gorbu from the start (with the start movie): both growth pads offer
     // "Grow", the second starts its movie and the travel; then past the crane as Vandrel.
     {"level04", "/WAD/04.WAD", "4,-14;8,-14;0,20", "idle:10,go:0,go:1,interact,idle:10,jump,idle:20,gorbu:0,go:2,idle:10"},
     // Picks up the sprout gadget, wakes a sprout with its spray, leads it to the garden
     // and sprays a soil, where it plants a cannon, then walks onto the point portal,
-    // which carries him to its exit.
-    {"level05", "/WAD/05.WAD", "0,6;0,9;0,19;10,-10",
-     "idle:5,go:0,idle:10,equip:15,go:1,turn:0,fire:30,idle:30,go:2,turn:0,fire:30,idle:60,go:3,idle:70"},
+    // which carries him to its exit, and on onto the magnetic plate beyond it.
+    {"level05", "/WAD/05.WAD", "0,6;0,9;0,19;10,-10;23.5,-23.5",
+     "idle:5,go:0,idle:10,equip:15,go:1,turn:0,fire:30,idle:30,go:2,turn:0,fire:30,idle:60,go:3,idle:70,go:4,idle:5"},
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
