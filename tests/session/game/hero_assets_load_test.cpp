@@ -105,9 +105,9 @@ TEST(HeroAssetsAfterLoad, ASwingHitsWithTheHeadOfTheWrenchInTheHand) {
     for (int k = 0; k < 2; ++k) {
         const float* p = &w.wrench_points[3 * k];
         const float dx = p[0] - w.position[0], dz = p[2] - w.position[2];
-        EXPECT_NEAR(dx * std::sin(w.heading) + dz * std::cos(w.heading), ahead[k], 0.15f) << k;
+        EXPECT_NEAR(dx * std::sin(w.heading) + dz * std::cos(w.heading), ahead[k], 0.01f) << k;
         EXPECT_NEAR(dx * std::cos(w.heading) - dz * std::sin(w.heading), 0.0f, 0.01f) << k;
-        EXPECT_NEAR(p[1] - w.position[1], up, 0.03f) << k;  // the hips ride 1 to 1.02 up
+        EXPECT_NEAR(p[1] - w.position[1], up, 0.025f) << k;  // the hips ride 1 to 1.02 up
     }
 }
 
