@@ -41,12 +41,12 @@ std::vector<std::uint8_t> level_module(const DemoExtraLevel& level) {
     bolts.fill(kDemoEnemyBoltScale);
     experience.fill(kDemoEnemyExperienceScale);
     for (const DemoClassRecord& r : level.records) {
-        RelClassSpec spec{r.name, r.declaration, declared_size(r.declaration), 0, {}, {}, {}};
+        RelClassSpec cls{r.name, r.declaration, declared_size(r.declaration), 0, {}, {}, {}};
         if (r.enemy) {
-            spec.level_block_1 = bolts;
-            spec.level_block_2 = experience;
+            cls.level_block_1 = bolts;
+            cls.level_block_2 = experience;
         }
-        w.add_class(spec);
+        w.add_class(cls);
     }
     w.add_enemy_levels(demo_enemy_levels());
     w.add_weapon_tables(demo_weapon_tables());
