@@ -25,7 +25,7 @@ inline constexpr float kDemoCrab[3] = {-14.0f, 0.0f, 8.0f};
 // The Crab's patrol path and the area (centre and half size) that starts it.
 inline constexpr float kDemoCrabPath[3][3] = {{-14, 0, 8}, {-14, 0, 12}, {-10, 0, 12}};
 inline constexpr float kDemoCrabPathArea[6] = {-16, 1, 10, 1.5f, 2, 1.5f};
-// Per-level reward scales of the three classes' records.
+// Per-level reward scales of the enemy class records (these three and the other levels' enemies).
 inline constexpr float kDemoEnemyBoltScale = 0.02f;
 inline constexpr float kDemoEnemyExperienceScale = 0.01f;
 

@@ -1,9 +1,11 @@
 #include "authoring/demo_extra_level.h"
 
+#include <array>
 #include <cstring>
 
 #include "authoring/anim_bank_writer.h"
 #include "authoring/demo_disc.h"
+#include "authoring/demo_enemies.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_text_rel.h"
@@ -34,8 +36,18 @@ std::size_t global_index(const BogContents& s, DemoPlacement p) {
 
 std::vector<std::uint8_t> level_module(const DemoExtraLevel& level) {
     RelWriter w;
-    for (const DemoClassRecord& r : level.records)
-        w.add_class({r.name, r.declaration, declared_size(r.declaration), 0, {}, {}, {}});
+    std::array<float, 11> bolts{};
+    std::array<float, 11> experience{};
+    bolts.fill(kDemoEnemyBoltScale);
+    experience.fill(kDemoEnemyExperienceScale);
+    for (const DemoClassRecord& r : level.records) {
+        RelClassSpec cls{r.name, r.declaration, declared_size(r.declaration), 0, {}, {}, {}};
+        if (r.enemy) {
+            cls.level_block_1 = bolts;
+            cls.level_block_2 = experience;
+        }
+        w.add_class(cls);
+    }
     w.add_enemy_levels(demo_enemy_levels());
     w.add_weapon_tables(demo_weapon_tables());
     w.add_armor_block(demo_armor_table());
@@ -114,7 +126,11 @@ const DemoClassRecord* DemoExtraLevel::record(std::string_view name) const {
 }
 
 void DemoExtraLevel::declare(std::string name, std::string declaration) {
-    records.push_back({std::move(name), std::move(declaration)});
+    records.push_back({std::move(name), std::move(declaration), false});
+}
+
+void DemoExtraLevel::declare_enemy(std::string name, std::string declaration) {
+    records.push_back({std::move(name), std::move(declaration), true});
 }
 
 std::size_t DemoExtraLevel::class_named(std::string_view name, std::vector<BogVariant> variants) {

@@ -67,10 +67,12 @@ std::vector<std::uint8_t> demo_clip_bank(const std::vector<DemoClip>& clips);
 // A horizontal quad from (x0, z0) to (x1, z1) at height y, facing up.
 DemoQuad demo_floor_quad(float x0, float z0, float x1, float z1, float y, std::uint32_t surface = 1);
 
-// A class record of a level module: its name and property declaration.
+// A class record of a level module: its name and property declaration; an enemy class
+// carries the reward blocks that make its placements enemies.
 struct DemoClassRecord {
     std::string name;
     std::string declaration;
+    bool enemy = false;
 };
 
 struct DemoExtraLevel {
@@ -90,6 +92,8 @@ struct DemoExtraLevel {
 
     // A class record of the level's module; its instance size follows the declaration.
     void declare(std::string name, std::string declaration);
+    // The same with the enemy reward blocks (bolts and experience per level).
+    void declare_enemy(std::string name, std::string declaration);
     // The class row of a class id (added with its variants, and its name among the texts, if new).
     std::size_t class_named(std::string_view name, std::vector<BogVariant> variants = {});
     // A placement; without properties, a declared class gets zeroed bytes of its size.

@@ -32,7 +32,15 @@ void put_u32_growing(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t
 
 }  // namespace
 
-std::vector<std::uint8_t> demo_skinned_model(const std::vector<std::uint32_t>& mesh_textures, std::size_t bones) {
+namespace {
+
+// A bone of a demo rig: its parent and its rest offset from it.
+struct RigBone {
+    std::size_t parent = 0;
+    Float3 offset{0, 0, 0};
+};
+
+std::vector<std::uint8_t> rigged_model(const std::vector<std::uint32_t>& mesh_textures, const std::vector<RigBone>& rig) {
     SkinnedGdeSource src;
     std::vector<std::uint32_t> materials;  // texture id per material
     for (std::uint32_t id : mesh_textures)
@@ -49,20 +57,14 @@ std::vector<std::uint8_t> demo_skinned_model(const std::vector<std::uint32_t>& m
         }
         src.materials.push_back(m);
     }
-    // A root at the hips; bone 5 the back, 52 the shoulder and 56 the hand on it.
-    std::vector<Float3> world(bones);
-    for (std::size_t i = 0; i < bones; ++i) {
+    std::vector<Float3> world(rig.size());
+    for (std::size_t i = 0; i < rig.size(); ++i) {
         SkinBoneSource b;
         b.id = std::uint8_t(i);
-        Float3 offset{0, 1, 0};
-        if (i != 0) {
-            b.parent = i == 56 && bones > 52 ? 52 : 0;
-            offset = i == 5 ? Float3{0, 0.3f, -0.15f} : i == 52 ? Float3{0.2f, 0.4f, 0} : i == 56 ? Float3{0.3f, 0, 0}
-                                                                                                 : Float3{0, 0, 0};
-        }
+        b.parent = i == 0 ? b.parent : std::uint8_t(rig[i].parent);
         for (int k = 0; k < 3; ++k) {
-            world[i][k] = offset[k] + (i == 0 ? 0.0f : world[b.parent][k]);
-            b.rest.translation[k] = offset[k];
+            world[i][k] = rig[i].offset[k] + (i == 0 ? 0.0f : world[rig[i].parent][k]);
+            b.rest.translation[k] = rig[i].offset[k];
             b.inverse_bind[12 + k] = -world[i][k];
         }
         src.bones.push_back(b);
@@ -88,6 +90,35 @@ std::vector<std::uint8_t> demo_skinned_model(const std::vector<std::uint32_t>& m
     return write_skinned_gde(src);
 }
 
+}  // namespace
+
+std::vector<std::uint8_t> demo_skinned_model(const std::vector<std::uint32_t>& mesh_textures, std::size_t bones) {
+    // A root at the hips; bone 5 the back, 52 the shoulder and 56 the hand on it.
+    std::vector<RigBone> rig(bones);
+    for (std::size_t i = 0; i < bones; ++i) {
+        if (i == 0) {
+            rig[i].offset = {0, 1, 0};
+        } else {
+            rig[i].parent = i == 56 && bones > 52 ? 52 : 0;
+            rig[i].offset = i == 5 ? Float3{0, 0.3f, -0.15f} : i == 52 ? Float3{0.2f, 0.4f, 0} : i == 56 ? Float3{0.3f, 0, 0}
+                                                                                                        : Float3{0, 0, 0};
+        }
+    }
+    return rigged_model(mesh_textures, rig);
+}
+
+std::vector<std::uint8_t> demo_wrench_model() {
+    // The grip at the root; a chain through the handle to its neck (bone 3) and on
+    // along the shaft to the head (bone 9).
+    std::vector<RigBone> rig(kDemoWrenchBones);
+    for (std::size_t i = 1; i < rig.size(); ++i) {
+        rig[i].parent = i - 1;
+        for (int k = 0; k < 3; ++k)
+            rig[i].offset[k] = i <= 3 ? kDemoWrenchNeck[k] / 3.0f : (kDemoWrenchHead[k] - kDemoWrenchNeck[k]) / 6.0f;
+    }
+    return rigged_model(demo_wrench_mesh_textures(), rig);
+}
+
 std::vector<std::uint32_t> demo_hero_mesh_textures() {
     // The body texture twice (one index), an untextured mesh, the face.
     return {kDemoHeroBodyTexture, 0, kDemoHeroFaceTexture, kDemoHeroBodyTexture};
@@ -103,7 +134,7 @@ std::vector<std::uint32_t> demo_skin_mesh_textures(int skin) {
     return {own, 0, kDemoHeroFaceTexture, own};
 }
 
-std::vector<std::uint8_t> demo_clip_bank(const std::vector<std::string>& names) {
+std::vector<std::uint8_t> demo_clip_bank(const std::vector<std::string>& names, float root_height) {
     AnimBank bank;
     for (const std::string& name : names) {
         AnimClip clip;
@@ -113,10 +144,10 @@ std::vector<std::uint8_t> demo_clip_bank(const std::vector<std::string>& names) 
         root.bone = 0;
         root.channels = kChannelTranslation;
         root.keys.resize(2);
-        root.keys[0].translation[1] = 1.0f;
+        root.keys[0].translation[1] = root_height;
         root.keys[1] = root.keys[0];
         root.keys[1].time = clip.duration;
-        root.keys[1].translation[1] = name == "IDLE" ? 0.98f : 1.02f;
+        root.keys[1].translation[1] = root_height + (name == "IDLE" ? -0.02f : 0.02f);
         clip.tracks = {root};
         if (name == "RUN") clip.events = {{"step", 0.5f, kDemoHeroRunSound}};
         bank.push_back(clip);
@@ -195,14 +226,14 @@ void add_demo_hero(DemoDisc& disc) {
     std::uint32_t id = 0x7E0B0000;
     add(++id, "VandrelStdMaster.mb.anim", demo_clip_bank(demo_hero_clip_names()));
     add(++id, "BlasterMaster.mb.ps2.gde", demo_skinned_model(demo_blaster_mesh_textures(), 8));
-    add(++id, "WrenchDefaultMaster.mb.ps2.gde", demo_skinned_model(demo_wrench_mesh_textures(), 4));
+    add(++id, "WrenchDefaultMaster.mb.ps2.gde", demo_wrench_model());
     add(++id, "GorbuPackMaster.mb.ps2.gde", demo_skinned_model(demo_pack_mesh_textures(), 6));
     add(++id, "RotorpackMaster.mb.ps2.gde", demo_skinned_model(demo_rotorpack_mesh_textures(), 5));
     add(++id, "GorbuPackMaster.mb.anim", demo_clip_bank({"IDLE", "RUN", "JUMP", "GLIDE", "FALL"}));
     add(++id, "RotorpackMaster.mb.anim",
         demo_clip_bank({"IDLE", "OPEN", "SPIN", "HOVER", "CLOSE", "BOOST", "FOLD"}));
     add(++id, "BlasterMaster.mb.anim", demo_clip_bank({"IDLE", "FIRE", "RAISE", "LOWER"}));
-    add(++id, "WrenchDefaultMaster.mb.anim", demo_clip_bank({"IDLE", "SWING_1", "SWING_2", "SWING_3", "THROW"}));
+    add(++id, "WrenchDefaultMaster.mb.anim", demo_clip_bank({"IDLE", "SWING_1", "SWING_2", "SWING_3", "THROW"}, 0.0f));
     for (std::uint32_t tex : {kDemoHeroBodyTexture, kDemoHeroFaceTexture, kDemoBlasterTexture, kDemoPackTexture})
         add(tex, "tex_" + std::to_string(tex) + ".gim", solid_picture(tex));
     for (std::size_t i = 0; i < kDemoEffectTextureIds.size(); ++i)

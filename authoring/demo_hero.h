@@ -34,6 +34,13 @@ inline constexpr std::uint32_t kDemoSkinTableAt = 0x80000;
 std::vector<std::uint8_t> demo_skinned_model(const std::vector<std::uint32_t>& mesh_textures,
                                              std::size_t bones = kDemoHeroBones);
 
+// The wrench, held in the hand bone: bone 3 the neck of its handle and bone 9 its
+// head, as swung level in front of the hero (the hand is 0.5 to his side).
+inline constexpr std::size_t kDemoWrenchBones = 10;
+inline constexpr float kDemoWrenchNeck[3] = {-0.5f, -0.5f, 0.5f};
+inline constexpr float kDemoWrenchHead[3] = {-0.5f, -0.4f, 1.5f};
+std::vector<std::uint8_t> demo_wrench_model();
+
 // Texture ids of the meshes of each model, in mesh order.
 std::vector<std::uint32_t> demo_hero_mesh_textures();
 std::vector<std::uint32_t> demo_blaster_mesh_textures();
@@ -42,8 +49,9 @@ std::vector<std::uint32_t> demo_pack_mesh_textures();
 std::vector<std::uint32_t> demo_rotorpack_mesh_textures();
 std::vector<std::uint32_t> demo_skin_mesh_textures(int skin);
 
-// A bank of the named clips, each one second long with a key track on bone 0.
-std::vector<std::uint8_t> demo_clip_bank(const std::vector<std::string>& names);
+// A bank of the named clips, each one second long with a key track on bone 0 that
+// holds it near the given height.
+std::vector<std::uint8_t> demo_clip_bank(const std::vector<std::string>& names, float root_height = 1.0f);
 std::vector<std::string> demo_hero_clip_names();  // 100
 
 // Skin table rows {model entry, texture entry}, counted from 1.

@@ -60,7 +60,9 @@ DemoPlacement add_lock(DemoExtraLevel& level, std::uint32_t cube) {
     const std::size_t prompt = level.area(kDemo3LockPrompt);
     const std::size_t end = level.area(kDemo3RideEnd);
     const std::size_t main_rail = level.path("dozar_rail_main", {{-15, 3, 10}, {-15, 3, 40}});
-    const std::size_t side_rail = level.path("dozar_rail_side", {{-12, 3, 10}, {-12, 3, 40}});
+    // The side rail runs beside the main one and bends back into the end area, so a
+    // leaning jump from the start of the ride lands on it and still ends the ride.
+    const std::size_t side_rail = level.path("dozar_rail_side", {kDemo3SideRail.begin(), kDemo3SideRail.end()});
     level.link(lock, [=](DemoProperties& p, const DemoExtraLayout& l) {
         p.u32("promptArea", l.area(prompt));
         p.u32("endArea", l.area(end));

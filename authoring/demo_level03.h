@@ -12,6 +12,7 @@ struct DemoDisc;
 inline constexpr std::array<float, 6> kDemo3LockPrompt = {-5, 1, 20, 1.5f, 1.5f, 1.5f};
 inline constexpr std::array<float, 3> kDemo3RideStart = {-15, 3, 11};
 inline constexpr std::array<float, 6> kDemo3RideEnd = {-15, 3, 38.5f, 1.5f, 1.5f, 1.5f};
+inline constexpr std::array<std::array<float, 3>, 4> kDemo3SideRail{{{-12, 3, 10}, {-12, 3, 24}, {-14, 3, 36}, {-15, 3, 40}}};
 inline constexpr std::array<float, 3> kDemo3OneWaySwitch = {-15, 3, 14};
 inline constexpr std::array<float, 3> kDemo3ToggleSwitch = {-15, 3, 16};
 inline constexpr std::array<float, 3> kDemo3RailGate = {-15, 3, 32};  // past the ride's first 60 safe ticks

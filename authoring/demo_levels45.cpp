@@ -10,6 +10,7 @@
 #include "authoring/demo_disc.h"
 #include "authoring/demo_extra_level.h"
 #include "authoring/demo_hud.h"
+#include "authoring/demo_level.h"
 #include "formats/name_hash.h"
 
 namespace pel::authoring {
@@ -119,6 +120,8 @@ void add_demo_level04(DemoDisc& disc) {
 void add_demo_level05(DemoDisc& disc) {
     DemoExtraLevel level(5);
     level.hero_start = kDemo5HeroStart;
+    const auto& plate = kDemo5MagnetPlate;
+    level.terrain.push_back(demo_floor_quad(plate[0], plate[1], plate[2], plate[3], plate[4], kDemoWallSurface));
 
     const std::uint32_t cube = demo_extra_asset_id(5, 1);
     const std::uint32_t sprout_model = demo_extra_asset_id(5, 2), sprout_bank = demo_extra_asset_id(5, 3);

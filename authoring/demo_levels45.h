@@ -31,6 +31,8 @@ inline constexpr std::array<float, 3> kDemo5PortalExit{20, 0, -20};
 inline constexpr std::array<float, 3> kDemo5LevelPortal{-10, 0, -10};  // no point: destination 6
 inline constexpr std::array<float, 3> kDemo5HiddenPortal{0, 0, -24};   // a level changer
 inline constexpr std::array<float, 3> kDemo5Hookshot{14, 4, -14};      // the point portal's respawner
+// A magnetic plate {x0, z0, x1, z1, y} on the floor beyond the portal's exit, walked onto.
+inline constexpr std::array<float, 5> kDemo5MagnetPlate{23, -27, 27, -23, 0.05f};
 inline constexpr std::array<float, 3> kDemo5Pickup{0, 0, 6};
 inline constexpr std::array<float, 6> kDemo5PickupArea{0, 1, 6, 1, 1, 1};
 // Sprouts of the ladder, cannon and bush, and their soils (the same order).

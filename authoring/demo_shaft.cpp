@@ -157,7 +157,8 @@ void declare_shaft_classes(DemoExtraLevel& level) {
     declare("EnemyWave",
             "f32 timer; MobyLink previousWave; TriggerLink trigger; f32 delayRandMax; MobyLink destroyedMoby; "
             "u32 mobyToCheckState; u32 prevWaveDestroyed; MobyLink enemyControllerToCheck; u32 enemyInControllerCount;");
-    declare("ShaftCrawler", "MobyLink wave;");
+    // The crawlers are enemies of their own class, each linked to the wave that releases it.
+    if (!level.record("ShaftCrawler")) level.declare_enemy("ShaftCrawler", "MobyLink wave;");
 }
 
 // Places the classes of this file, each with its variant of this file's assets.

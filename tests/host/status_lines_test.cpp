@@ -9,6 +9,7 @@
 #include "authoring/demo_shaft.h"
 #include "demo_disc_file.h"
 #include "formats/name_hash.h"
+#include "input/pad_state.h"
 #include "host/status_lines.h"
 #include "host_test_support.h"
 #include "run_host.h"
@@ -58,7 +59,8 @@ TEST(StatusLines, MungoLineShowsTheFightsPhaseEntriesAndRepositionTime) {
     }
 }
 
-// The shaft's waves wait for nothing on the demo disc: each releases its crawler at once.
+// The shaft's waves wait for nothing on the demo disc: each releases at once the crawler
+// that the level load made an enemy of its class.
 TEST(StatusLines, ShaftLineCountsWhatItsWavesReleased) {
     test::TempFolder dir;
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
@@ -66,21 +68,11 @@ TEST(StatusLines, ShaftLineCountsWhatItsWavesReleased) {
     s.open(test::write_demo_disc(dir));
     const SessionResult loaded = s.load("/WAD/03.WAD");
     ASSERT_TRUE(loaded) << loaded.message;
-    // The crawlers as live enemies, each linked to its wave by its own property, and the
-    // objects set up again around them as the load sets them up around its enemies.
-    ObjectWorld& objects = s.level_loop.objects;
-    for (const LevelObject& o : objects.objects) {
-        if (o.class_id != hash_name("ShaftCrawler")) continue;
-        Enemy e;
-        e.uid = o.uid;
-        e.health = 3.0f;
-        e.alert_radius = 0.0f;
-        e.position = {o.matrix[12], o.matrix[13], o.matrix[14]};
-        s.world.enemies.push_back(e);
-    }
-    s.level_loop.setup_objects(s.world, *s.player().actors.catalog);
-    objects.update(s.world, 1.0f / 30.0f);
-    objects.update(s.world, 1.0f / 30.0f);
+    std::size_t crawlers = 0;
+    for (const Enemy& e : s.world.enemies)
+        crawlers += s.player().actors.enemy_types.at(e.type).class_id == hash_name("ShaftCrawler");
+    EXPECT_EQ(crawlers, 7u);
+    s.tick(PadState{}, false);
 
     testing::internal::CaptureStdout();
     print_status_lines({s.world, s.level_loop, s.player()}, "idle");

@@ -12,6 +12,8 @@
 #include "objects/handlers/level03_shaft.h"
 #include "objects/handlers/mungo.h"
 #include "tests/formats/iso_test_util.h"
+#include "world/enemy_types.h"
+#include "world/player_assets.h"
 #include "world/world.h"
 
 namespace pel::test {
@@ -23,7 +25,7 @@ namespace au = authoring;
 struct Level3 {
     TempDir tmp;
     GameDisc disc;
-    ObjectCatalog catalog;
+    std::shared_ptr<ObjectCatalog> catalog = std::make_shared<ObjectCatalog>();
     std::vector<NamedImage> textures;
 
     static const Level3& get() {
@@ -34,7 +36,7 @@ struct Level3 {
             EXPECT_TRUE(l->disc.open(l->tmp.write("demo.iso", au::write_iso(demo.files, au::kDemoVolumeId)), &error))
                 << error;
             EXPECT_TRUE(l->disc.load_level("/WAD/03.WAD", &error)) << error;
-            EXPECT_TRUE(l->catalog.load(l->disc.image, l->disc.level, l->textures, &error, &l->disc.archives)) << error;
+            EXPECT_TRUE(l->catalog->load(l->disc.image, l->disc.level, l->textures, &error, &l->disc.archives)) << error;
             return l;
         }();
         return *level;
@@ -43,28 +45,20 @@ struct Level3 {
 
 struct OnLevel3 {
     const Level3& l3 = Level3::get();
+    ActorAssets actors;
     World world;
     ObjectWorld objects;
 
     OnLevel3() {
         world.collision.build_from_terrain(l3.disc.level.world_col);
-        // The shaft's crawlers as live enemies, each linked to its wave.
+        // The shaft's crawlers as the load makes them: enemies of their class's type, each
+        // linked to its wave, and no objects of their own.
+        actors.catalog = l3.catalog;
+        build_enemy_types(l3.disc.level, actors);
+        world.spawn_enemies(l3.disc.level, actors);
         std::vector<std::uint32_t> excluded;
-        const LevelContent& c = l3.disc.level.content;
-        for (const LevelClass& cls : c.classes) {
-            if (cls.class_id != hash_name("ShaftCrawler")) continue;
-            for (std::uint32_t i = 0; i < cls.instance_count; ++i) {
-                const LevelInstance& inst = c.instances[cls.first_instance + i];
-                excluded.push_back(inst.uid);
-                Enemy e;
-                e.uid = inst.uid;
-                e.health = 3.0f;
-                e.alert_radius = 0.0f;
-                e.position = {inst.transform[12], inst.transform[13], inst.transform[14]};
-                world.enemies.push_back(e);
-            }
-        }
-        objects.populate(l3.disc.level, l3.catalog, excluded);  // the tables gathered for level 3
+        for (const Enemy& e : world.enemies) excluded.push_back(e.uid);
+        objects.populate(l3.disc.level, *l3.catalog, excluded);  // the tables gathered for level 3
     }
     LevelObject& first(const char* cls) {
         for (LevelObject& o : objects.objects)
@@ -87,7 +81,7 @@ struct OnLevel3 {
 
 TEST(DemoLevel3Shaft, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
     const Level3& l = Level3::get();
-    EXPECT_EQ(l.catalog.level_number, 3u);
+    EXPECT_EQ(l.catalog->level_number, 3u);
     OnLevel3 d;
     LevelObject& boss = d.first("Mungo");
     const ObjectModel* m = d.objects.model_of(boss);
@@ -128,6 +122,7 @@ TEST(DemoLevel3Shaft, TheShaftRunsFromTopToBottomAndTheClimbBackUp) {
     d.world.position = {au::kDemoShaftAt[0], au::kDemoShaftAt[1], au::kDemoShaftAt[2]};
     d.tick(2);
     ASSERT_EQ(shaft.state, 2);
+    ASSERT_EQ(d.world.enemies.size(), 7u);  // one crawler per wave
     // Every stop holds until its crawlers are beaten.
     for (int stop = 0; stop < 4; ++stop) {
         ASSERT_TRUE(d.until([&] { return shaft.state == 3; })) << stop;

@@ -104,7 +104,7 @@ TEST(PlayerAssets, LoadsTheDemoHero) {
     EXPECT_EQ(p.wrench_clips.size(), 5u);
     EXPECT_EQ(p.blaster_clips[1].name, "FIRE");
     EXPECT_EQ(p.blaster_model.bones.size(), 8u);
-    EXPECT_EQ(p.wrench_model.bones.size(), 4u);
+    EXPECT_EQ(p.wrench_model.bones.size(), au::kDemoWrenchBones);
 
     // Hero first: body, untextured, face, body again; then the attachments.
     EXPECT_EQ(indices(p.hero_model), (std::vector<std::int32_t>{0, -1, 1, 0}));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "authoring/demo_hero.h"
 #include "input/pad_state.h"
 #include "session/pause_apply.h"
 #include "tests/host/demo_disc_file.h"
@@ -82,6 +83,32 @@ TEST(HeroAssetsAfterLoad, ABoltIntoAWallLeavesParticles) {
     while (f.s.world.impacts == impacts && t++ < 30) f.tick(0);
     ASSERT_EQ(f.s.world.impacts, impacts + 1);
     EXPECT_FALSE(f.s.world.particles.particles.empty());
+}
+
+// The disc's wrench has its head bones: a swing's hit points lie on its head, as the
+// hand (at the shoulder, 0.5 to the side and 1.4 up) holds it, and not where the
+// fallback puts them (0.5 and 1 ahead, 0.65 up).
+TEST(HeroAssetsAfterLoad, ASwingHitsWithTheHeadOfTheWrenchInTheHand) {
+    namespace au = authoring;
+    DemoLevel f;
+    World& w = f.s.world;
+    ASSERT_EQ(f.s.player().wrench_model.bones.size(), au::kDemoWrenchBones);
+    f.tick(0, 3);
+    f.tick(kPadX);
+    ASSERT_GE(w.combo_time, 0.0f);
+    ASSERT_EQ(w.wrench_points_valid, 1u);
+    // In the hero's frame: right of the hand by the neck's x (back to his middle), the
+    // neck's height below the hand, a quarter and three quarters of the way to the head.
+    const float neck = au::kDemoWrenchNeck[2], head = au::kDemoWrenchHead[2];
+    const float ahead[2] = {neck + 0.25f * (head - neck), neck + 0.75f * (head - neck)};
+    const float up = 1.4f + au::kDemoWrenchNeck[1];
+    for (int k = 0; k < 2; ++k) {
+        const float* p = &w.wrench_points[3 * k];
+        const float dx = p[0] - w.position[0], dz = p[2] - w.position[2];
+        EXPECT_NEAR(dx * std::sin(w.heading) + dz * std::cos(w.heading), ahead[k], 0.01f) << k;
+        EXPECT_NEAR(dx * std::cos(w.heading) - dz * std::sin(w.heading), 0.0f, 0.01f) << k;
+        EXPECT_NEAR(p[1] - w.position[1], up, 0.025f) << k;  // the hips ride 1 to 1.02 up
+    }
 }
 
 TEST(HeroAssetsAfterLoad, ArmourAbsorbsHitsForTheStandardSkinOnly) {
