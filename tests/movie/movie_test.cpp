@@ -39,7 +39,7 @@ public:
     IsoImage iso;
 
     void make_disc(const authoring::BinkSpec& header, std::vector<authoring::IsoFile> more = {}) {
-        more.push_back({kPath, authoring::write_bink(header)});
+        more.push_back({kPath, authoring::write_bink_header(header)});
         ASSERT_TRUE(movie_test::open_disc(iso, env.work / "disc.iso", more));
     }
     void open(Movie& movie, const std::string& path = kPath) {
@@ -205,7 +205,7 @@ TEST_F(MoviePlayer, AProgramThatCannotStartFailsTheMovie) {
 }
 
 TEST_F(MoviePlayer, OpenFailuresAndTheirMessages) {
-    std::vector<std::uint8_t> bad = authoring::write_bink(movie_header(16, 8, 6, 0));
+    std::vector<std::uint8_t> bad = authoring::write_bink_header(movie_header(16, 8, 6, 0));
     bad[0] = 'X';
     make_disc(movie_header(16, 8, 6, 0), {{"/VID/L01/01B.BIK", bad}});
     const auto empty_bin = env.work / "empty";
@@ -310,7 +310,7 @@ TEST_F(MoviePlayer, TheDecoderReadsACopyThatHasNoName) {
     const std::string held = "/proc/" + std::to_string(env.passes()[1].first) + "/fd/3";
     std::ifstream in(held, std::ios::binary);
     const std::vector<std::uint8_t> copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(copy, authoring::write_bink(header));
+    EXPECT_EQ(copy, authoring::write_bink_header(header));
     EXPECT_TRUE(movie_test::files_in(env.cache).empty());
     movie.close();
     expect_children_reaped();
