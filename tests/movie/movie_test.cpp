@@ -427,6 +427,34 @@ TEST_F(MoviePlayer, DecodersThatKeepItWaitingFailInTheirTimeOut) {
                               });
 }
 
+TEST_F(MoviePlayer, AGuardThatTakesNoRequestIsKilled) {
+    // The guard of the soundtrack pass is stopped: it takes neither the time-out's
+    // request nor the close's, and never ends by itself.
+    make_disc(movie_header(16, 8, 6, 1));
+    test::ScopedEnv audio(stand_in::kAudioMode, "silent");
+    MovieTimeOuts limits;
+    limits.first_output_ms = 500;
+    limits.stall_ms = 500;
+    limits.exit_ms = 500;
+    limits.kill_ms = 500;
+    Movie movie;
+    movie.set_time_outs(limits);
+    open(movie);
+    ASSERT_TRUE(eventually([&] { return env.passes().size() == 1; }));
+    const int program = env.passes()[0].first;
+    const int guard = movie_test::parent_of(program);
+    ASSERT_GT(guard, 0);
+    ASSERT_EQ(std::system(("kill -STOP " + std::to_string(guard)).c_str()), 0);
+    // The first-output time-out, the exit wait, the request's wait and the kill's.
+    ASSERT_TRUE(eventually([&] { return !movie.error().empty(); }, 10.0));
+    EXPECT_EQ(movie.error(), kMovieDecodeFailed);
+    EXPECT_TRUE(process_gone(guard));
+    EXPECT_TRUE(eventually([&] { return movie_test::process_ended(program); }, 2.0));
+    const auto before = std::chrono::steady_clock::now();
+    movie.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
+
 TEST_F(MoviePlayer, WhatFollowsTheHeadersFramesIsIgnoredAndEveryOtherFaultFails) {
     make_disc(movie_header(16, 8, 6, 1));
     play_hostile_cases(*this, {
