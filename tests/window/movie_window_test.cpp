@@ -322,11 +322,12 @@ TEST_F(MovieWindowRun, ADecoderThatFailsAtAnyPointMakesNewGamesMovieUnavailable)
     }
 }
 
-// With twelve descriptors the decoder's pipes cannot be made: the movie run ends with the reason.
+// With eleven descriptors the decoder's pipes cannot be made beside the disc, the display connection
+// and the cache: the movie run ends with the reason.
 TEST_F(MovieWindowRun, ADecoderThatCannotBeStartedGivesTheReason) {
     test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
     ProgramRun program({disc, "--movie", kOpening, "--frames", "5", "--hidden", "--width", "320", "--height", "240"},
-                       "ulimit -n 12 && exec \"$0\" \"$@\" 2>&1");
+                       "ulimit -n 11 && exec \"$0\" \"$@\" 2>&1");
     ASSERT_TRUE(program.started());
     const std::string line = "Native engine: The original movie could not be decoded by FFmpeg: Too many open files.\n";
     EXPECT_TRUE(program.wait_for(line, 30.0)) << program.out;
