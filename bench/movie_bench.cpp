@@ -21,7 +21,7 @@ void BM_MoviePictures640x480(benchmark::State& state) {
     test::ScopedEnv no_log(stand_in::kPidLog, std::nullopt);
     IsoImage iso;
     if (!movie_test::open_disc(iso, env.work / "disc.iso",
-                               {{"/VID/L01/01A.BIK", authoring::write_bink(movie_test::movie_header(kWidth, kHeight, kFrames, 0))}})) {
+                               {{"/VID/L01/01A.BIK", authoring::write_bink_header(movie_test::movie_header(kWidth, kHeight, kFrames, 0))}})) {
         state.SkipWithError("disc");
         return;
     }

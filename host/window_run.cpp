@@ -94,6 +94,9 @@ void WindowRunner::Loop::level_loaded_camera(float extra_yaw) {
 
 void WindowRunner::Loop::setup() {
     const OptionValues& o = options;
+    // The video system comes up before the preview's decoder thread runs (see
+    // start_video_system); a failure is the window's, told at step 2.
+    platform::start_video_system(nullptr);
     // 1. Movie preview.
     if (!o.movie.empty()) start_preview_movie(movie, menu_input, session, o);
 

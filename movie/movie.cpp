@@ -151,6 +151,7 @@ void Movie::Impl::decode() {
 
 bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments,
                              const std::function<bool(PassOutput&)>& reader) {
+    if (cancelled()) return false;  // closed while the last pass ended: no new one
     platform::PipedChild child;
     if (!platform::start_piped_child(ffmpeg_path, arguments, child, cache)) {
         start_error = child.start_error;
@@ -171,10 +172,17 @@ bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments,
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const auto left_ms = static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0));
-    bool ended = platform::wait_child_ended(child.process, left_ms);
-    if (!ended) {
+    const bool ended = platform::wait_child_ended(child.process, left_ms);
+    bool gone = ended;
+    if (!gone) {
         platform::end_child_group(child.process);
-        platform::wait_child_ended(child.process, time_outs.kill_ms);
+        gone = platform::wait_child_ended(child.process, time_outs.kill_ms);
+    }
+    if (!gone) {
+        // A guard that takes no request (stopped, or stuck before it waits for
+        // one) is killed itself; the program dies with it.
+        platform::kill_child(child.process);
+        gone = platform::wait_child_ended(child.process, time_outs.kill_ms);
     }
     // What it started and left running goes with it, while its unreaped id
     // still names its group alone.
@@ -184,7 +192,9 @@ bool Movie::Impl::run_ffmpeg(const std::vector<std::string>& arguments,
         std::lock_guard lock(mutex);
         process = platform::ChildProcess{};
     }
-    const int exit_code = platform::wait_child(child.process);
+    // Reaped only once it has ended: one that even a kill does not end (held in
+    // the system) is left behind rather than waited for without end.
+    const int exit_code = gone ? platform::wait_child(child.process) : -1;
     return read && ended && exit_code == 0;
 }
 

@@ -37,8 +37,7 @@ GlWindow& GlWindow::operator=(GlWindow&& other) noexcept {
 
 GlWindow::~GlWindow() { close_gl_window(*this); }
 
-bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* error) {
-    close_gl_window(out);
+bool start_video_system(std::string* error) {
     // The video system stays up once started: closing it unloads the display
     // libraries, whose allocations are kept until exit.
     static bool video_started = false;
@@ -49,6 +48,12 @@ bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* 
         }
         video_started = true;
     }
+    return true;
+}
+
+bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* error) {
+    close_gl_window(out);
+    if (!start_video_system(error)) return false;
     // Without a display SDL falls back to drivers that draw nowhere: a window
     // the player is to see cannot open there.
     if (options.needs_display && !shows_windows(SDL_GetCurrentVideoDriver())) {

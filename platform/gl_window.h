@@ -26,7 +26,15 @@ struct GlWindowOptions {
     bool resizable = true;
 };
 
-// Opens the window; false with SDL's reason on failure (the caller names the step).
+// Starts the video system once; false with SDL's reason (tried again at the
+// next call). The display libraries start children of their own as it starts
+// (a session bus launcher): started before any thread of ours, those children
+// are forked while this process has one thread, so that none of them can
+// inherit a lock another thread held.
+bool start_video_system(std::string* error);
+
+// Opens the window, starting the video system first; false with SDL's reason on
+// failure (the caller names the step).
 bool open_gl_window(const GlWindowOptions& options, GlWindow& out, std::string* error);
 void close_gl_window(GlWindow& window);
 

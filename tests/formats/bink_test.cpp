@@ -34,7 +34,7 @@ TEST(Bink, ReadsEveryField) {
     s.fps_numerator = 30000;
     s.fps_denominator = 1001;
     s.audio_tracks = 2;
-    const auto file = pel::authoring::write_bink(s);
+    const auto file = pel::authoring::write_bink_header(s);
     EXPECT_EQ(file.size(), (3 * 2 + 900) * 4 + 48u);
     pel::MovieInfo info;
     std::string err = "stale";
@@ -79,7 +79,7 @@ TEST(Bink, Limits) {
         pel::MovieInfo info;
         info.width = 77;
         std::string err;
-        const bool ok = probe(pel::authoring::write_bink(r.def), info, err);
+        const bool ok = probe(pel::authoring::write_bink_header(r.def), info, err);
         EXPECT_EQ(ok, r.message == nullptr);
         if (r.message) {
             EXPECT_EQ(err, r.message);
@@ -90,7 +90,7 @@ TEST(Bink, Limits) {
 }
 
 TEST(Bink, HeaderChecks) {
-    const auto good = pel::authoring::write_bink({});
+    const auto good = pel::authoring::write_bink_header({});
     pel::MovieInfo info;
     std::string err;
     ASSERT_TRUE(probe(good, info, err));
@@ -120,9 +120,9 @@ TEST(Bink, ProbesMovieOnDisc) {
     BinkSpec s;
     s.frames = 10;
     pel::IsoImage iso;
-    auto short_size = pel::authoring::write_bink(s);
+    auto short_size = pel::authoring::write_bink_header(s);
     short_size.pop_back();  // one byte short of what its header states
-    ASSERT_TRUE(pel::testing::open_disc(iso, {{"/VID/INTRO.BIK", pel::authoring::write_bink(s)},
+    ASSERT_TRUE(pel::testing::open_disc(iso, {{"/VID/INTRO.BIK", pel::authoring::write_bink_header(s)},
                                               {"/VID/SHORT.BIK", short_size},
                                               {"/VID/TINY.BIK", {'B', 'I', 'K', 'i'}}}));
     pel::MovieInfo info;

@@ -1,7 +1,9 @@
 #pragma once
 // The movie tests' surroundings: the ffmpeg stand-in first on PATH, a private
-// temporary folder for the player's cache files, and discs of header-only movies.
+// temporary folder for the player's cache files, discs of header-only movies,
+// and what the pictures of a written movie show.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +131,25 @@ inline authoring::BinkSpec movie_header(std::uint32_t width, std::uint32_t heigh
     s.fps_numerator = fps_numerator;
     s.fps_denominator = fps_denominator;
     return s;
+}
+
+// The processes this one has started that have not been reaped.
+inline std::vector<int> children_of_this_process() {
+    std::vector<int> out;
+    std::error_code ec;
+    const int self = static_cast<int>(platform::process_id());
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (parent_of(std::stoi(name)) == self) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+// The colour of row y of frame f of a movie that write_bink wrote.
+inline authoring::BinkRgb written_movie_pixel(const authoring::BinkSpec& spec, std::uint32_t f, std::uint32_t y) {
+    const authoring::BinkFramePicture p = authoring::bink_frame_picture(spec, f);
+    return y >= p.bar_top && y < p.bar_top + p.bar_height ? p.bar : p.background;
 }
 
 // Writes the files as a disc image at `path` and opens it.

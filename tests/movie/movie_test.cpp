@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "movie/movie.h"
+#include "platform/child_process.h"
 #include "tests/movie/movie_fixture.h"
 
 namespace pel {
@@ -39,7 +42,7 @@ public:
     IsoImage iso;
 
     void make_disc(const authoring::BinkSpec& header, std::vector<authoring::IsoFile> more = {}) {
-        more.push_back({kPath, authoring::write_bink(header)});
+        more.push_back({kPath, authoring::write_bink_header(header)});
         ASSERT_TRUE(movie_test::open_disc(iso, env.work / "disc.iso", more));
     }
     void open(Movie& movie, const std::string& path = kPath) {
@@ -205,7 +208,7 @@ TEST_F(MoviePlayer, AProgramThatCannotStartFailsTheMovie) {
 }
 
 TEST_F(MoviePlayer, OpenFailuresAndTheirMessages) {
-    std::vector<std::uint8_t> bad = authoring::write_bink(movie_header(16, 8, 6, 0));
+    std::vector<std::uint8_t> bad = authoring::write_bink_header(movie_header(16, 8, 6, 0));
     bad[0] = 'X';
     make_disc(movie_header(16, 8, 6, 0), {{"/VID/L01/01B.BIK", bad}});
     const auto empty_bin = env.work / "empty";
@@ -310,7 +313,7 @@ TEST_F(MoviePlayer, TheDecoderReadsACopyThatHasNoName) {
     const std::string held = "/proc/" + std::to_string(env.passes()[1].first) + "/fd/3";
     std::ifstream in(held, std::ios::binary);
     const std::vector<std::uint8_t> copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(copy, authoring::write_bink(header));
+    EXPECT_EQ(copy, authoring::write_bink_header(header));
     EXPECT_TRUE(movie_test::files_in(env.cache).empty());
     movie.close();
     expect_children_reaped();
@@ -424,6 +427,34 @@ TEST_F(MoviePlayer, DecodersThatKeepItWaitingFailInTheirTimeOut) {
                               });
 }
 
+TEST_F(MoviePlayer, AGuardThatTakesNoRequestIsKilled) {
+    // The guard of the soundtrack pass is stopped: it takes neither the time-out's
+    // request nor the close's, and never ends by itself.
+    make_disc(movie_header(16, 8, 6, 1));
+    test::ScopedEnv audio(stand_in::kAudioMode, "silent");
+    MovieTimeOuts limits;
+    limits.first_output_ms = 500;
+    limits.stall_ms = 500;
+    limits.exit_ms = 500;
+    limits.kill_ms = 500;
+    Movie movie;
+    movie.set_time_outs(limits);
+    open(movie);
+    ASSERT_TRUE(eventually([&] { return env.passes().size() == 1; }));
+    const int program = env.passes()[0].first;
+    const int guard = movie_test::parent_of(program);
+    ASSERT_GT(guard, 0);
+    ASSERT_EQ(std::system(("kill -STOP " + std::to_string(guard)).c_str()), 0);
+    // The first-output time-out, the exit wait, the request's wait and the kill's.
+    ASSERT_TRUE(eventually([&] { return !movie.error().empty(); }, 10.0));
+    EXPECT_EQ(movie.error(), kMovieDecodeFailed);
+    EXPECT_TRUE(process_gone(guard));
+    EXPECT_TRUE(eventually([&] { return movie_test::process_ended(program); }, 2.0));
+    const auto before = std::chrono::steady_clock::now();
+    movie.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
+
 TEST_F(MoviePlayer, WhatFollowsTheHeadersFramesIsIgnoredAndEveryOtherFaultFails) {
     make_disc(movie_header(16, 8, 6, 1));
     play_hostile_cases(*this, {
@@ -491,6 +522,116 @@ TEST_F(MoviePlayer, TheRealFfmpegAcceptsBothPasses) {
         peak = std::max<std::int16_t>(peak, track->samples[k]);
     }
     EXPECT_GT(peak, 1000);
+}
+
+
+// The movies the authoring writes, played by the system's ffmpeg.
+class RealFfmpegMovie : public ::testing::Test {
+public:
+    test::TempFolder work;
+    test::TempFolder cache;
+    test::ScopedEnv tmpdir{"TMPDIR", cache.path().string()};
+    IsoImage iso;
+    // 0.8 s: 20 blocks of sound, the bar on 4 rows and 5 background colours.
+    const authoring::BinkSpec spec = movie_header(96, 64, 20, 1, 25);
+
+    void SetUp() override {
+        if (platform::find_program_on_path("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg on PATH";
+        ASSERT_TRUE(movie_test::open_disc(iso, work / "disc.iso", {{kPath, authoring::write_bink(spec)}}));
+    }
+    void open(Movie& movie) {
+        std::string error;
+        ASSERT_TRUE(movie.open(iso, kPath, error)) << error;
+    }
+};
+
+// The decoded picture is frame f of a movie that write_bink wrote, each channel
+// within the colour conversion's rounding.
+::testing::AssertionResult shows_written_frame(const GimImage& picture, const authoring::BinkSpec& spec,
+                                                      std::uint32_t f) {
+    if (picture.width != spec.width || picture.height != spec.height ||
+        picture.rgba.size() != std::size_t{spec.width} * spec.height * 4)
+        return ::testing::AssertionFailure() << "picture " << picture.width << "x" << picture.height;
+    for (std::uint32_t y = 0; y < spec.height; ++y) {
+        const authoring::BinkRgb want = movie_test::written_movie_pixel(spec, f, y);
+        for (std::uint32_t x = 0; x < spec.width; ++x) {
+            const std::uint8_t* got = &picture.rgba[(std::size_t{y} * spec.width + x) * 4];
+            if (std::abs(got[0] - want.r) > 4 || std::abs(got[1] - want.g) > 4 || std::abs(got[2] - want.b) > 4 ||
+                got[3] != 255)
+                return ::testing::AssertionFailure()
+                       << "frame " << f << " at " << x << "," << y << ": " << int(got[0]) << "," << int(got[1]) << ","
+                       << int(got[2]) << " for " << int(want.r) << "," << int(want.g) << "," << int(want.b);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(RealFfmpegMovie, EveryFrameComesAtItsTimeWithItsPictureAfterTheWholeSoundtrack) {
+    Movie movie;
+    open(movie);
+    ASSERT_TRUE(eventually([&] { return movie.audio() != nullptr || !movie.error().empty(); }));
+    ASSERT_EQ(movie.error(), "");
+    const auto track = movie.audio();
+    EXPECT_EQ(track->rate, 48000u);
+    EXPECT_EQ(track->channels, 2u);
+    // The movie's 0.8 s at 48 kHz, stereo, silent.
+    EXPECT_EQ(track->samples.size(), std::size_t{20} * 48000 / 25 * 2);
+    EXPECT_EQ(std::count(track->samples.begin(), track->samples.end(), std::int16_t{0}),
+              static_cast<std::ptrdiff_t>(track->samples.size()));
+
+    // Played by a clock that starts at the first picture, as the driver's does.
+    GimImage picture;
+    ASSERT_TRUE(eventually([&] { return movie.advance_to(0.0, picture); }));
+    EXPECT_TRUE(shows_written_frame(picture, spec, 0));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> came(spec.frames, -1.0);
+    came[0] = 0.0;
+    std::int32_t last = 0;
+    while (!movie.drained() && movie.error().empty() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (movie.advance_to(t, picture)) {
+            const std::int32_t f = movie.frame_index();
+            ASSERT_GT(f, last);
+            EXPECT_TRUE(shows_written_frame(picture, spec, static_cast<std::uint32_t>(f)));
+            for (std::int32_t k = last + 1; k <= f; ++k) came[static_cast<std::size_t>(k)] = t;
+            last = f;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(movie.error(), "");
+    EXPECT_EQ(last, 19);
+    // Never before its time; how late each came is the machine's.
+    double latest = 0.0, total = 0.0;
+    for (std::uint32_t f = 0; f < spec.frames; ++f) {
+        const double due = f / 25.0;
+        EXPECT_GE(came[f], due) << "frame " << f;
+        latest = std::max(latest, came[f] - due);
+        total += came[f] - due;
+    }
+    std::printf("frames due every %.3f s came %.4f s late on average, %.4f s at most\n", 1.0 / 25,
+                total / spec.frames, latest);
+    EXPECT_TRUE(movie_test::eventually([] { return movie_test::children_of_this_process().empty(); }, 5.0));
+}
+
+TEST_F(RealFfmpegMovie, ACloseSkipsItPartWayAndEndsTheDecoder) {
+    Movie movie;
+    open(movie);
+    GimImage picture;
+    ASSERT_TRUE(eventually([&] {
+        movie.advance_to(2.5 / 25, picture);
+        return movie.frame_index() == 2 || !movie.error().empty();
+    }));
+    ASSERT_EQ(movie.frame_index(), 2) << movie.error();
+    EXPECT_TRUE(shows_written_frame(picture, spec, 2));
+    const auto before = std::chrono::steady_clock::now();
+    movie.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(movie.error(), "");
+    EXPECT_EQ(movie.audio(), nullptr);
+    EXPECT_FALSE(movie.advance_to(100.0, picture));
+    EXPECT_TRUE(movie_test::children_of_this_process().empty());
+    EXPECT_TRUE(movie_test::files_in(cache).empty());
 }
 
 }  // namespace

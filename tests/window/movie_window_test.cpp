@@ -1,8 +1,11 @@
 // Window runs that play the demo disc's movies with the ffmpeg stand-in: the
 // 4:3 picture of a preview frame, the opening movie of New Game, the level-loop
-// movie and its travel, the end of a movie, and every failure.
+// movie and its travel, the end of a movie, and every failure; and with the
+// system's ffmpeg: the written pictures, the movies of New Game and the levels,
+// and the cutscene's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -11,7 +14,10 @@
 #include "../host/demo_disc_file.h"
 #include "../host/host_test_support.h"
 #include "../host/run_host.h"
+#include "authoring/demo_hud.h"
+#include "authoring/demo_mechanisms.h"
 #include "host/movie_playback.h"
+#include "mechanisms/mechanism_set.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/program_run.h"
 #include "tests/window/window_test_support.h"
@@ -271,11 +277,12 @@ TEST_F(MovieWindowRun, ADecoderThatFailsAtAnyPointMakesNewGamesMovieUnavailable)
     }
 }
 
-// With twelve descriptors the decoder's pipes cannot be made: the movie run ends with the reason.
+// With eleven descriptors the decoder's pipes cannot be made beside the disc, the display connection
+// and the cache: the movie run ends with the reason.
 TEST_F(MovieWindowRun, ADecoderThatCannotBeStartedGivesTheReason) {
     test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
     ProgramRun program({disc, "--movie", kOpening, "--frames", "5", "--hidden", "--width", "320", "--height", "240"},
-                       "ulimit -n 12 && exec \"$0\" \"$@\" 2>&1");
+                       "ulimit -n 11 && exec \"$0\" \"$@\" 2>&1");
     ASSERT_TRUE(program.started());
     const std::string line = "Native engine: The original movie could not be decoded by FFmpeg: Too many open files.\n";
     EXPECT_TRUE(program.wait_for(line, 30.0)) << program.out;
@@ -426,6 +433,136 @@ TEST_F(MovieWindowRun, EscSkipsAMovieWhoseDecoderIsAWrapper) {
     EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::seconds(1));
     EXPECT_EQ(program.finish(5.0), 0) << program.out;
     expect_everything_ended();
+}
+
+
+// The demo disc's movies played by the system's ffmpeg.
+struct RealMovieWindowRun : ::testing::Test {
+    test::TempFolder dir;
+    test::TempFolder cache;
+    test::ScopedEnv tmpdir{"TMPDIR", cache.path().string()};
+    test::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
+    std::string disc;
+    void SetUp() override {
+        if (platform::find_program_on_path("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg on PATH";
+        disc = test::write_demo_disc(dir);
+    }
+    test::RunResult run(const std::vector<std::string>& extra) { return run_disc(dir, disc, extra); }
+};
+
+TEST_F(RealMovieWindowRun, NewGameAndTheLevelsPlayTheirMovies) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* movie;
+        const char* then;  // printed after the skip
+    };
+    const Case cases[] = {
+        {"New Game's opening movie", {"--flow-script", "accept,accept"}, kOpening, nullptr},
+        // The first level's movie trigger names level 3.
+        {"the first level's movie trigger", {"--level", "/WAD/01.WAD", "--player-position", "-6,0,-4"}, kOpening,
+         "Level transition: /WAD/03.WAD\n"},
+        {"the fourth level's start", {"--level", "/WAD/04.WAD"}, "/VID/L04/04B.BIK", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The pilot makes the world tick and skips a movie from its sixth counted frame on,
+        // frames that count once the first picture is shown.
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--pilot", "idle:60", "--frames", "40", "--hidden", "--width", "320", "--height", "240"});
+        const test::RunResult r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err.find("Movie unavailable"), std::string::npos) << r.err;
+        const std::size_t movie = r.out.find(std::string("Movie: ") + c.movie + " 480x272, 5.000 seconds\n");
+        ASSERT_NE(movie, std::string::npos) << r.out;
+        // Skipped by a clock that runs only once a picture is shown.
+        const std::size_t skipped = r.out.find("Movie skipped at ", movie);
+        ASSERT_NE(skipped, std::string::npos) << r.out;
+        EXPECT_GT(std::stod(r.out.substr(skipped + 17)), 0.0);
+        if (c.then) {
+            EXPECT_NE(r.out.find(c.then, skipped), std::string::npos) << r.out;
+        }
+        EXPECT_TRUE(movie_test::files_in(cache).empty());
+    }
+}
+
+TEST_F(RealMovieWindowRun, APreviewFrameShowsTheWrittenPicture) {
+    // Frame 40: the bar on its seventh row, on the third background colour.
+    const authoring::BinkSpec spec = authoring::demo_movie();
+    const std::uint32_t frame = 40;
+    const std::string bmp = (dir / "frame.bmp").string();
+    const test::RunResult r = run({"--movie", kOpening, "--movie-frame", std::to_string(frame), "--frames", "1",
+                                   "--hidden", "--debug", "--capture", bmp, "--width", "960", "--height", "480"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("; 0 DX11 errors"), std::string::npos) << r.out;
+    const Bmp shot = read_bmp(bmp);
+    ASSERT_EQ(shot.width, 960u);
+    const MovieRect rect = movie_picture_rect(float(shot.width), float(shot.height));
+    const authoring::BinkFramePicture picture = authoring::bink_frame_picture(spec, frame);
+    int background = 0, bar = 0;
+    for (std::uint32_t py = 8; py + 40 < shot.height; py += 3) {
+        // The movie row under the pixel, kept two rows clear of the bar's edges that filtering blends.
+        const double v = (py + 0.5 - rect.y) / rect.height * spec.height;
+        const bool in_bar = v >= picture.bar_top + 2.0 && v < picture.bar_top + picture.bar_height - 2.0;
+        if (!in_bar && std::abs(v - picture.bar_top) < 2.0) continue;
+        if (!in_bar && std::abs(v - (picture.bar_top + picture.bar_height)) < 2.0) continue;
+        const authoring::BinkRgb want = in_bar ? picture.bar : picture.background;
+        for (std::uint32_t px = std::uint32_t(rect.x) + 4; px + 4 < std::uint32_t(rect.x + rect.width); px += 31) {
+            const Rgb got = shot.at(px, py);
+            ASSERT_LE(distance(got, Rgb{want.r, want.g, want.b}), 12)
+                << "at " << px << "," << py << " got " << got[0] << "," << got[1] << "," << got[2];
+            ++(in_bar ? bar : background);
+        }
+    }
+    EXPECT_GT(bar, 20);
+    EXPECT_GT(background, 500);
+    EXPECT_EQ(shot.at(0, 100), (Rgb{0, 0, 0}));  // black beside the 4:3 picture
+}
+
+// The cutscene of the first level: its trigger's movie plays whole, then the walkers retire.
+TEST_F(RealMovieWindowRun, TheCutsceneMoviePlaysWholeAndThenTheWalkersRetire) {
+    DemoWindowSession run;
+    tools::WindowSession& w = run.w;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool started = w.start(run.disc, {320, 240, 240, false});
+    std::vector<const Mechanism*> walkers;
+    if (started) {
+        for (const Mechanism& m : w.s.level_loop.mechanisms.mechanisms)
+            if (m.kind == kMechWalker) walkers.push_back(&m);
+        // Into area A, then into area B.
+        for (const float* area : {authoring::kDemoCutsceneAreaA, authoring::kDemoCutsceneAreaB}) {
+            w.s.world.position = {area[0], 0.0f, area[2]};
+            w.s.world.velocity = {0, 0, 0};
+            w.s.tick(PadEdges{}, 0.0f, false);
+        }
+    }
+    const std::string pending = w.s.level_loop.pending_movie;
+    bool done_while_playing = false;
+    const auto retired = [&] {
+        return std::all_of(walkers.begin(), walkers.end(), [](const Mechanism* m) { return m->done == 1; });
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (started && !walkers.empty() && !retired() && std::chrono::steady_clock::now() < give_up) {
+        w.runner->frame(false);
+        done_while_playing = done_while_playing || (w.s.movie.frame_index() < 149 && retired());
+    }
+    const std::int32_t last_frame = w.s.movie.frame_index();
+    if (started) w.runner->shutdown();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << w.error;
+    ASSERT_FALSE(walkers.empty());
+    EXPECT_EQ(pending, "/VID/L01/01B.BIK");
+    EXPECT_EQ(err.find("Movie unavailable"), std::string::npos) << err;
+    const std::size_t movie = out.find("Movie: /VID/L01/01B.BIK 480x272, 5.000 seconds\n");
+    ASSERT_NE(movie, std::string::npos) << out;
+    EXPECT_NE(out.find("Movie finished at 5.", movie), std::string::npos) << out;
+    EXPECT_EQ(last_frame, 149);
+    EXPECT_TRUE(retired());
+    EXPECT_FALSE(done_while_playing);
+    // Only the session's own folder.
+    EXPECT_EQ(movie_test::files_in(cache), std::vector<std::filesystem::path>{run.dir.path()});
 }
 
 }  // namespace
