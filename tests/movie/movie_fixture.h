@@ -147,8 +147,8 @@ inline std::vector<int> children_of_this_process() {
 }
 
 // The colour of row y of frame f of a movie that write_bink wrote.
-inline authoring::BinkRgb written_movie_pixel(const authoring::BinkSpec& spec, std::uint32_t f, std::uint32_t y) {
-    const authoring::BinkFramePicture p = authoring::bink_frame_picture(spec, f);
+inline authoring::BinkRgb written_movie_pixel(const authoring::BinkSpec& bink, std::uint32_t f, std::uint32_t y) {
+    const authoring::BinkFramePicture p = authoring::bink_frame_picture(bink, f);
     return y >= p.bar_top && y < p.bar_top + p.bar_height ? p.bar : p.background;
 }
 

@@ -533,11 +533,11 @@ public:
     test::ScopedEnv tmpdir{"TMPDIR", cache.path().string()};
     IsoImage iso;
     // 0.8 s: 20 blocks of sound, the bar on 4 rows and 5 background colours.
-    const authoring::BinkSpec spec = movie_header(96, 64, 20, 1, 25);
+    const authoring::BinkSpec bink = movie_header(96, 64, 20, 1, 25);
 
     void SetUp() override {
         if (platform::find_program_on_path("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg on PATH";
-        ASSERT_TRUE(movie_test::open_disc(iso, work / "disc.iso", {{kPath, authoring::write_bink(spec)}}));
+        ASSERT_TRUE(movie_test::open_disc(iso, work / "disc.iso", {{kPath, authoring::write_bink(bink)}}));
     }
     void open(Movie& movie) {
         std::string error;
@@ -547,15 +547,15 @@ public:
 
 // The decoded picture is frame f of a movie that write_bink wrote, each channel
 // within the colour conversion's rounding.
-::testing::AssertionResult shows_written_frame(const GimImage& picture, const authoring::BinkSpec& spec,
+::testing::AssertionResult shows_written_frame(const GimImage& picture, const authoring::BinkSpec& bink,
                                                       std::uint32_t f) {
-    if (picture.width != spec.width || picture.height != spec.height ||
-        picture.rgba.size() != std::size_t{spec.width} * spec.height * 4)
+    if (picture.width != bink.width || picture.height != bink.height ||
+        picture.rgba.size() != std::size_t{bink.width} * bink.height * 4)
         return ::testing::AssertionFailure() << "picture " << picture.width << "x" << picture.height;
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
-        const authoring::BinkRgb want = movie_test::written_movie_pixel(spec, f, y);
-        for (std::uint32_t x = 0; x < spec.width; ++x) {
-            const std::uint8_t* got = &picture.rgba[(std::size_t{y} * spec.width + x) * 4];
+    for (std::uint32_t y = 0; y < bink.height; ++y) {
+        const authoring::BinkRgb want = movie_test::written_movie_pixel(bink, f, y);
+        for (std::uint32_t x = 0; x < bink.width; ++x) {
+            const std::uint8_t* got = &picture.rgba[(std::size_t{y} * bink.width + x) * 4];
             if (std::abs(got[0] - want.r) > 4 || std::abs(got[1] - want.g) > 4 || std::abs(got[2] - want.b) > 4 ||
                 got[3] != 255)
                 return ::testing::AssertionFailure()
@@ -582,9 +582,9 @@ TEST_F(RealFfmpegMovie, EveryFrameComesAtItsTimeWithItsPictureAfterTheWholeSound
     // Played by a clock that starts at the first picture, as the driver's does.
     GimImage picture;
     ASSERT_TRUE(eventually([&] { return movie.advance_to(0.0, picture); }));
-    EXPECT_TRUE(shows_written_frame(picture, spec, 0));
+    EXPECT_TRUE(shows_written_frame(picture, bink, 0));
     const auto start = std::chrono::steady_clock::now();
-    std::vector<double> came(spec.frames, -1.0);
+    std::vector<double> came(bink.frames, -1.0);
     came[0] = 0.0;
     std::int32_t last = 0;
     while (!movie.drained() && movie.error().empty() &&
@@ -593,7 +593,7 @@ TEST_F(RealFfmpegMovie, EveryFrameComesAtItsTimeWithItsPictureAfterTheWholeSound
         if (movie.advance_to(t, picture)) {
             const std::int32_t f = movie.frame_index();
             ASSERT_GT(f, last);
-            EXPECT_TRUE(shows_written_frame(picture, spec, static_cast<std::uint32_t>(f)));
+            EXPECT_TRUE(shows_written_frame(picture, bink, static_cast<std::uint32_t>(f)));
             for (std::int32_t k = last + 1; k <= f; ++k) came[static_cast<std::size_t>(k)] = t;
             last = f;
         }
@@ -603,14 +603,14 @@ TEST_F(RealFfmpegMovie, EveryFrameComesAtItsTimeWithItsPictureAfterTheWholeSound
     EXPECT_EQ(last, 19);
     // Never before its time; how late each came is the machine's.
     double latest = 0.0, total = 0.0;
-    for (std::uint32_t f = 0; f < spec.frames; ++f) {
+    for (std::uint32_t f = 0; f < bink.frames; ++f) {
         const double due = f / 25.0;
         EXPECT_GE(came[f], due) << "frame " << f;
         latest = std::max(latest, came[f] - due);
         total += came[f] - due;
     }
     std::printf("frames due every %.3f s came %.4f s late on average, %.4f s at most\n", 1.0 / 25,
-                total / spec.frames, latest);
+                total / bink.frames, latest);
     EXPECT_TRUE(movie_test::eventually([] { return movie_test::children_of_this_process().empty(); }, 5.0));
 }
 
@@ -623,7 +623,7 @@ TEST_F(RealFfmpegMovie, ACloseSkipsItPartWayAndEndsTheDecoder) {
         return movie.frame_index() == 2 || !movie.error().empty();
     }));
     ASSERT_EQ(movie.frame_index(), 2) << movie.error();
-    EXPECT_TRUE(shows_written_frame(picture, spec, 2));
+    EXPECT_TRUE(shows_written_frame(picture, bink, 2));
     const auto before = std::chrono::steady_clock::now();
     movie.close();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));

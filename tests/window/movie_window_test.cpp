@@ -488,7 +488,7 @@ TEST_F(RealMovieWindowRun, NewGameAndTheLevelsPlayTheirMovies) {
 
 TEST_F(RealMovieWindowRun, APreviewFrameShowsTheWrittenPicture) {
     // Frame 40: the bar on its seventh row, on the third background colour.
-    const authoring::BinkSpec spec = authoring::demo_movie();
+    const authoring::BinkSpec bink = authoring::demo_movie();
     const std::uint32_t frame = 40;
     const std::string bmp = (dir / "frame.bmp").string();
     const test::RunResult r = run({"--movie", kOpening, "--movie-frame", std::to_string(frame), "--frames", "1",
@@ -498,11 +498,11 @@ TEST_F(RealMovieWindowRun, APreviewFrameShowsTheWrittenPicture) {
     const Bmp shot = read_bmp(bmp);
     ASSERT_EQ(shot.width, 960u);
     const MovieRect rect = movie_picture_rect(float(shot.width), float(shot.height));
-    const authoring::BinkFramePicture picture = authoring::bink_frame_picture(spec, frame);
+    const authoring::BinkFramePicture picture = authoring::bink_frame_picture(bink, frame);
     int background = 0, bar = 0;
     for (std::uint32_t py = 8; py + 40 < shot.height; py += 3) {
         // The movie row under the pixel, kept two rows clear of the bar's edges that filtering blends.
-        const double v = (py + 0.5 - rect.y) / rect.height * spec.height;
+        const double v = (py + 0.5 - rect.y) / rect.height * bink.height;
         const bool in_bar = v >= picture.bar_top + 2.0 && v < picture.bar_top + picture.bar_height - 2.0;
         if (!in_bar && std::abs(v - picture.bar_top) < 2.0) continue;
         if (!in_bar && std::abs(v - (picture.bar_top + picture.bar_height)) < 2.0) continue;
