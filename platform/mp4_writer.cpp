@@ -32,7 +32,8 @@ constexpr int kAudioRate = 48000;
 constexpr std::int64_t kAudioBitrate = 24000 * 8;
 // A fragment reaches the disk at least this often (microseconds of recording
 // time): as the encoder looks no pictures ahead, a file cut off keeps all but about
-// its last second; at a few frames a second, all but its last few pictures.
+// its last second; at a few frames a second, all but its last twenty or thirty pictures
+// (the queue's and the encoder's threads' pictures, and the fragment being cut).
 constexpr const char* kFragmentMicroseconds = "500000";
 
 // The device and inode of a file; nullopt when it cannot be read.
