@@ -58,6 +58,18 @@ TEST(UiFont, WithoutTheFileTheBuiltInFontShowsTheFallback) {
     EXPECT_TRUE(has_line(shown, "Planet select ? all destinations")) << shown;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // ImGui's heap refuses what is larger than the built-in font needs.
 void* refuse_large(std::size_t bytes, void*) { return bytes >= (256u << 10) ? nullptr : std::malloc(bytes); }
 void release(void* block, void*) { std::free(block); }
@@ -82,13 +94,16 @@ TEST(UiFont, MemoryThatRunsShortIsNamed) {
         EXPECT_EQ(std::string(e.what()), "Out of memory for the interface font " + std::string(kUiFallbackFontPath) +
                                              " (" + std::to_string(bytes) + " bytes)");
     }
-    platform::install_imgui_allocator();
-    try {
-        (void)ImGui::MemAlloc(std::size_t{1} << 62);
-        ADD_FAILURE() << "no failure";
-    } catch (const std::bad_alloc& e) {
-        EXPECT_EQ(std::string(e.what()), "Out of memory for Dear ImGui (" + std::to_string(std::size_t{1} << 62) +
-                                             " bytes)");
+    // AddressSanitizer's allocator ends the process rather than return no block.
+    if (!kAddressSanitizer) {
+        platform::install_imgui_allocator();
+        try {
+            (void)ImGui::MemAlloc(std::size_t{1} << 62);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::bad_alloc& e) {
+            EXPECT_EQ(std::string(e.what()), "Out of memory for Dear ImGui (" + std::to_string(std::size_t{1} << 62) +
+                                                 " bytes)");
+        }
     }
     ImGui::SetAllocatorFunctions(alloc, free, user);
     atlas.Clear();
