@@ -283,7 +283,7 @@ static_assert(std::size(kOptions) == 57, "the command line has 57 options");
 
 std::string read_option_value(std::size_t& index, const std::vector<std::string>& args) {
     ++index;
-    if (index >= args.size()) throw std::runtime_error("Missing option value");
+    if (index >= args.size()) throw std::runtime_error("Missing option value (" + disc_text(args[index - 1]) + ")");
     return args[index];
 }
 
@@ -308,7 +308,7 @@ void parse_options(const std::vector<std::string>& args, std::size_t first, Sess
         const Option* match = nullptr;
         for (const Option& o : kOptions)
             if (o.name == args[i]) match = &o;
-        if (match == nullptr) fail("Unknown native engine option");
+        if (match == nullptr) throw std::runtime_error("Unknown native engine option (" + disc_text(args[i]) + ")");
         Parse p{args, i, settings, options};
         const std::size_t option = i;
         // A number that does not convert: the conversion's words, then the option and its value.

@@ -62,7 +62,8 @@ struct OptionValues {
     std::filesystem::path export_font;
 };
 
-// The argument after index, which is advanced; "Missing option value" past the end.
+// The argument after index, which is advanced; past the end, "Missing option value"
+// naming the option at index.
 std::string read_option_value(std::size_t& index, const std::vector<std::string>& args);
 
 // "x,y,z" with finite coordinates; trailing blanks allowed.

@@ -576,7 +576,7 @@ void ExplodeBerry::update(ObjectWorld& objects, LevelObject& berry, World& world
             n = hit.point;
         } else {
             for (const Enemy& e : world.enemies) {
-                if (e.state == EnemyState::dead || !(e.health > 0.0f)) continue;
+                if (!world.enemy_live(e)) continue;
                 if (horizontal_distance(n, e.position) <= 1.0f && std::fabs(n[1] - e.position[1] - 0.6f) < 1.2f) {
                     burst = true;
                     break;

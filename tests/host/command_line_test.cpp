@@ -35,10 +35,14 @@ Parsed parse(const std::vector<std::string>& opts) {
 TEST(CommandLine, Refusals) {
     struct Row { std::vector<std::string> args; const char* message; };
     const Row rows[] = {
-        {{"--level"}, "Missing option value"},
-        {{"--LEVEL", "/WAD/01.WAD"}, "Unknown native engine option"},
-        {{"--frames=10"}, "Unknown native engine option"},
-        {{"disc2.iso"}, "Unknown native engine option"},
+        // A refused argument is named as given, control characters made visible.
+        {{"--level"}, "Missing option value (--level)"},
+        {{"--width", "640", "--frames"}, "Missing option value (--frames)"},
+        {{"--LEVEL", "/WAD/01.WAD"}, "Unknown native engine option (--LEVEL)"},
+        {{"--frames=10"}, "Unknown native engine option (--frames=10)"},
+        {{"disc2.iso"}, "Unknown native engine option (disc2.iso)"},
+        {{"--hidden", ""}, "Unknown native engine option ()"},
+        {{"--\x1b[2J\n"}, "Unknown native engine option (--\\x1b[2J\\x0a)"},
         // A number that does not convert names the option and its value, control characters made visible.
         {{"--width", "wide"}, "invalid stoul argument (--width \"wide\")"},
         {{"--frames", "abc"}, "invalid stoul argument (--frames \"abc\")"},
@@ -245,15 +249,16 @@ TEST(CommandLine, SettingsFilesAreReadWhereTheyAppear) {
 }
 
 TEST(CommandLine, ReadOptionValue) {
-    const std::vector<std::string> args = {"pel_pc", "disc.iso", "--level", "/WAD/03.WAD"};
+    const std::vector<std::string> args = {"pel_pc", "disc.iso", "--level", "/WAD/03.WAD", "--frames"};
     std::size_t i = 2;
     EXPECT_EQ(read_option_value(i, args), "/WAD/03.WAD");
     EXPECT_EQ(i, 3u);
+    i = 4;
     try {
         read_option_value(i, args);
         FAIL() << "no value left";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Missing option value");
+        EXPECT_STREQ(e.what(), "Missing option value (--frames)");
     }
 }
 

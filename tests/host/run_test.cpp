@@ -45,8 +45,8 @@ TEST(Run, UsageAndExitCodes) {
 
     struct Row { std::vector<std::string> args; int code; const char* err; };
     const Row rows[] = {
-        {{"pel_pc", "disc.iso", "--bogus"}, 1, "Native engine: Unknown native engine option\n"},
-        {{"pel_pc", "disc.iso", "--frames"}, 1, "Native engine: Missing option value\n"},
+        {{"pel_pc", "disc.iso", "--bogus"}, 1, "Native engine: Unknown native engine option (--bogus)\n"},
+        {{"pel_pc", "disc.iso", "--frames"}, 1, "Native engine: Missing option value (--frames)\n"},
         {{"pel_pc", "disc.iso", "--frames", "x"}, 1, "Native engine: invalid stoul argument (--frames \"x\")\n"},
         {{"pel_pc", "disc.iso", "--width", "-1"}, 1, "Native engine: Invalid display dimensions or frame cap\n"},
     };

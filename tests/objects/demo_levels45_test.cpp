@@ -248,6 +248,50 @@ TEST(DemoLevel05, TheGardenGivesTheGadgetAndEachSproutGrowsItsPlant) {
     EXPECT_EQ(d.objects.explosions, explosions + 1);
 }
 
+// A berry bursts on a live enemy in its path; a dormant one is no target, and the berry flies on.
+TEST(DemoLevel05, ABerryBurstsOnlyOnALiveEnemyInItsPath) {
+    struct Row { const char* what; bool enemy; std::uint8_t inactive; bool bursts; };
+    for (const Row& r : {Row{"active enemy", true, 0, true}, Row{"inactive enemy", true, 1, false},
+                         Row{"no enemy", false, 0, false}}) {
+        SCOPED_TRACE(r.what);
+        Level45 d("/WAD/05.WAD");
+        d.tick(30);
+        LevelObject* bush = grow_plant(d, 2, "ExplodeSprout");
+        ASSERT_NE(bush, nullptr);
+        d.world.object_hits.push_back({bush->uid, kHitWrenchCombo, 1.0f, {}});
+        d.tick();
+        LevelObject* berry = d.awake("ExplodeBerry");
+        ASSERT_NE(berry, nullptr);
+        ASSERT_EQ(berry->words[ExplodeBerry::kTicks], 1u);
+        // Where the berry will be on its sixth tick of flight.
+        Float3 at = berry->position();
+        Float3 v{berry->word_f32(ExplodeBerry::kVelocity), berry->word_f32(ExplodeBerry::kVelocity + 1),
+                 berry->word_f32(ExplodeBerry::kVelocity + 2)};
+        for (int t = 2; t <= 6; ++t) {
+            v[1] -= kDt * 25.000002f;
+            for (int k = 0; k < 3; ++k) at[k] += v[k] * kDt;
+        }
+        if (r.enemy) {
+            Enemy e;
+            e.health = 10.0f;
+            e.position = {at[0], at[1] - 0.6f, at[2]};
+            e.inactive = r.inactive;
+            d.world.enemies.push_back(e);
+        }
+        const std::uint32_t explosions = d.objects.explosions;
+        d.tick(5);
+        EXPECT_EQ(d.objects.explosions, explosions + (r.bursts ? 1u : 0u));
+        EXPECT_EQ(berry->kind == kObjectInert, r.bursts);
+        if (!r.bursts) {
+            EXPECT_EQ(berry->words[ExplodeBerry::kTicks], 6u);
+            EXPECT_LT(std::hypot(berry->matrix[12] - at[0], berry->matrix[14] - at[2]), 1e-3f);  // at the enemy's place, still flying
+        }
+        if (r.enemy && r.inactive) {
+            EXPECT_EQ(d.world.enemies[0].health, 10.0f);
+        }
+    }
+}
+
 // The hero stands a hair above the floor, and the marker's ground hit can land a hair
 // below it: each soil's bound still holds the marker.
 TEST(DemoLevel05, ASoilSprayedFromTheFloorTakesTheMarker) {
