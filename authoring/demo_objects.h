@@ -53,7 +53,7 @@ inline constexpr std::uint32_t kDemoBoltAmount = 1000;  // the BoltController's 
 inline constexpr float kDemoWaveDelay = 0.5f;           // the wave's delayRandMax
 inline constexpr float kDemoDeathHeight = -5.0f;        // the first death trigger's minYHeight
 inline constexpr std::uint8_t kDemoMovieLetter = 1;     // "/VID/L01/01B.BIK"
-inline constexpr float kDemoSlideSpeed = 9.0f;
+inline constexpr float kDemoSlideSpeed = 0.4f;  // along the path per tick: he follows it to its last 6 units
 inline constexpr float kDemoHookshotRange = 12.0f;
 inline constexpr float kDemoHookshotRope = 6.0f;
 

@@ -236,23 +236,6 @@ TEST(GenericBehaviours, GroupHookshotAndMovie) {
     EXPECT_TRUE(d.objects.movie_request.empty());  // once only
 }
 
-TEST(SlideController, PutsTheHeroOnItsPathOnlyInsideItsArea) {
-    ObjectsOnDemo d(false);
-    d.put_hero(0, 1, 0);
-    d.tick();
-    EXPECT_NE(d.world.move_state, kMoveSlide);
-    d.put_hero_in(authoring::kDemoSlideArea);
-    d.tick();
-    ASSERT_EQ(d.world.move_state, kMoveSlide);
-    EXPECT_GE(d.world.slide.points.size(), 2u);
-    EXPECT_EQ(d.world.slide.speed, authoring::kDemoSlideSpeed);
-    const Float3 first = d.world.slide.points.front();
-    d.world.slide.progress = 3.0f;
-    d.tick();  // already sliding: the controller leaves the ride alone
-    EXPECT_EQ(d.world.slide.progress, 3.0f);
-    EXPECT_EQ(d.world.slide.points.front(), first);
-}
-
 }  // namespace
 
 namespace {

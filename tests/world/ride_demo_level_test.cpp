@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "authoring/demo_rides.h"
+#include "host/gameplay_script.h"
+#include "input/pad_state.h"
 #include "levels/level_data.h"
 #include "math/vector.h"
 #include "tests/world/world_fixture.h"
+#include "tools/level_session.h"
 
 namespace pel {
 namespace {
@@ -58,6 +61,27 @@ TEST(RideDemoLevel, SlidesDownThePathAndStandsOnTheFloor) {
     EXPECT_EQ(w.move_state, kMoveIdle);
     EXPECT_NEAR(w.position[1], 0.0f, 1e-4);
     EXPECT_LT(w.position[2], 2.0f);
+}
+
+TEST(RideDemoLevel, AHeroKilledOnTheSlideIsUprightOnceHeRespawns) {
+    test::TempDir dir;
+    tools::LevelSession s;
+    s.hidden = true;
+    s.open(dir.write("demo.iso", test::demo_disc_image()));
+    const SessionResult loaded = s.load("/WAD/01.WAD");
+    ASSERT_TRUE(loaded) << loaded.message;
+    World& w = s.world;
+    // Round the ramp to the robot by the slide, which he beats, then into its area from the top end.
+    s.waypoints = {{7, 4}, {7, 18}, {10, 17}, {10, 13}};
+    run_gameplay_script(s.script, "go:0,go:1,clear:6,go:2,go:3");
+    ASSERT_EQ(w.move_state, kMoveSlide);
+    ASSERT_GT(w.tilt, 0.02f);  // pitched down the slope
+    w.kill_hero();
+    for (int t = 0; t < 120 && w.respawns == 0; ++t) s.tick(PadState{}, false);
+    ASSERT_EQ(w.respawns, 1u);
+    EXPECT_EQ(w.move_state, kMoveIdle);
+    EXPECT_EQ(w.tilt, 0.0f);
+    EXPECT_EQ(w.previous_tilt, 0.0f);
 }
 
 TEST(RideDemoLevel, TheCeilingOverTheWallIsMagnetic) {
