@@ -1,6 +1,8 @@
 #include "authoring/demo_shaft.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -213,30 +215,48 @@ void add_mungo_arena(ShaftPlacer& at) {
 }
 
 // Platforms of the climb: [0] the lift that rises with the fluid, [1] .. [3]
-// lifts called from [12], [17] and [9], and static steps [4] .. [19].
-std::vector<DemoPlacement> add_climb(ShaftPlacer& at, float sx, float sz) {
+// lifts called from [12], [17] and [9], and static steps [4] .. [19]. The steps
+// run round a square south of the shaft, each 1.5 above the last (a double
+// jump's reach), and each lift carries the hero 20 up from beside its caller
+// to beside the next step.
+std::vector<DemoPlacement> add_climb(ShaftPlacer& at) {
     DemoExtraLevel& level = at.level;
     std::vector<DemoPlacement> platforms(20);
     platforms[0] = at.place("Lvl3Elevator", slab(36.922f, -89.2269f, -9.418f, 2.0f, 2.0f));
+    // The square's eight spots clockwise from its north side, round (40, -20).
+    constexpr float kSpot[8][2] = {{40, -15}, {45, -15}, {45, -20}, {45, -25},
+                                   {40, -25}, {35, -25}, {35, -20}, {35, -15}};
+    constexpr float kLiftRise = 20.0f;
+    // Per lift: its caller and its spot beside the caller, from which the next step is a hop.
+    struct Lift {
+        int lift, caller;
+        float x, z;
+    };
+    constexpr Lift kLifts[3] = {{1, 12, 40, -12}, {2, 17, 35, -28}, {3, 9, 32, -25}};
+    auto calls_lift = [&](int step) {
+        return std::any_of(std::begin(kLifts), std::end(kLifts), [&](const Lift& l) { return l.caller == step; });
+    };
     std::array<float, 3> step_at[20] = {};
+    float y = -89.2269f + 15.6f;  // the top of lift [0]'s ride
     for (int i = 4; i < 20; ++i) {
-        const float angle = 0.7f * static_cast<float>(i);
-        step_at[i] = {sx + 9.0f * std::cos(angle), -86.0f + 6.0f * static_cast<float>(i - 4), sz + 9.0f * std::sin(angle)};
+        // After lift [2] the steps turn back to the south spot and then east, below the top floor.
+        const int spot = i == 18 ? 4 : i == 19 ? 2 : (i - 4) % 8;
+        y += i == 4 ? 1.1f : calls_lift(i - 1) ? kLiftRise + 1.1f : 1.5f;
+        step_at[i] = {kSpot[spot][0], y, kSpot[spot][1]};
         platforms[static_cast<std::size_t>(i)] =
-            at.place("Lvl3StaticPlatform", slab(step_at[i][0], step_at[i][1], step_at[i][2], 1.5f, 1.5f));
+            at.place("Lvl3StaticPlatform", slab(kSpot[spot][0], y, kSpot[spot][1], 1.5f, 1.5f));
     }
-    const int lift_callers[3][2] = {{1, 12}, {2, 17}, {3, 9}};
-    for (const auto& pair : lift_callers) {
-        const int lift = pair[0];
-        const std::array<float, 3> c = step_at[pair[1]];
-        const float lx = c[0] + (c[0] > sx ? -3.5f : 3.5f);
-        const std::size_t path = level.path("shaft_lift" + std::to_string(lift), {{lx, c[1], c[2]}, {lx, c[1] + 6.0f, c[2]}});
-        platforms[static_cast<std::size_t>(lift)] = at.place("Lvl3Elevator", slab(lx, c[1], c[2], 1.5f, 1.5f));
-        level.link(platforms[static_cast<std::size_t>(lift)], [=](DemoProperties& p, const DemoExtraLayout& l) {
+    for (const Lift& spec : kLifts) {
+        const float ly = step_at[spec.caller][1];
+        const std::size_t path = level.path("shaft_lift" + std::to_string(spec.lift),
+                                            {{spec.x, ly, spec.z}, {spec.x, ly + kLiftRise, spec.z}});
+        const DemoPlacement lift = at.place("Lvl3Elevator", slab(spec.x, ly, spec.z, 1.5f, 1.5f));
+        platforms[static_cast<std::size_t>(spec.lift)] = lift;
+        level.link(lift, [=](DemoProperties& p, const DemoExtraLayout& l) {
             p.u32("path", l.path(path));
             p.f32("radius", 1.5f);
-            p.f32("moveTime", 2.0f);
-            p.u32("oneWay", lift == 3 ? 1u : 0u);
+            p.f32("moveTime", 4.0f);
+            p.u32("oneWay", spec.lift == 3 ? 1u : 0u);
         });
     }
     level.link(platforms[0], [](DemoProperties& p, const DemoExtraLayout&) {
@@ -256,8 +276,13 @@ void add_shaft(ShaftPlacer& at) {
     const std::size_t start_area = level.area(kDemoShaftStart);
     const std::size_t main_shaft = level.area({sx, -85.0f, sz, 6.0f, 25.0f, 6.0f});
     const std::size_t console = level.area(kDemoShaftConsole);
+    // A walkway from the level's floor (its edge at x 30) onto the platform.
+    level.terrain.push_back(demo_floor_quad(30.0f, sz - 4.0f, sx - 4.0f, sz + 4.0f, kDemoShaftAt[1]));
     level.terrain.push_back(demo_floor_quad(46.0f, sz - 5.0f, 56.0f, sz + 5.0f, kDemoShaftLedgeY));
-    level.terrain.push_back(demo_floor_quad(44.5f, sz - 5.0f, 54.0f, sz + 5.0f, kDemoShaftTopY));
+    // The top floor reaches south to the climb's last step.
+    level.terrain.push_back(demo_floor_quad(44.5f, sz - 8.6f, 54.0f, sz + 5.0f, kDemoShaftTopY));
+    // The pit's floor below the crash, so that the fall check lies under the platform's last height.
+    level.terrain.push_back(demo_floor_quad(sx - 6.0f, sz - 6.0f, sx + 6.0f, sz + 6.0f, kDemoShaftPitY));
 
     const float stops[4] = {-4.1f, -14.0f, -38.7f, -62.7f};
     std::vector<DemoPlacement> waves;
@@ -280,7 +305,7 @@ void add_shaft(ShaftPlacer& at) {
     const std::size_t fluid_area = level.area({sx, -50.0f, sz, 20.0f, 70.0f, 20.0f});
     level.link(fluid, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("activeArea", l.area(fluid_area)); });
     const DemoPlacement bridge = at.place("Lvl3ShaftBridge", slab(sx, kDemoShaftTopY, sz - 6.0f, 4.0f, 2.0f));
-    const std::vector<DemoPlacement> platforms = add_climb(at, sx, sz);
+    const std::vector<DemoPlacement> platforms = add_climb(at);
 
     level.link(shaft, [=](DemoProperties& p, const DemoExtraLayout& l) {
         for (std::uint32_t i = 0; i < 20; ++i) p.u32("platforms", l.uid(platforms[i]), i);

@@ -1,8 +1,9 @@
 #pragma once
 // Level 3's boss arena and main shaft on the demo disc: Mungo with its doors,
 // bridges and armour pieces on a floor at the arena height, and the shaft
-// platform with its stop ledges and waves, two sets of pod bombs, the fluid,
-// the console ledge, the lifts, the climbing platforms and the top bridge.
+// platform with the walkway onto it, its stop ledges and waves, two sets of pod
+// bombs, the fluid, the console ledge, the pit's floor, the lifts, the climbing
+// platforms and the top bridge.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,7 @@ inline constexpr std::array<float, 3> kDemoShaftAt{40.0f, 0.0f, -9.4f};
 inline constexpr std::array<float, 6> kDemoShaftStart{40.0f, 1.0f, -9.4f, 4.0f, 2.0f, 4.0f};
 inline constexpr std::array<float, 6> kDemoShaftConsole{52.0f, -89.0f, -9.4f, 2.0f, 2.0f, 2.0f};
 inline constexpr float kDemoShaftLedgeY = -90.0f;   // the ledge the hero jumps off to
+inline constexpr float kDemoShaftPitY = -112.0f;    // the pit's floor, below the crash at -109
 inline constexpr float kDemoShaftTopY = 10.5f;      // the floor at the top of the climb
 inline constexpr std::size_t kDemoMungoClips = 23;
 inline constexpr std::uint8_t kDemoMungoHandBone = 31;

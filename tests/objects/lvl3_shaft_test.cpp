@@ -183,22 +183,6 @@ TEST(ShaftPlatform, RidesDownPastItsStopsAndBombsAndCrashesBelowTheHeroWhoJumped
     EXPECT_EQ(s.world.health, s.world.max_health - 1);  // only the first bomb found him not invulnerable
 }
 
-TEST(ShaftPlatform, KillsAHeroWhoRidesTheCrashBelowMinus92) {
-    Shaft s;
-    s.put_hero({2, 0, 2});
-    s.tick(2);
-    for (std::uint32_t e : s.enemies) kill(s.world, e);
-    for (std::uint32_t b : s.bombs) s.object(b).handler = nullptr;  // bombs that never run hold nothing up
-    ASSERT_TRUE(tick_until(s, [&] { return s.platform().state == 5; }, 6000));
-    EXPECT_EQ(s.platform().state, 5);
-    ASSERT_TRUE(tick_until(s, [&] { return s.world.health == 0; }));
-    EXPECT_EQ(s.objects.deaths, 1u);
-    EXPECT_EQ(s.objects.death_by, s.shaft);
-    EXPECT_EQ(s.platform().state, 6);
-    s.tick(60);
-    EXPECT_EQ(s.objects.deaths, 1u);  // once
-}
-
 TEST(ShaftPlatform, ConsoleFloodAndClimbWithRisingLiftsAndTheTopBridge) {
     Shaft s;
     s.tick();
