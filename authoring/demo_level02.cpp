@@ -1,6 +1,7 @@
 #include "authoring/demo_level02.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "authoring/demo_character.h"
 #include "authoring/demo_extra_level.h"
@@ -37,11 +38,20 @@ constexpr const char* kCubeClasses[] = {"GorbuBotHouse", "GorbuBotPort", "BotFli
                                         "Level02Button", "Level02Column", "Level02ExpandableBridge",
                                         "Level02StatueHalf", "Level02WallPiece"};
 
+// The main floor, the ledge and the pit below the gap; past the floor's west edge, the
+// column's shaft, lined with walls from the floor down to where the column's top
+// stops when it is fully down.
 std::vector<DemoQuad> temple_terrain() {
+    const float x0 = kL02Column[0] - 1, x1 = kL02Column[0] + 1, z0 = kL02Column[2] - 1, z1 = kL02Column[2] + 1;
+    const float low = kL02Column[1];
+    auto wall = [&](float ax, float az, float bx, float bz) {
+        return DemoQuad{{{ax, low, az}, {ax, kL02Floor, az}, {bx, low, bz}, {bx, kL02Floor, bz}}, kDemoWallSurface};
+    };
     return {
         demo_floor_quad(-20, -20, kL02GapStart, 20, kL02Floor, kDemoFloorSurface),
         demo_floor_quad(kL02LedgeStart, -8, 30, 8, kL02Floor, kDemoFloorSurface),
         demo_floor_quad(kL02GapStart, -20, kL02LedgeStart, 20, kL02PitFloor, kDemoFloorSurface),
+        wall(x0, z0, x0, z1), wall(x1, z1, x1, z0), wall(x1, z0, x0, z0), wall(x0, z1, x1, z1),
     };
 }
 
@@ -65,7 +75,12 @@ void add_demo_level02(DemoDisc& disc) {
     level.shared_model(bot_model, "zuzidozir.mb.ps2.gde", demo_character_model());
     level.shared_model(bot_bank, "zuzidozir.mb.anim",
                        demo_clip_bank({{"IDLE1", 2.0f, 1.0f}, {"JOG2ms", 0.6f, 0.9f}, {"RUN3ms", 0.4f, 0.8f}}));
-    for (const char* name : kCubeClasses) level.class_named(name, {{cube, 0, 0, 0}});
+    // The column: the cube squashed to 1.45 high, whose walkable top carries what stands on it.
+    const std::uint32_t column_deck = demo_extra_asset_id(2, 4);
+    level.shared_model(column_deck, "temple_column.col",
+                       demo_col({{{{-1, 1, -1}, {-1, 1, 1}, {1, 1, -1}, {1, 1, 1}}, kDemoFloorSurface}}));
+    for (const char* name : kCubeClasses)
+        level.class_named(name, {{cube, 0, std::string_view(name) == "Level02Column" ? column_deck : 0, 0}});
     level.class_named("GorbuBot", {{bot_model, bot_bank, 0, 0}});
 
     // The squad.
@@ -85,7 +100,8 @@ void add_demo_level02(DemoDisc& disc) {
     // The mechanisms.
     const DemoPlacement button_a = level.place("Level02Button", flat(kL02ButtonA));
     const DemoPlacement button_b = level.place("Level02Button", flat(kL02ButtonB));
-    const DemoPlacement column = level.place("Level02Column", at(kL02Column));
+    const DemoPlacement column = level.place(
+        "Level02Column", scale_yaw_translate(1, kL02ColumnHalfHeight, 1, 0, kL02Column[0], kL02Column[1], kL02Column[2]));
     const DemoPlacement door = level.place("Level02TriggeredDoor", at(kL02Door, kFacingX));
     const DemoPlacement bridge = level.place("Level02ExpandableBridge", at(kL02Bridge, kFacingX));
     const DemoPlacement statue = level.place("Level02Statue", at(kL02Statue));

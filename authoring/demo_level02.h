@@ -31,7 +31,10 @@ inline constexpr float kL02UpScale = 1.5f;
 
 inline constexpr std::array<float, 3> kL02ButtonA = {-6, 30, -4};  // springs back
 inline constexpr std::array<float, 3> kL02ButtonB = {-8, 30, -4};  // stays down
-inline constexpr std::array<float, 3> kL02Column = {-12, 29.275f, 4};  // its top level with the floor
+// The column fills a 2 x 2 shaft beside the floor's west edge, its top level with the
+// floor; it sinks by its half height, which its riders' test measures from its centre.
+inline constexpr std::array<float, 3> kL02Column = {-21, 29.275f, 4};
+inline constexpr float kL02ColumnHalfHeight = 0.725f;
 inline constexpr float kL02ColumnWeight = 1.0f;
 inline constexpr std::array<float, 3> kL02Door = {-16, 31, 0};  // faces +x
 inline constexpr std::uint8_t kL02DoorProgress = 3;

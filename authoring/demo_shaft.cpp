@@ -12,6 +12,7 @@
 #include "authoring/col_writer.h"
 #include "authoring/demo_character.h"
 #include "authoring/demo_extra_level.h"
+#include "authoring/demo_level.h"
 #include "authoring/skinned_gde_writer.h"
 
 namespace pel::authoring {
@@ -27,7 +28,8 @@ constexpr std::uint32_t kBombModelId = demo_extra_asset_id(kLevel, 0x804);
 constexpr std::uint32_t kFluidModelId = demo_extra_asset_id(kLevel, 0x805);
 constexpr std::uint32_t kLiftModelId = demo_extra_asset_id(kLevel, 0x806);
 
-// World positions of the boss's bones at rest; the hand is bone id 31.
+// World positions of the boss's bones at rest; the hand is bone id 31, 8 ahead,
+// past the 7.07 (the square root of 50) where its walk stops short of the hero.
 struct BossBone {
     std::uint8_t parent;
     std::uint8_t id;
@@ -37,7 +39,7 @@ constexpr BossBone kBossBones[] = {
     {255, 0, {0.0f, 0.0f, 0.0f}},   // root
     {0, 1, {0.0f, 1.5f, 0.0f}},     // body
     {1, 30, {0.6f, 1.4f, 0.6f}},    // arm
-    {2, 31, {0.0f, 1.2f, 3.2f}},    // hand
+    {2, 31, {0.0f, 1.2f, 8.0f}},    // hand
 };
 
 // A four-vertex strip from its bottom edge (x0..x1 at y0, z0) to its top edge
@@ -110,7 +112,7 @@ std::vector<std::uint8_t> demo_mungo_model() {
     SkinPacketSource arm;
     arm.part = 1;
     arm.palette = {2, 3, 0, 0, 0, 0};
-    arm.strips = {quad(0.4f, 0.8f, 1.3f, 1.2f, 0.6f, 3.2f, 0, 1)};
+    arm.strips = {quad(0.4f, 0.8f, 1.3f, 1.2f, 0.6f, 8.0f, 0, 1)};
     src.packets = {body, arm};
     return write_skinned_gde(src);
 }
@@ -181,11 +183,14 @@ struct ShaftPlacer {
 };
 
 // The arena: a floor at the boss's height, doors at both ends, a bridge
-// in and out and two armour pieces.
+// in and out, two armour pieces, and a ramp from the level's floor up to the bridge in.
 void add_mungo_arena(ShaftPlacer& at) {
     DemoExtraLevel& level = at.level;
     const float ay = kDemoMungoAt[1], ax = kDemoMungoAt[0];
     level.terrain.push_back(demo_floor_quad(ax - 15.0f, -15.0f, ax + 15.0f, 15.0f, ay));
+    const float ramp_top = ax + 20.0f;  // the bridge's outer edge
+    level.terrain.push_back(
+        {{{-30.0f, 0.0f, -3.0f}, {ramp_top, ay, -3.0f}, {-30.0f, 0.0f, 3.0f}, {ramp_top, ay, 3.0f}}, kDemoFloorSurface});
     const DemoPlacement boss = at.place("Mungo", translation_matrix(ax, 10.0f, 0.0f));
     const DemoPlacement door = at.place("Lvl3Door", slab(ax + 14.5f, ay, 0.0f, 0.5f, 3.0f));
     const DemoPlacement back_door = at.place("Lvl3Door", slab(ax - 14.5f, ay, 0.0f, 0.5f, 3.0f));

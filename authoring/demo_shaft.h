@@ -12,7 +12,7 @@ namespace pel::authoring {
 
 struct DemoExtraLevel;
 
-// The arena lies west of the level's floor, the shaft east of it.
+// The arena lies west of the level's floor, up a ramp, the shaft east of it.
 inline constexpr std::array<float, 3> kDemoMungoAt{-115.0f, 16.2f, 0.0f};
 inline constexpr std::array<float, 6> kDemoMungoEntry{-104.0f, 17.2f, 0.0f, 3.0f, 2.0f, 6.0f};
 inline constexpr std::array<float, 3> kDemoShaftAt{40.0f, 0.0f, -9.4f};
@@ -24,7 +24,7 @@ inline constexpr float kDemoShaftTopY = 10.5f;      // the floor at the top of t
 inline constexpr std::size_t kDemoMungoClips = 23;
 inline constexpr std::uint8_t kDemoMungoHandBone = 31;
 
-// The boss model: a skeleton whose hand (bone id 31) reaches 3.2 ahead, and its
+// The boss model: a skeleton whose hand (bone id 31) reaches 8 ahead, and its
 // bank of 23 clips (clip 2, the sweep, swings the arm across the front).
 std::vector<std::uint8_t> demo_mungo_model();
 std::vector<std::uint8_t> demo_mungo_bank();

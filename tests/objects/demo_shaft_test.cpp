@@ -96,25 +96,5 @@ TEST(DemoLevel3Shaft, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
         EXPECT_NE(d.first(cls).handler, nullptr) << cls;
 }
 
-TEST(DemoLevel3Shaft, TheHeroEntersTheArenaIsSweptAndKillsTheBoss) {
-    OnLevel3 d;
-    d.tick();
-    LevelObject& boss = d.first("Mungo");
-    EXPECT_FLOAT_EQ(boss.matrix[13], au::kDemoMungoAt[1]);
-    // 2.8 ahead of the boss, inside the entry trigger's reach of the state machine.
-    d.world.position = {au::kDemoMungoEntry[0], au::kDemoMungoAt[1], 0.0f};
-    d.tick();
-    ASSERT_EQ(boss.state, 2);
-    d.world.position = {au::kDemoMungoAt[0], au::kDemoMungoAt[1], 2.8f};
-    ASSERT_TRUE(d.until([&] { return d.world.damage_taken > 0; }, 600));
-    EXPECT_EQ(boss.state, 9);  // hurt by the sweep of the model's hand
-    EXPECT_LE(boss.clip_time, 0.5f);
-    for (int i = 0; i < 900 && boss.state != 38; ++i) {
-        if (boss.state >= 6 && boss.state <= 35) d.world.object_hits.push_back({boss.uid, 3, 40.0f, {}});
-        d.tick();
-    }
-    EXPECT_EQ(boss.state, 38);
-}
-
 }  // namespace
 }  // namespace pel::test

@@ -121,42 +121,38 @@ TEST(Level02Button, APermanentOneStaysDownAndRobotsPressButtonsToo) {
     EXPECT_FLOAT_EQ(counter(door), 1.0f);
 }
 
-TEST(Level02Column, LocksUnderMoreThanItsWeightButNotUnderTheHeroAlone) {
-    struct Case {
-        bool hero;
-        bool robot;
-        bool locks;
-    };
-    for (const Case& c : {Case{true, false, false}, Case{false, true, true}, Case{true, true, true}}) {
+// A robot on the column, with the hero or without him, weighs more than it needs: it
+// locks down for good. (The hero alone, carried down and up again, is the level02_column
+// gameplay script.)
+TEST(Level02Column, LocksUnderMoreThanItsWeight) {
+    for (const bool hero : {false, true}) {
         Temple t;
         LevelObject& column = t.nth("Level02Column");
         LevelObject& door = t.nth("Level02TriggeredDoor");
         LevelObject& b = t.bot(1);
         const float top = au::kL02Column[1] + 0.725f;
         t.tick();
-        t.put_hero(c.hero ? au::kL02Column[0] : 0.0f, c.hero ? top : au::kL02Floor, c.hero ? au::kL02Column[2] : 0.0f);
-        if (c.robot) t.release(b, au::kL02Column[0] + 0.3f, au::kL02Column[2], kBotWaiting);
+        t.put_hero(hero ? au::kL02Column[0] : 0.0f, hero ? top : au::kL02Floor, hero ? au::kL02Column[2] : 0.0f);
+        t.release(b, au::kL02Column[0] + 0.3f, au::kL02Column[2], kBotWaiting);
         t.tick();
         // Two sub-steps per tick at the speed limit.
-        EXPECT_NEAR(column.position()[1], au::kL02Column[1] - 2 * 0.024166668f, 1e-5f) << c.hero << c.robot;
+        EXPECT_NEAR(column.position()[1], au::kL02Column[1] - 2 * 0.024166668f, 1e-5f) << hero;
         t.tick(119);
         const float bottom = au::kL02Column[1] - 0.725f;
         EXPECT_NEAR(column.position()[1], bottom, 0.011f);
-        EXPECT_EQ(column.state, c.locks ? 2 : 0) << c.hero << c.robot;
-        EXPECT_FLOAT_EQ(counter(door), c.locks ? 1.0f : 0.0f);
+        EXPECT_EQ(column.state, 2) << hero;
+        EXPECT_FLOAT_EQ(counter(door), 1.0f);
         // Its riders went down with it.
-        if (c.hero) {
+        if (hero) {
             EXPECT_NEAR(t.world.position[1], column.position()[1] + 0.725f, 1e-4f);
         }
-        if (c.robot) {
-            EXPECT_NEAR(b.position()[1], column.position()[1] + 0.725f, 1e-4f);
-        }
-        // Left alone, a free column rises again; a locked one stays.
+        EXPECT_NEAR(b.position()[1], column.position()[1] + 0.725f, 1e-4f);
+        // Left alone, a locked column stays.
         t.put_hero(0, au::kL02Floor, 0);
         t.put(b, 0, au::kL02Floor, 2);
         t.tick(120);
-        EXPECT_NEAR(column.position()[1], c.locks ? bottom : au::kL02Column[1], 0.011f);
-        EXPECT_FLOAT_EQ(counter(door), c.locks ? 1.0f : 0.0f);
+        EXPECT_NEAR(column.position()[1], bottom, 0.011f);
+        EXPECT_FLOAT_EQ(counter(door), 1.0f);
     }
 }
 
