@@ -99,7 +99,9 @@ std::function<void(BogContents&)> add_demo_enemy_placements(BogContents& s) {
     torso.instances.push_back({at(kDemoTorso), 0, torso_bytes});
 
     BogClassDef crab{hash_name("Crab"), 0, 0, {}, {}};
-    crab.instances.push_back({at(kDemoCrab), 0, std::vector<std::uint8_t>(8, 0)});
+    const float k = kDemoCrabScale;
+    crab.instances.push_back({scale_yaw_translate(k, k, k, 0, kDemoCrab[0], kDemoCrab[1], kDemoCrab[2]), 0,
+                              std::vector<std::uint8_t>(8, 0)});
 
     const std::size_t crab_class = s.classes.size() + 2;
     s.classes.push_back(std::move(bot));

@@ -22,6 +22,8 @@ inline constexpr float kDemoTrainingBot[3] = {12.0f, 0.0f, 18.0f};
 inline constexpr float kDemoTorso[3] = {18.0f, 0.0f, 8.0f};
 inline constexpr float kDemoTorsoAlertRadius = 8.0f;  // property f32 at byte 68
 inline constexpr float kDemoCrab[3] = {-14.0f, 0.0f, 8.0f};
+// Placed at twice its size, so that a wrench thrown on flat ground meets its hit sphere.
+inline constexpr float kDemoCrabScale = 2.0f;
 // The Crab's patrol path and the area (centre and half size) that starts it.
 inline constexpr float kDemoCrabPath[3][3] = {{-14, 0, 8}, {-14, 0, 12}, {-10, 0, 12}};
 inline constexpr float kDemoCrabPathArea[6] = {-16, 1, 10, 1.5f, 2, 1.5f};

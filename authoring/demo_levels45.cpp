@@ -62,6 +62,28 @@ void add_movie(DemoDisc& disc, int level, char letter) {
     disc.add("/VID/L" + n + "/" + n + letter + ".BIK", write_bink(demo_movie()));
 }
 
+// The crate's bolts buy the cheapest weapon on sale; the bolt templates give the pickups their model.
+void add_vendor_corner(DemoExtraLevel& level, std::uint32_t cube) {
+    level.declare("BoltController", "u32 boltAmnt;");
+    level.class_named("Crate", {{cube, 0, 0, 0}});
+    level.class_named("Bolt", {{cube, 0, 0, 0}, {cube, 0, 0, 0}, {cube, 0, 0, 0}});
+    level.place_at("Crate", kDemo5Crate[0], kDemo5Crate[1], kDemo5Crate[2]);
+    for (std::uint32_t v = 0; v < 3; ++v) level.place_at("Bolt", 0, 0, 0, v);
+    const DemoPlacement bolts = level.place_at("BoltController", 1, 0, 1);
+    level.link(bolts, [](DemoProperties& p, const DemoExtraLayout&) { p.u32("boltAmnt", kDemo5BoltAmount); });
+    std::vector<std::uint8_t> vendor(16, 0);
+    vendor[8] = 1;  // interactive
+    level.place("Vendor", translation_matrix(kDemo5Vendor[0], kDemo5Vendor[1], kDemo5Vendor[2]), 0, vendor);
+
+    const std::uint32_t junk_model = demo_extra_asset_id(5, 7), junk_bank = demo_extra_asset_id(5, 8);
+    level.shared_model(junk_model, "junkbot.mb.ps2.gde", demo_character_model());
+    level.shared_model(junk_bank, "junkbot.mb.anim",
+                       clip_bank({{"IDLE", 2.0f}, {"ATTACK", 1.6f}, {"HIT", 0.4f}, {"DEATH", 0.6f}}));
+    level.declare_enemy("JunkBot", "MobyLink junkController;");
+    level.class_named("JunkBot", {{junk_model, junk_bank, 0, 0}});
+    level.place_at("JunkBot", kDemo5Junk[0], kDemo5Junk[1], kDemo5Junk[2]);
+}
+
 }  // namespace
 
 void add_demo_level04(DemoDisc& disc) {
@@ -208,6 +230,7 @@ void add_demo_level05(DemoDisc& disc) {
     // Dormant templates that the sprouts and the bush wake.
     for (const char* plant : plants) level.place_at(plant, 0, 0, 0);
     for (std::uint32_t i = 0; i < kDemo5BerryTemplates; ++i) level.place_at("ExplodeBerry", 0, 0, 0);
+    add_vendor_corner(level, cube);
     add_demo_extra_level(disc, std::move(level));
 }
 

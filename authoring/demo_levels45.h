@@ -2,7 +2,8 @@
 // The demo disc's levels "/WAD/04.WAD" (the start as Gorbu with its marker and opening
 // movie, growth pads and their movies, the giant crane between a ship deck and an arena
 // stand) and "/WAD/05.WAD" (portals to a point and to another level, a hidden portal, and
-// the gadget's garden: its pickup, three sprouts, three soils and the plant templates).
+// the gadget's garden: its pickup, three sprouts, three soils and the plant templates, and
+// the vendor's corner).
 #include <array>
 #include <cstdint>
 
@@ -44,6 +45,12 @@ inline constexpr float kDemo5ThrowXZ = 8.0f;
 inline constexpr float kDemo5ThrowY = 14.0f;
 inline constexpr float kDemo5BerryAngle = 35.0f;
 inline constexpr std::array<float, 3> kDemo5BerryTarget{16, 0, 12};
+// The vendor's corner: a crate that pays for a weapon on sale, the vendor, and a junk
+// enemy that strikes a hero who stands in front of it.
+inline constexpr std::uint32_t kDemo5BoltAmount = 8000;  // the BoltController's boltAmnt; one crate
+inline constexpr std::array<float, 3> kDemo5Crate{-6.2f, 0, 0};
+inline constexpr std::array<float, 3> kDemo5Vendor{-6, 0, 4};
+inline constexpr std::array<float, 3> kDemo5Junk{-14, 0, -2};  // faces +z
 inline constexpr std::uint32_t kDemo5BerryTemplates = 3;
 
 void add_demo_level04(DemoDisc& disc);
