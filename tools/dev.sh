@@ -15,11 +15,12 @@
 #                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a
 #                       tree that is already built, it uses that tree's programs and neither
 #                       installs nor builds
+# PEL_JOBS sets the number of parallel jobs (the processor count by default).
 set -euo pipefail
 caller_dir=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           xorriso genisoimage clang-16 libclang-rt-16-dev python3
