@@ -4,7 +4,8 @@
     coverage_report.py ROOT [DEMANGLER]
 
 The share of functions and of lines reached in each of the folders listed below, then the
-largest gameplay functions no run reached, their names demangled by DEMANGLER (llvm-cxxfilt).
+largest gameplay functions and the largest menu and session functions no run reached, their
+names demangled by DEMANGLER (llvm-cxxfilt).
 """
 import json
 import os
@@ -13,6 +14,7 @@ import sys
 
 FOLDERS = ["world", "objects", "mechanisms", "level_loop", "ui", "session", "host"]
 GAMEPLAY = {"world", "objects", "mechanisms", "level_loop"}
+MENUS = {"ui", "session"}
 UNREACHED_SHOWN = 25
 
 
@@ -72,18 +74,20 @@ def main():
         start, end, file_id = regions[0][0], regions[0][2], regions[0][5]
         path = function["filenames"][file_id]
         folder = folder_of(path, root)
-        if folder not in GAMEPLAY:
+        if folder not in GAMEPLAY | MENUS:
             continue
         key = (os.path.relpath(path, root), start)
-        place = places.setdefault(key, {"name": function["name"], "lines": end - start + 1, "count": 0})
+        place = places.setdefault(key, {"name": function["name"], "lines": end - start + 1, "count": 0,
+                                        "folder": folder})
         place["count"] += function["count"]
-    unreached = sorted(((p["lines"], key, p["name"]) for key, p in places.items() if p["count"] == 0),
-                       key=lambda u: (-u[0], u[1]))[:UNREACHED_SHOWN]
-    names = demangled([u[2].split(":", 1)[-1] for u in unreached], demangler)
-    print(f"\nThe {len(unreached)} largest gameplay functions no run reached (lines, place, function):")
-    for (lines, (path, start), _), name in zip(unreached, names):
-        print(f"{lines:>5}  {path}:{start}  {name}")
-
+    for what, folders in (("gameplay", GAMEPLAY), ("menu and session", MENUS)):
+        unreached = sorted(((p["lines"], key, p["name"]) for key, p in places.items()
+                            if p["count"] == 0 and p["folder"] in folders),
+                           key=lambda u: (-u[0], u[1]))[:UNREACHED_SHOWN]
+        names = demangled([u[2].split(":", 1)[-1] for u in unreached], demangler)
+        print(f"\nThe {len(unreached)} largest {what} functions no run reached (lines, place, function):")
+        for (lines, (path, start), _), name in zip(unreached, names):
+            print(f"{lines:>5}  {path}:{start}  {name}")
 
 if __name__ == "__main__":
     main()

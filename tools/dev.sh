@@ -8,18 +8,21 @@
 #                       then a 20,000-frame hidden window run on level 01
 #   tools/dev.sh coverage
 #                       install, build pel_pc and pel_mkdisc with clang's source-based coverage, run
-#                       each demo level's gameplay script and a hidden window pilot run of every
-#                       level, print per folder the share of functions and lines reached
+#                       each demo level's gameplay script, the flow scripts through the front end
+#                       and the pause pages, each followed by a short window run, and a hidden
+#                       window pilot run of every level, print per folder the share of functions
+#                       and lines reached
 #   tools/dev.sh play [IMAGE] [OPTIONS...]
 #                       install, build and open the game's window on IMAGE, an existing file given
 #                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a
 #                       tree that is already built, it uses that tree's programs and neither
 #                       installs nor builds
+# PEL_JOBS sets the number of parallel jobs (the processor count by default).
 set -euo pipefail
 caller_dir=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           xorriso genisoimage clang-16 libclang-rt-16-dev python3
@@ -166,8 +169,16 @@ gameplay_scripts() {
     grep -v -e '^#' -e '^[[:space:]]*$' tests/host/gameplay/scripts.txt
 }
 
-# The coverage run: the demo's gameplay scripts, then a hidden window pilot run of every level on
-# the demo disc, each with its own profile; the report covers the engine's folders alone.
+# The flow scripts on the demo disc, which the flow script and pause tests play too: one a line,
+# name, the screen it ends on, script and pel_pc's further options.
+flow_scripts() {
+    grep -v -e '^#' -e '^[[:space:]]*$' tests/host/flow_scripts.txt
+}
+
+# The coverage run: the demo's gameplay scripts, the flow scripts through the front end and the
+# pause pages, each handed over to a short window run that applies and saves what it changed,
+# then a hidden window pilot run of every level on the demo disc, each with its own profile; the
+# report covers the engine's folders alone.
 coverage_dir=build/coverage
 coverage_pilot_frames=1800
 run_coverage() {
@@ -185,14 +196,29 @@ run_coverage() {
     # The disc writer's own profile is not the engine's.
     LLVM_PROFILE_FILE=$run/pel_mkdisc.profraw "$dir/tools/pel_mkdisc" "$run/demo.iso"
     export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-    local name level waypoints script rc
-    while read -r name level waypoints script; do
+    local name level waypoints script options extra rc
+    # Fields after the script are further options of pel_pc.
+    while read -r name level waypoints script options; do
         rc=0
+        read -r -a extra <<< "$options"
         LOCALAPPDATA=$run/settings/$name LLVM_PROFILE_FILE=$run/profiles/$name-script-%p.profraw \
             "$pel_pc" "$run/demo.iso" --level "$level" --waypoints "$waypoints" --gameplay-script "$script" \
-            --audio-capture "$run/$name.wav" < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
+            "${extra[@]}" --audio-capture "$run/$name.wav" < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
         [ "$rc" = 0 ] || { echo "coverage: the gameplay script of $name exited with $rc ($run/logs/$name-script.txt)"; failed=1; }
     done < <(gameplay_scripts)
+    # Each flow run hands over to a window, shown so that it saves the settings the script changed,
+    # on a private display. The runs share one settings folder, as a player's sessions do: each
+    # after the first reads what the earlier ones saved.
+    local flows=0
+    while read -r name _ script options; do
+        rc=0
+        flows=$((flows + 1))
+        read -r -a extra <<< "$options"
+        LOCALAPPDATA=$run/settings/flow LLVM_PROFILE_FILE=$run/profiles/flow-$name-%p.profraw \
+            tools/with_display.sh --own "$pel_pc" "$run/demo.iso" --flow-script "$script" "${extra[@]}" \
+            --frames 30 --width 640 --height 360 < /dev/null > "$run/logs/flow-$name.txt" 2>&1 || rc=$?
+        [ "$rc" = 0 ] || { echo "coverage: the flow script $name exited with $rc ($run/logs/flow-$name.txt)"; failed=1; }
+    done < <(flow_scripts)
     # Every numbered level archive of the disc, a few runs at once: each takes its frames' time.
     local levels
     levels=$(xorriso -indev "$run/demo.iso" -ls /WAD 2> /dev/null | tr -d "'" | grep -E '^[0-9]+\.WAD$' || true)
@@ -210,7 +236,7 @@ run_coverage() {
     llvm-profdata-16 merge -sparse "$run"/profiles/*.profraw -o "$run/merged.profdata"
     llvm-cov-16 export -instr-profile "$run/merged.profdata" "$pel_pc" -skip-expansions -skip-branches \
         -ignore-filename-regex="^/usr/|^$root/(tests|authoring|tools|bench|fuzz|build)/" > "$run/coverage.json"
-    echo "Coverage of the demo's gameplay scripts and the pilot runs of $(wc -w <<< "$levels") levels:"
+    echo "Coverage of the demo's gameplay scripts, $flows flow scripts and the pilot runs of $(wc -w <<< "$levels") levels:"
     python3 tools/coverage_report.py "$root" llvm-cxxfilt-16 < "$run/coverage.json"
     echo "Coverage: build $((built - started)) s, runs and report $((SECONDS - built)) s;" \
         "line by line: llvm-cov-16 show -instr-profile $run/merged.profdata $pel_pc SOURCE"

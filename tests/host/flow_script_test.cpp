@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_disc_file.h"
+#include "flow_scripts.h"
 #include "session/borrowed_options.h"
 #include "host/menu_script.h"
 #include "session/pause_choices.h"
@@ -20,8 +21,7 @@ TEST(FlowScript, NewGameLoadAndPauseMenu) {
     test::TempFolder dir;
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
     const std::string disc = write_demo_disc(dir);
-    const Result r = run_host({"pel_pc", disc, "--flow-script",
-                               "accept,accept,load,wait:3,start,down,back,idle,start,start,start,left,right,"});
+    const Result r = run_host({"pel_pc", disc, "--flow-script", test::listed_flow_script("new_game_pause")});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_EQ(flow_lines(r.out),
               "Native frontend flow; 30 Hz level bootstrap; gameplay actors and progress saves pending\n"
@@ -44,6 +44,28 @@ TEST(FlowScript, NewGameLoadAndPauseMenu) {
     const std::size_t loaded = r.out.find("load: screen=level_bootstrap");
     ASSERT_NE(loaded, std::string::npos);
     EXPECT_GT(loaded - loading, std::string("accept: screen=loading selection=0 level_ticks=0\n").size());
+}
+
+// Every listed script runs to its end, where its last trace line shows the screen its line names:
+// each back, start and accept must leave the page or screen it is meant to.
+TEST(FlowScript, ListedScriptsEndOnTheirScreens) {
+    test::TempFolder dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const std::string disc = write_demo_disc(dir);
+    std::string error;
+    const std::vector<test::ListedFlowScript> scripts = test::listed_flow_scripts(&error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (const test::ListedFlowScript& s : scripts) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::string> args = {"pel_pc", disc, "--flow-script", s.script};
+        args.insert(args.end(), s.options.begin(), s.options.end());
+        const Result r = run_host(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string lines = flow_lines(r.out);
+        const std::size_t last = lines.rfind('\n', lines.size() - 2);
+        const std::string last_line = lines.substr(last + 1);
+        EXPECT_NE(last_line.find(": screen=" + s.end_screen + " "), std::string::npos) << last_line;
+    }
 }
 
 TEST(FlowScript, RefusalsEndTheRun) {

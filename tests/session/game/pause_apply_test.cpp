@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "tests/host/demo_disc_file.h"
+#include "tests/host/flow_scripts.h"
 #include "host/window_loop.h"
 #include "session/game_session.h"
 #include "session/pause_apply.h"
@@ -355,7 +356,7 @@ TEST(PauseApply, FlowScriptPresentationChangeIsWrittenWithTheUserValues) {
 
     // up wraps to SPECIAL; accept opens it on CHEATS; accept opens the cheats page
     // (Strafe, Presentation, All Weapons, All Armor); down, accept switches the preset on.
-    const std::string script = "accept,accept,load,start,up,accept,accept,down,accept";
+    const std::string script = test::listed_flow_script("presentation");
     const test::RunResult r = run_host({"pel_pc", disc, "--flow-script", script, "--frames", "1"});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_EQ(test::flow_lines(r.out), kFlowHeader + pause_trace({"up", "accept", "accept", "down", "accept"}));
@@ -385,7 +386,7 @@ TEST(PauseApply, FlowScriptSkinChoiceLoadsTheSkinAndWritesTheHeroImportFile) {
     const HeroImportSettings before = read_hero_import_settings(hero_path);
 
     // SPECIAL, then SKINS (its second row), which opens on the current skin; down picks skin 1.
-    const std::string script = "accept,accept,load,start,up,accept,down,accept,down,accept";
+    const std::string script = test::listed_flow_script("skin");
     const test::RunResult r = run_host({"pel_pc", disc, "--flow-script", script, "--frames", "1"});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_EQ(test::flow_lines(r.out), kFlowHeader + pause_trace({"up", "accept", "down", "accept", "down", "accept"}));
@@ -408,9 +409,9 @@ TEST(PauseApply, FlowScriptSavesThatFailNameTheFileAndTheReason) {
         std::string message;
     };
     const Case cases[] = {
-        {"presentation", "play-style.ini", "accept,accept,load,start,up,accept,accept,down,accept",
+        {"presentation", "play-style.ini", test::listed_flow_script("presentation"),
          "Cannot publish play-style preferences: " + (settings / "play-style.ini").string() + ": Is a directory"},
-        {"skin", "vandrel.ini", "accept,accept,load,start,up,accept,down,accept,down,accept",
+        {"skin", "vandrel.ini", test::listed_flow_script("skin"),
          "cannot replace " + (settings / "vandrel.ini").string() + ": Is a directory"},
     };
     for (const Case& c : cases) {
@@ -431,7 +432,7 @@ TEST(PauseApply, FlowScriptSaveUnderAHomeWithoutConfig) {
     const std::string disc = test::write_demo_disc(dir);
     const test::ScopedEnv no_local("LOCALAPPDATA", std::nullopt);
     const test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
-    const std::string skin = "accept,accept,load,start,up,accept,down,accept,down,accept";
+    const std::string skin = test::listed_flow_script("skin");
     std::filesystem::create_directories(dir / "home");
     std::filesystem::create_directories(dir / "work");
     const std::filesystem::path old = std::filesystem::current_path();
@@ -466,8 +467,7 @@ TEST(PauseApply, FlowScriptQuitsToTitleThroughThePausePages) {
     test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
     const std::string disc = test::write_demo_disc(dir);
     // OPTIONS (up twice), QUIT (its third row), then Yes (below No).
-    const test::RunResult r = run_host(
-        {"pel_pc", disc, "--flow-script", "accept,accept,load,start,up,up,accept,down,down,accept,down,accept,idle"});
+    const test::RunResult r = run_host({"pel_pc", disc, "--flow-script", test::listed_flow_script("quit_to_title")});
     ASSERT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_EQ(test::flow_lines(r.out), kFlowHeader + pause_trace({"up", "up", "accept", "down", "down", "accept", "down"}) +
                                      "accept: screen=title selection=0 level_ticks=0\n"
