@@ -237,9 +237,7 @@ case "$cmd" in
     # carries the fuzz entry points.
     stage "sanitizer build" configure_build build/asan -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_FUZZ=ON -DPEL_BENCH=OFF
-    # Without Mesa's shader cache, whose thread Mesa's exit handler joins just before the leak check,
-    # no thread is still ending as LeakSanitizer stops the others.
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         stage "sanitizer tests" run_sanitizer_ctest build/asan 900 "$jobs"
     stage "gameplay comparison" compare_gameplay_outputs
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
