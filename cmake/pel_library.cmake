@@ -107,6 +107,7 @@ function(pel_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "PEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    # SDL and the display libraries keep some allocations until exit.
-    ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tools/lsan_display.supp")
+    # SDL and the display libraries keep some allocations until exit; for intercept_tls_get_addr
+    # see tools/with_display.sh.
+    ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tools/lsan_display.supp:intercept_tls_get_addr=0")
 endfunction()

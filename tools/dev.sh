@@ -65,36 +65,6 @@ run_ctest() {  # dir, time-out, tests at once, more ctest options...
     (cd "$dir" && xvfb-run -a ctest --output-on-failure -j "$at_once" --timeout "$timeout" "$@")
 }
 
-# The sanitizer suite. LeakSanitizer's own tracer now and then crashes in the leak check at a
-# process's exit ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"): in a
-# test process after every test in it passed, or in a program a test ran, whose exit code then
-# fails the test. When each failed test's output shows that crash, those tests run once more; any
-# other failure, or a second one, fails the stage.
-run_sanitizer_ctest() {  # dir, time-out, tests at once
-    local dir=$1 log rc=0
-    log=$(mktemp)
-    run_ctest "$@" 2>&1 | tee "$log" || rc=$?
-    if [ "$rc" -ne 0 ] && [ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]; then
-        local number only_tracer=1
-        while IFS=: read -r number _; do
-            # The failed test's output: from its result line to the next line ctest prints.
-            local output
-            output=$(awk -v n="$number" '
-                $0 ~ "Test +#" n ": " && $0 ~ /\*\*\*/ { on = 1; next }
-                on && (/^ +Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ Test +#/) { on = 0 }
-                on' "$log")
-            grep -q "^Tracer caught signal" <<< "$output" || only_tracer=0
-        done < "$dir/Testing/Temporary/LastTestsFailed.log"
-        if [ "$only_tracer" = 1 ]; then
-            echo "LeakSanitizer's tracer crashed: running those tests again"
-            rc=0
-            run_ctest "$dir" "$2" 1 --rerun-failed || rc=$?
-        fi
-    fi
-    rm -f "$log"
-    return "$rc"
-}
-
 run_tsan_suites() {
     local t=build/tsan/tests
     TSAN_OPTIONS=halt_on_error=1 $t/pel_audio_tests
@@ -263,10 +233,8 @@ case "$cmd" in
     # carries the fuzz entry points.
     stage "sanitizer build" configure_build build/asan -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
         -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DPEL_FUZZ=ON -DPEL_BENCH=OFF
-    # Without Mesa's shader cache, whose thread Mesa's exit handler joins just before the leak check,
-    # no thread is still ending as LeakSanitizer stops the others.
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true \
-        stage "sanitizer tests" run_sanitizer_ctest build/asan 900 "$jobs"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        stage "sanitizer tests" run_ctest build/asan 900 "$jobs"
     stage "gameplay comparison" compare_gameplay_outputs
     # The threads under ThreadSanitizer: the audio engine's output thread, the recorder's
     # encoder thread, the capture controller, the movie player's worker and photo mode's catalogue scan.

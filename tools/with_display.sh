@@ -9,7 +9,12 @@ if [ "${1:-}" = "--own" ]; then
     unset DISPLAY
 fi
 # The display libraries keep some allocations until exit.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_display.supp"
+# The sanitizer runtime of clang 16 takes a dynamic TLS block that starts 16 bytes into a page for
+# an old glibc's and reads its bounds from the 16 bytes before it; this glibc takes the block from
+# malloc, so those bytes are the allocator's chunk header, and the leak check at exit scans from a
+# wild address ("Tracer caught signal 11"; the block of Mesa's libLLVM in a window program, where
+# the heap's layout puts it). Without that bookkeeping the block is scanned as the heap chunk it is.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_display.supp:intercept_tls_get_addr=0"
 if [ -n "${DISPLAY:-}" ] || ! command -v Xvfb > /dev/null; then exec "$@"; fi
 ready=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$ready" 2> /dev/null &
