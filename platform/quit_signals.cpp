@@ -34,7 +34,15 @@ QuitSignals::QuitSignals() {
 QuitSignals::~QuitSignals() {
     ::sigaction(SIGINT, &before_interrupt, nullptr);
     ::sigaction(SIGTERM, &before_terminate, nullptr);
-    ::sigaction(SIGHUP, &before_hang_up, nullptr);
+    // A run ending on a hang-up meets the second one of it during the rest of its shutdown.
+    if (signalled.load()) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGHUP, &ignore, nullptr);
+    } else {
+        ::sigaction(SIGHUP, &before_hang_up, nullptr);
+    }
 }
 
 bool quit_signalled() { return signalled.load(std::memory_order_relaxed); }

@@ -4,7 +4,8 @@
 // sets a flag that the window's event pump reports as a quit, so the run ends as
 // after a closed window. A second SIGINT or SIGTERM ends the process at once; a
 // hang-up comes more than once (from the terminal and again from its shell), so
-// every SIGHUP only asks again.
+// every SIGHUP only asks again, and once a quit was asked for, a SIGHUP after the
+// QuitSignals is gone is ignored.
 namespace pel::platform {
 
 class QuitSignals {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "platform/process.h"
+#include "platform/quit_signals.h"
 #include "platform/user_folders.h"
 
 namespace pel {
@@ -26,6 +28,27 @@ TEST(Platform, ExecutablePathAndTime) {
     EXPECT_TRUE(t->month >= 1 && t->month <= 12 && t->day >= 1 && t->day <= 31);
     EXPECT_TRUE(t->hour < 24 && t->minute < 60 && t->second <= 60);
     EXPECT_FALSE(platform::file_write_time(exe + ".absent").has_value());
+}
+
+// A hang-up asks to quit; one that comes after the run let its signals go ends a run
+// that was not asked to quit, and is ignored by one that was (a terminal sends two).
+TEST(PlatformDeathTest, AHangUpAfterAQuitWasAskedForIsIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            { const platform::QuitSignals signals; std::raise(SIGHUP); }
+            const bool asked = platform::quit_signalled();
+            std::raise(SIGHUP);
+            std::exit(asked ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            { const platform::QuitSignals signals; }
+            std::raise(SIGHUP);
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGHUP), "");
 }
 
 TEST(Platform, ReplaceFile) {
