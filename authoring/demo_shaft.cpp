@@ -251,17 +251,17 @@ std::vector<DemoPlacement> add_climb(ShaftPlacer& at) {
         platforms[static_cast<std::size_t>(i)] =
             at.place("Lvl3StaticPlatform", slab(kSpot[spot][0], y, kSpot[spot][1], 1.5f, 1.5f));
     }
-    for (const Lift& spec : kLifts) {
-        const float ly = step_at[spec.caller][1];
-        const std::size_t path = level.path("shaft_lift" + std::to_string(spec.lift),
-                                            {{spec.x, ly, spec.z}, {spec.x, ly + kLiftRise, spec.z}});
-        const DemoPlacement lift = at.place("Lvl3Elevator", slab(spec.x, ly, spec.z, 1.5f, 1.5f));
-        platforms[static_cast<std::size_t>(spec.lift)] = lift;
+    for (const Lift& row : kLifts) {
+        const float ly = step_at[row.caller][1];
+        const std::size_t path = level.path("shaft_lift" + std::to_string(row.lift),
+                                            {{row.x, ly, row.z}, {row.x, ly + kLiftRise, row.z}});
+        const DemoPlacement lift = at.place("Lvl3Elevator", slab(row.x, ly, row.z, 1.5f, 1.5f));
+        platforms[static_cast<std::size_t>(row.lift)] = lift;
         level.link(lift, [=](DemoProperties& p, const DemoExtraLayout& l) {
             p.u32("path", l.path(path));
             p.f32("radius", 1.5f);
             p.f32("moveTime", 4.0f);
-            p.u32("oneWay", spec.lift == 3 ? 1u : 0u);
+            p.u32("oneWay", row.lift == 3 ? 1u : 0u);
         });
     }
     level.link(platforms[0], [](DemoProperties& p, const DemoExtraLayout&) {

@@ -89,5 +89,6 @@ def main():
         for (lines, (path, start), _), name in zip(unreached, names):
             print(f"{lines:>5}  {path}:{start}  {name}")
 
+
 if __name__ == "__main__":
     main()

@@ -133,17 +133,14 @@ compare_gameplay_outputs() {
     echo "gameplay script output identical in release and asan"
 }
 
+# The records of a listing file, one a line, without its "#" lines and blank lines.
+listed() { grep -v -e '^#' -e '^[[:space:]]*$' "$1"; }
 # The gameplay scripts of the demo levels, which the gameplay levels test plays too: one a line,
 # name, level, waypoints and script.
-gameplay_scripts() {
-    grep -v -e '^#' -e '^[[:space:]]*$' tests/host/gameplay/scripts.txt
-}
-
+gameplay_scripts() { listed tests/host/gameplay/scripts.txt; }
 # The flow scripts on the demo disc, which the flow script and pause tests play too: one a line,
 # name, the screen it ends on, script and pel_pc's further options.
-flow_scripts() {
-    grep -v -e '^#' -e '^[[:space:]]*$' tests/host/flow_scripts.txt
-}
+flow_scripts() { listed tests/host/flow_scripts.txt; }
 
 # The coverage run: the demo's gameplay scripts, the flow scripts through the front end and the
 # pause pages, each handed over to a short window run that applies and saves what it changed,
@@ -167,13 +164,11 @@ run_coverage() {
     LLVM_PROFILE_FILE=$run/pel_mkdisc.profraw "$dir/tools/pel_mkdisc" "$run/demo.iso"
     export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
     local name level waypoints script options extra rc
-    # Fields after the script are further options of pel_pc.
-    while read -r name level waypoints script options; do
+    while read -r name level waypoints script; do
         rc=0
-        read -r -a extra <<< "$options"
         LOCALAPPDATA=$run/settings/$name LLVM_PROFILE_FILE=$run/profiles/$name-script-%p.profraw \
             "$pel_pc" "$run/demo.iso" --level "$level" --waypoints "$waypoints" --gameplay-script "$script" \
-            "${extra[@]}" --audio-capture "$run/$name.wav" < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
+            --audio-capture "$run/$name.wav" < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
         [ "$rc" = 0 ] || { echo "coverage: the gameplay script of $name exited with $rc ($run/logs/$name-script.txt)"; failed=1; }
     done < <(gameplay_scripts)
     # Each flow run hands over to a window, shown so that it saves the settings the script changed,

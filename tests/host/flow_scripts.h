@@ -18,27 +18,16 @@ struct ListedFlowScript {
     std::vector<std::string> options;  // of pel_pc, after the script
 };
 
-// A script's fields a line; "#" lines and blank lines between them. A line with fewer than
-// three fields leaves its message in error.
+// A script's fields a line; a line with fewer than three fields leaves its message in error.
 inline std::vector<ListedFlowScript> listed_flow_scripts(std::string* error) {
-    const std::filesystem::path path = std::filesystem::path(PEL_SOURCE_DIR) / "tests/host/flow_scripts.txt";
-    std::vector<ListedFlowScript> scripts;
-    std::istringstream in(read_text(path));
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        ListedFlowScript s;
-        if (!(fields >> s.name >> s.end_screen >> s.script)) {
-            *error = path.string() + ":" + std::to_string(number) + ": not three fields: " + line;
-            return {};
-        }
-        for (std::string option; fields >> option;) s.options.push_back(option);
-        scripts.push_back(s);
-    }
-    if (scripts.empty()) *error = "no scripts in " + path.string();
-    return scripts;
+    return listed_records<ListedFlowScript>(
+        std::filesystem::path(PEL_SOURCE_DIR) / "tests/host/flow_scripts.txt", "three fields",
+        [](std::istringstream& fields, ListedFlowScript& s) {
+            if (!(fields >> s.name >> s.end_screen >> s.script)) return false;
+            for (std::string option; fields >> option;) s.options.push_back(option);
+            return true;
+        },
+        error);
 }
 
 // The script of the named line; a missing name fails the calling test.

@@ -27,26 +27,15 @@ struct LevelScript {
 // The expected outputs and the scripts file, which tools/dev.sh reads too.
 const std::filesystem::path kGameplayFolder = std::filesystem::path(PEL_SOURCE_DIR) / "tests/host/gameplay";
 
-// A level's fields a line; "#" lines and blank lines between them.
+// A level's fields a line: exactly four.
 std::vector<LevelScript> level_scripts(std::string* error) {
-    const std::filesystem::path path = kGameplayFolder / "scripts.txt";
-    std::vector<LevelScript> scripts;
-    std::istringstream in(test::read_text(path));
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        LevelScript s;
-        std::string extra;
-        if (!(fields >> s.name >> s.level >> s.waypoints >> s.script) || (fields >> extra)) {
-            *error = path.string() + ":" + std::to_string(number) + ": not four fields: " + line;
-            return {};
-        }
-        scripts.push_back(s);
-    }
-    if (scripts.empty()) *error = "no scripts in " + path.string();
-    return scripts;
+    return test::listed_records<LevelScript>(
+        kGameplayFolder / "scripts.txt", "four fields",
+        [](std::istringstream& fields, LevelScript& s) {
+            std::string extra;
+            return (fields >> s.name >> s.level >> s.waypoints >> s.script) && !(fields >> extra);
+        },
+        error);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.h"
@@ -54,6 +56,30 @@ inline void write_text(const std::filesystem::path& path, const std::string& tex
 inline std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A listing of records one a line (the gameplay and flow scripts): each line that is neither
+// blank nor a "#" comment, split at blanks. A record that parse refuses, or no record at
+// all, leaves its message in error and gives none.
+template <typename Record, typename Parse>
+std::vector<Record> listed_records(const std::filesystem::path& path, const char* wanted, Parse parse,
+                                   std::string* error) {
+    std::vector<Record> records;
+    std::istringstream in(read_text(path));
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Record r;
+        if (!parse(fields, r)) {
+            *error = path.string() + ":" + std::to_string(number) + ": not " + wanted + ": " + line;
+            return {};
+        }
+        records.push_back(std::move(r));
+    }
+    if (records.empty()) *error = "no scripts in " + path.string();
+    return records;
 }
 
 // What reader makes of a file holding text.
