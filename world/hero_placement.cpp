@@ -62,6 +62,7 @@ void World::teleport_hero(const Float3& point) {
     swimming = 0;
     wading = 0;
     underwater = 0;
+    tilt = previous_tilt = 0.0f;  // taken off a slide or a rail, he stands upright
 
     pack_state = RotorpackState::closed;
     pack_clip = 0;

@@ -93,7 +93,6 @@ void World::tick(const PadEdges& pad, float camera_yaw, float dt, bool skip_pack
         if (death_time <= 0.0f) {
             teleport_hero(respawn_point);
             heading = respawn_heading;
-            tilt = previous_tilt = 0.0f;  // killed on a slide or a rail, he stands upright again
             health = max_health;
             ammo = ammo_capacity;
             respawns += 1;

@@ -63,25 +63,34 @@ TEST(RideDemoLevel, SlidesDownThePathAndStandsOnTheFloor) {
     EXPECT_LT(w.position[2], 2.0f);
 }
 
-TEST(RideDemoLevel, AHeroKilledOnTheSlideIsUprightOnceHeRespawns) {
-    test::TempDir dir;
-    tools::LevelSession s;
-    s.hidden = true;
-    s.open(dir.write("demo.iso", test::demo_disc_image()));
-    const SessionResult loaded = s.load("/WAD/01.WAD");
-    ASSERT_TRUE(loaded) << loaded.message;
-    World& w = s.world;
-    // Round the ramp to the robot by the slide, which he beats, then into its area from the top end.
-    s.waypoints = {{7, 4}, {7, 18}, {10, 17}, {10, 13}};
-    run_gameplay_script(s.script, "go:0,go:1,clear:6,go:2,go:3");
-    ASSERT_EQ(w.move_state, kMoveSlide);
-    ASSERT_GT(w.tilt, 0.02f);  // pitched down the slope
-    w.kill_hero();
-    for (int t = 0; t < 120 && w.respawns == 0; ++t) s.tick(PadState{}, false);
-    ASSERT_EQ(w.respawns, 1u);
-    EXPECT_EQ(w.move_state, kMoveIdle);
-    EXPECT_EQ(w.tilt, 0.0f);
-    EXPECT_EQ(w.previous_tilt, 0.0f);
+// Off level 01's slide pitched down its slope, by a death or a teleport: either way he stands upright.
+TEST(RideDemoLevel, AHeroTakenOffTheSlideIsUpright) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "respawn" : "teleport");
+        test::TempDir dir;
+        tools::LevelSession s;
+        s.hidden = true;
+        s.open(dir.write("demo.iso", test::demo_disc_image()));
+        const SessionResult loaded = s.load("/WAD/01.WAD");
+        ASSERT_TRUE(loaded) << loaded.message;
+        World& w = s.world;
+        // Round the ramp to the robot by the slide, which he beats, then into its area from the top end.
+        s.waypoints = {{7, 4}, {7, 18}, {10, 17}, {10, 13}};
+        run_gameplay_script(s.script, "go:0,go:1,clear:6,go:2,go:3");
+        ASSERT_EQ(w.move_state, kMoveSlide);
+        ASSERT_GT(w.tilt, 0.02f);  // pitched down the slope
+        if (killed) {
+            w.kill_hero();
+            for (int t = 0; t < 120 && w.respawns == 0; ++t) s.tick(PadState{}, false);
+            ASSERT_EQ(w.respawns, 1u);
+        } else {
+            w.teleport_hero({4, 0.1f, 4.6f});  // as a Teleporter moves him
+            for (int t = 0; t < 40; ++t) s.tick(PadState{}, false);
+        }
+        EXPECT_NE(w.move_state, kMoveSlide);
+        EXPECT_EQ(w.tilt, 0.0f);
+        EXPECT_EQ(w.previous_tilt, 0.0f);
+    }
 }
 
 TEST(RideDemoLevel, TheCeilingOverTheWallIsMagnetic) {
