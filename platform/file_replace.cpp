@@ -148,6 +148,9 @@ ReplaceResult replace_file(const std::string& path, const std::string& temp_path
     int ignored = 0;
     int& error = error_number != nullptr ? *error_number : ignored;
     error = 0;
+    // The file replaced keeps its permissions: the new one takes them before it holds anything.
+    struct stat old {};
+    const bool replacing = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temp;
     const int fd = create_new_file(temp_path, temp);
     if (temp_used) *temp_used = fd >= 0 ? temp : temp_path;
@@ -155,7 +158,8 @@ ReplaceResult replace_file(const std::string& path, const std::string& temp_path
         error = errno != 0 ? errno : EEXIST;
         return ReplaceResult::write_failed;
     }
-    if (!write_all(fd, contents) || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+    if (replacing && ::fchmod(fd, old.st_mode & 0777) != 0) error = errno;
+    if (error == 0 && (!write_all(fd, contents) || ::fsync(fd) != 0)) error = errno != 0 ? errno : EIO;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());

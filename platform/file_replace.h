@@ -16,6 +16,7 @@ enum class ReplaceResult {
 // Creates a new regular file at temp_path, never opening an existing file or
 // following a link; when that name is taken, temp_path plus a random suffix.
 // Writes contents to it, syncs it, renames it over path and syncs the folder.
+// A regular file replaced passes its permission bits on to the new one.
 // The temporary file is removed after any failure. temp_used, when given,
 // receives the name of the temporary file (temp_path when none was created);
 // error_number the errno of the failing step (0 after success).

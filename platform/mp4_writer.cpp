@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -43,26 +43,72 @@ struct FileIdentity {
     bool regular = false;  // a regular file, whose header can be read back
     bool operator==(const FileIdentity&) const = default;
 };
-std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+FileIdentity identity_of(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino, S_ISREG(st.st_mode)}; }
+// What has the name itself: a link there is not the file it leads to.
+std::optional<FileIdentity> identity_of_name(const std::filesystem::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return identity_of(st);
+}
+std::optional<FileIdentity> identity_of_open(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return identity_of(st);
 }
 
-// Makes a new empty file at path, never opening what is there (a link
-// included); 0, or the system's error number when it did not make one.
-int create_new_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    ::close(fd);
-    return 0;
+// Opens the file that a recording writes: a new one made at path, or what was there
+// before when that is a pipe or a device, written as it is. A file or a link that has
+// the name is another's, never opened (kMp4NameTaken). The descriptor, or the media
+// library's error code.
+int open_recording_file(const std::filesystem::path& path, bool& created) {
+    created = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        created = true;
+        return fd;
+    }
+    if (errno != EEXIST) return AVERROR(errno);
+    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? kMp4NameTaken : AVERROR(errno);
+    const std::optional<FileIdentity> found = identity_of_open(fd);
+    if (!found || found->regular) {
+        const int error = found ? kMp4NameTaken : AVERROR(errno);
+        ::close(fd);
+        return error;
+    }
+    return fd;
 }
 
-// A regular file or a link (which may lead to one, or be made to) has the name itself.
-bool is_file_or_link_itself(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+// The muxer's output: every byte goes through the one descriptor of the file.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using OutputBytes = const std::uint8_t*;
+#else
+using OutputBytes = std::uint8_t*;
+#endif
+int write_to_file(void* opaque, OutputBytes bytes, int size) {
+    const int fd = *static_cast<const int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, static_cast<std::size_t>(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR(EIO);
+        done += static_cast<int>(n);
+    }
+    return done;
 }
+std::int64_t seek_in_file(void* opaque, std::int64_t offset, int whence) {
+    const int fd = *static_cast<const int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return AVERROR(errno);
+        return S_ISREG(st.st_mode) ? st.st_size : AVERROR(ENOSYS);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+constexpr int kOutputBufferBytes = 32 << 10;
 
 std::uint32_t read_u32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -118,14 +164,17 @@ std::uint32_t timescale_of(const std::vector<std::uint8_t>& d, const Box& box) {
 // Gives the header of a finished fragmented file its durations, so that a
 // reader of the header alone sees the length: the movie's, and each track's
 // (video first, audio second), in seconds.
-void write_header_durations(const std::filesystem::path& path, const std::vector<double>& track_seconds) {
-    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!file) return;
+void write_header_durations(int fd, const std::vector<double>& track_seconds) {
     constexpr std::size_t kHeaderBytes = 1 << 16;  // the file type and the movie header come first
     std::vector<std::uint8_t> d(kHeaderBytes);
-    file.read(reinterpret_cast<char*>(d.data()), std::streamsize(d.size()));
-    d.resize(std::size_t(file.gcount()));
-    file.clear();
+    std::size_t got = 0;
+    while (got < d.size()) {
+        const ssize_t n = ::pread(fd, d.data() + got, d.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    d.resize(got);
     for (const Box& moov : child_boxes(d, 0, d.size())) {
         if (moov.type != box_type("moov")) continue;
         std::uint32_t movie_scale = 0;
@@ -156,8 +205,12 @@ void write_header_durations(const std::filesystem::path& path, const std::vector
             for (const Box& t : child_boxes(d, b.body, b.end))
                 if (t.type == box_type("tkhd")) set_duration(d, t, 20, 28, std::uint64_t(std::llround(seconds * movie_scale)));
         }
-        file.seekp(0);
-        file.write(reinterpret_cast<const char*>(d.data()), std::streamsize(moov.end));
+        for (std::size_t put = 0; put < moov.end;) {
+            const ssize_t n = ::pwrite(fd, d.data() + put, moov.end - put, static_cast<off_t>(put));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            put += static_cast<std::size_t>(n);
+        }
         return;
     }
 }
@@ -199,20 +252,59 @@ struct Mp4Writer::Impl {
     std::int64_t video_end = 0;                     // the frame index after the last picture
     std::int64_t next_key = 0;                      // the first index of the next second of recording time
     std::filesystem::path path;
+    int fd = -1;                                    // the file, from its making to the end
     std::optional<FileIdentity> identity;           // of the file opened
     bool created = false;                           // this writer made the file: it was not there before
     std::int64_t good_end = 0;                      // bytes of the file known to be on disk
     std::int64_t header_end = 0;                    // bytes before the first fragment
+    std::function<void()> file_made;                // tests: runs once the file is made
 
     ~Impl() { close(); }
 
-    // Closes the file and removes it when this writer made it and it is still there.
+    // The path still names the file written, itself rather than a link to it.
+    bool name_is_ours() const { return identity && identity_of_name(path) == identity; }
+
+    // Gives the muxer the file's descriptor as its output.
+    int open_output() {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kOutputBufferBytes));
+        if (!buffer) return AVERROR(ENOMEM);
+        muxer->pb = avio_alloc_context(buffer, kOutputBufferBytes, 1, &fd, nullptr, write_to_file, seek_in_file);
+        if (!muxer->pb) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        // A pipe is written straight through, its header never revisited.
+        if (::lseek(fd, 0, SEEK_CUR) < 0) muxer->pb->seekable = 0;
+        return 0;
+    }
+
+    // Writes out what the muxer holds and lets go of its output (the file stays open);
+    // the output's first error, or 0.
+    int close_output() {
+        if (!muxer || !muxer->pb) return 0;
+        avio_flush(muxer->pb);
+        const int error = muxer->pb->error;
+        av_freep(&muxer->pb->buffer);
+        avio_context_free(&muxer->pb);
+        return error;
+    }
+
+    // Closes the file; 0, or the media library's code of the system's error.
+    int close_file() {
+        if (fd < 0) return 0;
+        const int r = ::close(fd);
+        fd = -1;
+        return r == 0 || errno == EINTR ? 0 : AVERROR(errno);
+    }
+
+    // Closes the file and removes it when this writer made it and the path still names it.
     void remove_file() {
-        if (muxer && muxer->pb) avio_closep(&muxer->pb);
-        if (created && identity && identity_of(path) == identity) {
+        close_output();
+        if (created && name_is_ours()) {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
         }
+        close_file();
         identity.reset();
         created = false;
     }
@@ -221,10 +313,11 @@ struct Mp4Writer::Impl {
         video.reset();
         audio.reset();
         if (muxer) {
-            if (muxer->pb) avio_closep(&muxer->pb);
+            close_output();
             avformat_free_context(muxer);
             muxer = nullptr;
         }
+        close_file();
         video_stream = audio_stream = nullptr;
         header_written = false;
         periods.clear();
@@ -413,16 +506,18 @@ int Mp4Writer::open_new(const std::filesystem::path& path, const Mp4Format& form
         r = m.open_audio();
         if (r < 0) return r;
     }
-    // What was there before (a pipe, a device) is written as it is, and never removed;
-    // a file or a link made under the name since it was found free is another's, never
-    // written over or through.
-    const int made = create_new_file(path);
-    if (made == EEXIST && is_file_or_link_itself(path)) return kMp4NameTaken;
-    m.created = made == 0;
+    // The file is opened once and written through that descriptor to its end: its name,
+    // which another may take meanwhile, is never opened again.
     m.path = path;
-    // The file protocol named outright, so that a name with a colon is not taken for another protocol.
-    r = avio_open(&m.muxer->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);
-    m.identity = identity_of(path);
+    m.fd = open_recording_file(path, m.created);
+    if (m.fd < 0) {
+        r = m.fd;
+        m.fd = -1;
+        return r;
+    }
+    m.identity = identity_of_open(m.fd);
+    if (m.file_made) m.file_made();
+    r = m.open_output();
     if (r < 0) return r;
     AVDictionary* options = nullptr;
     // Fragments by recording time. The header waits for the first fragment, so that it holds
@@ -537,22 +632,22 @@ int Mp4Writer::finish() {
             keep(m.drain(m.audio.get(), m.audio_stream));
         }
         keep(av_write_trailer(m.muxer));
-        if (m.muxer->pb) keep(avio_closep(&m.muxer->pb));
-        const bool ours = m.identity && identity_of(m.path) == m.identity;
+        keep(m.close_output());
+        const bool regular = m.identity && m.identity->regular;
         // A fragment cut off by a failed write goes, so that the file ends with the last whole one;
         // a file that never got a whole fragment goes altogether.
-        if (first < 0 && ours && m.created && m.good_end <= m.header_end) {
+        if (first < 0 && m.created && m.good_end <= m.header_end) {
             m.remove_file();
-        } else if (first < 0 && ours && m.identity->regular) {
-            std::error_code ignored;
-            std::filesystem::resize_file(m.path, static_cast<std::uintmax_t>(m.good_end), ignored);
+        } else if (first < 0 && regular) {
+            [[maybe_unused]] const int cut = ::ftruncate(m.fd, static_cast<off_t>(m.good_end));
         }
-        if (first == 0 && !ours) first = kMp4FileLost;
-        if (first == 0 && m.identity->regular) {
+        if (first == 0 && regular) {
             std::vector<double> seconds{double(m.video_end) / m.format.fps};
             if (m.audio) seconds.push_back(double(m.audio_frames_in) / kAudioRate);
-            write_header_durations(m.path, seconds);
+            write_header_durations(m.fd, seconds);
         }
+        if (first == 0 && !m.name_is_ours()) first = kMp4FileLost;
+        keep(m.close_file());
     } else {
         first = AVERROR(EINVAL);
     }
@@ -561,6 +656,8 @@ int Mp4Writer::finish() {
 }
 
 void Mp4Writer::close() { impl_->close(); }
+
+void Mp4Writer::on_file_made(std::function<void()> hook) { impl_->file_made = std::move(hook); }
 
 std::string media_error_words(int code) {
     if (code == kMp4FileLost) return "the file was deleted or replaced while it was written";

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
 
     // A failed open removes the file it made (never one that was there); a
     // regular file or a link that is there is never opened (kMp4NameTaken).
+    // The file is opened once: everything, the header's durations at the end
+    // included, is written through that one descriptor, never by name again.
     int open(const std::filesystem::path& path, const Mp4Format& format);
     // The picture that write_picture sends, to be filled.
     int picture(Mp4Picture& planes);
@@ -52,10 +55,12 @@ public:
     int write_silence(std::int64_t frames);
     // Flushes the encoders, writes the file's end and closes it (also after an
     // error, when a file without a whole fragment is removed); kMp4FileLost when
-    // the path no longer names the file written.
+    // the path no longer names the file written (a link there does not).
     int finish();
     // Closes without finishing.
     void close();
+    // Tests: `hook` runs in each open once the file is made, before anything is written to it.
+    void on_file_made(std::function<void()> hook);
 
 private:
     int open_new(const std::filesystem::path& path, const Mp4Format& format);

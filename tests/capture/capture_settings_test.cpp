@@ -163,6 +163,18 @@ TEST(CaptureSettings, OnlyABoundedRegularFileIsRead) {
     for (const auto& path : {fifo, zero, random, large, just}) std::filesystem::remove(path);
 }
 
+// A settings file the user made private stays so through the next save.
+TEST(CaptureSettings, ASavedFileKeepsItsPermissions) {
+    const std::filesystem::path path = write_file("private.ini", "fps=30\n");
+    std::filesystem::permissions(path, std::filesystem::perms(0600));
+    CaptureSettings s;
+    s.fps = 60;
+    ASSERT_TRUE(save_capture_settings(path, s));
+    EXPECT_EQ(load_capture_settings(path, "Pellamore").fps, 60u);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+    std::filesystem::remove(path);
+}
+
 // Saving replaces a link at the path by the new file: what it pointed to stays as it was.
 TEST(CaptureSettings, SavingReplacesALinkAndLeavesItsTargetAlone) {
     const std::filesystem::path target = write_file("target.ini", "fps=30\n");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/video_recorder.h"
+#include "platform/mp4_writer.h"
 #include "tests/capture/probe.h"
 #include "tests/formats/iso_test_util.h"
 
@@ -493,25 +494,80 @@ TEST_F(RecorderTest, AFileBeingWrittenHoldsEveryFinishedFragment) {
 }
 
 TEST_F(RecorderTest, AFileDeletedOrReplacedBeforeTheStopIsReportedLost) {
-    for (bool replace : {false, true}) {
-        const fs::path file = dir / (replace ? "replaced.mp4" : "deleted.mp4");
+    const fs::path moved = dir / "moved.mp4";
+    struct Row {
+        const char* what;  // the file's name too
+        std::function<void(const fs::path&)> plant;
+    };
+    const Row rows[] = {
+        {"deleted", [](const fs::path& file) { fs::remove(file); }},
+        {"replaced",
+         [&](const fs::path& file) {
+             std::ofstream(dir / "other") << "not a recording";
+             fs::rename(dir / "other", file);
+         }},
+        // Moved, and a link to it left at the name: a link is not the file, even one that leads to it.
+        {"linked",
+         [&](const fs::path& file) {
+             fs::rename(file, moved);
+             fs::create_symlink(moved, file);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path file = dir / (std::string(row.what) + ".mp4");
         VideoRecorder rec;
         std::string error;
         ASSERT_TRUE(rec.start_cpu(file, settings_at(30), 32, 32, false, &error)) << error;
         const auto rgba = picture(32, 32, 6);
         rec.push_rgba_frame(rgba.data(), 32 * 4, 0.0);
-        if (replace) {
-            std::ofstream(dir / "other") << "not a recording";
-            fs::rename(dir / "other", file);
-        } else {
-            fs::remove(file);
-        }
+        row.plant(file);
         rec.push_rgba_frame(rgba.data(), 32 * 4, 0.1);
-        EXPECT_EQ(rec.stop().error,
+        EXPECT_EQ(rec.stop_at(4 / 30.0).error,
                   "The recording was lost: " + file.string() + " was deleted or replaced before the stop");
-        if (replace) {
+        if (fs::is_regular_file(fs::symlink_status(file))) {
             EXPECT_EQ(fs::file_size(file), 15u);  // the other file is left alone
         }
+    }
+    // The moved recording was finished where it went.
+    EXPECT_EQ(test::probe(moved.string(), "stream=codec_name", "v"), std::vector<std::string>{"codec_name=h264"});
+    EXPECT_NEAR(header_seconds(moved), 4 / 30.0, 0.002);
+}
+
+// The file is opened once and written through that descriptor to the end. A link planted
+// at the name the moment the file is made, leading to another file of the user's or to
+// nowhere, is never written through: the recording goes on in the file that was made,
+// wherever it went, and the writer reports that the name no longer holds it.
+TEST_F(RecorderTest, ALinkPlantedAtTheNameOnceTheFileIsMadeIsNeverWrittenThrough) {
+    const fs::path file = dir / "planted.mp4", moved = dir / "moved.mp4";
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nowhere" : "a link to another file");
+        const fs::path other = dir / (dangling ? "nowhere" : "notes.txt");
+        if (!dangling) std::ofstream(other) << "the user's notes";
+        platform::Mp4Writer writer;
+        writer.on_file_made([&] {
+            fs::rename(file, moved);
+            fs::create_symlink(other, file);
+        });
+        platform::Mp4Format format;
+        format.width = 32;
+        format.height = 32;
+        format.fps = 30;
+        format.bitrate = 1500000;
+        ASSERT_EQ(writer.open(file, format), 0);
+        const std::vector<std::uint8_t> nv12(32 * 48, 128);
+        for (int i = 0; i < 30; ++i) ASSERT_EQ(writer.write_video(nv12.data(), 32, i, 1), 0);
+        EXPECT_EQ(writer.finish(), platform::kMp4FileLost);
+        if (dangling) {
+            EXPECT_FALSE(fs::exists(other));
+        } else {
+            EXPECT_EQ(test::run_command("cat '" + other.string() + "'"), "the user's notes");
+        }
+        EXPECT_EQ(test::probe(moved.string(), "stream=codec_name,duration", "v"),
+                  (std::vector<std::string>{"codec_name=h264", "duration=1.000000"}));
+        EXPECT_NEAR(header_seconds(moved), 1.0, 0.002);
+        EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + moved.string() + "' -f null - 2>&1"), "");
+        for (const fs::path& p : {file, moved, other}) fs::remove(p);
     }
 }
 

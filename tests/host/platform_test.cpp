@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -68,6 +69,40 @@ TEST(Platform, ReplaceFile) {
     EXPECT_EQ(platform::replace_file(target, (dir / "no/such/t.tmp").string(), "c"),
               platform::ReplaceResult::write_failed);
     EXPECT_EQ(test::read_text(target), "new contents");
+}
+
+// The new file takes the permission bits of the regular file it replaces; without one,
+// or over a link, it is made as any new file is (0666 less the umask).
+TEST(Platform, ReplaceFileKeepsThePermissionsOfTheFileReplaced) {
+    namespace fs = std::filesystem;
+    test::TempFolder dir;
+    const fs::path target = dir / "t.ini";
+    const std::string temp = target.string() + ".tmp";
+    const mode_t mask = ::umask(022);
+    const fs::perms made = fs::perms(0644);
+    struct Row { const char* what; std::function<void()> before; fs::perms after; };
+    const Row rows[] = {
+        {"no file", [] {}, made},
+        {"0600", [&] { fs::permissions(target, fs::perms(0600)); }, fs::perms(0600)},
+        {"0640", [&] { fs::permissions(target, fs::perms(0640)); }, fs::perms(0640)},
+        {"read-only", [&] { fs::permissions(target, fs::perms(0444)); }, fs::perms(0444)},
+        {"a link to a 0600 file",
+         [&] {
+             test::write_text(dir / "linked", "linked");
+             fs::permissions(dir / "linked", fs::perms(0600));
+             fs::remove(target);
+             fs::create_symlink(dir / "linked", target);
+         },
+         made},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.before();
+        ASSERT_EQ(platform::replace_file(target.string(), temp, r.what), platform::ReplaceResult::replaced);
+        EXPECT_EQ(test::read_text(target), r.what);
+        EXPECT_EQ(fs::symlink_status(target).permissions(), r.after);
+    }
+    ::umask(mask);
 }
 
 TEST(Platform, ReplaceFileNeverWritesThroughATakenTemporaryName) {

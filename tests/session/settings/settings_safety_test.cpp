@@ -95,6 +95,21 @@ TEST(SettingsSafety, PlantedLinksRedirectNoWrite) {
     }
 }
 
+// A settings file the user made private stays so through the next save.
+TEST(SettingsSafety, ASavedFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    for (const SettingsKind& kind : settings_kinds()) {
+        SCOPED_TRACE(kind.name);
+        TempFolder dir;
+        const auto path = dir / "settings.ini";
+        ASSERT_TRUE(kind.write(path, 0));
+        fs::permissions(path, fs::perms(0600));
+        ASSERT_TRUE(kind.write(path, 1));
+        EXPECT_FALSE(kind.reads_defaults(path));
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+    }
+}
+
 TEST(SettingsSafety, ReadsAreBounded) {
     TempFolder dir;
     const auto fifo = dir / "fifo";
