@@ -128,6 +128,10 @@ TEST_F(ControllerTest, ANameTakenOnceFoundFreeGoesToTheNextName) {
             }
             c.after_render(renderer.context(), source.texture);
             const std::string status = c.status();
+            // Read at once: a loaded machine may take over a second to record the frames below.
+            const bool same_second =
+                make_capture_file_name(folder, "pel", extension).stem().string().substr(0, 23) ==
+                first.stem().string();
             if (extension == "mp4") {
                 run_frames(c, p, 3);
                 EXPECT_TRUE(c.recorder().is_recording()) << c.status();
@@ -135,9 +139,7 @@ TEST_F(ControllerTest, ANameTakenOnceFoundFreeGoesToTheNextName) {
             }
             const fs::path second = first.parent_path() / (first.stem().string() + "_2." + extension);
             const std::string saved = (extension == "png" ? "Screenshot saved: " : "Recording to ") + second.string();
-            if (make_capture_file_name(folder, "pel", extension).stem().string().substr(0, 23) !=
-                first.stem().string())
-                continue;
+            if (!same_second) continue;
             checked = true;
             EXPECT_EQ(status, saved);
             EXPECT_TRUE(fs::is_symlink(first));
