@@ -84,6 +84,26 @@ void add_vendor_corner(DemoExtraLevel& level, std::uint32_t cube) {
     level.place_at("JunkBot", kDemo5Junk[0], kDemo5Junk[1], kDemo5Junk[2]);
 }
 
+// The west corner's stacked crates, tethershot points and the junk enemy in the berry's path.
+void add_mechanics_corner(DemoExtraLevel& level) {
+    const auto& c = kDemo5CrateStack;
+    level.place_at("Crate", c[0], c[1], c[2]);
+    level.place_at("Crate", c[0], c[1] + 2.0f, c[2]);
+    const DemoPlacement pull = level.place_at("Hookshot", kDemo5PullPoint[0], kDemo5PullPoint[1], kDemo5PullPoint[2]);
+    const DemoPlacement swing =
+        level.place_at("Hookshot", kDemo5SwingPoint[0], kDemo5SwingPoint[1], kDemo5SwingPoint[2]);
+    level.link(pull, [](DemoProperties& p, const DemoExtraLayout&) {
+        p.f32("range", kDemo5HookRange);
+        p.f32("ropeLength", kDemo5SwingRope);
+    });
+    level.link(swing, [](DemoProperties& p, const DemoExtraLayout&) {
+        p.f32("range", kDemo5HookRange);
+        p.f32("ropeLength", kDemo5SwingRope);
+        p.u32("swing", 1);
+    });
+    level.place_at("JunkBot", kDemo5BerryJunk[0], kDemo5BerryJunk[1], kDemo5BerryJunk[2]);
+}
+
 }  // namespace
 
 void add_demo_level04(DemoDisc& disc) {
@@ -231,6 +251,7 @@ void add_demo_level05(DemoDisc& disc) {
     for (const char* plant : plants) level.place_at(plant, 0, 0, 0);
     for (std::uint32_t i = 0; i < kDemo5BerryTemplates; ++i) level.place_at("ExplodeBerry", 0, 0, 0);
     add_vendor_corner(level, cube);
+    add_mechanics_corner(level);
     add_demo_extra_level(disc, std::move(level));
 }
 
