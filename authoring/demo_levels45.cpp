@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "authoring/anim_bank_writer.h"
 #include "authoring/bink_writer.h"
@@ -89,18 +90,14 @@ void add_mechanics_corner(DemoExtraLevel& level) {
     const auto& c = kDemo5CrateStack;
     level.place_at("Crate", c[0], c[1], c[2]);
     level.place_at("Crate", c[0], c[1] + 2.0f, c[2]);
-    const DemoPlacement pull = level.place_at("Hookshot", kDemo5PullPoint[0], kDemo5PullPoint[1], kDemo5PullPoint[2]);
-    const DemoPlacement swing =
-        level.place_at("Hookshot", kDemo5SwingPoint[0], kDemo5SwingPoint[1], kDemo5SwingPoint[2]);
-    level.link(pull, [](DemoProperties& p, const DemoExtraLayout&) {
-        p.f32("range", kDemo5HookRange);
-        p.f32("ropeLength", kDemo5SwingRope);
-    });
-    level.link(swing, [](DemoProperties& p, const DemoExtraLayout&) {
-        p.f32("range", kDemo5HookRange);
-        p.f32("ropeLength", kDemo5SwingRope);
-        p.u32("swing", 1);
-    });
+    for (const auto& [at, swing] : {std::pair{kDemo5PullPoint, 0u}, std::pair{kDemo5SwingPoint, 1u}}) {
+        const DemoPlacement hook = level.place_at("Hookshot", at[0], at[1], at[2]);
+        level.link(hook, [swing = swing](DemoProperties& p, const DemoExtraLayout&) {
+            p.f32("range", kDemo5HookRange);
+            p.f32("ropeLength", kDemo5SwingRope);
+            p.u32("swing", swing);
+        });
+    }
     level.place_at("JunkBot", kDemo5BerryJunk[0], kDemo5BerryJunk[1], kDemo5BerryJunk[2]);
 }
 
