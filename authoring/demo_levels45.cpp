@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "authoring/anim_bank_writer.h"
 #include "authoring/bink_writer.h"
@@ -82,6 +83,22 @@ void add_vendor_corner(DemoExtraLevel& level, std::uint32_t cube) {
     level.declare_enemy("JunkBot", "MobyLink junkController;");
     level.class_named("JunkBot", {{junk_model, junk_bank, 0, 0}});
     level.place_at("JunkBot", kDemo5Junk[0], kDemo5Junk[1], kDemo5Junk[2]);
+}
+
+// The west corner's stacked crates, tethershot points and the junk enemy in the berry's path.
+void add_mechanics_corner(DemoExtraLevel& level) {
+    const auto& c = kDemo5CrateStack;
+    level.place_at("Crate", c[0], c[1], c[2]);
+    level.place_at("Crate", c[0], c[1] + 2.0f, c[2]);
+    for (const auto& [at, swing] : {std::pair{kDemo5PullPoint, 0u}, std::pair{kDemo5SwingPoint, 1u}}) {
+        const DemoPlacement hook = level.place_at("Hookshot", at[0], at[1], at[2]);
+        level.link(hook, [swing = swing](DemoProperties& p, const DemoExtraLayout&) {
+            p.f32("range", kDemo5HookRange);
+            p.f32("ropeLength", kDemo5SwingRope);
+            p.u32("swing", swing);
+        });
+    }
+    level.place_at("JunkBot", kDemo5BerryJunk[0], kDemo5BerryJunk[1], kDemo5BerryJunk[2]);
 }
 
 }  // namespace
@@ -231,6 +248,7 @@ void add_demo_level05(DemoDisc& disc) {
     for (const char* plant : plants) level.place_at(plant, 0, 0, 0);
     for (std::uint32_t i = 0; i < kDemo5BerryTemplates; ++i) level.place_at("ExplodeBerry", 0, 0, 0);
     add_vendor_corner(level, cube);
+    add_mechanics_corner(level);
     add_demo_extra_level(disc, std::move(level));
 }
 

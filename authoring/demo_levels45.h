@@ -2,8 +2,8 @@
 // The demo disc's levels "/WAD/04.WAD" (the start as Gorbu with its marker and opening
 // movie, growth pads and their movies, the giant crane between a ship deck and an arena
 // stand) and "/WAD/05.WAD" (portals to a point and to another level, a hidden portal, and
-// the gadget's garden: its pickup, three sprouts, three soils and the plant templates, and
-// the vendor's corner).
+// the gadget's garden: its pickup, three sprouts, three soils and the plant templates, the
+// vendor's corner, and the west corner's stacked crates and tethershot points).
 #include <array>
 #include <cstdint>
 
@@ -44,14 +44,22 @@ inline constexpr float kDemo5SoilBound = 1.5f;                                //
 inline constexpr float kDemo5ThrowXZ = 8.0f;
 inline constexpr float kDemo5ThrowY = 14.0f;
 inline constexpr float kDemo5BerryAngle = 35.0f;
-inline constexpr std::array<float, 3> kDemo5BerryTarget{16, 0, 12};
+inline constexpr std::array<float, 3> kDemo5BerryTarget{6, 0, 12};
 // The vendor's corner: a crate that pays for a weapon on sale, the vendor, and a junk
 // enemy that strikes a hero who stands in front of it.
-inline constexpr std::uint32_t kDemo5BoltAmount = 8000;  // the BoltController's boltAmnt; one crate
+inline constexpr std::uint32_t kDemo5BoltAmount = 24000;  // the BoltController's boltAmnt: 2400 a crate
 inline constexpr std::array<float, 3> kDemo5Crate{-6.2f, 0, 0};
 inline constexpr std::array<float, 3> kDemo5Vendor{-6, 0, 4};
 inline constexpr std::array<float, 3> kDemo5Junk{-14, 0, -2};  // faces +z
 inline constexpr std::uint32_t kDemo5BerryTemplates = 3;
+// The west corner: two crates stacked, whose bolts with the vendor's pay for the tethershot, a
+// pull point and a swing point for it, and a junk enemy where the bush's berry comes down.
+inline constexpr std::array<float, 3> kDemo5CrateStack{-3, 1, -6};  // the lower crate; the upper one 2 above
+inline constexpr std::array<float, 3> kDemo5PullPoint{-24, 3, 12};
+inline constexpr std::array<float, 3> kDemo5SwingPoint{-24, 8, -4};
+inline constexpr float kDemo5HookRange = 12.0f;
+inline constexpr float kDemo5SwingRope = 6.0f;
+inline constexpr std::array<float, 3> kDemo5BerryJunk{-7.9f, 0, -18.9f};
 
 void add_demo_level04(DemoDisc& disc);
 void add_demo_level05(DemoDisc& disc);
