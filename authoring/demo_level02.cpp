@@ -3,8 +3,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "authoring/bink_writer.h"
 #include "authoring/demo_character.h"
+#include "authoring/demo_disc.h"
 #include "authoring/demo_extra_level.h"
+#include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
 
 namespace pel::authoring {
@@ -31,6 +34,10 @@ constexpr std::pair<const char*, const char*> kRecords[] = {
     {"Level02StatueHalf", ""},
     {"Level02WallPiece", "MobyLink neighbors[3];"},
     {"Level02WallCutscene", "MobyLink shrapnel[6];"},
+    {"PlayerChange", "TriggerLink switchTrigger; TriggerLink revertTrigger; MobyLink switchStartMatrix; "
+                     "MobyLink revertStartMatrix;"},
+    {"MoviePlayerChange", "TriggerLink trigger; MobyLink switchPlayer;"},
+    {"MovieButtonTriggered", ""},
 };
 
 // Classes drawn with the demo cube.
@@ -60,6 +67,35 @@ Mat4 at(const Point& p, float yaw = 0.0f) { return scale_yaw_translate(1, 1, 1, 
 // A flat button: its forward row points up.
 Mat4 flat(const Point& p) { return {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, p[0], p[1], p[2], 1}; }
 
+// The hole in the wall, and the movie pair with its button; the movies go on the disc.
+void add_character_switches(DemoExtraLevel& level, DemoDisc& disc) {
+    const DemoPlacement change = level.place("PlayerChange", at(kL02PlayerChange));
+    const std::size_t switch_area = level.area(kL02SwitchArea);
+    const std::size_t revert_area = level.area(kL02RevertArea);
+    const DemoPlacement gorbu_start = level.place("GorbuStartMarker", at(kL02GorbuStart));
+    const DemoPlacement vandrel_return = level.place("GorbuStartMarker", at(kL02VandrelReturn));
+    level.link(change, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("switchTrigger", l.area(switch_area));
+        p.u32("revertTrigger", l.area(revert_area));
+        p.u32("switchStartMatrix", l.uid(gorbu_start));
+        p.u32("revertStartMatrix", l.uid(vandrel_return));
+    });
+
+    const std::size_t movie_area = level.area(kL02MovieArea);
+    const DemoPlacement movie_gorbu = level.place("GorbuStartMarker", at(kL02MovieGorbu));
+    const Point movie_spot = {kL02MovieArea[0], kL02Floor, kL02MovieArea[2]};
+    const DemoPlacement movie_change = level.place("MoviePlayerChange", at(movie_spot), kL02SwitchMovie << 8);
+    level.link(movie_change, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("trigger", l.area(movie_area));
+        p.u32("switchPlayer", l.uid(movie_gorbu));
+    });
+    const DemoPlacement movie_return = level.place("MovieButtonTriggered", at(kL02MovieReturn), kL02ReturnMovie << 8);
+    const DemoPlacement button = level.place("Level02Button", flat(kL02MovieButton));
+    level.link(button, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("triggered", l.uid(movie_return)); });
+    for (const std::uint32_t letter : {kL02SwitchMovie, kL02ReturnMovie})
+        disc.add(std::string("/VID/L02/02") + static_cast<char>('A' + letter) + ".BIK", write_bink(demo_movie()));
+}
+
 }  // namespace
 
 void add_demo_level02(DemoDisc& disc) {
@@ -87,6 +123,7 @@ void add_demo_level02(DemoDisc& disc) {
     const std::size_t init_area = level.area(kL02InitArea);
     const DemoPlacement controller = level.place_at("GorbuBotController", 0, kL02Floor, 0);
     const DemoPlacement house = level.place("GorbuBotHouse", at(kL02House));
+    const DemoPlacement second_house = level.place("GorbuBotHouse", at(kL02SecondHouse));
     std::vector<DemoPlacement> bots;
     for (const Point& p : kL02Bots) bots.push_back(level.place("GorbuBot", at(p)));
     const DemoPlacement port_a = level.place("GorbuBotPort", at(kL02PortA, kFacingX));
@@ -117,6 +154,7 @@ void add_demo_level02(DemoDisc& disc) {
         for (std::uint32_t k = 0; k < 3; ++k) p.f32("respawnPoints", kL02RespawnPoint[k], k);
     });
     level.link(house, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("bot", l.uid(bots[0])); });
+    level.link(second_house, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("bot", l.uid(bots[1])); });
     for (const DemoPlacement& b : bots)
         level.link(b, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("botController", l.uid(controller)); });
     level.link(port_a, [=](DemoProperties& p, const DemoExtraLayout& l) {
@@ -165,6 +203,7 @@ void add_demo_level02(DemoDisc& disc) {
     level.link(cutscene, [=](DemoProperties& p, const DemoExtraLayout& l) {
         for (std::uint32_t k = 0; k < pieces.size(); ++k) p.u32("shrapnel", l.uid(pieces[k]), k);
     });
+    add_character_switches(level, disc);
     add_demo_extra_level(disc, std::move(level));
 }
 

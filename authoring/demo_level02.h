@@ -1,8 +1,10 @@
 #pragma once
 // The demo disc's level "/WAD/02.WAD": the robot squad's temple. A floor at
-// height 30 with a gap to a landing ledge; the squad's controller, a house, four
+// height 30 with a gap to a landing ledge; the squad's controller, two houses, four
 // robots, two ports and the flinger at the gap; two buttons and a column that
-// open a door, the bridge over the gap, the statue and a breakable wall.
+// open a door, the bridge over the gap, the statue and a breakable wall; the hole in the
+// wall through which Gorbu takes over from Vandrel and the way back, and a movie pair that
+// hands over to Gorbu and, from a button, back to Vandrel.
 #include <array>
 #include <cstdint>
 
@@ -18,14 +20,15 @@ inline constexpr std::array<float, 3> kL02HeroStart = {0.0f, 31.0f, 0.0f};
 
 inline constexpr std::array<float, 6> kL02InitArea = {0, 31, 0, 5, 2, 5};  // wakes the squad
 inline constexpr std::array<float, 3> kL02RespawnPoint = {6, 30, -8};
-inline constexpr std::array<float, 3> kL02House = {-4, 31, 4};
+inline constexpr std::array<float, 3> kL02House = {-4, 31, 4};      // holds the first robot
+inline constexpr std::array<float, 3> kL02SecondHouse = {-2, 31, 6};  // holds the second
 inline constexpr std::array<float, 3> kL02Bots[4] = {{-4, 30, 4}, {-2, 30, 6}, {0, 30, 6}, {2, 30, 6}};
 inline constexpr std::array<float, 3> kL02PortA = {-10, 30, -10};  // one robot: opens the statue
 inline constexpr std::array<float, 3> kL02PortB = {24, 30, 0};     // two robots: extends the bridge
 inline constexpr std::array<float, 6> kL02EnterArea = {22, 31, 0, 6, 2, 6};     // around port B
 inline constexpr std::array<float, 6> kL02SadArea = {4, 31, -12, 3, 2, 3};
 inline constexpr std::array<float, 3> kL02Flinger = {8, 30, 0};  // facing +x, across the gap
-inline constexpr float kL02ForceMax = 5.0f;
+inline constexpr float kL02ForceMax = 8.0f;  // at full strength a robot flies more than 300 ticks
 inline constexpr float kL02FlingStrength = 5.0f;  // at rest (force 2) it reaches the ledge
 inline constexpr float kL02UpScale = 1.5f;
 
@@ -44,6 +47,23 @@ inline constexpr std::array<float, 3> kL02Statue = {-10, 30, -16};
 inline constexpr std::array<float, 3> kL02StatueLeft = {-11, 31, -16};
 inline constexpr std::array<float, 3> kL02StatueRight = {-9, 31, -16};
 inline constexpr std::array<float, 3> kL02WallPieces[3] = {{4, 31, -18}, {6, 31, -18}, {8, 31, -18}};
+
+// The hole in the wall: inside the switch area the action sends Gorbu in, who comes out at
+// the hero start; the revert area brings Vandrel back beside the hole.
+inline constexpr std::array<float, 6> kL02SwitchArea = {6, 31, 10, 1, 2, 1};
+inline constexpr std::array<float, 3> kL02PlayerChange = {6, 30, 11};
+inline constexpr std::array<float, 3> kL02GorbuStart = {0, 30, 0};  // faces +z
+inline constexpr std::array<float, 6> kL02RevertArea = {8, 31, 16, 1, 2, 1};
+inline constexpr std::array<float, 3> kL02VandrelReturn = {4, 30, 12};  // faces +z
+// The movie pair: walking into the movie area plays "/VID/L02/02A.BIK" and hands over to
+// Gorbu at the marker; the button's movie "/VID/L02/02B.BIK" brings Vandrel back at the
+// movie button object.
+inline constexpr std::array<float, 6> kL02MovieArea = {-6, 31, 9, 1, 2, 1};
+inline constexpr std::array<float, 3> kL02MovieGorbu = {-10, 30, 8};  // faces +z
+inline constexpr std::array<float, 3> kL02MovieButton = {9, 30, -4};
+inline constexpr std::array<float, 3> kL02MovieReturn = {6, 30, -4};  // faces +z
+inline constexpr std::uint32_t kL02SwitchMovie = 0;  // letter A
+inline constexpr std::uint32_t kL02ReturnMovie = 1;  // letter B
 
 void add_demo_level02(DemoDisc& disc);
 

@@ -100,10 +100,11 @@ TEST(BotFlinger, TheStickTurnsItAndSetsTheStrengthWithinItsLimits) {
     t.objects.stick_y = 1.0f;
     t.tick(10);
     EXPECT_NEAR(t.flinger.word_f32(kFlingerForce), 2.8f, 1e-4f);
-    t.tick(40);
+    const int to_the_limit = static_cast<int>((au::kL02ForceMax - 1.0f) / 0.08f) + 2;  // from anywhere
+    t.tick(to_the_limit);
     EXPECT_FLOAT_EQ(t.flinger.word_f32(kFlingerForce), au::kL02ForceMax);
     t.objects.stick_y = -1.0f;
-    t.tick(60);
+    t.tick(to_the_limit);
     EXPECT_FLOAT_EQ(t.flinger.word_f32(kFlingerForce), 1.0f);
     EXPECT_NEAR(t.world.heading, t.flinger.word_f32(kFlingerFacing), 1e-6f);
     EXPECT_NEAR(t.objects.camera_turn_yaw, t.flinger.word_f32(kFlingerFacing), 1e-6f);
