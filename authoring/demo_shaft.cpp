@@ -292,14 +292,20 @@ void add_shaft(ShaftPlacer& at) {
     const float stops[4] = {-4.1f, -14.0f, -38.7f, -62.7f};
     std::vector<DemoPlacement> waves;
     for (int stop = 0; stop < 4; ++stop) {
-        level.terrain.push_back(demo_floor_quad(sx - 9.0f, sz - 3.0f, sx - 5.0f, sz + 3.0f, stops[stop]));
+        // The ledge lies east, ahead of a hero who walked onto the platform, and its crawlers
+        // stand to either side of his line, so that the camera behind him sees them past him.
+        level.terrain.push_back(demo_floor_quad(sx + 5.0f, sz - 3.5f, sx + 9.0f, sz + 3.5f, stops[stop]));
         for (int w = 0; w < (stop == 0 ? 1 : 2); ++w) {
             // The waves stand in the platform's column, their crawlers on the ledge.
             const DemoPlacement wave = at.place_at("EnemyWave", sx, stops[stop] + 2.0f, sz + static_cast<float>(w));
-            const DemoPlacement crawler = at.place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
+            const DemoPlacement crawler =
+                at.place_at("ShaftCrawler", kDemoShaftCrawlerX, stops[stop], sz + kDemoShaftCrawlerZ[w]);
             level.link(crawler, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("wave", l.uid(wave)); });
             waves.push_back(wave);
         }
+        // A lamp over the platform's east side lights the platform's top and the crawlers'
+        // sides that face it.
+        level.bog.points.push_back({sx + 3.0f, stops[stop] + 4.0f, sz, kDemoShaftLampColour, kDemoShaftLampRadius});
     }
     std::vector<DemoPlacement> bombs;
     for (int set = 0; set < 2; ++set)
