@@ -115,7 +115,7 @@ TEST(DemoLevel3Shaft, EachStopsCrawlersAreInTheFollowCamerasViewAndLit) {
     const Float3 up = cross(right, forward);
     const float half_v = 22.5f * 3.14159265f / 180.0f;
     const float half_h = std::atan(std::tan(half_v) * 16.0f / 9.0f);
-    // Lit beyond the ambient by this much in every channel.
+    // The least light in any channel beyond the ambient.
     auto lit = [&](const Float3& at, const Float3& normal) {
         const LightSet set = compute_light_set(lights, at);
         float least = 1e9f;
@@ -130,7 +130,7 @@ TEST(DemoLevel3Shaft, EachStopsCrawlersAreInTheFollowCamerasViewAndLit) {
     for (int stop = 0; stop < 4; ++stop) {
         const float y = kShaftStopHeights[stop];
         SCOPED_TRACE("stop " + std::to_string(stop + 1));
-        EXPECT_GT(lit({platform[0], y, platform[2]}, {0, 1, 0}), 0.3f);
+        EXPECT_GT(lit({platform[0], y, platform[2]}, {0, 1, 0}), 0.4f);
         int crawlers = 0;
         for (const Enemy& e : d.world.enemies) {
             if (std::fabs(e.position[1] - y) > 0.5f) continue;
@@ -155,7 +155,7 @@ TEST(DemoLevel3Shaft, EachStopsCrawlersAreInTheFollowCamerasViewAndLit) {
                 // Half a unit either side of each figure's middle.
                 EXPECT_GT(std::fabs(c[0] - h[0]), std::atan2(0.5f, c[2]) + std::atan2(0.5f, h[2])) << hx;
                 const Float3 to_hero = normalize(Float3{hero[0] - e.position[0], 0, hero[2] - e.position[2]}, Float3{}, 0.0f);
-                EXPECT_GT(lit(e.position, to_hero), 0.3f);
+                EXPECT_GT(lit(e.position, to_hero), 0.4f);
             }
         }
         EXPECT_EQ(crawlers, stop == 0 ? 1 : 2);
