@@ -99,6 +99,26 @@ TEST(DemoLevel3Shaft, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
         EXPECT_NE(d.first(cls).handler, nullptr) << cls;
 }
 
+// The hero stands on a shaft platform's collision: its model shows the same top and depth.
+TEST(DemoLevel3Shaft, ThePlatformsOfTheShaftAreDrawnWhereTheHeroStandsOnThem) {
+    OnLevel3 d;
+    int seen = 0;
+    for (const LevelObject& o : d.objects.objects) {
+        if (o.class_id != hash_name("Lvl3Platform") && o.class_id != hash_name("Lvl3StaticPlatform") &&
+            o.class_id != hash_name("Lvl3Elevator") && o.class_id != hash_name("Lvl3ShaftBridge"))
+            continue;
+        // The level's other platforms (those of the bolt crank) lie west of the shaft.
+        if (std::hypot(o.position()[0] - au::kDemoShaftAt[0], o.position()[2] - au::kDemoShaftAt[2]) > 20.0f) continue;
+        const ObjectModel* model = d.objects.model_of(o);
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(o.own_collision, nullptr);
+        EXPECT_NEAR(model->bounds_max[1], o.own_collision->bounds_max[1], 1e-3f);
+        EXPECT_NEAR(model->bounds_min[1], o.own_collision->bounds_min[1], 1e-3f);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 1 + 20 + 1);  // the shaft platform, its 20 platforms and the bridge
+}
+
 // A hero who walked east onto the platform stands on it at each stop, facing the ledge; the
 // follow camera is behind him (4.5 back from 0.8 above his feet, pitch -0.25, a 45 degree
 // vertical view in a 16:9 window). Each crawler that holds the stop must be in that view, clear
