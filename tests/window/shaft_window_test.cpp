@@ -17,6 +17,7 @@
 #include "formats/gim.h"
 #include "levels/game_disc.h"
 #include "math/vector.h"
+#include "objects/handlers/level03_shaft.h"
 #include "scene/light_set.h"
 #include "tests/host/gameplay_scripts.h"
 #include "tests/window/window_test_support.h"
@@ -114,7 +115,7 @@ TEST(ShaftWindow, FirstStopShowsTheHeroOnTheLitPlatformAndTheLitCrawlerAhead) {
     const Float3 crawler = numbers_after(r.out, r.out.find("Nearest enemy: ShaftCrawler", lines.back()), " m at ");
     float platform_y = 0.0f;
     ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find(" y=", r.out.find("Shaft: ", lines.back())), " y=%f", &platform_y), 1);
-    EXPECT_NEAR(platform_y, authoring::kDemoShaftAt[1] - 4.1f, 0.1f);  // at the first stop
+    EXPECT_NEAR(platform_y, kShaftStopHeights[0], 0.1f);
 
     // The follow camera behind him: 4.5 back from 0.8 above his feet, pitch -0.25, nothing between.
     SceneCamera camera;
@@ -156,7 +157,7 @@ TEST(ShaftWindow, FirstStopShowsTheHeroOnTheLitPlatformAndTheLitCrawlerAhead) {
     for (int c = 0; c < 3; ++c) EXPECT_GT(side_light[c], ambient[c] + 0.4f) << "the crawler is in the dark";
 
     // The platform's top fills the bottom of the frame: the demo checker's two colours under the
-    // slab's vertex colours, lit where the platform stands.
+    // vertex colours of the demo's textured boxes, lit where the platform stands.
     const std::vector<std::uint8_t> picture = authoring::demo_pictures().front();
     GimImage checker;
     ASSERT_TRUE(decode_gim({picture.data(), picture.size()}, checker));
