@@ -123,7 +123,7 @@ TEST(DemoLevel3Shaft, ThePlatformsOfTheShaftAreDrawnWhereTheHeroStandsOnThem) {
 // follow camera is behind him (4.5 back from 0.8 above his feet, pitch -0.25, a 45 degree
 // vertical view in a 16:9 window). Each crawler that holds the stop must be in that view, clear
 // of walls and of the hero's own figure, and the lights must reach the crawler's side that faces
-// him and the platform's top beyond the level's ambient light.
+// him and the platform's top with at least 0.4 of full light beyond the level's ambient.
 TEST(DemoLevel3Shaft, EachStopsCrawlersAreInTheFollowCamerasViewAndLit) {
     OnLevel3 d;
     const LevelLights& lights = d.l3.disc.level.content.lights;
