@@ -14,13 +14,13 @@ constexpr std::int16_t kUnit = 4096;       // s16 steps per unit at the scale be
 constexpr float kCubeScale = 800.0f;       // x 3.0517577e-7 = 1/4096
 constexpr std::int16_t kUvOne = 1024;      // rigid texture coordinates are divided by 1024
 
-GdeStrip face(const int corner[4][3], const std::int8_t normal[3]) {
+GdeStrip face(const int corner[4][3], const std::int8_t normal[3], float bottom, float top) {
     static constexpr std::int16_t uv[4][2] = {{0, 0}, {kUvOne, 0}, {0, kUvOne}, {kUvOne, kUvOne}};
     GdeStrip s;
     for (int i = 0; i < 4; ++i) {
         GdeVertex v;
         v.x = static_cast<std::int16_t>(corner[i][0] * kUnit);
-        v.y = static_cast<std::int16_t>(corner[i][1] * kUnit);
+        v.y = static_cast<std::int16_t>((corner[i][1] < 0 ? bottom : top) * kUnit);
         v.z = static_cast<std::int16_t>(corner[i][2] * kUnit);
         v.u = uv[i][0];
         v.v = uv[i][1];
@@ -32,7 +32,7 @@ GdeStrip face(const int corner[4][3], const std::int8_t normal[3]) {
 
 }  // namespace
 
-std::vector<std::uint8_t> demo_textured_model_asset() {
+std::vector<std::uint8_t> demo_textured_model_asset(float bottom, float top) {
     // Each face as a strip of four corners; the decoder flips every odd triangle.
     static constexpr int faces[6][4][3] = {
         {{-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> demo_textured_model_asset() {
     static constexpr std::int8_t normals[6][3] = {{0, 0, 127}, {0, 0, -127}, {127, 0, 0},
                                                   {-127, 0, 0}, {0, 127, 0},  {0, -127, 0}};
     std::vector<GdeStrip> strips;
-    for (int f = 0; f < 6; ++f) strips.push_back(face(faces[f], normals[f]));
+    for (int f = 0; f < 6; ++f) strips.push_back(face(faces[f], normals[f], bottom, top));
     GdeSpec def;
     def.type = 0x10000004;
     def.materials.push_back({"demo_checker", 1, true, 0, 0});

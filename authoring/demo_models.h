@@ -9,8 +9,9 @@ namespace pel::authoring {
 inline constexpr std::uint32_t kDemoTextureId = 0x7E570001;
 inline constexpr std::uint32_t kDemoModelId = 0x7E570100;
 
-// A rigid GDE cube of 2 units, its six faces textured with the demo checker picture.
-std::vector<std::uint8_t> demo_textured_model_asset();
+// A rigid GDE box of 2 by 2 units, from bottom to top in height (a cube by default), its six
+// faces textured with the demo checker picture.
+std::vector<std::uint8_t> demo_textured_model_asset(float bottom = -1.0f, float top = 1.0f);
 
 // GIM pictures: the 64 x 64 checker texture (4-bit indexed, swizzled) first, then an
 // RGBA8888 gradient, an RGBA5650 icon and an 8-bit indexed ramp.

@@ -13,6 +13,7 @@
 #include "authoring/demo_character.h"
 #include "authoring/demo_extra_level.h"
 #include "authoring/demo_level.h"
+#include "authoring/demo_models.h"
 #include "authoring/skinned_gde_writer.h"
 
 namespace pel::authoring {
@@ -27,6 +28,7 @@ constexpr std::uint32_t kSlabColId = demo_extra_asset_id(kLevel, 0x803);
 constexpr std::uint32_t kBombModelId = demo_extra_asset_id(kLevel, 0x804);
 constexpr std::uint32_t kFluidModelId = demo_extra_asset_id(kLevel, 0x805);
 constexpr std::uint32_t kLiftModelId = demo_extra_asset_id(kLevel, 0x806);
+constexpr std::uint32_t kShaftSlabModelId = demo_extra_asset_id(kLevel, 0x807);
 
 // World positions of the boss's bones at rest; the hand is bone id 31, 8 ahead,
 // past the 7.07 (the square root of 50) where its walk stops short of the hero.
@@ -292,14 +294,20 @@ void add_shaft(ShaftPlacer& at) {
     const float stops[4] = {-4.1f, -14.0f, -38.7f, -62.7f};
     std::vector<DemoPlacement> waves;
     for (int stop = 0; stop < 4; ++stop) {
-        level.terrain.push_back(demo_floor_quad(sx - 9.0f, sz - 3.0f, sx - 5.0f, sz + 3.0f, stops[stop]));
+        // The ledge lies east, ahead of a hero who walked onto the platform, and its crawlers
+        // stand to either side of his line, so that the camera behind him sees them past him.
+        level.terrain.push_back(demo_floor_quad(sx + 5.0f, sz - 3.5f, sx + 9.0f, sz + 3.5f, stops[stop]));
         for (int w = 0; w < (stop == 0 ? 1 : 2); ++w) {
             // The waves stand in the platform's column, their crawlers on the ledge.
             const DemoPlacement wave = at.place_at("EnemyWave", sx, stops[stop] + 2.0f, sz + static_cast<float>(w));
-            const DemoPlacement crawler = at.place_at("ShaftCrawler", sx - 7.0f, stops[stop], sz - 1.0f + 2.0f * w);
+            const DemoPlacement crawler =
+                at.place_at("ShaftCrawler", kDemoShaftCrawlerX, stops[stop], sz + kDemoShaftCrawlerZ[w]);
             level.link(crawler, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("wave", l.uid(wave)); });
             waves.push_back(wave);
         }
+        // A lamp over the platform's east side lights the platform's top and the crawlers'
+        // sides that face it.
+        level.bog.points.push_back({sx + 3.0f, stops[stop] + 4.0f, sz, kDemoShaftLampColour, kDemoShaftLampRadius});
     }
     std::vector<DemoPlacement> bombs;
     for (int set = 0; set < 2; ++set)
@@ -340,8 +348,11 @@ void add_demo_shaft(DemoExtraLevel& level) {
     level.shared_model(kFluidModelId, "lvl3_fluid.mb.gde");
     level.shared_model(kSlabColId, "C:\\pel\\objects\\lvl3_slab.col", slab_col());
     // The lifts are mechanisms too, whose rigid models come from the level archive.
-    level.shared_model(kLiftModelId, "lvl3_lift.mb.gde");
-    level.level_model(kLiftModelId, "lvl3_lift.mb.gde");
+    // What the hero stands on in the shaft is drawn as its collision is: the top at the
+    // placement's height, half a unit deep.
+    level.shared_model(kShaftSlabModelId, "lvl3_shaft_slab.mb.gde", demo_textured_model_asset(-0.5f, 0.0f));
+    level.shared_model(kLiftModelId, "lvl3_lift.mb.gde", demo_textured_model_asset(-0.5f, 0.0f));
+    level.level_model(kLiftModelId, "lvl3_lift.mb.gde", demo_textured_model_asset(-0.5f, 0.0f));
     declare_shaft_classes(level);
 
     // Each class's variant with this file's assets, so that placements find their
@@ -349,8 +360,9 @@ void add_demo_shaft(DemoExtraLevel& level) {
     const BogVariant piece{kPieceModelId, 0, kSlabColId, 0};
     ShaftPlacer at{level, {}};
     at.use("Mungo", {kMungoModelId, kMungoBankId, 0, 0});
-    for (const char* cls : {"Lvl3Door", "MungoArenaPiece", "Lvl3Platform", "Lvl3StaticPlatform", "Lvl3ShaftBridge"})
-        at.use(cls, piece);
+    for (const char* cls : {"Lvl3Door", "MungoArenaPiece"}) at.use(cls, piece);
+    for (const char* cls : {"Lvl3Platform", "Lvl3StaticPlatform", "Lvl3ShaftBridge"})
+        at.use(cls, {kShaftSlabModelId, 0, kSlabColId, 0});
     at.use("Lvl3Elevator", {kLiftModelId, 0, kSlabColId, 0});
     at.use("PODBomb", {kBombModelId, 0, 0, 0});
     at.use("Lvl3DeadlyFluid", {kFluidModelId, 0, 0, 0});

@@ -21,6 +21,12 @@ inline constexpr std::array<float, 6> kDemoShaftConsole{52.0f, -89.0f, -9.4f, 2.
 inline constexpr float kDemoShaftLedgeY = -90.0f;   // the ledge the hero jumps off to
 inline constexpr float kDemoShaftPitY = -112.0f;    // the pit's floor, below the crash at -109
 inline constexpr float kDemoShaftTopY = 10.5f;      // the floor at the top of the climb
+// The crawlers of each stop: x on the ledge east of the platform, z offsets from the shaft's
+// line for the first and the second of the stop; a lamp above each stop lights them.
+inline constexpr float kDemoShaftCrawlerX = 47.0f;
+inline constexpr std::array<float, 2> kDemoShaftCrawlerZ{-2.5f, 2.5f};
+inline constexpr std::uint32_t kDemoShaftLampColour = 0x00606060u;
+inline constexpr float kDemoShaftLampRadius = 13.0f;
 inline constexpr std::size_t kDemoMungoClips = 23;
 inline constexpr std::uint8_t kDemoMungoHandBone = 31;
 

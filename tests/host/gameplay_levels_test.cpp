@@ -11,32 +11,16 @@
 #include <vector>
 
 #include "demo_disc_file.h"
+#include "gameplay_scripts.h"
 #include "host_test_support.h"
 #include "run_host.h"
 
 namespace pel {
 namespace {
 
-struct LevelScript {
-    std::string name;  // of the expected file under tests/host/gameplay/
-    std::string level;
-    std::string waypoints;
-    std::string script;
-};
-
-// The expected outputs and the scripts file, which tools/dev.sh reads too.
-const std::filesystem::path kGameplayFolder = std::filesystem::path(PEL_SOURCE_DIR) / "tests/host/gameplay";
-
-// A level's fields a line: exactly four.
-std::vector<LevelScript> level_scripts(std::string* error) {
-    return test::listed_records<LevelScript>(
-        kGameplayFolder / "scripts.txt", "four fields",
-        [](std::istringstream& fields, LevelScript& s) {
-            std::string extra;
-            return (fields >> s.name >> s.level >> s.waypoints >> s.script) && !(fields >> extra);
-        },
-        error);
-}
+using test::kGameplayFolder;
+using test::LevelScript;
+using test::level_scripts;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,4 +1,6 @@
 // Level 3's arena and shaft as the demo disc carries them.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "levels/object_catalog.h"
 #include "objects/handlers/level03_shaft.h"
 #include "objects/handlers/mungo.h"
+#include "scene/light_set.h"
 #include "tests/formats/iso_test_util.h"
 #include "world/enemy_types.h"
 #include "world/player_assets.h"
@@ -94,6 +97,89 @@ TEST(DemoLevel3Shaft, TheBossModelHasTheClipsAndTheHandBoneTheFightUses) {
     EXPECT_EQ(boss.handler->update, &Mungo::update);
     for (const char* cls : {"Lvl3Platform", "Lvl3Elevator", "PODBomb", "Lvl3StaticPlatform"})
         EXPECT_NE(d.first(cls).handler, nullptr) << cls;
+}
+
+// The hero stands on a shaft platform's collision: its model shows the same top and depth.
+TEST(DemoLevel3Shaft, ThePlatformsOfTheShaftAreDrawnWhereTheHeroStandsOnThem) {
+    OnLevel3 d;
+    int seen = 0;
+    for (const LevelObject& o : d.objects.objects) {
+        if (o.class_id != hash_name("Lvl3Platform") && o.class_id != hash_name("Lvl3StaticPlatform") &&
+            o.class_id != hash_name("Lvl3Elevator") && o.class_id != hash_name("Lvl3ShaftBridge"))
+            continue;
+        // The level's other platforms (those of the bolt crank) lie west of the shaft.
+        if (std::hypot(o.position()[0] - au::kDemoShaftAt[0], o.position()[2] - au::kDemoShaftAt[2]) > 20.0f) continue;
+        const ObjectModel* model = d.objects.model_of(o);
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(o.own_collision, nullptr);
+        EXPECT_NEAR(model->bounds_max[1], o.own_collision->bounds_max[1], 1e-3f);
+        EXPECT_NEAR(model->bounds_min[1], o.own_collision->bounds_min[1], 1e-3f);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 1 + 20 + 1);  // the shaft platform, its 20 platforms and the bridge
+}
+
+// A hero who walked east onto the platform stands on it at each stop, facing the ledge; the
+// follow camera is behind him (4.5 back from 0.8 above his feet, pitch -0.25, a 45 degree
+// vertical view in a 16:9 window). Each crawler that holds the stop must be in that view, clear
+// of walls and of the hero's own figure, and the lights must reach the crawler's side that faces
+// him and the platform's top with at least 0.4 of full light beyond the level's ambient.
+TEST(DemoLevel3Shaft, EachStopsCrawlersAreInTheFollowCamerasViewAndLit) {
+    OnLevel3 d;
+    const LevelLights& lights = d.l3.disc.level.content.lights;
+    ASSERT_NE(lights.present, 0);
+    const Float3 platform = d.first("Lvl3Platform").position();
+    const float yaw = std::atan2(1.0f, 0.0f), pitch = -0.25f;
+    const Float3 forward{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    const Float3 right = normalize(cross(forward, Float3{0, 1, 0}), Float3{}, 0.0f);
+    const Float3 up = cross(right, forward);
+    const float half_v = 22.5f * 3.14159265f / 180.0f;
+    const float half_h = std::atan(std::tan(half_v) * 16.0f / 9.0f);
+    // The least light in any channel beyond the ambient.
+    auto lit = [&](const Float3& at, const Float3& normal) {
+        const LightSet set = compute_light_set(lights, at);
+        float least = 1e9f;
+        for (int c = 0; c < 3; ++c) {
+            float v = 0.0f;
+            for (std::uint32_t j = 0; j < set.count; ++j)
+                v += std::max(0.0f, dot(normal, set.direction[j])) * set.color[j][c];
+            least = std::min(least, v);
+        }
+        return least;
+    };
+    for (int stop = 0; stop < 4; ++stop) {
+        const float y = kShaftStopHeights[stop];
+        SCOPED_TRACE("stop " + std::to_string(stop + 1));
+        EXPECT_GT(lit({platform[0], y, platform[2]}, {0, 1, 0}), 0.4f);
+        int crawlers = 0;
+        for (const Enemy& e : d.world.enemies) {
+            if (std::fabs(e.position[1] - y) > 0.5f) continue;
+            ++crawlers;
+            // Wherever he stepped on, at the west or the east half of the platform.
+            for (const float hx : {platform[0] - 3.0f, platform[0] + 1.0f}) {
+                const Float3 hero{hx, y, platform[2]};
+                const Float3 target = add(hero, Float3{0, 0.8f, 0});
+                const Float3 eye = sub(target, scale(forward, 4.5f));
+                EXPECT_FALSE(d.world.collision.ray_cast(target, eye).hit);
+                const Float3 body = add(e.position, Float3{0, 1.5f, 0});
+                EXPECT_FALSE(d.world.collision.ray_cast(eye, body).hit);
+                auto angles = [&](const Float3& p) {
+                    const Float3 v = sub(p, eye);
+                    const float depth = dot(v, forward);
+                    return std::array<float, 3>{std::atan2(dot(v, right), depth), std::atan2(dot(v, up), depth), depth};
+                };
+                const std::array<float, 3> c = angles(body), h = angles(add(hero, Float3{0, 1.2f, 0}));
+                EXPECT_GT(c[2], 0.0f);
+                EXPECT_LT(std::fabs(c[0]), half_h);
+                EXPECT_LT(std::fabs(c[1]), half_v);
+                // Half a unit either side of each figure's middle.
+                EXPECT_GT(std::fabs(c[0] - h[0]), std::atan2(0.5f, c[2]) + std::atan2(0.5f, h[2])) << hx;
+                const Float3 to_hero = normalize(Float3{hero[0] - e.position[0], 0, hero[2] - e.position[2]}, Float3{}, 0.0f);
+                EXPECT_GT(lit(e.position, to_hero), 0.4f);
+            }
+        }
+        EXPECT_EQ(crawlers, stop == 0 ? 1 : 2);
+    }
 }
 
 }  // namespace
