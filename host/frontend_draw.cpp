@@ -27,16 +27,20 @@ void draw_graphics(GameSession& session, DisplaySettings& edit, std::string& mes
     if (ImGui::BeginCombo("Resolution", preview.c_str())) {
         for (const auto& r : kResolutions) {
             const std::string label = std::to_string(r[0]) + " x " + std::to_string(r[1]);
-            if (ImGui::Selectable(label.c_str(), edit.width == r[0] && edit.height == r[1])) {
+            const bool chosen = edit.width == r[0] && edit.height == r[1];
+            if (ImGui::Selectable(label.c_str(), chosen)) {
                 edit.width = r[0];
                 edit.height = r[1];
             }
+            if (chosen) ImGui::SetItemDefaultFocus();  // the opened list starts on it
         }
         ImGui::EndCombo();
     }
     if (ImGui::BeginCombo("Frame cap", std::to_string(edit.fps).c_str())) {
-        for (const std::uint32_t fps : kFrameCaps)
+        for (const std::uint32_t fps : kFrameCaps) {
             if (ImGui::Selectable(std::to_string(fps).c_str(), edit.fps == fps)) edit.fps = fps;
+            if (edit.fps == fps) ImGui::SetItemDefaultFocus();
+        }
         ImGui::EndCombo();
     }
     ImGui::Checkbox("V-sync", &edit.vsync);
@@ -119,9 +123,15 @@ void frontend_row(Frontend& frontend, std::uint32_t row, const std::string& labe
 void frontend_enter_selects(const Frontend& frontend) {
     if (frontend.screen != FrontendScreen::display) return;
     ImGuiIO& io = ImGui::GetIO();
-    const int enter = io.KeyMap[ImGuiKey_Enter], keypad = io.KeyMap[ImGuiKey_KeyPadEnter];
-    const auto down = [&](int key) { return key >= 0 && key < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[key]; };
-    if (down(enter) || down(keypad)) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+    // A press is Enter going down on this screen; one held since before (the press that chose
+    // this screen) is none until it is released. Held on, it holds the activation it started.
+    const bool activating = io.NavInputsDownDuration[ImGuiNavInput_Activate] >= 0.0f;
+    const auto pressed = [&](int key) {
+        if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown) || !io.KeysDown[key]) return false;
+        return activating || io.KeysDownDuration[key] < 0.0f;  // up at the frame before, or a fresh tap
+    };
+    if (pressed(io.KeyMap[ImGuiKey_Enter]) || pressed(io.KeyMap[ImGuiKey_KeyPadEnter]))
+        io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
 }
 
 void draw_frontend(GameSession& session, DisplaySettings& edit, bool pad_hints, std::string& message) {

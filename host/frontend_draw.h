@@ -12,7 +12,8 @@ namespace pel {
 struct GameSession;
 
 // Before ImGui's new frame: on the graphics screen Enter selects as its footer
-// says (ImGui's keyboard navigation would open and choose with Space only).
+// says (ImGui's keyboard navigation would open and choose with Space only). An
+// Enter held since before the screen came is no press there.
 void frontend_enter_selects(const Frontend& frontend);
 
 // The session's front-end screen; nothing on the gameplay screen. May change the

@@ -59,6 +59,7 @@ struct WindowRunner::Loop : WindowLoop {
     platform::KeyboardState keys;
     PadEdges tick_edges;
     bool strafe = true;  // the world's strafe switch: the play style's and the pause options' together
+    bool popup_presses = false;  // a Dear ImGui popup was open while the next tick's presses came
     PhotoDriving photo;
     WindowsOnDisplay windows_on_display;
 
@@ -213,6 +214,8 @@ void WindowRunner::Loop::start_ui_frame() {
     sizes.render_height =
         hidden() || client_height <= 0 ? display().height : static_cast<std::uint32_t>(client_height);
     frontend_enter_selects(session.screens);
+    // The new frame may close a popup on the press that also goes to the menus (Esc, B): it closes it only.
+    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) popup_presses = true;
     ImGui::NewFrame();
     windows_on_display.frame_started();
 }
@@ -319,7 +322,8 @@ void WindowRunner::Loop::tick() {
     r.hero_placed = hero_placed();
     r.free_camera = options_window.free_camera;
     r.gameplay_script = has_gameplay_script();
-    r.ui_popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    r.ui_popup_open = popup_presses || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    popup_presses = false;
     r.world_input = input.foreground || pilot != nullptr;
     r.skip_movie = [this] { finish_movie(movie, menu_input, frame_start, session, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
@@ -454,6 +458,11 @@ void WindowRunner::Loop::user_interface() {
     if (!movie.playing && !paused_now && !photo.photo.active) {
         const FrontendScreen before = session.screens.screen;
         draw_frontend(session, display_edit, input.pad_in_use, status_text);
+        if (session.screens.screen != before) {
+            // A press that acted in the window (Enter or A on "Back") is spent: no menu tick takes it too.
+            menu_input.reset();
+            menu_input.hold = true;
+        }
         screen_changed(before);
     }
     // 8. HUD, pause menu and the level loop's panels.

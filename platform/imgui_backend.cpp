@@ -24,8 +24,31 @@ std::array<bool, kKeyCount> key_held{};
 std::array<bool, kKeyCount> key_went_down{};
 std::array<bool, kKeyCount> key_shown{};
 
+// The same for the pad the SDL back end polls (device 0): a face button or D-pad
+// direction pressed since the frame before shows as its navigation input.
+constexpr std::array<int, SDL_CONTROLLER_BUTTON_MAX> kButtonNav = [] {
+    std::array<int, SDL_CONTROLLER_BUTTON_MAX> nav{};
+    nav.fill(-1);
+    nav[SDL_CONTROLLER_BUTTON_A] = ImGuiNavInput_Activate;
+    nav[SDL_CONTROLLER_BUTTON_B] = ImGuiNavInput_Cancel;
+    nav[SDL_CONTROLLER_BUTTON_X] = ImGuiNavInput_Menu;
+    nav[SDL_CONTROLLER_BUTTON_Y] = ImGuiNavInput_Input;
+    nav[SDL_CONTROLLER_BUTTON_DPAD_LEFT] = ImGuiNavInput_DpadLeft;
+    nav[SDL_CONTROLLER_BUTTON_DPAD_RIGHT] = ImGuiNavInput_DpadRight;
+    nav[SDL_CONTROLLER_BUTTON_DPAD_UP] = ImGuiNavInput_DpadUp;
+    nav[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = ImGuiNavInput_DpadDown;
+    return nav;
+}();
+std::array<bool, SDL_CONTROLLER_BUTTON_MAX> button_went_down{};
+
 void note_key(const SDL_Event& e) {
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) key_went_down.fill(false);
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        key_went_down.fill(false);
+        button_went_down.fill(false);
+    }
+    if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX &&
+        e.cbutton.which == SDL_JoystickGetDeviceInstanceID(0))
+        button_went_down[e.cbutton.button] = true;
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
     const auto code = static_cast<std::size_t>(e.key.keysym.scancode);
     if (code >= kKeyCount) return;
@@ -46,6 +69,10 @@ void show_key_presses() {
         key_shown[k] = true;
     }
     key_went_down.fill(false);
+    const bool pad = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0;
+    for (std::size_t b = 0; focus && pad && b < button_went_down.size(); ++b)
+        if (button_went_down[b] && kButtonNav[b] >= 0) io.NavInputs[kButtonNav[b]] = 1.0f;
+    button_went_down.fill(false);
 }
 
 void* imgui_allocate(std::size_t bytes, void*) {
@@ -89,6 +116,7 @@ bool imgui_backend_init(const GlWindow& window, const GlContext& context, std::s
     key_held.fill(false);
     key_went_down.fill(false);
     key_shown.fill(false);
+    button_went_down.fill(false);
     if (error != nullptr) error->clear();
     return true;
 }

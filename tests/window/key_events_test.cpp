@@ -4,15 +4,20 @@
 // the start of a movie is no new press.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "../host/demo_disc_file.h"
 #include "host/capture_places.h"
 #include "platform/keyboard.h"
+#include "session/display_settings.h"
 #include "session/pause_options_file.h"
 #include "tests/command_output.h"
 #include "tests/movie/movie_fixture.h"
@@ -317,6 +322,145 @@ TEST_F(KeyRun, ARecordingThatCannotStartSaysSoInTheGameWindow) {
     EXPECT_NE(out.find("Capture: Could not start recording: "), std::string::npos) << out;
     EXPECT_NE(out.find("Read-only file system"), std::string::npos) << out;
 }
+
+// The title's graphics screen driven by keys or the pad, a frame every 16 or 100 ms (60 and 10
+// frames a second): each press acts once. The press that enters the screen is spent there,
+// a tap moves ImGui's focus one widget, a held key repeats after ImGui's delay, an opened list
+// starts on its chosen entry, and Esc in a list closes the list only.
+struct GraphicsScreen : KeyRun, ::testing::WithParamInterface<int> {
+    std::chrono::steady_clock::time_point next = std::chrono::steady_clock::now();
+
+    bool short_frames = false;  // no wait between frames
+
+    void SetUp() override {
+        w.s.settings.display_path = dir / "display.ini";
+        start(60, test::write_demo_disc(dir));
+        if (HasFatalFailure()) return;
+        // The options screen reached from the title, its Graphics row selected.
+        Frontend& screens = w.s.screens;
+        screens.level_started = false;
+        screens.screen = FrontendScreen::options;
+        screens.parent = FrontendScreen::title;
+        screens.row = 0;
+        for (int i = 0; i < 3; ++i) step();
+    }
+
+    void step() {
+        frame(false);
+        next += std::chrono::milliseconds(short_frames ? 0 : GetParam());
+        std::this_thread::sleep_until(next);
+        next = std::max(next, std::chrono::steady_clock::now());
+    }
+    // Down for hold_ms of frames (one at least), then up for two.
+    template <typename Press>
+    void hold(Press press, int hold_ms) {
+        press(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hold_ms);
+        do step(); while (std::chrono::steady_clock::now() < until);
+        press(false);
+        step();
+        step();
+    }
+    void press(const char* key, int hold_ms = 80) {
+        hold([&](bool down) { keys.key(key, down); }, hold_ms);
+    }
+    // The label of the widget that has ImGui's focus, in the front end's window or its open list.
+    static std::string focus() {
+        const ImGuiWindow* nav = GImGui->NavWindow;
+        if (nav == nullptr || GImGui->NavId == 0) return "";
+        for (const char* label : {"Resolution", "Frame cap", "V-sync", "Apply and save", "Back", "1280 x 720",
+                                  "1920 x 1080", "2560 x 1440", "3840 x 2160", "30", "60", "120"})
+            if (const_cast<ImGuiWindow*>(nav)->GetID(label) == GImGui->NavId) return label;
+        return "?";
+    }
+    static bool list_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId); }
+    FrontendScreen screen() const { return w.s.screens.screen; }
+};
+
+TEST_P(GraphicsScreen, KeysActOncePerPress) {
+    press("Return");
+    ASSERT_EQ(screen(), FrontendScreen::display);
+    EXPECT_FALSE(list_open());
+    EXPECT_EQ(focus(), "Resolution");
+    // One widget per tap, both ways.
+    for (const auto& [key, to] : {std::pair{"Down", "Frame cap"}, std::pair{"Down", "V-sync"},
+                                  std::pair{"Up", "Frame cap"}, std::pair{"Down", "V-sync"}}) {
+        press(key);
+        EXPECT_EQ(focus(), to) << key;
+    }
+    press("Return");
+    press("Down");
+    EXPECT_EQ(focus(), "Apply and save");
+    press("Return");
+    EXPECT_TRUE(w.s.settings.display.vsync);
+    EXPECT_TRUE(read_display_settings(dir / "display.ini").vsync);
+    // The list opens on its first entry while none is chosen; once one is, on that one.
+    for (int i = 0; i < 3; ++i) press("Up");
+    ASSERT_EQ(focus(), "Resolution");
+    press("Return");
+    ASSERT_TRUE(list_open());
+    EXPECT_EQ(focus(), "1280 x 720");
+    press("Down");
+    press("Return");
+    EXPECT_FALSE(list_open());
+    press("Return");
+    ASSERT_TRUE(list_open());
+    EXPECT_EQ(focus(), "1920 x 1080");
+    press("Escape");
+    EXPECT_FALSE(list_open());
+    EXPECT_EQ(screen(), FrontendScreen::display);
+    // Held, Down repeats after ImGui's delay down to Back. Enter there goes back once, also from a
+    // frame that runs no tick (so that the menus would take the press next): most short frames.
+    for (int i = 0; i < 2; ++i) {
+        press("Down", 700);
+        ASSERT_EQ(focus(), "Back");
+        short_frames = true;
+        for (int f = 0; f < 3; ++f) step();
+        press("Return");
+        short_frames = false;
+        for (int f = 0; f < 4; ++f) step();  // a tick sees Enter released
+        ASSERT_EQ(screen(), FrontendScreen::options) << i;
+        EXPECT_EQ(w.s.screens.row, 0u);
+        press("Return");
+        ASSERT_EQ(screen(), FrontendScreen::display) << i;
+        EXPECT_FALSE(list_open());
+    }
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// The pad's D-pad moves ImGui's focus and A acts on it, pressed across frames or tapped between
+// two (0 ms); only B reaches the front end.
+TEST_P(GraphicsScreen, ThePadActsOncePerPress) {
+    test::VirtualPad pad;
+    std::string why;
+    ASSERT_TRUE(pad.ready(&why)) << why;
+    const auto button = [&](int b, int hold_ms) {
+        if (hold_ms > 0) return hold([&](bool down) { pad.button(b, down); }, hold_ms);
+        pad.button(b, true);
+        pad.button(b, false);
+        step();
+        step();
+    };
+    button(SDL_CONTROLLER_BUTTON_A, 80);
+    ASSERT_EQ(screen(), FrontendScreen::display);
+    EXPECT_FALSE(list_open());
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+    EXPECT_EQ(focus(), "Frame cap");
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 80);
+    EXPECT_EQ(focus(), "V-sync");
+    button(SDL_CONTROLLER_BUTTON_A, 0);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+    EXPECT_EQ(focus(), "Apply and save");
+    button(SDL_CONTROLLER_BUTTON_A, 80);
+    EXPECT_TRUE(read_display_settings(dir / "display.ini").vsync);
+    EXPECT_EQ(screen(), FrontendScreen::display);
+    button(SDL_CONTROLLER_BUTTON_B, 0);
+    EXPECT_EQ(screen(), FrontendScreen::options);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameIntervals, GraphicsScreen, ::testing::Values(16, 100),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "ms"; });
 
 }  // namespace
 }  // namespace pel
