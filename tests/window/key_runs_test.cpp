@@ -1,6 +1,6 @@
 // The window runs of tests/window/key_runs.txt, which tools/dev.sh coverage plays into the
-// program: the same keys, each tapped before a frame, reach the panels and pages its comment
-// names, and the display change is saved.
+// program: the same keys, each tapped before a frame, reach the panels, pages and windows its
+// comment names, and the display change is saved.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -36,7 +36,7 @@ ListedKeyRun listed_key_run(const std::string& name) {
     return {};
 }
 
-TEST(KeyRuns, VendorHelpDeskAndPausePagesAreReachedAndTheDisplayChangeSaved) {
+TEST(KeyRuns, VendorHelpDeskPausePagesAndInspectorAreReachedAndTheDisplayChangeSaved) {
     test::XTestKeys keys;
     std::string why;
     if (!keys.ready(&why)) GTEST_SKIP() << why;
@@ -68,13 +68,15 @@ TEST(KeyRuns, VendorHelpDeskAndPausePagesAreReachedAndTheDisplayChangeSaved) {
 
     std::set<LevelPanel> panels;
     std::set<PausePage> pages;
-    bool photo = false;
+    bool photo = false, reloaded = false;  // the level inspector's load starts the tick count again
     const auto frames = [&](std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint64_t ticks = w.s.level_ticks;
             w.runner->frame(true);
             panels.insert(w.s.level_loop.panel);
             pages.insert(w.s.pause_menu.page);
             photo = photo || w.photo.active;
+            reloaded = reloaded || w.s.level_ticks < ticks;
         }
     };
     frames(kFps);  // the level loop finds the vendor near
@@ -93,6 +95,7 @@ TEST(KeyRuns, VendorHelpDeskAndPausePagesAreReachedAndTheDisplayChangeSaved) {
     }
     for (const LevelPanel p : {kPanelVendor, kPanelHelp, kPanelPlanetSelect}) EXPECT_TRUE(panels.count(p)) << int(p);
     EXPECT_TRUE(photo);
+    EXPECT_TRUE(reloaded);
     for (const PausePage p : {PausePage::weapons, PausePage::gadgets, PausePage::armor, PausePage::help,
                               PausePage::controls_help, PausePage::camera_controls, PausePage::audio_visual,
                               PausePage::graphics, PausePage::cheats, PausePage::skins, PausePage::armor_sets})
