@@ -8,10 +8,11 @@
 #                       then a 20,000-frame hidden window run on level 01
 #   tools/dev.sh coverage
 #                       install, build pel_pc and pel_mkdisc with clang's source-based coverage, run
-#                       each demo level's gameplay script, the flow scripts through the front end
-#                       and the pause pages, each followed by a short window run, and a hidden
-#                       window pilot run of every level, print per folder the share of functions
-#                       and lines reached
+#                       each demo level's gameplay script, the window runs played with keys (the
+#                       vendor, the help desk, the pause pages, a display change), the flow scripts
+#                       through the front end and the pause pages, each followed by a short window
+#                       run, and a hidden window pilot run of every level, print per folder the
+#                       share of functions and lines reached
 #   tools/dev.sh play [IMAGE] [OPTIONS...]
 #                       install, build and open the game's window on IMAGE, an existing file given
 #                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a
@@ -141,9 +142,13 @@ gameplay_scripts() { listed tests/host/gameplay/scripts.txt; }
 # The flow scripts on the demo disc, which the flow script and pause tests play too: one a line,
 # name, the screen it ends on, script and pel_pc's further options.
 flow_scripts() { listed tests/host/flow_scripts.txt; }
+# The window runs played with keys, which the key runs test plays too: one a line, name, keys
+# and pel_pc's further options.
+key_runs() { listed tests/window/key_runs.txt; }
 
-# The coverage run: the demo's gameplay scripts, the flow scripts through the front end and the
-# pause pages, each handed over to a short window run that applies and saves what it changed,
+# The coverage run: the demo's gameplay scripts, the window runs played with keys, the flow
+# scripts through the front end and the pause pages, each handed over to a short window run
+# that applies and saves what it changed,
 # then a hidden window pilot run of every level on the demo disc, each with its own profile; the
 # report covers the engine's folders alone.
 coverage_dir=build/coverage
@@ -171,15 +176,28 @@ run_coverage() {
             --audio-capture "$run/$name.wav" < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
         [ "$rc" = 0 ] || { echo "coverage: the gameplay script of $name exited with $rc ($run/logs/$name-script.txt)"; failed=1; }
     done < <(gameplay_scripts)
+    # The key runs, then the flow runs, share one settings folder, as a player's sessions do: each
+    # after the first reads what the earlier ones saved. A key run plays its keys into a shown
+    # window on a private display and ends it with SIGTERM; the first changes the display.
+    local settings=$run/settings/flow keyed=0
+    while read -r name keys options; do
+        rc=0
+        keyed=$((keyed + 1))
+        read -r -a extra <<< "$options"
+        LOCALAPPDATA=$settings LLVM_PROFILE_FILE=$run/profiles/keys-$name-%p.profraw \
+            tools/with_display.sh --own python3 tools/window_keys.py "$keys" "$pel_pc" "$run/demo.iso" "${extra[@]}" \
+            --width 640 --height 360 < /dev/null > "$run/logs/keys-$name.txt" 2>&1 || rc=$?
+        [ "$rc" = 0 ] || { echo "coverage: the key run $name exited with $rc ($run/logs/keys-$name.txt)"; failed=1; }
+    done < <(key_runs)
+    [ -f "$settings/Ostrel/Pellamore/display.ini" ] || { echo "coverage: the key runs saved no display settings"; failed=1; }
     # Each flow run hands over to a window, shown so that it saves the settings the script changed,
-    # on a private display. The runs share one settings folder, as a player's sessions do: each
-    # after the first reads what the earlier ones saved.
+    # on a private display.
     local flows=0
     while read -r name _ script options; do
         rc=0
         flows=$((flows + 1))
         read -r -a extra <<< "$options"
-        LOCALAPPDATA=$run/settings/flow LLVM_PROFILE_FILE=$run/profiles/flow-$name-%p.profraw \
+        LOCALAPPDATA=$settings LLVM_PROFILE_FILE=$run/profiles/flow-$name-%p.profraw \
             tools/with_display.sh --own "$pel_pc" "$run/demo.iso" --flow-script "$script" "${extra[@]}" \
             --frames 30 --width 640 --height 360 < /dev/null > "$run/logs/flow-$name.txt" 2>&1 || rc=$?
         [ "$rc" = 0 ] || { echo "coverage: the flow script $name exited with $rc ($run/logs/flow-$name.txt)"; failed=1; }
@@ -201,7 +219,7 @@ run_coverage() {
     llvm-profdata-16 merge -sparse "$run"/profiles/*.profraw -o "$run/merged.profdata"
     llvm-cov-16 export -instr-profile "$run/merged.profdata" "$pel_pc" -skip-expansions -skip-branches \
         -ignore-filename-regex="^/usr/|^$root/(tests|authoring|tools|bench|fuzz|build)/" > "$run/coverage.json"
-    echo "Coverage of the demo's gameplay scripts, $flows flow scripts and the pilot runs of $(wc -w <<< "$levels") levels:"
+    echo "Coverage of the demo's gameplay scripts, $keyed key runs, $flows flow scripts and the pilot runs of $(wc -w <<< "$levels") levels:"
     python3 tools/coverage_report.py "$root" llvm-cxxfilt-16 < "$run/coverage.json"
     echo "Coverage: build $((built - started)) s, runs and report $((SECONDS - built)) s;" \
         "line by line: llvm-cov-16 show -instr-profile $run/merged.profdata $pel_pc SOURCE"
