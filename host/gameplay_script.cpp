@@ -254,10 +254,12 @@ void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, co
         session.apply_pause_result(
             session.pause_menu.handle_input(state.pause_repeat.apply(edges), world, session.frontend.text));
         state.input_hold = screens.screen != FrontendScreen::pause;
+        state.quit = screens.screen != FrontendScreen::pause && screens.screen != FrontendScreen::level_bootstrap;
     } else if (state.input_hold && edges.pad.buttons == 0) {
         state.input_hold = false;
     }
-    const bool gate_open = !paused && !state.input_hold && loop.handle_input(edges, world);
+    // A script that quit to the title screen plays on there, but the world no longer ticks.
+    const bool gate_open = !paused && !state.input_hold && !state.quit && loop.handle_input(edges, world);
     const bool pausing =
         gate_open && screens.screen == FrontendScreen::level_bootstrap && (edges.pressed & kPadStart) != 0;
     if (pausing) {

@@ -65,6 +65,7 @@ struct GameplayTickState {
     MenuPad menu_pad;
     KeyRepeat pause_repeat;  // the pause menu's held up or down
     bool input_hold = false;  // the menu was left with a button down: no input until it is up
+    bool quit = false;        // the pause menu quit to the title screen
     std::vector<std::int16_t> capture;  // interleaved stereo, 48 kHz
     std::vector<std::int16_t> tick_sound = std::vector<std::int16_t>(kGameplayTickSamples);
     bool yaw_saved = false;  // the grind's camera-yaw hold

@@ -146,17 +146,23 @@ TEST(GameplayScript, StartPausesTheWorldWhileTheMenuTakesTheKeys) {
         after.emplace_back(h.session.screens.screen, h.session.pause_menu.page);
     };
     testing::internal::CaptureStdout();
-    run_gameplay_script(h.ctx, "idle,pause,dup,accept,idle:3,back,back,idle:2,pause,fire:2,idle,pause,pause,idle");
+    run_gameplay_script(h.ctx, "idle,pause,dup,accept,idle:3,back,back,idle:2,pause,fire:2,idle,pause,pause,idle,"
+                               "pause,dup,dup,accept,ddown,ddown,accept,ddown,accept,idle:3");
     testing::internal::GetCapturedStdout();
     constexpr FrontendScreen play = FrontendScreen::level_bootstrap, paused = FrontendScreen::pause;
-    constexpr PausePage main = PausePage::main, special = PausePage::special;
+    constexpr FrontendScreen title = FrontendScreen::title;
+    constexpr PausePage main = PausePage::main, special = PausePage::special, options = PausePage::options,
+                        quit = PausePage::quit;
     const std::vector<std::pair<FrontendScreen, PausePage>> expected = {
-        {play, main},   {paused, main}, {paused, main}, {paused, special}, {paused, special},
-        {paused, main}, {play, main},   {play, main},   {paused, main},    {play, main},
-        {play, main},   {paused, main}, {play, main},   {play, main}};
+        {play, main},      {paused, main},    {paused, main},    {paused, special}, {paused, special},
+        {paused, main},    {play, main},      {play, main},      {paused, main},    {play, main},
+        {play, main},      {paused, main},    {play, main},      {play, main},      {paused, main},
+        {paused, main},    {paused, main},    {paused, options}, {paused, options}, {paused, options},
+        {paused, quit},    {paused, quit},    {title, quit},     {title, quit}};
     EXPECT_EQ(after, expected);
-    // Only the idle commands reach the world (1 + 2 + 1 + 1 ticks): no paused tick, no menu key,
-    // not the second tick of fire:2, whose B resumed the game on its first.
+    // Only the idle commands before OPTIONS' QUIT reach the world (1 + 2 + 1 + 1 ticks): no paused
+    // tick, no menu key, not the second tick of fire:2, whose B resumed the game on its first,
+    // and nothing on the title screen.
     EXPECT_EQ(h.ticks, 5u);
     ASSERT_EQ(h.seen.size(), 5u);
     for (const PadEdges& e : h.seen) EXPECT_EQ(e.pad.buttons, 0u);
