@@ -250,16 +250,17 @@ void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, co
     // The pause menu takes the tick while it is open, as in the window; the world waits, and
     // after the menu a button still held is no input until it was let go.
     const bool paused = screens.screen == FrontendScreen::pause;
+    const bool held = !paused && state.input_hold;
     if (paused) {
         session.apply_pause_result(
             session.pause_menu.handle_input(state.pause_repeat.apply(edges), world, session.frontend.text));
         state.input_hold = screens.screen != FrontendScreen::pause;
         state.quit = screens.screen != FrontendScreen::pause && screens.screen != FrontendScreen::level_bootstrap;
-    } else if (state.input_hold && edges.pad.buttons == 0) {
+    } else if (held && edges.pad.buttons == 0) {
         state.input_hold = false;
     }
     // A script that quit to the title screen plays on there, but the world no longer ticks.
-    const bool gate_open = !paused && !state.input_hold && !state.quit && loop.handle_input(edges, world);
+    const bool gate_open = !paused && !held && !state.quit && loop.handle_input(edges, world);
     const bool pausing =
         gate_open && screens.screen == FrontendScreen::level_bootstrap && (edges.pressed & kPadStart) != 0;
     if (pausing) {
