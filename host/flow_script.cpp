@@ -36,12 +36,7 @@ void flow_tick(GameSession& session, MenuPad& pad, KeyRepeat& repeat, const PadS
         else if (result == kPauseExtrasChanged || result == kPauseSkinChosen) session.pending_pause_result = result;
     } else {
         screens.handle_input(repeat.apply(edges));
-        if (screens.screen == FrontendScreen::pause) {
-            const DisplaySettings& d = session.settings.display;
-            session.pause_menu.reset();
-            session.pause_menu.graphics = {d.width, d.height, d.fps, d.vsync};
-            session.sync_pause_extras();
-        }
+        if (screens.screen == FrontendScreen::pause) session.open_pause_menu();
     }
     if (screens.screen == FrontendScreen::level_bootstrap) ++session.level_ticks;
 }

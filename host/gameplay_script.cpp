@@ -59,6 +59,7 @@ bool build_pad(const std::string& c, PadState& pad) {
     else if (c == "runr1") { pad.left_y = 0; pad.buttons |= kPadR1; }
     else if (c == "interact") pad.buttons |= kPadY;
     else if (c == "help") pad.buttons |= kPadBack;
+    else if (c == "pause") pad.buttons |= kPadStart;
     else if (c == "accept") pad.buttons |= kPadA;
     else if (c == "back") pad.buttons |= kPadB;
     else if (c == "pull") pad.left_y = 0xff;
@@ -243,9 +244,31 @@ void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, co
     GameSession& session = ctx.session;
     World& world = session.world;
     LevelLoop& loop = session.level_loop;
+    Frontend& screens = session.screens;
     state.menu_pad.feed(pad);
     const PadEdges edges = state.menu_pad.take();
-    if (loop.handle_input(edges, world)) {
+    // The pause menu takes the tick while it is open, as in the window; the world waits, and
+    // after the menu a button still held is no input until it was let go.
+    const bool paused = screens.screen == FrontendScreen::pause;
+    const bool held = !paused && state.input_hold;
+    if (paused) {
+        session.apply_pause_result(
+            session.pause_menu.handle_input(state.pause_repeat.apply(edges), world, session.frontend.text));
+        state.input_hold = screens.screen != FrontendScreen::pause;
+        state.quit = screens.screen != FrontendScreen::pause && screens.screen != FrontendScreen::level_bootstrap;
+    } else if (held && edges.pad.buttons == 0) {
+        state.input_hold = false;
+    }
+    // A script that quit to the title screen plays on there, but the world no longer ticks.
+    const bool gate_open = !paused && !held && !state.quit && loop.handle_input(edges, world);
+    const bool pausing =
+        gate_open && screens.screen == FrontendScreen::level_bootstrap && (edges.pressed & kPadStart) != 0;
+    if (pausing) {
+        screens.handle_input(kPadStart);
+        session.open_pause_menu();
+        state.pause_repeat = KeyRepeat{};
+    }
+    if (gate_open && !pausing) {
         float& yaw = session.camera_yaw;
         const bool consumed = ctx.tick_world ? ctx.tick_world(edges, yaw)
                                              : session.step_world(edges, yaw, session.settings.play_style.strafe);
@@ -275,7 +298,7 @@ void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, co
     }
     if (!state.mix) return;
     std::fill(state.tick_sound.begin(), state.tick_sound.end(), std::int16_t{0});
-    session.audio.set_paused(loop.panel != kPanelNone);
+    session.audio.set_paused(loop.panel != kPanelNone || screens.screen == FrontendScreen::pause);
     session.audio.mix(state.tick_sound);
     if (!ctx.audio_capture.empty()) {
         if (state.capture.size() > kCaptureCap) throw std::runtime_error("Audio capture exceeds ten minutes");
@@ -365,6 +388,7 @@ void run_gameplay_script(GameplayScriptContext& ctx, const std::string& script) 
         }
         state.menu_pad.feed(neutral);
         (void)state.menu_pad.take();
+        state.input_hold = false;  // every button is let go between commands
         if (ctx.status_lines) ctx.status_lines(token);
     }
 

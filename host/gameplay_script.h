@@ -63,6 +63,9 @@ inline constexpr std::size_t kGameplayTickSamples = 3200;  // 1/30 s of 48 kHz s
 // What a script keeps from tick to tick.
 struct GameplayTickState {
     MenuPad menu_pad;
+    KeyRepeat pause_repeat;  // the pause menu's held up or down
+    bool input_hold = false;  // the menu was left with a button down: no input until it is up
+    bool quit = false;        // the pause menu quit to the title screen
     std::vector<std::int16_t> capture;  // interleaved stereo, 48 kHz
     std::vector<std::int16_t> tick_sound = std::vector<std::int16_t>(kGameplayTickSamples);
     bool yaw_saved = false;  // the grind's camera-yaw hold
@@ -70,8 +73,9 @@ struct GameplayTickState {
     bool mix = true;  // false: the tick's sound is neither mixed nor captured
 };
 
-// One tick with the pad: the level loop's gate, the world step, the level loop,
-// the sound events, the movie and travel lines, then the tick's sound.
+// One tick with the pad: the pause menu while it is open; otherwise the level loop's gate,
+// then start opens the pause menu, or the world step, the level loop and the sound events
+// run; then the movie and travel lines and the tick's sound.
 void play_gameplay_tick(GameplayScriptContext& ctx, GameplayTickState& state, const PadState& pad);
 
 // Runs every command of the script; throws with the refusal message.

@@ -430,12 +430,7 @@ void WindowRunner::Loop::user_interface() {
     const bool paused = session.screens.screen == FrontendScreen::pause;
     if (paused != was_paused) {
         was_paused = paused;
-        if (paused) {
-            session.pause_menu.reset();
-            const DisplaySettings& d = display();
-            session.pause_menu.graphics = {d.width, d.height, d.fps, d.vsync};
-            session.sync_pause_extras();
-        }
+        if (paused) session.open_pause_menu();
     }
     // 3. Pause options saved when they change.
     if (!(session.pause_menu.options == session.saved_pause_options)) {

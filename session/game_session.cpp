@@ -93,6 +93,13 @@ void GameSession::sync_pause_extras() {
                            start.all_armor);
 }
 
+void GameSession::open_pause_menu() {
+    pause_menu.reset();
+    const DisplaySettings& d = settings.display;
+    pause_menu.graphics = {d.width, d.height, d.fps, d.vsync};
+    sync_pause_extras();
+}
+
 void GameSession::rebuild_render_textures() {
     render_content_.textures = disc_.level.content.textures;
     for (const NamedImage& t : player_.textures) render_content_.textures.push_back(t);

@@ -115,6 +115,9 @@ public:
     SessionResult apply_display(const DisplaySettings& display, bool save = true);
     // The pause menu's extras and skin pages filled from the current state.
     void sync_pause_extras();
+    // The pause menu as the pause screen opens: its main page, the display settings in its
+    // graphics page and the extras from the current state.
+    void open_pause_menu();
     // The renderer's textures rebuilt from the level's and the actors', and uploaded again.
     void reupload_level_scene();
     // The renderer's textures rebuilt from the level's, the actors' and what `add_textures`

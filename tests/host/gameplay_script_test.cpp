@@ -68,6 +68,7 @@ TEST(GameplayScript, CommandsBuildTheirPadsAndGoals) {
         {"clear:5", 0x8000, 0x80, 0x80, 3000},
         {"mgojump:0", 0, 0x80, 0x80, 900},
         {"hp:0", 0, 0x80, 0x80, 1},
+        {"pause", 0x8, 0x80, 0x80, 1},
     };
     for (const Row& r : rows) {
         const GameplayCommand c = parse_gameplay_command(r.token, kGround, kSurface);
@@ -132,6 +133,39 @@ TEST(GameplayScript, SetUpCommandsAndGoals) {
                                              "equip:4000000000", "idle:3", "clear:5", "rail:40", "go:0"};
     EXPECT_EQ(h.tokens, tokens);
     EXPECT_EQ(out, "Sounds: played=0 heard=[ ] not_in_the_banks=[ ] program_not_played=[ ]\n");
+}
+
+// Start opens the pause menu as in the window: the menu takes the keys and the world waits
+// until the menu resumes, by Start or by B on its main page; a button still held from the
+// menu reaches the world only once it was let go.
+TEST(GameplayScript, StartPausesTheWorldWhileTheMenuTakesTheKeys) {
+    Harness h;
+    h.session.screens.enter_gameplay();
+    std::vector<std::pair<FrontendScreen, PausePage>> after;
+    h.ctx.status_lines = [&](const std::string&) {
+        after.emplace_back(h.session.screens.screen, h.session.pause_menu.page);
+    };
+    testing::internal::CaptureStdout();
+    run_gameplay_script(h.ctx, "idle,pause,dup,accept,idle:3,back,back,idle:2,pause,fire:2,idle,pause,pause,idle,"
+                               "pause,dup,dup,accept,ddown,ddown,accept,ddown,accept,idle:3");
+    testing::internal::GetCapturedStdout();
+    constexpr FrontendScreen play = FrontendScreen::level_bootstrap, paused = FrontendScreen::pause;
+    constexpr FrontendScreen title = FrontendScreen::title;
+    constexpr PausePage main = PausePage::main, special = PausePage::special, options = PausePage::options,
+                        quit = PausePage::quit;
+    const std::vector<std::pair<FrontendScreen, PausePage>> expected = {
+        {play, main},      {paused, main},    {paused, main},    {paused, special}, {paused, special},
+        {paused, main},    {play, main},      {play, main},      {paused, main},    {play, main},
+        {play, main},      {paused, main},    {play, main},      {play, main},      {paused, main},
+        {paused, main},    {paused, main},    {paused, options}, {paused, options}, {paused, options},
+        {paused, quit},    {paused, quit},    {title, quit},     {title, quit}};
+    EXPECT_EQ(after, expected);
+    // Only the idle commands before OPTIONS' QUIT reach the world (1 + 2 + 1 + 1 ticks): no paused
+    // tick, no menu key, not the second tick of fire:2, whose B resumed the game on its first,
+    // and nothing on the title screen.
+    EXPECT_EQ(h.ticks, 5u);
+    ASSERT_EQ(h.seen.size(), 5u);
+    for (const PadEdges& e : h.seen) EXPECT_EQ(e.pad.buttons, 0u);
 }
 
 TEST(GameplayScript, SeekSteersTowardTheNearestLiveEnemy) {
