@@ -105,9 +105,13 @@ function(pel_test name)
   if(PEL_UNITY_TESTS)
     pel_unity_build(${name})
   endif()
+  # No test reaches the user's session bus (a test that needs one starts its own), and none
+  # leaves libdbus to auto-launch one when there is none: for SDL's video start-up it would
+  # start a bus daemon that outlives the tests or, without dbus-launch, leak its error text.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+               env DBUS_SESSION_BUS_ADDRESS=disabled: ${CMAKE_CROSSCOMPILING_EMULATOR})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "PEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    # SDL and the display libraries keep some allocations until exit; for intercept_tls_get_addr
-    # see tools/with_display.sh.
+    # For the suppressions and intercept_tls_get_addr see tools/with_display.sh.
     ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tools/lsan_display.supp:intercept_tls_get_addr=0")
 endfunction()

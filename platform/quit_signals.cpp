@@ -12,37 +12,42 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touc
 
 struct sigaction before_interrupt {};
 struct sigaction before_terminate {};
-struct sigaction before_hang_up {};
 
 void on_quit_signal(int) { signalled.store(true, std::memory_order_relaxed); }
+
+// Installs the handler unless the signal was ignored (nohup, a background job's SIGINT):
+// an ignored signal stays ignored.
+void catch_unless_ignored(int signal, int flags, struct sigaction* before) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    if (before) *before = current;
+    if (current.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
 QuitSignals::QuitSignals() {
     signalled.store(false);
-    struct sigaction action {};
-    action.sa_handler = on_quit_signal;
-    sigemptyset(&action.sa_mask);
     // Interrupted system calls go on; the handler is used once, so a second signal ends the process.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    ::sigaction(SIGINT, &action, &before_interrupt);
-    ::sigaction(SIGTERM, &action, &before_terminate);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGHUP, &action, &before_hang_up);
+    catch_unless_ignored(SIGINT, SA_RESTART | SA_RESETHAND, &before_interrupt);
+    catch_unless_ignored(SIGTERM, SA_RESTART | SA_RESETHAND, &before_terminate);
+    catch_unless_ignored(SIGHUP, SA_RESTART, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
     ::sigaction(SIGINT, &before_interrupt, nullptr);
     ::sigaction(SIGTERM, &before_terminate, nullptr);
-    // A run ending on a hang-up meets the second one of it during the rest of its shutdown.
-    if (signalled.load()) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGHUP, &ignore, nullptr);
-    } else {
-        ::sigaction(SIGHUP, &before_hang_up, nullptr);
-    }
+    // The run is ending: a hang-up now (the terminal's second one, or a first one during
+    // the rest of the shutdown) no longer changes how it ends.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGHUP, &ignore, nullptr);
 }
 
 bool quit_signalled() { return signalled.load(std::memory_order_relaxed); }

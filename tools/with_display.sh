@@ -8,13 +8,18 @@ if [ "${1:-}" = "--own" ]; then
     shift
     unset DISPLAY
 fi
-# The display libraries keep some allocations until exit.
+# The leak check's suppressions (see the file).
 # The sanitizer runtime of clang 16 takes a dynamic TLS block that starts 16 bytes into a page for
 # an old glibc's and reads its bounds from the 16 bytes before it; this glibc takes the block from
 # malloc, so those bytes are the allocator's chunk header, and the leak check at exit scans from a
 # wild address ("Tracer caught signal 11"; the block of Mesa's libLLVM in a window program, where
 # the heap's layout puts it). Without that bookkeeping the block is scanned as the heap chunk it is.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_display.supp:intercept_tls_get_addr=0"
+# Without a session bus, libdbus would auto-launch one for SDL's video start-up (a bus daemon that
+# outlives the run or, without dbus-launch, a leak of its error text): a missing bus fails at once.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && ! [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
+    export DBUS_SESSION_BUS_ADDRESS=disabled:
+fi
 if [ -n "${DISPLAY:-}" ] || ! command -v Xvfb > /dev/null; then exec "$@"; fi
 ready=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$ready" 2> /dev/null &

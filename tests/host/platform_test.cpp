@@ -31,25 +31,46 @@ TEST(Platform, ExecutablePathAndTime) {
     EXPECT_FALSE(platform::file_write_time(exe + ".absent").has_value());
 }
 
-// A hang-up asks to quit; one that comes after the run let its signals go ends a run
-// that was not asked to quit, and is ignored by one that was (a terminal sends two).
-TEST(PlatformDeathTest, AHangUpAfterAQuitWasAskedForIsIgnored) {
+// A hang-up asks to quit; once the QuitSignals is gone the run is ending, and a hang-up
+// then is ignored whether or not a quit was asked for (a terminal sends two).
+TEST(PlatformDeathTest, AHangUpOnceTheRunIsEndingIsIgnored) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            { const platform::QuitSignals signals; std::raise(SIGHUP); }
-            const bool asked = platform::quit_signalled();
-            std::raise(SIGHUP);
-            std::exit(asked ? 0 : 3);
-        },
-        testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            { const platform::QuitSignals signals; }
-            std::raise(SIGHUP);
-            std::exit(0);
-        },
-        testing::KilledBySignal(SIGHUP), "");
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "after a hang-up" : "after a run that ended by itself");
+        EXPECT_EXIT(
+            {
+                {
+                    const platform::QuitSignals signals;
+                    if (asked) std::raise(SIGHUP);
+                }
+                const bool seen = platform::quit_signalled();
+                std::raise(SIGHUP);
+                std::exit(seen == asked ? 0 : 3);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+// A signal ignored before the run (nohup, a background job's Ctrl+C) neither asks to quit
+// nor ends the process, during the run or after it.
+TEST(PlatformDeathTest, ASignalIgnoredBeforeTheRunStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                std::signal(signal, SIG_IGN);
+                {
+                    const platform::QuitSignals signals;
+                    std::raise(signal);
+                    std::raise(signal);
+                }
+                const bool seen = platform::quit_signalled();
+                std::raise(signal);
+                std::exit(seen ? 3 : 0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(Platform, ReplaceFile) {

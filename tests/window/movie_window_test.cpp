@@ -368,6 +368,22 @@ TEST_F(MovieWindowRun, QuitSignalsEndTheRunAndEverythingItStarted) {
     }
 }
 
+// Started with hang-ups ignored (nohup), the run plays on through one to its end.
+TEST_F(MovieWindowRun, ARunStartedWithHangUpsIgnoredPlaysOnThroughOne) {
+    test::ScopedEnv video(stand_in::kVideoMode, "silent");
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    ProgramRun program({disc, "--movie", kOpening, "--movie-skip-after", "0.3", "--frames", "5", "--hidden",
+                        "--width", "320", "--height", "240"},
+                       "trap '' HUP; exec \"$0\" \"$@\" 2>&1");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(movie_test::eventually([&] { return pass_started(env, "video"); }));
+    platform::ask_child_to_stop(program.program(), platform::StopRequest::hang_up);
+    EXPECT_EQ(program.finish(10.0), 0) << program.out;
+    EXPECT_NE(program.out.find("Movie skipped at "), std::string::npos) << program.out;
+    EXPECT_NE(program.out.find("Native host: 5 frames in "), std::string::npos) << program.out;
+    expect_everything_ended();
+}
+
 TEST_F(MovieWindowRun, AKilledRunLeavesNoFileAndNoProcessBehind) {
     // The decoder is a script that leaves a process of a session of its own
     // behind at each pass. The shell that runs the program stays, so that the

@@ -1,6 +1,9 @@
 // Bounded hidden window runs of the demo disc: what they print, the frame they
 // save and how they end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "authoring/demo_hud.h"
 #include "authoring/demo_text_rel.h"
 #include "formats/weapon_tables.h"
+#include "tests/window/program_run.h"
 #include "tests/window/window_test_support.h"
 
 namespace pel {
@@ -267,6 +271,33 @@ TEST_F(WindowRun, ExitCodes) {
     const test::RunResult capture = run({"--capture", (dir / "x.bmp").string()});
     EXPECT_EQ(capture.code, 1);
     EXPECT_EQ(capture.err, "Native engine: A capture needs a bounded --frames run\n");
+}
+
+// A hang-up in the shutdown of a run that ended by itself (the terminal closed as it
+// ended) leaves the exit code the run earned. The program is held at its exit, after
+// its main returned, until the hang-up has been sent.
+TEST_F(WindowRun, AHangUpDuringTheShutdownLeavesTheExitCode) {
+    const std::string fifo = (dir / "exit_pause").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    const std::string held = std::string("export LD_PRELOAD='") + PEL_EXIT_PAUSE_LIBRARY + "' PEL_EXIT_PAUSE='" +
+                             fifo + "'; exec \"$0\" \"$@\" 2>&1";
+    ProgramRun program({disc, "--frames", "2", "--hidden"}, held.c_str());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for("Exit paused\n", 60.0)) << program.out;
+    EXPECT_NE(program.out.find("Native host: 2 frames in "), std::string::npos) << program.out;
+    platform::ask_child_to_stop(program.program(), platform::StopRequest::hang_up);
+    // Lets the program go on once it waits on the FIFO; one that died of the hang-up never reads it.
+    for (;;) {
+        const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (release >= 0) {
+            ::close(release);
+            break;
+        }
+        program.wait_for(std::string(1, '\0'), 0.01);
+        if (program.closed) break;
+    }
+    EXPECT_EQ(program.finish(10.0), 0) << program.out;
 }
 
 }  // namespace
