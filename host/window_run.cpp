@@ -438,7 +438,7 @@ void WindowRunner::Loop::user_interface() {
         }
     }
     // 3. Pause options saved when they change.
-    if (!(session.pause_menu.options == session.saved_pause_options)) {
+    if (!pause_options_equal(session.pause_menu.options, session.saved_pause_options)) {
         session.saved_pause_options = session.pause_menu.options;
         if (!hidden()) write_pause_options(session.pause_path, session.pause_menu.options);
     }
