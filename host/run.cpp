@@ -21,7 +21,6 @@
 #include "session/settings_path.h"
 
 namespace pel {
-namespace {
 
 void read_settings_files(SessionSettings& settings) {
     settings.display_path = display_settings_path();
@@ -32,7 +31,6 @@ void read_settings_files(SessionSettings& settings) {
     settings.hero_import = read_hero_import_settings(settings.hero_import_path);
 }
 
-// What the session takes from the command line and the files it writes back.
 void prepare_session(GameSession& session, const OptionValues& options) {
     // The file's own values of the options forced off here are written back unchanged.
     session.play_style_in_file = read_play_style_settings(session.settings.play_style_path);
@@ -49,6 +47,8 @@ void prepare_session(GameSession& session, const OptionValues& options) {
     start.has_position = options.has_player_position;
     start.position = options.player_position;
 }
+
+namespace {
 
 void load_or_throw(GameSession& session, const std::string& path) {
     const SessionResult loaded = session.load_level(path);

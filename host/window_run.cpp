@@ -433,7 +433,7 @@ void WindowRunner::Loop::user_interface() {
         if (paused) session.open_pause_menu();
     }
     // 3. Pause options saved when they change.
-    if (!(session.pause_menu.options == session.saved_pause_options)) {
+    if (!pause_options_equal(session.pause_menu.options, session.saved_pause_options)) {
         session.saved_pause_options = session.pause_menu.options;
         if (!hidden()) write_pause_options(session.pause_path, session.pause_menu.options);
     }

@@ -9,10 +9,11 @@
 #   tools/dev.sh coverage
 #                       install, build pel_pc and pel_mkdisc with clang's source-based coverage, run
 #                       each demo level's gameplay script, the window runs played with keys (the
-#                       vendor, the help desk, the pause pages, a display change), the flow scripts
-#                       through the front end and the pause pages, each followed by a short window
-#                       run, and a hidden window pilot run of every level, print per folder the
-#                       share of functions and lines reached
+#                       vendor, the help desk, the pause pages, a display change, settings that
+#                       cannot be saved), the flow scripts through the front end and the pause
+#                       pages, each followed by a short window run, a run of a missing level and a
+#                       hidden window pilot run of every level, print per folder the share of
+#                       functions and lines reached
 #   tools/dev.sh play [IMAGE] [OPTIONS...]
 #                       install, build and open the game's window on IMAGE, an existing file given
 #                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a
@@ -179,12 +180,20 @@ run_coverage() {
     # The key runs, then the flow runs, share one settings folder, as a player's sessions do: each
     # after the first reads what the earlier ones saved. A key run plays its keys into a shown
     # window on a private display and ends it with SIGTERM; the first changes the display.
-    local settings=$run/settings/flow keyed=0
+    # The folder starts with a play-style file that the player edited by hand.
+    local settings=$run/settings/flow keyed=0 environment
+    mkdir -p "$settings/Ostrel/Pellamore"
+    cp tests/window/hand_edited_play_style.ini "$settings/Ostrel/Pellamore/play-style.ini"
     while read -r name keys options; do
         rc=0
         keyed=$((keyed + 1))
         read -r -a extra <<< "$options"
-        LOCALAPPDATA=$settings LLVM_PROFILE_FILE=$run/profiles/keys-$name-%p.profraw \
+        environment=()  # a run's own NAME=VALUE settings, before its options
+        while [ ${#extra[@]} -gt 0 ] && [[ ${extra[0]} != --* && ${extra[0]} == *=* ]]; do
+            environment+=("${extra[0]}")
+            extra=("${extra[@]:1}")
+        done
+        LOCALAPPDATA=$settings LLVM_PROFILE_FILE=$run/profiles/keys-$name-%p.profraw env "${environment[@]}" \
             tools/with_display.sh --own python3 tools/window_keys.py "$keys" "$pel_pc" "$run/demo.iso" "${extra[@]}" \
             --width 640 --height 360 < /dev/null > "$run/logs/keys-$name.txt" 2>&1 || rc=$?
         [ "$rc" = 0 ] || { echo "coverage: the key run $name exited with $rc ($run/logs/keys-$name.txt)"; failed=1; }
@@ -202,6 +211,15 @@ run_coverage() {
             --frames 30 --width 640 --height 360 < /dev/null > "$run/logs/flow-$name.txt" 2>&1 || rc=$?
         [ "$rc" = 0 ] || { echo "coverage: the flow script $name exited with $rc ($run/logs/flow-$name.txt)"; failed=1; }
     done < <(flow_scripts)
+    # A level the disc does not hold, as a mistyped --level asks for (tests/host/run_test.cpp too):
+    # the run ends with the load's message.
+    rc=0
+    LOCALAPPDATA=$settings LLVM_PROFILE_FILE=$run/profiles/missing-level-%p.profraw \
+        "$pel_pc" "$run/demo.iso" --level /WAD/09.WAD --inspect < /dev/null > "$run/logs/missing-level.txt" 2>&1 || rc=$?
+    if [ "$rc" != 1 ] || ! grep -qx "Native engine: Level WAD is absent from ISO: /WAD/09.WAD" "$run/logs/missing-level.txt"; then
+        echo "coverage: the run of a missing level exited with $rc ($run/logs/missing-level.txt)"
+        failed=1
+    fi
     # Every numbered level archive of the disc, a few runs at once: each takes its frames' time.
     local levels
     levels=$(xorriso -indev "$run/demo.iso" -ls /WAD 2> /dev/null | tr -d "'" | grep -E '^[0-9]+\.WAD$' || true)

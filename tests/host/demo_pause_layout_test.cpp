@@ -6,6 +6,7 @@
 
 #include "authoring/demo_hud.h"
 #include "tests/host/demo_disc_file.h"
+#include "tests/ui/pause_page.h"
 #include "tools/level_session.h"
 
 namespace pel::test {
@@ -35,7 +36,7 @@ TEST(DemoPauseLayout, OptionsRowsStandOnTheElementsOfTheDiscsList) {
     ASSERT_TRUE(loaded) << loaded.message;
     PauseMenu& menu = s.pause_menu;
     menu.push_page(PausePage::options);
-    const std::vector<PauseMenuItem> rows = menu.build_page(s.world, s.frontend.text);
+    const std::vector<PauseMenuItem> rows = test::page_rows(menu, s.world, s.frontend.text);
     const HudLayout& layout = s.hud.layout;
 
     // The page's own item, then its three rows, each on its label box (137, y - 6)-(341, y + 6);

@@ -10,6 +10,7 @@
 #include "render/renderer.h"
 #include "tests/host/demo_disc_file.h"
 #include "tests/imgui_frames.h"
+#include "tests/ui/pause_page.h"
 #include "tools/level_session.h"
 
 namespace pel::test {
@@ -113,16 +114,16 @@ TEST_F(DemoScreens, EveryPauseMenuPageAndRowShowsItsTexts) {
     for (std::uint8_t p = 0; p <= static_cast<std::uint8_t>(PausePage::quit); ++p) {
         menu.reset();
         if (p != 0) menu.push_page(static_cast<PausePage>(p));
-        const std::size_t rows = menu.build_page(world, demo()).size();
+        const std::size_t rows = test::page_rows(menu, world, demo()).size();
         for (std::uint32_t selection = 0; selection < std::max<std::size_t>(rows, 1); ++selection) {
             menu.selection = selection;
             const std::string where = "page " + std::to_string(p) + " row " + std::to_string(selection);
-            std::string probed = menu.page_title(probe) + "\n" + menu.detail_text(world, probe) + "\n";
-            for (const PauseMenuItem& row : menu.build_page(world, probe)) probed += row.label + "\n" + row.value + "\n";
+            std::string probed = test::page_title(menu, probe) + "\n" + test::page_detail(menu, world, probe) + "\n";
+            for (const PauseMenuItem& row : test::page_rows(menu, world, probe)) probed += row.label + "\n" + row.value + "\n";
             expect_in_table(probed_ids(probed), where);
 
-            std::string shown = menu.page_title(demo()) + "\n";
-            for (const PauseMenuItem& row : menu.build_page(world, demo())) {
+            std::string shown = test::page_title(menu, demo()) + "\n";
+            for (const PauseMenuItem& row : test::page_rows(menu, world, demo())) {
                 EXPECT_FALSE(row.label.empty()) << where;
                 shown += row.label + "\n";
             }

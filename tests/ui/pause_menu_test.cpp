@@ -8,6 +8,7 @@
 #include "input/pad_state.h"
 #include "formats/weapon_tables.h"
 #include "input/keyboard_pad.h"
+#include "tests/ui/pause_page.h"
 #include "ui/pause_menu.h"
 #include "world/world.h"
 
@@ -29,7 +30,8 @@ struct PauseMenuTest : ::testing::Test {
     PauseMenu menu;
 
     pel::PauseResult press(std::uint32_t mask) { return menu.handle_input(mask, world, text); }
-    std::vector<pel::PauseMenuItem> rows() { return menu.build_page(world, text); }
+    std::vector<pel::PauseMenuItem> rows() { return pel::test::page_rows(menu, world, text); }
+    std::string detail() { return pel::test::page_detail(menu, world, text); }
 };
 
 TEST_F(PauseMenuTest, BackOnMainLeavesAndElsewhereReturnsWithSelection) {
@@ -93,7 +95,7 @@ TEST_F(PauseMenuTest, NoneRowPageOnlyAnswersLeaveKeys) {
     EXPECT_FALSE(r[0].enabled);
     for (std::uint32_t mask : {pel::kPadA, pel::kPadUp, pel::kPadDown, pel::kPadRight, pel::kPadLeft})
         EXPECT_EQ(press(mask), pel::kPauseNothing);
-    EXPECT_EQ(menu.detail_text(world, text), "");
+    EXPECT_EQ(detail(), "");
     EXPECT_EQ(press(pel::kPadB), pel::kPauseNothing);
     EXPECT_EQ(menu.page, PausePage::main);
 }
@@ -126,7 +128,7 @@ TEST_F(PauseMenuTest, AllWeaponsIsGivenOnce) {
     EXPECT_EQ(press(pel::kPadA), pel::kPauseExtrasChanged);
     EXPECT_EQ(press(pel::kPadA), pel::kPauseNothing);
     EXPECT_EQ(rows()[2].value, "Given");
-    EXPECT_EQ(menu.detail_text(world, text), "Every weapon and gadget of the game, with full ammunition.");
+    EXPECT_EQ(detail(), "Every weapon and gadget of the game, with full ammunition.");
     menu.selection = 1;
     EXPECT_EQ(rows()[1].value, "Pellamore");
     EXPECT_EQ(press(pel::kPadRight), pel::kPauseExtrasChanged);
@@ -174,9 +176,9 @@ TEST_F(PauseMenuTest, ReusedRowsAndTextsMatchFreshOnes) {
         ASSERT_EQ(reused.size(), fresh.size());
         for (std::size_t i = 0; i < fresh.size(); ++i) expect_same_row(reused[i], fresh[i]);
         menu.page_title(text, title);
-        EXPECT_EQ(title, menu.page_title(text));
+        EXPECT_EQ(title, pel::test::page_title(menu, text));
         menu.detail_text(world, text, reused, detail);
-        EXPECT_EQ(detail, menu.detail_text(world, text));
+        EXPECT_EQ(detail, this->detail());
     }
 }
 
@@ -186,7 +188,7 @@ TEST(PauseMenuText, ControlPairsAreDroppedAndFallbacksUsed) {
     EXPECT_EQ(pel::localized_text(t, 2, "f"), "End\x90");
     EXPECT_EQ(pel::localized_text(t, 3, "f"), "");
     EXPECT_EQ(pel::localized_text(t, 4, "f"), "f");
-    EXPECT_EQ(pel::on_off_text(texts({{471, "Ein"}}), true), "Ein");
+    EXPECT_EQ(pel::test::on_off(texts({{471, "Ein"}}), true), "Ein");
     EXPECT_EQ(pel::cheat_row(3), 9u);
     EXPECT_EQ(pel::cheat_row(4), 10u);
 }
@@ -223,7 +225,7 @@ TEST_F(PauseMenuTest, DiscListRowsAreSortedByTheirLabelBoxes) {
 // held in gameplay with nothing to interact with, gives that button.
 TEST_F(PauseMenuTest, ControlsHelpNamesTheKeysThatGiveItsButtons) {
     menu.push_page(PausePage::controls_help);
-    const std::string help = menu.detail_text(world, text);
+    const std::string help = detail();
     const std::pair<const char*, std::uint32_t> buttons[] = {
         {"A", pel::kPadA},   {"B", pel::kPadB},       {"X", pel::kPadX},        {"Y", pel::kPadY},
         {"LT", pel::kPadL2}, {"RB", pel::kPadR1},     {"Back", pel::kPadBack},  {"Start", pel::kPadStart}};

@@ -22,6 +22,7 @@
 #include "tests/command_output.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
+#include "tests/ui/pause_page.h"
 #include "tests/window/virtual_pad.h"
 #include "tests/window/xtest_keys.h"
 #include "tools/window_session.h"
@@ -194,7 +195,7 @@ TEST_F(KeyRun, ArrowsChangeTheMusicVolumeOnThePauseMenuAndTheFileKeepsIt) {
         w.runner->frame(true);
     };
     const auto selected = [&] {
-        const std::vector<PauseMenuItem> rows = menu.build_page(w.s.world, w.s.frontend.text);
+        const std::vector<PauseMenuItem> rows = test::page_rows(menu, w.s.world, w.s.frontend.text);
         return menu.selection < rows.size() ? rows[menu.selection].id : 0u;
     };
     const auto choose = [&](std::uint32_t id) {

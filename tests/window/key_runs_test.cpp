@@ -1,22 +1,30 @@
 // The window runs of tests/window/key_runs.txt, which tools/dev.sh coverage plays into the
 // program: the same keys, each tapped before a frame, reach the panels, pages and windows its
-// comment names, and the display change is saved.
+// comment names, the display change is saved and the saves that cannot be made are told.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <set>
 #include <sstream>
 
 #include "host/command_line.h"
+#include "host/run.h"
 #include "session/display_settings.h"
+#include "session/play_style_settings.h"
+#include "session/settings_path.h"
 #include "tests/window/window_test_support.h"
 #include "tests/window/xtest_keys.h"
 
 namespace pel {
 namespace {
 
+// The play-style file, hand-edited, that the key runs' settings folder starts with.
+constexpr const char* kHandEditedPlayStyle = "tests/window/hand_edited_play_style.ini";
+
 struct ListedKeyRun {
     std::string name;
     std::string keys;
+    std::vector<std::pair<std::string, std::string>> environment;  // NAME=VALUE before the options
     std::vector<std::string> options;
 };
 
@@ -26,7 +34,13 @@ ListedKeyRun listed_key_run(const std::string& name) {
         std::filesystem::path(PEL_SOURCE_DIR) / "tests/window/key_runs.txt", "two fields",
         [](std::istringstream& fields, ListedKeyRun& r) {
             if (!(fields >> r.name >> r.keys)) return false;
-            for (std::string option; fields >> option;) r.options.push_back(option);
+            for (std::string option; fields >> option;) {
+                const std::size_t equals = option.find('=');
+                if (r.options.empty() && option.rfind("--", 0) != 0 && equals != std::string::npos)
+                    r.environment.emplace_back(option.substr(0, equals), option.substr(equals + 1));
+                else
+                    r.options.push_back(option);
+            }
             return true;
         },
         &error);
@@ -41,6 +55,8 @@ struct KeyRuns : ::testing::Test {
     static constexpr std::uint32_t kFps = 60;  // the program's default cap
     test::TempFolder dir;
     test::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
+    test::ScopedEnv app_data{"LOCALAPPDATA", dir.path().string()};
+    std::list<test::ScopedEnv> listed_environment;
     test::XTestKeys keys;
     tools::WindowSession w;
     std::set<LevelPanel> panels;
@@ -60,26 +76,26 @@ struct KeyRuns : ::testing::Test {
         }
     }
 
-    // The listed options as the program reads them: the window session takes the level, the
-    // start and a --settings path; the other settings files go to the test's folder.
+    // The listed run as the program starts it: its environment, the settings folder's files (the
+    // test's folder, like the coverage run's, holding the hand-edited play-style file), then the
+    // options on top; the capture settings go to the test's folder.
     void play(const std::string& name) {
         std::string why;
         if (!keys.ready(&why)) GTEST_SKIP() << why;
         const ListedKeyRun run = listed_key_run(name);
         ASSERT_FALSE(run.keys.empty());
+        for (const auto& [variable, value] : run.environment) listed_environment.emplace_back(variable, value);
+        if (settings_folder() == dir / "Ostrel" / "Pellamore") {
+            std::filesystem::create_directories(settings_folder());
+            std::filesystem::copy_file(std::filesystem::path(PEL_SOURCE_DIR) / kHandEditedPlayStyle,
+                                       play_style_settings_path());
+        }
         std::vector<std::string> args = {"pel_pc", "disc"};
         args.insert(args.end(), run.options.begin(), run.options.end());
-        SessionSettings parsed;
-        parsed.display_path = dir / "display.ini";
-        OptionValues options;
-        parse_options(args, 2, parsed, options);
-        w.level_path = options.level;
-        w.s.start.has_position = options.has_player_position;
-        w.s.start.position = options.player_position;
-        w.pause_path = dir / "pause.ini";
-        w.s.settings.display_path = parsed.display_path;
-        w.s.settings.play_style_path = dir / "play-style.ini";
-        w.s.settings.hero_import_path = dir / "vandrel.ini";
+        read_settings_files(w.s.settings);
+        parse_options(args, 2, w.s.settings, w.options);
+        prepare_session(w.s, w.options);
+        w.level_path = w.options.level;
         w.options.capture_settings = dir / "capture.ini";
         ASSERT_TRUE(w.start(test::write_demo_disc(dir), {640, 360, kFps, false}, false)) << w.error;
         keys.focus(w.runner->window());
@@ -122,6 +138,14 @@ TEST_F(KeyRuns, VendorHelpDeskPausePagesAndInspectorAreReachedAndTheDisplayChang
     // the frame cap below 60, saved.
     EXPECT_TRUE(messages.count("Graphics settings saved."));
     EXPECT_EQ(read_display_settings(w.s.settings.display_path), (DisplaySettings{1600, 900, 30, false}));
+    // The hand-edited play-style file as read: numbers too small for a float are 0, those too
+    // large and other bad values keep their defaults; the cheats' save writes what was kept.
+    PresentationSettings kept;
+    kept.color_scale = 1.5f;
+    kept.saturation = 0.0f;
+    kept.vertex_color_strength = 0.0f;
+    EXPECT_TRUE(presentation_equal(w.s.settings.play_style.presentation, kept));
+    EXPECT_TRUE(presentation_equal(read_play_style_settings(w.s.settings.play_style_path).presentation, kept));
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
@@ -133,6 +157,21 @@ TEST_F(KeyRuns, ADisplayChangeThatCannotBeSavedIsTold) {
     EXPECT_TRUE(messages.count("Cannot create display settings directory: /dev/null: Not a directory"))
         << testing::PrintToString(messages);
     EXPECT_EQ(w.s.settings.display, (DisplaySettings{1600, 900, 60, false}));
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// A settings folder that cannot be made: the presentation switched on in CHEATS and the skin
+// chosen in SKINS take effect, and the pause menu tells why neither was saved.
+TEST_F(KeyRuns, SettingsThatCannotBeSavedAreTold) {
+    play("unsaved_settings");
+    if (HasFatalFailure() || IsSkipped()) return;
+    EXPECT_TRUE(pages.count(PausePage::cheats) && pages.count(PausePage::skins));
+    EXPECT_TRUE(messages.count("Cannot create play-style preferences directory: /dev/null/Ostrel/Pellamore: Not a directory"))
+        << testing::PrintToString(messages);
+    EXPECT_TRUE(messages.count("cannot write /dev/null/Ostrel/Pellamore/vandrel.ini: Not a directory"))
+        << testing::PrintToString(messages);
+    EXPECT_TRUE(presentation_equal(w.s.settings.play_style.presentation, gnv_presentation_preset()));
+    EXPECT_EQ(w.s.settings.hero_import.skin, 1);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "authoring/demo_hud.h"
 #include "authoring/demo_typeface.h"
 #include "input/pad_state.h"
+#include "tests/ui/pause_page.h"
 #include "tests/window/window_test_support.h"
 
 namespace pel {
@@ -144,7 +145,7 @@ struct PauseSettingsWindow : ::testing::Test {
         for (const std::uint32_t b : buttons) w.s.pause_menu.handle_input(b, w.s.world, w.s.frontend.text);
     }
     std::uint32_t selected_id() {
-        const std::vector<PauseMenuItem> rows = w.s.pause_menu.build_page(w.s.world, w.s.frontend.text);
+        const std::vector<PauseMenuItem> rows = test::page_rows(w.s.pause_menu, w.s.world, w.s.frontend.text);
         return w.s.pause_menu.selection < rows.size() ? rows[w.s.pause_menu.selection].id : 0u;
     }
     Bmp frame_of(const std::string& name) { return run.frame_of(name); }
