@@ -46,6 +46,11 @@ std::uint32_t uid_of(const BogContents& s, const BogLayout& layout, std::size_t 
     return layout.instance_records.at(index + j);
 }
 
+// The gate of the walker's first stop is the bolt crank: it waits there until the crank is done.
+void link_walker_crank_gate(std::vector<std::uint8_t>& walker, std::uint32_t crank) {
+    overwrite_u32(walker, 152 + 4 * kDemoWalkerCrankStop, crank);
+}
+
 }  // namespace
 
 DemoMechanismRefs add_demo_mechanisms(BogContents& s, bool elevator) {
@@ -121,6 +126,7 @@ void link_demo_mechanisms(BogContents& s, const DemoMechanismRefs& r) {
     overwrite_u32(walker, 144, path(3));
     for (std::size_t k = 0; k < kWalkerAreas; ++k) overwrite_u32(walker, 56 + 4 * k, area(k));
     overwrite_u32(walker, 152 + 4 * kDemoWalkerActionStop, action);
+    link_walker_crank_gate(walker, crank);
     overwrite_u32(props(5), 0, area(kWalkerAreas));           // the action object's area
     overwrite_u32(props(6), 84, area(kWalkerAreas + 1));      // cutscene area A
     overwrite_u32(props(6), 88, area(kWalkerAreas + 2));      // cutscene area B

@@ -1,7 +1,7 @@
 #pragma once
 // The demo level's mechanisms: a bolt crank driving a lift, a zipline, a
-// planet-select terminal, a walker with its walkway (a jump and an action
-// gate), the first level's cutscene areas; and a two-point elevator in
+// planet-select terminal, a walker with its walkway (a jump, a crank gate
+// and an action gate), the first level's cutscene areas; and a two-point elevator in
 // "/WAD/16.WAD".
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +32,7 @@ inline constexpr float kDemoWalkwayX0 = -19.0f;
 inline constexpr std::size_t kDemoWalkerJumpPoint = 5;  // jumps from point 5 to point 6
 inline constexpr float kDemoWalkerJumpHeight = 1.5f;
 inline constexpr std::size_t kDemoWalkerActionStop = 1;
+inline constexpr std::size_t kDemoWalkerCrankStop = 0;  // the walker leaves its first stop once the crank is done
 inline constexpr float kDemoWalkerAreaZ = 3.5f;          // the hero's area of stop k is at x of stop k
 inline constexpr float kDemoActionArea[6] = {-18, 1, -1, 0.8f, 2, 0.8f};
 inline constexpr float kDemoCutsceneAreaA[6] = {-19, 1, -3, 0.8f, 2, 0.8f};

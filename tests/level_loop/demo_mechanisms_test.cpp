@@ -90,8 +90,8 @@ TEST(DemoMechanisms, EveryKindIsOnTheDiscWithItsModels) {
             }
 }
 
-TEST(DemoMechanisms, CrankRaisesTheLiftAndTheHeroRidesIt) {
-    DemoMechanisms d;
+// Turns the demo crank to the end with the wrench held.
+void turn_demo_crank(DemoMechanisms& d) {
     const float* c = authoring::kDemoCrank;
     d.put(c[0] + 1.5f, 0.0f, c[2]);
     d.tick();
@@ -99,6 +99,11 @@ TEST(DemoMechanisms, CrankRaisesTheLiftAndTheHeroRidesIt) {
     d.tick(press(kPadX));
     ASSERT_EQ(d.set().crank_in_use, 0);
     for (int i = 0; i < 30 * 20 && d.set().crank_in_use >= 0; ++i) d.tick(hold(kPadX));
+}
+
+TEST(DemoMechanisms, CrankRaisesTheLiftAndTheHeroRidesIt) {
+    DemoMechanisms d;
+    turn_demo_crank(d);
     const Mechanism& lift = *d.find(kMechCrankLift);
     EXPECT_EQ(lift.done, 1);
     EXPECT_FLOAT_EQ(lift.current[13], authoring::kDemoLift[1] + authoring::kDemoLiftRise);
@@ -135,6 +140,14 @@ TEST(DemoMechanisms, WalkerJumpsActsAndRetiresWithTheCutscene) {
     DemoMechanisms d;
     const Mechanism* walker = d.find(kMechWalker);
     auto stop_x = [](std::size_t k) { return authoring::kDemoWalkwayX0 + static_cast<float>(k); };
+    // The first stop's gate is the crank: the walker waits there, its area entered, until it is done.
+    static_assert(authoring::kDemoWalkerCrankStop == 0);
+    d.put(stop_x(0), 0.0f, authoring::kDemoWalkerAreaZ);
+    for (int i = 0; i < 60; ++i) d.tick();
+    EXPECT_EQ(walker->areas_entered, 1u);
+    EXPECT_EQ(walker->stop_index, 0u);
+    turn_demo_crank(d);
+    EXPECT_EQ(walker->stop_index, 1u);
     // The hero leads the way, one area at a time, standing off the walkway.
     bool jumped = false, acted = false;
     std::size_t sounds = 0;
