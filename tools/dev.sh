@@ -8,7 +8,8 @@
 #                       then a 20,000-frame hidden window run on level 01
 #   tools/dev.sh coverage
 #                       install, build pel_pc and pel_mkdisc with clang's source-based coverage, run
-#                       each demo level's gameplay script, the window runs played with keys (the
+#                       each demo level's gameplay script (each handed over to a short hidden
+#                       window run), the window runs played with keys (the
 #                       vendor, the help desk, the pause pages, a display change, settings that
 #                       cannot be saved), the flow scripts through the front end and the pause
 #                       pages, each followed by a short window run, a run of a missing level and a
@@ -170,11 +171,13 @@ run_coverage() {
     LLVM_PROFILE_FILE=$run/pel_mkdisc.profraw "$dir/tools/pel_mkdisc" "$run/demo.iso"
     export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
     local name level waypoints script options extra rc
+    # Each hands over to a short hidden window run, which draws what the script left in play.
     while read -r name level waypoints script; do
         rc=0
         LOCALAPPDATA=$run/settings/$name LLVM_PROFILE_FILE=$run/profiles/$name-script-%p.profraw \
-            "$pel_pc" "$run/demo.iso" --level "$level" --waypoints "$waypoints" --gameplay-script "$script" \
-            --audio-capture "$run/$name.wav" < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
+            tools/with_display.sh "$pel_pc" "$run/demo.iso" --level "$level" --waypoints "$waypoints" \
+            --gameplay-script "$script" --audio-capture "$run/$name.wav" --frames 30 --width 640 --height 360 \
+            --hidden < /dev/null > "$run/logs/$name-script.txt" 2>&1 || rc=$?
         [ "$rc" = 0 ] || { echo "coverage: the gameplay script of $name exited with $rc ($run/logs/$name-script.txt)"; failed=1; }
     done < <(gameplay_scripts)
     # The key runs, then the flow runs, share one settings folder, as a player's sessions do: each

@@ -63,11 +63,14 @@ struct KeyRuns : ::testing::Test {
     std::set<PausePage> pages;
     std::set<std::string> messages;  // of the pause menu
     bool photo = false, reloaded = false;  // the level inspector's load starts the tick count again
+    std::set<std::uint32_t> fired;         // the weapons held when a shot went off
 
     void frames(std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint64_t ticks = w.s.level_ticks;
+            const std::uint32_t shots = w.s.world.shots_fired;
             w.runner->frame(true);
+            if (w.s.world.shots_fired > shots) fired.insert(w.s.world.current_weapon);
             panels.insert(w.s.level_loop.panel);
             pages.insert(w.s.pause_menu.page);
             if (!w.s.pause_menu.message.empty()) messages.insert(w.s.pause_menu.message);
@@ -172,6 +175,17 @@ TEST_F(KeyRuns, SettingsThatCannotBeSavedAreTold) {
         << testing::PrintToString(messages);
     EXPECT_TRUE(presentation_equal(w.s.settings.play_style.presentation, gnv_presentation_preset()));
     EXPECT_EQ(w.s.settings.hero_import.skin, 1);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// The weapons the cheat gives, fired in turn in the window: each tap sets off the shots, lobs,
+// rockets and the ray (the spray, the suction and the cow ray want the trigger held).
+TEST_F(KeyRuns, TheWeaponsGivenAreFiredInTheWindow) {
+    play("weapons_fired");
+    if (HasFatalFailure() || IsSkipped()) return;
+    EXPECT_TRUE(w.s.pause_menu.all_weapons_given);
+    for (const std::uint32_t weapon : {1u, 2u, 3u, 4u, 6u, 7u, 9u, 13u})
+        EXPECT_TRUE(fired.count(weapon)) << weapon << " in " << testing::PrintToString(fired);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
