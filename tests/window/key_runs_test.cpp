@@ -64,7 +64,7 @@ struct KeyRuns : ::testing::Test {
     std::set<PausePage> pages;
     std::set<std::string> messages;  // of the pause menu
     bool photo = false, reloaded = false;  // the level inspector's load starts the tick count again
-    std::uint32_t crank_frames = 0;  // frames the hero worked a bolt crank, the wrench in his hand
+    std::uint32_t crank_frames = 0;
 
     void frames(std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -75,7 +75,10 @@ struct KeyRuns : ::testing::Test {
             if (!w.s.pause_menu.message.empty()) messages.insert(w.s.pause_menu.message);
             photo = photo || w.photo.active;
             reloaded = reloaded || w.s.level_ticks < ticks;
-            if (w.s.level_loop.mechanisms.crank_in_use >= 0 && w.s.world.move_state == kMoveScriptedUse)
+            // Working the crank, neither swimming nor with the wrench thrown: the wrench is drawn in his hand.
+            const World& hero = w.s.world;
+            if (w.s.level_loop.mechanisms.crank_in_use >= 0 && hero.move_state == kMoveScriptedUse &&
+                hero.swimming == 0 && !hero.wrench_out)
                 ++crank_frames;
         }
     }
