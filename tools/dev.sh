@@ -11,10 +11,10 @@
 #                       each demo level's gameplay script (each handed over to a short hidden
 #                       window run), the window runs played with keys (the
 #                       vendor, the help desk, the pause pages, a display change, settings that
-#                       cannot be saved), the flow scripts through the front end and the pause
-#                       pages, each followed by a short window run, a run of a missing level and a
-#                       hidden window pilot run of every level, print per folder the share of
-#                       functions and lines reached
+#                       cannot be saved, a bolt crank worked with the wrench), the flow scripts
+#                       through the front end and the pause pages, each followed by a short window
+#                       run, a run of a missing level and a hidden window pilot run of every
+#                       level, print per folder the share of functions and lines reached
 #   tools/dev.sh play [IMAGE] [OPTIONS...]
 #                       install, build and open the game's window on IMAGE, an existing file given
 #                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a

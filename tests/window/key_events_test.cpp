@@ -1,7 +1,8 @@
 // Keys pressed in a shown window through the X server, as a player presses
 // them, and the buttons of an SDL game controller: a tap shorter than a frame
-// counts, once, on every key path, and a button held through a level load or
-// the start of a movie is no new press.
+// counts, once, on every key path, a button held through a level load or the
+// start of a movie is no new press, and the right stick turns the view on a
+// magnetic surface.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -16,6 +17,7 @@
 
 #include "../host/demo_disc_file.h"
 #include "host/capture_places.h"
+#include "math/vector.h"
 #include "platform/keyboard.h"
 #include "session/display_settings.h"
 #include "session/pause_options_file.h"
@@ -183,6 +185,45 @@ TEST_F(KeyRun, APadButtonTappedBetweenFramesIsOnePress) {
     }
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
+
+// On level 05's magnetic plate the pad's right stick turns the surface's view about its up, the
+// way the camera turns (clockwise seen from above for the stick to the right, the other way with
+// X inverted), and the view stays where it was left once the stick is let go.
+struct GripStick : KeyRun, ::testing::WithParamInterface<bool> {};
+
+TEST_P(GripStick, TurnsTheViewOnAMagneticSurface) {
+    const bool inverted = GetParam();
+    w.level_path = "/WAD/05.WAD";
+    w.s.start.has_position = true;
+    w.s.start.position = {25, 0.5f, -25};  // over the plate
+    start(30, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    w.s.pause_menu.options.invert_x = inverted;
+    test::VirtualPad pad;
+    std::string why;
+    ASSERT_TRUE(pad.ready(&why)) << why;
+    for (int i = 0; i < 60 && w.s.world.move_state != kMoveGripboots; ++i) w.runner->frame(true);
+    ASSERT_EQ(w.s.world.move_state, kMoveGripboots);
+    const Float3 up = w.s.world.grip.up;
+    const auto turned_from = [&](const Float3& from) {
+        const Float3 to = w.s.world.grip.view;
+        return std::atan2(dot(cross(from, to), up), dot(from, to));
+    };
+    const Float3 start_view = w.s.world.grip.view;
+    pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    for (int i = 0; i < 15; ++i) w.runner->frame(true);
+    const float turn = turned_from(start_view);
+    EXPECT_GT(inverted ? turn : -turn, 0.3f) << turn;
+    pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    w.runner->frame(true);  // the last tick's stick
+    const Float3 left = w.s.world.grip.view;
+    for (int i = 0; i < 15; ++i) w.runner->frame(true);
+    EXPECT_NEAR(turned_from(left), 0.0f, 1e-5f);
+    EXPECT_EQ(w.s.world.move_state, kMoveGripboots);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InvertX, GripStick, ::testing::Bool());
 
 // The arrows change the pause menu's volumes: Left and Right on Music Volume, each tap one step,
 // saved to the pause options file as they change.

@@ -1,6 +1,7 @@
 // The window runs of tests/window/key_runs.txt, which tools/dev.sh coverage plays into the
 // program: the same keys, each tapped before a frame, reach the panels, pages and windows its
-// comment names, the display change is saved and the saves that cannot be made are told.
+// comment names, the display change is saved, the saves that cannot be made are told and the
+// bolt crank is worked with the wrench.
 #include <gtest/gtest.h>
 
 #include <list>
@@ -64,6 +65,7 @@ struct KeyRuns : ::testing::Test {
     std::set<std::string> messages;  // of the pause menu
     bool photo = false, reloaded = false;  // the level inspector's load starts the tick count again
     std::set<std::uint32_t> fired;         // the weapons held when a shot went off
+    std::uint32_t crank_frames = 0;
 
     void frames(std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -76,6 +78,11 @@ struct KeyRuns : ::testing::Test {
             if (!w.s.pause_menu.message.empty()) messages.insert(w.s.pause_menu.message);
             photo = photo || w.photo.active;
             reloaded = reloaded || w.s.level_ticks < ticks;
+            // Working the crank, neither swimming nor with the wrench thrown: the wrench is drawn in his hand.
+            const World& hero = w.s.world;
+            if (w.s.level_loop.mechanisms.crank_in_use >= 0 && hero.move_state == kMoveScriptedUse &&
+                hero.swimming == 0 && !hero.wrench_out)
+                ++crank_frames;
         }
     }
 
@@ -175,6 +182,21 @@ TEST_F(KeyRuns, SettingsThatCannotBeSavedAreTold) {
         << testing::PrintToString(messages);
     EXPECT_TRUE(presentation_equal(w.s.settings.play_style.presentation, gnv_presentation_preset()));
     EXPECT_EQ(w.s.settings.hero_import.skin, 1);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// The crank taken with the wrench key, turned by its taps and let go with the jump.
+TEST_F(KeyRuns, TheWrenchTakesTurnsAndLetsGoOfTheBoltCrank) {
+    play("crank_wrench");
+    if (HasFatalFailure() || IsSkipped()) return;
+    EXPECT_GT(crank_frames, kFps);
+    const MechanismSet& m = w.s.level_loop.mechanisms;
+    EXPECT_EQ(m.crank_in_use, -1);
+    EXPECT_NE(w.s.world.move_state, kMoveScriptedUse);
+    bool turned = false;
+    for (const Mechanism& crank : m.mechanisms)
+        if (crank.kind == kMechBoltCrank && crank.progress > 0.0f && crank.done == 0) turned = true;
+    EXPECT_TRUE(turned);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 

@@ -38,4 +38,10 @@ void VirtualPad::button(int sdl_button, bool down) {
     SDL_GameControllerUpdate();
 }
 
+void VirtualPad::axis(int sdl_axis, int value) {
+    if (joystick_ == nullptr) return;
+    SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(joystick_), sdl_axis, static_cast<Sint16>(value));
+    SDL_GameControllerUpdate();
+}
+
 }  // namespace pel::test

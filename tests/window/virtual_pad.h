@@ -17,6 +17,8 @@ public:
     // An SDL_GameControllerButton pressed or released, then an SDL update that
     // turns it into the controller's state and events, as a poll of the device would.
     void button(int sdl_button, bool down);
+    // An SDL_GameControllerAxis moved to a value of -32768..32767, then an SDL update.
+    void axis(int sdl_axis, int value);
 
 private:
     void* joystick_ = nullptr;
