@@ -204,6 +204,9 @@ void add_demo_level02(DemoDisc& disc) {
         for (std::uint32_t k = 0; k < pieces.size(); ++k) p.u32("shrapnel", l.uid(pieces[k]), k);
     });
     add_character_switches(level, disc);
+    // Placed last so the others keep their uids: the house of the robot that fills the bridge's port.
+    const DemoPlacement third_house = level.place("GorbuBotHouse", at(kL02ThirdHouse));
+    level.link(third_house, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("bot", l.uid(bots[3])); });
     add_demo_extra_level(disc, std::move(level));
 }
 
