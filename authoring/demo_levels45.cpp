@@ -222,6 +222,7 @@ void add_demo_level05(DemoDisc& disc) {
     level.link(pickup, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("trigger", l.area(pickup_area)); });
     const std::size_t garden = level.area(kDemo5GardenArea);
     const DemoPlacement target = level.place_at("BerryTarget", kDemo5BerryTarget[0], 0, kDemo5BerryTarget[2]);
+    DemoPlacement middle_soil{};
     for (std::uint32_t i = 0; i < 3; ++i) {
         const Point& s = kDemo5Sprouts[i];
         const DemoPlacement sprout = level.place_at("Sprout", s[0], s[1], s[2], i);
@@ -230,6 +231,7 @@ void add_demo_level05(DemoDisc& disc) {
         // The bush turns a quarter from its soil: this soil makes it face the garden (-z).
         const float yaw = i == 2 ? -kHalfPi : 0.0f;
         const DemoPlacement soil = level.place("Electrosoil", scale_yaw_translate(1, 1, 1, yaw, o[0], o[1], o[2]));
+        if (i == 1) middle_soil = soil;
         // Centred on the floor: the gadget's marker may land a hair below it.
         const std::size_t bound = level.area({o[0], 0, o[2], kDemo5SoilBound, 1, kDemo5SoilBound});
         level.link(soil, [=](DemoProperties& p, const DemoExtraLayout& l) {
@@ -249,6 +251,15 @@ void add_demo_level05(DemoDisc& disc) {
     for (std::uint32_t i = 0; i < kDemo5BerryTemplates; ++i) level.place_at("ExplodeBerry", 0, 0, 0);
     add_vendor_corner(level, cube);
     add_mechanics_corner(level);
+    // Placed last so the others keep their uids.
+    const DemoPlacement walker =
+        level.place_at("Sprout", kDemo5PathSprout[0], kDemo5PathSprout[1], kDemo5PathSprout[2], 1);
+    const std::size_t walk = level.path("garden_walk", {kDemo5PathSprout, kDemo5SproutPath});
+    level.link(walker, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("path", l.path(walk));
+        p.u32("endPathSoil", l.uid(middle_soil));
+        p.u32("setTargetArea", l.area(garden));
+    });
     add_demo_extra_level(disc, std::move(level));
 }
 

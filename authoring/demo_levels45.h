@@ -40,6 +40,9 @@ inline constexpr std::array<float, 6> kDemo5PickupArea{0, 1, 6, 1, 1, 1};
 inline constexpr std::array<std::array<float, 3>, 3> kDemo5Sprouts{{{-8, 0, 12}, {0, 0, 12}, {8, 0, 12}}};
 inline constexpr std::array<std::array<float, 3>, 3> kDemo5Soils{{{-10, 0, 22}, {0, 0, 22}, {10, 0, 22}}};
 inline constexpr std::array<float, 6> kDemo5GardenArea{0, 1, 18, 20, 4, 12};  // the sprouts' target area
+// A cannon sprout that, woken, walks its path to the middle soil and plants itself there.
+inline constexpr std::array<float, 3> kDemo5PathSprout{4, 0, 16};
+inline constexpr std::array<float, 3> kDemo5SproutPath{2, 0, 19};
 inline constexpr float kDemo5SoilBound = 1.5f;                                // half size of each soil's bound
 inline constexpr float kDemo5ThrowXZ = 8.0f;
 inline constexpr float kDemo5ThrowY = 14.0f;
