@@ -48,6 +48,15 @@ inline constexpr std::array<float, 3> kL02Statue = {-10, 30, -16};
 inline constexpr std::array<float, 3> kL02StatueLeft = {-11, 31, -16};
 inline constexpr std::array<float, 3> kL02StatueRight = {-9, 31, -16};
 inline constexpr std::array<float, 3> kL02WallPieces[3] = {{4, 31, -18}, {6, 31, -18}, {8, 31, -18}};
+// The berry bush before the wall: the gadget's pickup, the sprout and its soil, whose
+// bush throws its berry at the middle wall piece.
+inline constexpr std::array<float, 6> kL02PickupArea = {-2, 31, -6, 1, 1, 1};
+inline constexpr std::array<float, 3> kL02Sprout = {6, 30, -8};
+inline constexpr std::array<float, 3> kL02Soil = {6, 30, -13};
+inline constexpr float kL02SoilBound = 1.5f;
+inline constexpr std::array<float, 6> kL02GardenArea = {6, 31, -11, 5, 2, 5};  // the sprout's target area
+inline constexpr float kL02BerryAngle = 5.0f;
+inline constexpr std::uint32_t kL02BerryTemplates = 2;
 
 // The hole in the wall: inside the switch area the action sends Gorbu in, who comes out at
 // the hero start; the revert area brings Vandrel back beside the hole.

@@ -6,10 +6,19 @@
 // vendor's corner, and the west corner's stacked crates and tethershot points).
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace pel::authoring {
 
 struct DemoDisc;
+struct DemoExtraLevel;
+
+// The sprout's and the plants' models and clip banks, as "/SP.WAD" files whose names start
+// with the prefix.
+struct SproutModelIds {
+    std::uint32_t sprout_model, sprout_bank, plant_model, plant_bank;
+};
+void add_sprout_models(DemoExtraLevel& level, const std::string& prefix, const SproutModelIds& ids);
 
 // Level 4.
 inline constexpr std::array<float, 3> kDemo4HeroStart{0, 1, -10};
