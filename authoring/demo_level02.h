@@ -1,10 +1,11 @@
 #pragma once
 // The demo disc's level "/WAD/02.WAD": the robot squad's temple. A floor at
-// height 30 with a gap to a landing ledge; the squad's controller, two houses, four
+// height 30 with a gap to a landing ledge; the squad's controller, three houses, four
 // robots, two ports and the flinger at the gap; two buttons and a column that
-// open a door, the bridge over the gap, the statue and a breakable wall; the hole in the
-// wall through which Gorbu takes over from Vandrel and the way back, and a movie pair that
-// hands over to Gorbu and, from a button, back to Vandrel.
+// open a door, the bridge over the gap, the statue and a breakable wall with the gadget's
+// pickup, a sprout and the soil of a berry bush before it; the hole in the wall through
+// which Gorbu takes over from Vandrel and the way back, and a movie pair that hands over to
+// Gorbu and, from a button, back to Vandrel.
 #include <array>
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // The demo disc's levels "/WAD/04.WAD" (the start as Gorbu with its marker and opening
 // movie, growth pads and their movies, the giant crane between a ship deck and an arena
 // stand) and "/WAD/05.WAD" (portals to a point and to another level, a hidden portal, and
-// the gadget's garden: its pickup, three sprouts, three soils and the plant templates, the
-// vendor's corner, and the west corner's stacked crates and tethershot points).
+// the gadget's garden: its pickup, four sprouts (one with a path), three soils and the plant
+// templates, the vendor's corner, and the west corner's stacked crates and tethershot points).
 #include <array>
 #include <cstdint>
 #include <string>
