@@ -105,8 +105,9 @@ void add_demo_further_level_sounds(DemoDisc& disc) {
     };
     const LevelSounds levels[] = {
         {2,
-         {{kDemoStepInSound, "step in", 0.8f, false}, {kDemoStepOutSound, "step out", 0.8f, false}},
-         {chirp(0.3, 200, 600, 6), chirp(0.3, 600, 200, 6)}},
+         {{kDemoStepInSound, "step in", 0.8f, false}, {kDemoStepOutSound, "step out", 0.8f, false},
+          {kDemoSproutSound, "sprout", 0.8f, false}, {kDemoPickupSound, "pickup", 0.7f, false}},
+         {chirp(0.3, 200, 600, 6), chirp(0.3, 600, 200, 6), noise(0.4, 0.3, 5), chirp(0.15, 900, 1400, 12)}},
         {3,
          {{kDemoConveyorSound, "conveyor", 0.7f, false}, {kDemoBombBlastSound, "bomb blast", 0.8f, false},
           {kDemoShaftCrashSound, "shaft crash", 0.9f, false}},

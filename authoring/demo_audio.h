@@ -26,8 +26,8 @@ inline constexpr std::uint32_t kDemoConveyorSound = 0xc2ea0e22;     // level 3: 
 inline constexpr std::uint32_t kDemoBombBlastSound = 0xe5bb22e4;    // level 3: a bomb goes off
 inline constexpr std::uint32_t kDemoShaftCrashSound = 0x1e7ccc7c;   // level 3: the shaft platform crashes
 inline constexpr std::uint32_t kDemoGorbuJumpSound = 0xadaa38b8;    // level 4
-inline constexpr std::uint32_t kDemoSproutSound = 0x40077ac9;       // level 5: the sprout spray
-inline constexpr std::uint32_t kDemoPickupSound = 0xc76fbbf0;       // level 5: bolts and pickups
+inline constexpr std::uint32_t kDemoSproutSound = 0x40077ac9;       // levels 2 and 5: the sprout spray
+inline constexpr std::uint32_t kDemoPickupSound = 0xc76fbbf0;       // levels 2 and 5: bolts and pickups
 
 
 // "/GLOBAL.BWD", "/SND/01.BWD" and "/VAGS.WAD" with "01A_L.VAG" and "01A_R.VAG",

@@ -9,6 +9,8 @@
 #include "authoring/demo_extra_level.h"
 #include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
+#include "authoring/demo_levels45.h"
+#include "formats/name_hash.h"
 
 namespace pel::authoring {
 namespace {
@@ -38,6 +40,9 @@ constexpr std::pair<const char*, const char*> kRecords[] = {
                      "MobyLink revertStartMatrix;"},
     {"MoviePlayerChange", "TriggerLink trigger; MobyLink switchPlayer;"},
     {"MovieButtonTriggered", ""},
+    {"GrowcasterPickup", "TriggerLink trigger;"},
+    {"Sprout", "CurveLink path; MobyLink endPathSoil; TriggerLink followArea; TriggerLink setTargetArea;"},
+    {"Electrosoil", "TriggerLink bound; f32 throwSpeedXZ; f32 throwSpeedY; MobyLink target[2]; f32 angle;"},
 };
 
 // Classes drawn with the demo cube.
@@ -94,6 +99,37 @@ void add_character_switches(DemoExtraLevel& level, DemoDisc& disc) {
     level.link(button, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("triggered", l.uid(movie_return)); });
     for (const std::uint32_t letter : {kL02SwitchMovie, kL02ReturnMovie})
         disc.add(std::string("/VID/L02/02") + static_cast<char>('A' + letter) + ".BIK", write_bink(demo_movie()));
+}
+
+// The gadget's pickup, a sprout and the soil where it plants the berry bush, which throws
+// its berry at the middle wall piece; the dormant bush and berries it wakes.
+void add_berry_bush(DemoExtraLevel& level, std::uint32_t cube, const std::vector<DemoPlacement>& pieces) {
+    const std::uint32_t sprout_model = demo_extra_asset_id(2, 5), sprout_bank = demo_extra_asset_id(2, 6);
+    const std::uint32_t plant_model = demo_extra_asset_id(2, 7), plant_bank = demo_extra_asset_id(2, 8);
+    add_sprout_models(level, "l02_", {sprout_model, sprout_bank, plant_model, plant_bank});
+    level.class_named("GrowcasterPickup", {{cube, 0, 0, 0}});
+    level.class_named("Sprout", {{sprout_model, sprout_bank, 0, hash_name("ExplodeSprout")}});
+    level.class_named("Electrosoil", {{cube, 0, 0, 0}});
+    level.class_named("ExplodeSprout", {{plant_model, plant_bank, 0, 0}});
+    level.class_named("ExplodeBerry", {{cube, 0, 0, 0}});
+
+    const std::size_t pickup_area = level.area(kL02PickupArea);
+    const DemoPlacement pickup = level.place_at("GrowcasterPickup", kL02PickupArea[0], kL02Floor, kL02PickupArea[2]);
+    level.link(pickup, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("trigger", l.area(pickup_area)); });
+    const std::size_t garden = level.area(kL02GardenArea);
+    const DemoPlacement sprout = level.place("Sprout", at(kL02Sprout));
+    level.link(sprout, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("setTargetArea", l.area(garden)); });
+    // The bush turns a quarter from its soil: this soil makes it face the wall (-z).
+    const DemoPlacement soil = level.place("Electrosoil", at(kL02Soil, -kFacingX));
+    const std::size_t bound = level.area({kL02Soil[0], kL02Floor, kL02Soil[2], kL02SoilBound, 1, kL02SoilBound});
+    const DemoPlacement target = pieces[1];
+    level.link(soil, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("bound", l.area(bound));
+        p.u32("target", l.uid(target), 0);
+        p.f32("angle", kL02BerryAngle);
+    });
+    level.place_at("ExplodeSprout", 0, 0, 0);
+    for (std::uint32_t i = 0; i < kL02BerryTemplates; ++i) level.place_at("ExplodeBerry", 0, 0, 0);
 }
 
 }  // namespace
@@ -204,6 +240,10 @@ void add_demo_level02(DemoDisc& disc) {
         for (std::uint32_t k = 0; k < pieces.size(); ++k) p.u32("shrapnel", l.uid(pieces[k]), k);
     });
     add_character_switches(level, disc);
+    // Placed last so the others keep their uids: the house of the robot that fills the bridge's port.
+    const DemoPlacement third_house = level.place("GorbuBotHouse", at(kL02ThirdHouse));
+    level.link(third_house, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("bot", l.uid(bots[3])); });
+    add_berry_bush(level, cube, pieces);
     add_demo_extra_level(disc, std::move(level));
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The demo disc's level "/WAD/02.WAD": the robot squad's temple. A floor at
-// height 30 with a gap to a landing ledge; the squad's controller, two houses, four
+// height 30 with a gap to a landing ledge; the squad's controller, three houses, four
 // robots, two ports and the flinger at the gap; two buttons and a column that
-// open a door, the bridge over the gap, the statue and a breakable wall; the hole in the
-// wall through which Gorbu takes over from Vandrel and the way back, and a movie pair that
-// hands over to Gorbu and, from a button, back to Vandrel.
+// open a door, the bridge over the gap, the statue and a breakable wall with the gadget's
+// pickup, a sprout and the soil of a berry bush before it; the hole in the wall through
+// which Gorbu takes over from Vandrel and the way back, and a movie pair that hands over to
+// Gorbu and, from a button, back to Vandrel.
 #include <array>
 #include <cstdint>
 
@@ -22,7 +23,8 @@ inline constexpr std::array<float, 6> kL02InitArea = {0, 31, 0, 5, 2, 5};  // wa
 inline constexpr std::array<float, 3> kL02RespawnPoint = {6, 30, -8};
 inline constexpr std::array<float, 3> kL02House = {-4, 31, 4};      // holds the first robot
 inline constexpr std::array<float, 3> kL02SecondHouse = {-2, 31, 6};  // holds the second
-inline constexpr std::array<float, 3> kL02Bots[4] = {{-4, 30, 4}, {-2, 30, 6}, {0, 30, 6}, {2, 30, 6}};
+inline constexpr std::array<float, 3> kL02ThirdHouse = {2, 31, 14};   // holds the fourth
+inline constexpr std::array<float, 3> kL02Bots[4] = {{-4, 30, 4}, {-2, 30, 6}, {0, 30, 6}, {2, 30, 14}};
 inline constexpr std::array<float, 3> kL02PortA = {-10, 30, -10};  // one robot: opens the statue
 inline constexpr std::array<float, 3> kL02PortB = {24, 30, 0};     // two robots: extends the bridge
 inline constexpr std::array<float, 6> kL02EnterArea = {22, 31, 0, 6, 2, 6};     // around port B
@@ -47,6 +49,15 @@ inline constexpr std::array<float, 3> kL02Statue = {-10, 30, -16};
 inline constexpr std::array<float, 3> kL02StatueLeft = {-11, 31, -16};
 inline constexpr std::array<float, 3> kL02StatueRight = {-9, 31, -16};
 inline constexpr std::array<float, 3> kL02WallPieces[3] = {{4, 31, -18}, {6, 31, -18}, {8, 31, -18}};
+// The berry bush before the wall: the gadget's pickup, the sprout and its soil, whose
+// bush throws its berry at the middle wall piece.
+inline constexpr std::array<float, 6> kL02PickupArea = {-2, 31, -6, 1, 1, 1};
+inline constexpr std::array<float, 3> kL02Sprout = {6, 30, -8};
+inline constexpr std::array<float, 3> kL02Soil = {6, 30, -13};
+inline constexpr float kL02SoilBound = 1.5f;
+inline constexpr std::array<float, 6> kL02GardenArea = {6, 31, -11, 5, 2, 5};  // the sprout's target area
+inline constexpr float kL02BerryAngle = 5.0f;
+inline constexpr std::uint32_t kL02BerryTemplates = 2;
 
 // The hole in the wall: inside the switch area the action sends Gorbu in, who comes out at
 // the hero start; the revert area brings Vandrel back beside the hole.

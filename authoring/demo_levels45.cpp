@@ -103,6 +103,18 @@ void add_mechanics_corner(DemoExtraLevel& level) {
 
 }  // namespace
 
+void add_sprout_models(DemoExtraLevel& level, const std::string& prefix, const SproutModelIds& ids) {
+    level.shared_model(ids.sprout_model, prefix + "sprout.mb.ps2.gde", demo_character_model());
+    level.shared_model(ids.sprout_bank, prefix + "sprout.mb.anim",
+                       clip_bank({{"DEATH", 0.6f}, {"IDLE", 2.0f}, {"IDlE_EXT", 0.8f}, {"IDlE_EX2", 0.8f},
+                                  {"GROUND", 1.0f}, {"GROUND_T", 0.5f}, {"PLANT1", 0.6f}, {"PLANT2", 0.6f},
+                                  {"RUN", 0.5f}, {"WALK", 0.8f}, {"BURY_TO_", 0.4f}}));
+    level.shared_model(ids.plant_model, prefix + "plant.mb.ps2.gde", demo_character_model());
+    level.shared_model(ids.plant_bank, prefix + "plant.mb.anim",
+                       clip_bank({{"GROW", 1.0f}, {"IDLE", 2.0f}, {"DIE", 0.6f}, {"TOSS", 1.2f}, {"HIT_L", 0.4f},
+                                  {"HIT_R", 0.4f}, {"GROW_BER", 0.6f}, {"WITHER", 0.6f}}));
+}
+
 void add_demo_level04(DemoDisc& disc) {
     DemoExtraLevel level(4);
     level.hero_start = kDemo4HeroStart;
@@ -167,15 +179,7 @@ void add_demo_level05(DemoDisc& disc) {
     const std::uint32_t plant_model = demo_extra_asset_id(5, 4), plant_bank = demo_extra_asset_id(5, 5);
     const std::uint32_t rungs = demo_extra_asset_id(5, 6);
     level.shared_model(cube, "l05_prop.mb.gde");
-    level.shared_model(sprout_model, "sprout.mb.ps2.gde", demo_character_model());
-    level.shared_model(sprout_bank, "sprout.mb.anim",
-                       clip_bank({{"DEATH", 0.6f}, {"IDLE", 2.0f}, {"IDlE_EXT", 0.8f}, {"IDlE_EX2", 0.8f},
-                                  {"GROUND", 1.0f}, {"GROUND_T", 0.5f}, {"PLANT1", 0.6f}, {"PLANT2", 0.6f},
-                                  {"RUN", 0.5f}, {"WALK", 0.8f}, {"BURY_TO_", 0.4f}}));
-    level.shared_model(plant_model, "plant.mb.ps2.gde", demo_character_model());
-    level.shared_model(plant_bank, "plant.mb.anim",
-                       clip_bank({{"GROW", 1.0f}, {"IDLE", 2.0f}, {"DIE", 0.6f}, {"TOSS", 1.2f}, {"HIT_L", 0.4f},
-                                  {"HIT_R", 0.4f}, {"GROW_BER", 0.6f}, {"WITHER", 0.6f}}));
+    add_sprout_models(level, "", {sprout_model, sprout_bank, plant_model, plant_bank});
     // The ladder stands 3 above its soil: rungs 1 apart from the floor up, within its footprint.
     level.shared_model(rungs, "ladder.col",
                        flat_col({{-0.75f, -0.8f, 0.75f, 0.0f, -2.0f},
@@ -222,6 +226,7 @@ void add_demo_level05(DemoDisc& disc) {
     level.link(pickup, [=](DemoProperties& p, const DemoExtraLayout& l) { p.u32("trigger", l.area(pickup_area)); });
     const std::size_t garden = level.area(kDemo5GardenArea);
     const DemoPlacement target = level.place_at("BerryTarget", kDemo5BerryTarget[0], 0, kDemo5BerryTarget[2]);
+    DemoPlacement middle_soil{};
     for (std::uint32_t i = 0; i < 3; ++i) {
         const Point& s = kDemo5Sprouts[i];
         const DemoPlacement sprout = level.place_at("Sprout", s[0], s[1], s[2], i);
@@ -230,6 +235,7 @@ void add_demo_level05(DemoDisc& disc) {
         // The bush turns a quarter from its soil: this soil makes it face the garden (-z).
         const float yaw = i == 2 ? -kHalfPi : 0.0f;
         const DemoPlacement soil = level.place("Electrosoil", scale_yaw_translate(1, 1, 1, yaw, o[0], o[1], o[2]));
+        if (i == 1) middle_soil = soil;
         // Centred on the floor: the gadget's marker may land a hair below it.
         const std::size_t bound = level.area({o[0], 0, o[2], kDemo5SoilBound, 1, kDemo5SoilBound});
         level.link(soil, [=](DemoProperties& p, const DemoExtraLayout& l) {
@@ -249,6 +255,15 @@ void add_demo_level05(DemoDisc& disc) {
     for (std::uint32_t i = 0; i < kDemo5BerryTemplates; ++i) level.place_at("ExplodeBerry", 0, 0, 0);
     add_vendor_corner(level, cube);
     add_mechanics_corner(level);
+    // Placed last so the others keep their uids.
+    const DemoPlacement walker =
+        level.place_at("Sprout", kDemo5PathSprout[0], kDemo5PathSprout[1], kDemo5PathSprout[2], 1);
+    const std::size_t walk = level.path("garden_walk", {kDemo5PathSprout, kDemo5SproutPath});
+    level.link(walker, [=](DemoProperties& p, const DemoExtraLayout& l) {
+        p.u32("path", l.path(walk));
+        p.u32("endPathSoil", l.uid(middle_soil));
+        p.u32("setTargetArea", l.area(garden));
+    });
     add_demo_extra_level(disc, std::move(level));
 }
 

@@ -2,14 +2,23 @@
 // The demo disc's levels "/WAD/04.WAD" (the start as Gorbu with its marker and opening
 // movie, growth pads and their movies, the giant crane between a ship deck and an arena
 // stand) and "/WAD/05.WAD" (portals to a point and to another level, a hidden portal, and
-// the gadget's garden: its pickup, three sprouts, three soils and the plant templates, the
-// vendor's corner, and the west corner's stacked crates and tethershot points).
+// the gadget's garden: its pickup, four sprouts (one with a path), three soils and the plant
+// templates, the vendor's corner, and the west corner's stacked crates and tethershot points).
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace pel::authoring {
 
 struct DemoDisc;
+struct DemoExtraLevel;
+
+// The sprout's and the plants' models and clip banks, as "/SP.WAD" files whose names start
+// with the prefix.
+struct SproutModelIds {
+    std::uint32_t sprout_model, sprout_bank, plant_model, plant_bank;
+};
+void add_sprout_models(DemoExtraLevel& level, const std::string& prefix, const SproutModelIds& ids);
 
 // Level 4.
 inline constexpr std::array<float, 3> kDemo4HeroStart{0, 1, -10};
@@ -40,6 +49,9 @@ inline constexpr std::array<float, 6> kDemo5PickupArea{0, 1, 6, 1, 1, 1};
 inline constexpr std::array<std::array<float, 3>, 3> kDemo5Sprouts{{{-8, 0, 12}, {0, 0, 12}, {8, 0, 12}}};
 inline constexpr std::array<std::array<float, 3>, 3> kDemo5Soils{{{-10, 0, 22}, {0, 0, 22}, {10, 0, 22}}};
 inline constexpr std::array<float, 6> kDemo5GardenArea{0, 1, 18, 20, 4, 12};  // the sprouts' target area
+// A cannon sprout that, woken, walks its path to the middle soil and plants itself there.
+inline constexpr std::array<float, 3> kDemo5PathSprout{4, 0, 16};
+inline constexpr std::array<float, 3> kDemo5SproutPath{2, 0, 19};
 inline constexpr float kDemo5SoilBound = 1.5f;                                // half size of each soil's bound
 inline constexpr float kDemo5ThrowXZ = 8.0f;
 inline constexpr float kDemo5ThrowY = 14.0f;

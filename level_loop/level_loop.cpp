@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "formats/bog.h"
 #include "formats/decode_error.h"
@@ -14,11 +13,6 @@
 
 namespace pel {
 namespace {
-
-bool ends_with(const std::string& s, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -379,10 +379,6 @@ RayHit CollisionPatch::ray_cast(const Float3& from, const Float3& to) const {
     return q.hit;
 }
 
-RayHit CollisionPatch::sphere_cast(const Float3& from, const Float3& to, float radius) const {
-    return sphere_scan(from, to, radius, -kInfinity);
-}
-
 bool CollisionPatch::sphere_blocked(const Float3& from, const Float3& to, float radius, float below) const {
     const RayHit h = sphere_scan(from, to, radius, below);
     return h.hit && h.fraction < below;

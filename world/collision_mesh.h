@@ -71,8 +71,8 @@ struct CollisionPatch {
 
     void gather(const CollisionMesh& from, const Float3& box_lo, const Float3& box_hi);
     RayHit ray_cast(const Float3& from, const Float3& to) const;
-    RayHit sphere_cast(const Float3& from, const Float3& to, float radius) const;
-    // Whether sphere_cast would hit with a fraction under below; stops at the first such contact.
+    // Whether the mesh's sphere_cast would hit with a fraction under below; stops at the first
+    // such contact.
     bool sphere_blocked(const Float3& from, const Float3& to, float radius, float below) const;
 
   private:

@@ -64,8 +64,9 @@ struct Checker {
         ASSERT_EQ(describe(got), describe(want)) << "sphere " << bits(from) << "-> " << bits(to) << r;
         for (const float grow : {std::fabs(r) + 0.25f, -0.01f}) {
             gather_around(from, to, grow);
-            ASSERT_EQ(describe(patch.sphere_cast(from, to, r)), describe(want)) << "patch sphere " << bits(from) << grow;
-            for (const float below : {0.999f, 0.5f})
+            // Just above and at the contact's own fraction, and past any fraction.
+            const float at = want.fraction, above = std::nextafter(at, 2.0f);
+            for (const float below : {0.999f, 0.5f, above, at, 2.0f})
                 ASSERT_EQ(patch.sphere_blocked(from, to, r, below), want.hit && want.fraction < below)
                     << "blocked " << bits(from) << grow << " " << below;
         }
