@@ -200,13 +200,14 @@ TEST_F(KeyRuns, TheWrenchTakesTurnsAndLetsGoOfTheBoltCrank) {
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
-// The weapons the cheat gives, fired in turn in the window: each tap sets off the shots, lobs,
-// rockets and the ray (the spray, the suction and the cow ray want the trigger held).
+// The weapons the cheat gives, fired in turn in the window: a tap sets off each weapon that fires
+// on the press (the shots, lobs and rockets); the spray and the ray fire on the ticks the trigger
+// is held once they are ready, which a tap may miss, and the cow ray wants it held.
 TEST_F(KeyRuns, TheWeaponsGivenAreFiredInTheWindow) {
     play("weapons_fired");
     if (HasFatalFailure() || IsSkipped()) return;
     EXPECT_TRUE(w.s.pause_menu.all_weapons_given);
-    for (const std::uint32_t weapon : {1u, 2u, 3u, 4u, 6u, 7u, 9u, 13u})
+    for (const std::uint32_t weapon : {1u, 2u, 3u, 4u, 6u, 7u, 13u})
         EXPECT_TRUE(fired.count(weapon)) << weapon << " in " << testing::PrintToString(fired);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
