@@ -65,6 +65,7 @@ struct KeyRuns : ::testing::Test {
     std::set<std::string> messages;  // of the pause menu
     bool photo = false, reloaded = false;  // the level inspector's load starts the tick count again
     std::set<std::uint32_t> fired;         // the weapons held when a shot went off
+    std::set<int> shot_kinds;              // of the shots in play, frame by frame
     std::uint32_t crank_frames = 0;
 
     void frames(std::uint32_t n) {
@@ -73,6 +74,7 @@ struct KeyRuns : ::testing::Test {
             const std::uint32_t shots = w.s.world.shots_fired;
             w.runner->frame(true);
             if (w.s.world.shots_fired > shots) fired.insert(w.s.world.current_weapon);
+            for (const Shot& shot : w.s.world.shots) shot_kinds.insert(shot.kind);
             panels.insert(w.s.level_loop.panel);
             pages.insert(w.s.pause_menu.page);
             if (!w.s.pause_menu.message.empty()) messages.insert(w.s.pause_menu.message);
@@ -209,6 +211,16 @@ TEST_F(KeyRuns, TheWeaponsGivenAreFiredInTheWindow) {
     EXPECT_TRUE(w.s.pause_menu.all_weapons_given);
     for (const std::uint32_t weapon : {1u, 2u, 3u, 4u, 6u, 7u, 13u})
         EXPECT_TRUE(fired.count(weapon)) << weapon << " in " << testing::PrintToString(fired);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// A slam in set 10 leaves its power's blast mine and poison pool in play, drawn by the window.
+TEST_F(KeyRuns, ASlamInArmourSetTenLeavesItsPowerInPlay) {
+    play("armour_slam");
+    if (HasFatalFailure() || IsSkipped()) return;
+    EXPECT_TRUE(w.s.pause_menu.all_armor_given);
+    EXPECT_EQ(w.s.world.armor_set(), 10u);
+    EXPECT_TRUE(shot_kinds.count(9)) << testing::PrintToString(shot_kinds);  // a power's effect
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
