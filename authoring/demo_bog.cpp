@@ -7,6 +7,7 @@
 #include "authoring/demo_mechanisms.h"
 #include "authoring/demo_objects.h"
 #include "authoring/demo_rides.h"
+#include "authoring/demo_shot_models.h"
 #include "authoring/demo_world.h"
 #include "formats/name_hash.h"
 
@@ -45,6 +46,7 @@ std::vector<std::uint8_t> demo_bog_section(bool elevator) {
     add_demo_cube_placements(s);
     const auto link_enemies = add_demo_enemy_placements(s);
     const DemoMechanismRefs mechanisms = add_demo_mechanisms(s, elevator);
+    add_demo_shot_model_classes(s);
     // Last: the links come from the final layout.
     link_objects(s);
     link_enemies(s);

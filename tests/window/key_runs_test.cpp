@@ -67,6 +67,7 @@ struct KeyRuns : ::testing::Test {
     std::set<std::uint32_t> fired;         // the weapons held when a shot went off
     std::set<int> shot_kinds;              // of the shots in play, frame by frame
     std::uint32_t crank_frames = 0;
+    std::uint32_t shot_model_frames = 0;   // with a shot in play drawn by a model of the power-model table
 
     void frames(std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -75,6 +76,7 @@ struct KeyRuns : ::testing::Test {
             w.runner->frame(true);
             if (w.s.world.shots_fired > shots) fired.insert(w.s.world.current_weapon);
             for (const Shot& shot : w.s.world.shots) shot_kinds.insert(shot.kind);
+            if (shot_has_model()) ++shot_model_frames;
             panels.insert(w.s.level_loop.panel);
             pages.insert(w.s.pause_menu.page);
             if (!w.s.pause_menu.message.empty()) messages.insert(w.s.pause_menu.message);
@@ -86,6 +88,16 @@ struct KeyRuns : ::testing::Test {
                 hero.swimming == 0 && !hero.wrench_out)
                 ++crank_frames;
         }
+    }
+
+    bool shot_has_model() const {
+        const ObjectCatalog* catalog = w.s.player().actors.catalog.get();
+        if (catalog == nullptr) return false;
+        for (const Shot& shot : w.s.world.shots)
+            if (shot.kind != 0 && shot.kind != 2 && shot.kind != 8 && shot.model_hash != 0 &&
+                catalog->find_power_model(shot.model_hash) >= 0)
+                return true;
+        return false;
     }
 
     // The listed run as the program starts it: its environment, the settings folder's files (the
@@ -211,6 +223,7 @@ TEST_F(KeyRuns, TheWeaponsGivenAreFiredInTheWindow) {
     EXPECT_TRUE(w.s.pause_menu.all_weapons_given);
     for (const std::uint32_t weapon : {1u, 2u, 3u, 4u, 6u, 7u, 13u})
         EXPECT_TRUE(fired.count(weapon)) << weapon << " in " << testing::PrintToString(fired);
+    EXPECT_GT(shot_model_frames, 0u);  // a shot drawn by its class's model
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
@@ -221,6 +234,7 @@ TEST_F(KeyRuns, ASlamInArmourSetTenLeavesItsPowerInPlay) {
     EXPECT_TRUE(w.s.pause_menu.all_armor_given);
     EXPECT_EQ(w.s.world.armor_set(), 10u);
     EXPECT_TRUE(shot_kinds.count(9)) << testing::PrintToString(shot_kinds);  // a power's effect
+    EXPECT_GT(shot_model_frames, 0u);  // the blast mine drawn by its model
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
