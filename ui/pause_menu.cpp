@@ -196,6 +196,12 @@ void on_off_text(const LocTable& text, bool on, std::string& out) {
     localize_into(text, on ? 471 : 472, on ? "On" : "Off", out);
 }
 
+std::string on_off_text(const LocTable& text, bool on) {
+    std::string out;
+    on_off_text(text, on, out);
+    return out;
+}
+
 std::uint32_t cheat_row(std::uint32_t listed_row) {
     switch (listed_row) {
         case 0: return 1;
@@ -254,6 +260,13 @@ bool PauseMenu::lists_weapon(const World& world, std::uint32_t n) const {
     const auto& defs = world.weapon_tables->defs;
     if (n >= defs.size() || n >= kWeaponSlots || !world.weapon_owned[n]) return false;
     return (defs[n].kind == 2) == (page == PausePage::weapons);
+}
+
+std::vector<std::uint32_t> PauseMenu::owned_weapons(const World& world) const {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t n = 0; n < kWeaponSlots; ++n)
+        if (lists_weapon(world, n)) out.push_back(n);
+    return out;
 }
 
 void PauseMenu::place_item(PauseMenuItem& row, const MenuItem& item, bool find_values) const {
@@ -324,6 +337,12 @@ bool PauseMenu::layout_items(std::vector<PauseMenuItem>& rows, std::uint32_t pag
     }
     sort_by_top(rows, first);
     return true;
+}
+
+std::vector<PauseMenuItem> PauseMenu::build_page(const World& world, const LocTable& text) const {
+    std::vector<PauseMenuItem> rows;
+    build_page(world, text, rows);
+    return rows;
 }
 
 namespace {
@@ -521,6 +540,12 @@ void PauseMenu::build_page(const World& world, const LocTable& text, std::vector
     }
 }
 
+std::string PauseMenu::page_title(const LocTable& text) const {
+    std::string out;
+    page_title(text, out);
+    return out;
+}
+
 void PauseMenu::page_title(const LocTable& text, std::string& out) const {
     const auto title = [&](std::uint32_t id, const char* fallback) { localize_into(text, id, fallback, out); };
     switch (page) {
@@ -536,6 +561,12 @@ void PauseMenu::page_title(const LocTable& text, std::string& out) const {
         case PausePage::armor_sets: return title(708, "ARMOR SETS");
         default: out.clear(); return;
     }
+}
+
+std::string PauseMenu::detail_text(const World& world, const LocTable& text) const {
+    std::string out;
+    detail_text(world, text, build_page(world, text), out);
+    return out;
 }
 
 void PauseMenu::detail_text(const World& world, const LocTable& text, const std::vector<PauseMenuItem>& rows,

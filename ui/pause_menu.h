@@ -115,9 +115,12 @@ struct PauseMenu {
 
     void reset();
     void set_layout(const HudAssets* hud_assets, std::vector<MenuList> lists);
+    std::vector<PauseMenuItem> build_page(const World& world, const LocTable& text) const;
     // Fills rows with the page, reusing the rows' strings.
     void build_page(const World& world, const LocTable& text, std::vector<PauseMenuItem>& rows) const;
+    std::string page_title(const LocTable& text) const;
     void page_title(const LocTable& text, std::string& out) const;
+    std::string detail_text(const World& world, const LocTable& text) const;
     // The detail of the selected row of rows, the page as build_page made it.
     void detail_text(const World& world, const LocTable& text, const std::vector<PauseMenuItem>& rows,
                      std::string& out) const;
@@ -127,7 +130,7 @@ struct PauseMenu {
     PauseResult handle_input(std::uint32_t pressed, World& world, const LocTable& text);
     void push_page(PausePage to);
     bool pop_page();
-    // Whether the weapons or gadgets page lists weapon n: owned and of the page's kind.
+    std::vector<std::uint32_t> owned_weapons(const World& world) const;
     bool lists_weapon(const World& world, std::uint32_t n) const;
     bool layout_items(std::vector<PauseMenuItem>& rows, std::uint32_t page_id, std::span<const std::uint32_t> enabled_ids,
                       bool find_values, const LocTable& text) const;
@@ -140,6 +143,7 @@ struct PauseMenu {
 // The text of the id in the first language with every 0x90 pair removed, or the fallback.
 std::string localized_text(const LocTable& text, std::uint32_t id, std::string_view fallback);
 void append_localized_text(const LocTable& text, std::uint32_t id, std::string_view fallback, std::string& out);
+std::string on_off_text(const LocTable& text, bool on);
 void on_off_text(const LocTable& text, bool on, std::string& out);
 // Listed cheat row to its row of the cheats table; 10 for none.
 std::uint32_t cheat_row(std::uint32_t listed_row);
