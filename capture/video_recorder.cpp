@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "capture/capture_error.h"
 #include "capture/frame_scaler.h"
 #include "capture/nv12_converter.h"
+#include "platform/file_replace.h"
 #include "platform/mp4_writer.h"
 
 namespace pel {
@@ -136,6 +138,7 @@ struct VideoRecorder::Impl {
 
     // Encoder thread.
     platform::Mp4Writer writer;
+    std::function<void()> before_write;  // tests: set before the start, run by the encoder thread
     std::optional<RecorderFrame> held;
     std::int64_t audio_written = 0;  // stereo frames given to the writer, silence included
     bool audio_ahead = false;        // the mix ran ahead of the clock: cut until back at its time
@@ -403,15 +406,19 @@ bool VideoRecorder::uses_gpu_path() const { return impl_->gpu_path; }
 
 bool VideoRecorder::name_taken() const { return impl_->name_taken; }
 
+void VideoRecorder::before_each_write(std::function<void()> hook) { impl_->before_write = std::move(hook); }
+
 void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std::string> started) {
     Impl& m = *impl_;
     int r = open_sink_writer(path);
     if (r < 0) {
         m.writer.close();
         m.name_taken = r == platform::kMp4NameTaken;
-        started.set_value(m.name_taken
-                              ? path.string() + ": " + std::make_error_code(std::errc::file_exists).message()
-                              : naming_file(media_message("Opening the H.264 recorder", r), path));
+        // Taken since the checks before the start: said as they say it, with what is there now.
+        started.set_value(m.name_taken ? path.string() + ": " +
+                                             std::make_error_code(std::errc::file_exists).message() +
+                                             platform::kind_suffix(platform::name_in_use(path.string()))
+                                       : naming_file(media_message("Opening the H.264 recorder", r), path));
         return;
     }
     started.set_value(std::string());
@@ -432,6 +439,7 @@ void VideoRecorder::encoder_thread(std::filesystem::path path, std::promise<std:
             m.queue.pop_front();
             if (std::holds_alternative<RecorderFrame>(item)) --m.queued_frames;
         }
+        if (m.before_write) m.before_write();
         done = RecorderAudio{};
         if (!ok) {
             done = std::move(item);

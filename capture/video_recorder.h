@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -75,7 +76,9 @@ public:
     RecorderStatus stop_at(double seconds);
     bool is_recording() const;
     bool uses_gpu_path() const;
-    // The latest start failed because a file or a link already had the name.
+    // Tests: `hook` runs in the encoder thread before it writes each item taken from the queue.
+    void before_each_write(std::function<void()> hook);
+    // The latest start failed because something (a file, a link, a pipe, a device) already had the name.
     bool name_taken() const;
 
 private:

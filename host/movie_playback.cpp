@@ -23,7 +23,7 @@ bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, c
     movie.clock = 0.0;
     movie.wait = 0.0;
     // A button held as the movie starts skips it only once released and pressed again.
-    input.hold = true;
+    input.hold = input.down;
     std::string error;
     movie.playing = session.movie.open(session.disc().image, path, error);
     if (movie.playing) {
@@ -46,8 +46,7 @@ void end_movie(MoviePlayback& movie, MenuInput& input, FrameReference& frame_sta
     session.movie.close();
     movie.playing = false;
     movie.started = false;
-    input.reset();
-    input.hold = true;
+    input.restart();
     frame_start.restart();
 }
 

@@ -146,8 +146,7 @@ void PhotoDriving::leave(GameSession& session, SceneCamera& camera, MenuInput& i
     photo.leave_requested = false;
     photo.active = false;
     if (session.settings.play_style.gnv_camera) session.gnv_camera.reset(session.world, camera.yaw, camera.pitch);
-    input.reset();
-    input.hold = true;
+    input.restart();
     frame_start.elapsed_ns = 0;
 }
 

@@ -131,8 +131,10 @@ int run(const std::vector<std::string>& args) {
 
 int host_main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    // A file-size limit makes writes fail with their error rather than end the run.
+    // A file-size limit, or a pipe or socket whose reader has gone (a closed standard
+    // output among them), makes writes fail with their error rather than end the run.
     platform::ignore_file_size_signal();
+    platform::ignore_broken_pipe_signal();
     try {
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& e) {

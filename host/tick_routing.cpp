@@ -10,17 +10,8 @@ TickRoute route_tick(TickRouting& r, const PadEdges& edges) {
         return TickRoute::photo;
     }
     if (r.movie_playing) {
-        // A button held since before the movie started is no press until it was released.
-        if (r.input_hold) {
-            if (edges.pad.buttons == 0) r.input_hold = false;
-        } else if ((edges.pressed & kMovieSkipButtons) != 0 && r.skip_movie) {
-            r.skip_movie();
-        }
+        if ((edges.pressed & kMovieSkipButtons) != 0 && r.skip_movie) r.skip_movie();
         return TickRoute::movie;
-    }
-    if (r.input_hold) {
-        if (edges.pad.buttons == 0) r.input_hold = false;
-        return TickRoute::held;
     }
     Frontend& screens = r.screens;
     const auto on_gameplay = [&] { return screens.screen == FrontendScreen::level_bootstrap; };
@@ -41,7 +32,8 @@ TickRoute route_tick(TickRouting& r, const PadEdges& edges) {
         }
     }
     if (!was_gameplay) {
-        if (on_gameplay()) r.input_hold = true;
+        // The buttons that confirmed the menu are no press for the world until released.
+        if (on_gameplay()) r.input_hold |= edges.pad.buttons;
         return TickRoute::menu;
     }
     if (!on_gameplay() || r.gameplay_script) return TickRoute::menu;

@@ -1,7 +1,7 @@
 #pragma once
 // Where one tick's pad input goes in the window run: photo mode, a movie, the
-// input hold, the level loop's gate, the pause menu or the front end, and
-// whether the world ticks.
+// level loop's gate, the pause menu or the front end, and whether the world
+// ticks. The edges come without the buttons of the input hold (MenuInput::take).
 #include <cstdint>
 #include <functional>
 
@@ -17,7 +17,6 @@ namespace pel {
 enum class TickRoute : std::uint8_t {
     photo,      // photo mode took the tick
     movie,      // a playing movie took it (skipped when start, back or accept was pressed)
-    held,       // the input hold took it
     level_loop, // the level loop's gate took it
     menu,       // the front end or pause menu had it and the tick ends
     gameplay,   // the world ticks
@@ -31,7 +30,7 @@ struct TickRouting {
     World& world;
     const LocTable& text;
     KeyRepeat& key_repeat;
-    bool& input_hold;
+    std::uint32_t& input_hold;  // entering the gameplay screen holds the buttons down
 
     bool photo_active = false;
     bool movie_playing = false;

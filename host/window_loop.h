@@ -78,8 +78,7 @@ struct WindowLoop {
     // it took, and a button still held is no press until released.
     void restart_input() {
         frame_start.restart();
-        menu_input.reset();
-        menu_input.hold = true;
+        menu_input.restart();
     }
 };
 

@@ -187,7 +187,7 @@ void WindowRunner::Loop::setup() {
     volumes.music = static_cast<float>(session.pause_menu.options.music) / 10.0f;
     volumes.effects = static_cast<float>(session.pause_menu.options.effects) / 10.0f;
     menu_input.reset();
-    menu_input.hold = false;
+    menu_input.hold = 0;
 
     // 17. A result the flow script left.
     session.camera_yaw = camera.yaw;
@@ -233,8 +233,10 @@ void WindowRunner::Loop::read_input() {
         k.gameplay_screen = on_gameplay_screen();
         k.pause_screen = session.screens.screen == FrontendScreen::pause;
         k.movie_playing = movie.playing;
+        // An object's prompt ("R  Enter the BotFlinger") offers it too.
         k.interaction_offered = session.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
-                                m.crank_in_use >= 0 || session.level_loop.panel == kPanelHelp;
+                                m.crank_in_use >= 0 || session.level_loop.panel == kPanelHelp ||
+                                !session.level_loop.objects.prompt.empty();
         k.photo_mode = photo.photo.active;
         k.free_camera = options_window.free_camera;
         k.ui_wants_keyboard = io.WantCaptureKeyboard;
@@ -260,6 +262,7 @@ void WindowRunner::Loop::read_input() {
         apply_pilot_pad(*pilot, p, session.world, camera.yaw, timing.dt, in.frame_pad);
         if (!(in.frame_pad == keyed)) in.later_pad = in.frame_pad;  // the pilot's pad for the whole frame
     }
+    menu_input.down = in.later_pad.buttons;
 
     // 9. Which device is in use, for the button hints.
     const PadState& x = in.xinput.pad;
@@ -298,9 +301,8 @@ void WindowRunner::Loop::new_game_loading() {
     }
     frame_start.restart();
     frame_start.elapsed_ns = 0;
-    menu_input.reset();
     // The button that started New Game is still held: it is no press until released.
-    menu_input.hold = true;
+    menu_input.restart();
 }
 
 void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
@@ -310,7 +312,7 @@ void WindowRunner::Loop::carry_out_pause_result(PauseResult result) {
 }
 
 void WindowRunner::Loop::tick() {
-    tick_edges = menu_input.pad.take();
+    tick_edges = menu_input.take();
     input.last_tick_edges = tick_edges;
     GameSession& s = session;
     TickRouting r{s.screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, menu_input.key_repeat,
@@ -455,8 +457,7 @@ void WindowRunner::Loop::user_interface() {
         draw_frontend(session, display_edit, input.pad_in_use, status_text);
         if (session.screens.screen != before) {
             // A press that acted in the window (Enter or A on "Back") is spent: no menu tick takes it too.
-            menu_input.reset();
-            menu_input.hold = true;
+            menu_input.restart();
         }
         screen_changed(before);
     }

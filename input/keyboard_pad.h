@@ -17,7 +17,7 @@ struct KeyboardPadContext {
     bool gameplay_screen = false;    // the front end shows the level (its gameplay screen)
     bool pause_screen = false;       // the front end shows the pause menu
     bool movie_playing = false;
-    bool interaction_offered = false;  // vendor or mechanism in reach, crank in use, or help desk open
+    bool interaction_offered = false;  // a vendor, mechanism or crank, the help desk or an object's prompt
     bool photo_mode = false;
     bool free_camera = false;          // the options window's free camera is on
     bool ui_wants_keyboard = false;    // Dear ImGui captures the keyboard

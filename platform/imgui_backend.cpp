@@ -16,16 +16,35 @@ namespace {
 bool running = false;
 SDL_Window* ui_window = nullptr;
 
-// ImGui (1.86) reads keys as held at each new frame, so a key pressed and
-// released between two frames would never be seen. Such a key is shown down
-// for one frame as a fresh press; its real state returns at the next frame.
+// ImGui (1.86) reads keys and pad buttons as held at each new frame, so a press
+// that begins and ends between two frames would never be seen, nor the second of
+// two presses within one frame or in two frames in a row. Each press is counted
+// and shown as its own: down for a frame, with a frame up before it when the one
+// before showed it down; then the real state returns.
 constexpr std::size_t kKeyCount = 512;  // io.KeysDown, indexed by scancode
+constexpr std::uint8_t kMostPresses = 16;  // presses waiting for their frames, a key or button
+
+struct ImGuiPresses {
+    std::uint8_t waiting = 0;
+    bool shown_down = false;  // as ImGui saw it at the last frame
+
+    void press() {
+        if (waiting < kMostPresses) ++waiting;
+    }
+    // Down or up for this frame: a waiting press, else the held state.
+    bool show(bool held) {
+        if (waiting == 0) return shown_down = held;
+        if (shown_down) return shown_down = false;
+        --waiting;
+        return shown_down = true;
+    }
+};
+
 std::array<bool, kKeyCount> key_held{};
-std::array<bool, kKeyCount> key_went_down{};
-std::array<bool, kKeyCount> key_shown{};
+std::array<ImGuiPresses, kKeyCount> key_presses{};
 
 // The same for the pad the SDL back end polls (device 0): a face button or D-pad
-// direction pressed since the frame before shows as its navigation input.
+// direction shows as its navigation input.
 constexpr std::array<int, SDL_CONTROLLER_BUTTON_MAX> kButtonNav = [] {
     std::array<int, SDL_CONTROLLER_BUTTON_MAX> nav{};
     nav.fill(-1);
@@ -39,40 +58,38 @@ constexpr std::array<int, SDL_CONTROLLER_BUTTON_MAX> kButtonNav = [] {
     nav[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = ImGuiNavInput_DpadDown;
     return nav;
 }();
-std::array<bool, SDL_CONTROLLER_BUTTON_MAX> button_went_down{};
+std::array<ImGuiPresses, SDL_CONTROLLER_BUTTON_MAX> button_presses{};
+
+void forget_presses() {
+    key_presses.fill(ImGuiPresses{});
+    button_presses.fill(ImGuiPresses{});
+}
 
 void note_key(const SDL_Event& e) {
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        key_went_down.fill(false);
-        button_went_down.fill(false);
-    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) forget_presses();
     if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX &&
         e.cbutton.which == SDL_JoystickGetDeviceInstanceID(0))
-        button_went_down[e.cbutton.button] = true;
+        button_presses[e.cbutton.button].press();
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
     const auto code = static_cast<std::size_t>(e.key.keysym.scancode);
     if (code >= kKeyCount) return;
     key_held[code] = e.type == SDL_KEYDOWN;
-    if (e.type == SDL_KEYDOWN && e.key.repeat == 0) key_went_down[code] = true;
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0) key_presses[code].press();
 }
 
+// After the SDL back end's new frame, which sets the pad's navigation inputs as held.
 void show_key_presses() {
     ImGuiIO& io = ImGui::GetIO();
-    for (std::size_t k = 0; k < kKeyCount; ++k)
-        if (key_shown[k]) io.KeysDown[k] = key_held[k];
-    key_shown.fill(false);
     const bool focus = ui_window != nullptr && SDL_GetKeyboardFocus() == ui_window;
-    for (std::size_t k = 0; focus && k < kKeyCount; ++k) {
-        if (!key_went_down[k]) continue;
-        io.KeysDown[k] = true;
-        io.KeysDownDuration[k] = -1.0f;  // so that this frame sees it go down
-        key_shown[k] = true;
-    }
-    key_went_down.fill(false);
+    if (!focus) forget_presses();
+    for (std::size_t k = 0; k < kKeyCount; ++k) io.KeysDown[k] = key_presses[k].show(key_held[k]);
     const bool pad = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0;
-    for (std::size_t b = 0; focus && pad && b < button_went_down.size(); ++b)
-        if (button_went_down[b] && kButtonNav[b] >= 0) io.NavInputs[kButtonNav[b]] = 1.0f;
-    button_went_down.fill(false);
+    for (std::size_t b = 0; b < button_presses.size(); ++b) {
+        const int nav = kButtonNav[b];
+        if (nav < 0) continue;
+        const bool down = button_presses[b].show(pad && io.NavInputs[nav] > 0.0f);
+        if (pad) io.NavInputs[nav] = down ? 1.0f : 0.0f;
+    }
 }
 
 void* imgui_allocate(std::size_t bytes, void*) {
@@ -114,9 +131,7 @@ bool imgui_backend_init(const GlWindow& window, const GlContext& context, std::s
     running = true;
     ui_window = static_cast<SDL_Window*>(window.handle);
     key_held.fill(false);
-    key_went_down.fill(false);
-    key_shown.fill(false);
-    button_went_down.fill(false);
+    forget_presses();
     if (error != nullptr) error->clear();
     return true;
 }

@@ -56,27 +56,13 @@ std::optional<FileIdentity> identity_of_open(int fd) {
     return identity_of(st);
 }
 
-// Opens the file that a recording writes: a new one made at path, or what was there
-// before when that is a pipe or a device, written as it is. A file or a link that has
-// the name is another's, never opened (kMp4NameTaken). The descriptor, or the media
-// library's error code.
-int open_recording_file(const std::filesystem::path& path, bool& created) {
-    created = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        created = true;
-        return fd;
-    }
-    if (errno != EEXIST) return AVERROR(errno);
-    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? kMp4NameTaken : AVERROR(errno);
-    const std::optional<FileIdentity> found = identity_of_open(fd);
-    if (!found || found->regular) {
-        const int error = found ? kMp4NameTaken : AVERROR(errno);
-        ::close(fd);
-        return error;
-    }
-    return fd;
+// Makes the file that a recording writes, new at path. Whatever has the name already
+// (a file, a link, a pipe, a device) is another's and never opened (kMp4NameTaken).
+// The descriptor, or the media library's error code.
+int open_recording_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    return errno == EEXIST ? kMp4NameTaken : AVERROR(errno);
 }
 
 // The muxer's output: every byte goes through the one descriptor of the file.
@@ -163,15 +149,16 @@ std::uint32_t timescale_of(const std::vector<std::uint8_t>& d, const Box& box) {
 
 // Gives the header of a finished fragmented file its durations, so that a
 // reader of the header alone sees the length: the movie's, and each track's
-// (video first, audio second), in seconds.
-void write_header_durations(int fd, const std::vector<double>& track_seconds) {
+// (video first, audio second), in seconds. 0, or the code of a failed read or write.
+int write_header_durations(int fd, const std::vector<double>& track_seconds) {
     constexpr std::size_t kHeaderBytes = 1 << 16;  // the file type and the movie header come first
     std::vector<std::uint8_t> d(kHeaderBytes);
     std::size_t got = 0;
     while (got < d.size()) {
         const ssize_t n = ::pread(fd, d.data() + got, d.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     d.resize(got);
@@ -196,7 +183,7 @@ void write_header_durations(int fd, const std::vector<double>& track_seconds) {
         }
         for (const Box& b : parts)
             if (b.type == box_type("mvhd")) movie_scale = timescale_of(d, b);
-        if (movie_scale == 0) return;
+        if (movie_scale == 0) return 0;
         track = 0;
         for (const Box& b : parts) {
             if (b.type == box_type("mvhd")) set_duration(d, b, 16, 24, std::uint64_t(std::llround(longest * movie_scale)));
@@ -208,11 +195,13 @@ void write_header_durations(int fd, const std::vector<double>& track_seconds) {
         for (std::size_t put = 0; put < moov.end;) {
             const ssize_t n = ::pwrite(fd, d.data() + put, moov.end - put, static_cast<off_t>(put));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
+            if (n < 0) return AVERROR(errno);
+            if (n == 0) return AVERROR(EIO);
             put += static_cast<std::size_t>(n);
         }
-        return;
+        return 0;
     }
+    return 0;
 }
 
 struct CodecFree {
@@ -273,8 +262,6 @@ struct Mp4Writer::Impl {
             av_free(buffer);
             return AVERROR(ENOMEM);
         }
-        // A pipe is written straight through, its header never revisited.
-        if (::lseek(fd, 0, SEEK_CUR) < 0) muxer->pb->seekable = 0;
         return 0;
     }
 
@@ -509,12 +496,10 @@ int Mp4Writer::open_new(const std::filesystem::path& path, const Mp4Format& form
     // The file is opened once and written through that descriptor to its end: its name,
     // which another may take meanwhile, is never opened again.
     m.path = path;
-    m.fd = open_recording_file(path, m.created);
-    if (m.fd < 0) {
-        r = m.fd;
-        m.fd = -1;
-        return r;
-    }
+    r = open_recording_file(path);
+    if (r < 0) return r;
+    m.fd = r;
+    m.created = true;
     m.identity = identity_of_open(m.fd);
     if (m.file_made) m.file_made();
     r = m.open_output();
@@ -644,7 +629,7 @@ int Mp4Writer::finish() {
         if (first == 0 && regular) {
             std::vector<double> seconds{double(m.video_end) / m.format.fps};
             if (m.audio) seconds.push_back(double(m.audio_frames_in) / kAudioRate);
-            write_header_durations(m.fd, seconds);
+            keep(write_header_durations(m.fd, seconds));
         }
         if (first == 0 && !m.name_is_ours()) first = kMp4FileLost;
         keep(m.close_file());

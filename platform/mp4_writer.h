@@ -36,8 +36,9 @@ public:
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
 
-    // A failed open removes the file it made (never one that was there); a
-    // regular file or a link that is there is never opened (kMp4NameTaken).
+    // A failed open removes the file it made (never one that was there); whatever
+    // has the name already (a file, a link, a pipe, a device) is never opened
+    // (kMp4NameTaken).
     // The file is opened once: everything, the header's durations at the end
     // included, is written through that one descriptor, never by name again.
     int open(const std::filesystem::path& path, const Mp4Format& format);
@@ -71,7 +72,7 @@ private:
 
 // finish(): the file was deleted or replaced while it was written.
 inline constexpr int kMp4FileLost = -0x4C4F5354;
-// open(): a file or a link is already there under the name.
+// open(): something (a file, a link, a pipe, a device) already has the name.
 inline constexpr int kMp4NameTaken = -0x54414B4E;
 
 // The library's own words for an error code.

@@ -51,6 +51,8 @@ int wait_child(const ChildProcess& child) {
 
 bool ignore_file_size_signal() { return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }
 
+bool ignore_broken_pipe_signal() { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }
+
 bool limit_file_size(std::uint64_t bytes) {
     if (!ignore_file_size_signal()) return false;
     struct rlimit limit {};

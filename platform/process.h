@@ -44,6 +44,10 @@ int wait_child(const ChildProcess& child);
 // instead of ending the process.
 bool ignore_file_size_signal();
 
+// A write to a pipe or a socket whose reader has gone fails with "Broken pipe"
+// instead of ending the process. Programs it starts get the signal at its default.
+bool ignore_broken_pipe_signal();
+
 // Limits the size of every file this process writes: a write past `bytes` fails
 // (file too large) instead of ending the process. For a child stopped part-way.
 bool limit_file_size(std::uint64_t bytes);

@@ -1,5 +1,6 @@
 #include "platform/user_folders.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -64,8 +65,17 @@ bool open_folder_in_desktop(const std::filesystem::path& folder) {
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                     const_cast<char*>("xdg-open \"$1\" > /dev/null 2>&1 &"), const_cast<char*>("sh"),
                     const_cast<char*>(path.c_str()), nullptr};
+    // It starts with every signal at its default, not with those this process ignores.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return false;
+    sigset_t all;
+    sigfillset(&all);
+    const bool set = posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+                     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF) == 0;
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return false;
+    const bool spawned = set && posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    if (!spawned) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,24 +60,15 @@ bool wait_until(const std::function<bool()>& done) {
 }
 
 TEST_F(RecorderQueue, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
-    // The file is a pipe nobody reads yet: the encoder blocks on it and the queue fills.
-    const fs::path fifo = tmp.path / "pipe.mp4";
-    ASSERT_EQ(std::system(("mkfifo '" + fifo.string() + "'").c_str()), 0);
+    // The encoder is held at the first item it takes until the release, and the queue fills.
+    const fs::path file = tmp.path / "held.mp4";
     std::atomic<bool> release{false};
-    std::vector<char> bytes;
-    std::thread reader([&] {
-        std::FILE* f = std::fopen(fifo.c_str(), "rb");
-        if (!f) return;
-        while (!release) std::this_thread::sleep_for(1ms);
-        char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    });
-
     VideoRecorder rec;
+    rec.before_each_write([&] {
+        while (!release) std::this_thread::sleep_for(1ms);
+    });
     std::string error;
-    ASSERT_TRUE(rec.start_cpu(fifo, at_30_fps(), 96, 64, true, &error)) << error;
+    ASSERT_TRUE(rec.start_cpu(file, at_30_fps(), 96, 64, true, &error)) << error;
     Noise noise;
     const std::vector<std::int16_t> chunk(2 * 1600, 1000);
     std::uint64_t pushed = 0, chunks = 0;
@@ -100,10 +90,7 @@ TEST_F(RecorderQueue, AFullQueueDropsFramesButKeepsEveryAudioChunk) {
 
     release = true;
     const RecorderStatus st = rec.stop_at(pushed / 30.0);
-    reader.join();
     EXPECT_EQ(st.error, "");
-    const fs::path file = tmp.path / "copy.mp4";
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     const std::uint64_t kept = pushed - st.dropped;
     EXPECT_EQ(test::probe(file.string(), "stream=nb_read_packets", "v", "-count_packets"),

@@ -446,9 +446,13 @@ TEST_F(RecorderTest, RefusalsAndOpeningFailures) {
     const fs::path link = dir / "link.mp4";
     fs::create_symlink(dir / "nowhere.mp4", link);
     EXPECT_FALSE(other.start_cpu(link, settings_at(30), 64, 64, false, &error));
-    EXPECT_EQ(error, link.string() + ": File exists");
+    EXPECT_EQ(error, link.string() + ": File exists (a link)");
     EXPECT_TRUE(other.name_taken());
     EXPECT_FALSE(fs::exists(dir / "nowhere.mp4"));
+    // A device is never written as the recording either.
+    EXPECT_FALSE(other.start_cpu("/dev/null", settings_at(30), 64, 64, false, &error));
+    EXPECT_EQ(error, "/dev/null: File exists (a device)");
+    EXPECT_TRUE(other.name_taken());
     EXPECT_FALSE(other.start_cpu(dir / "small.mp4", settings_at(30), 15, 15, false, &error));
     EXPECT_FALSE(other.name_taken());
     std::vector<std::uint8_t> nv12(16 * 48, 128);

@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "host_test_support.h"
 #include "platform/child_process.h"
@@ -275,6 +277,38 @@ TEST(Platform, AnUnnamedTemporaryFileIsGivenToTheProgramThatIsGivenIt) {
     test::ScopedEnv absent("TMPDIR", (dir / "absent").string());
     EXPECT_EQ(platform::create_unnamed_temp_file("plt"), -1);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The signals the program ignores (a pipe's reader gone, a file-size limit) are at their
+// default in the programs it starts, as in programs started from a shell.
+TEST(Platform, ProgramsStartedGetTheSignalsThisProcessIgnoresAtTheirDefault) {
+    struct Defaults {
+        ~Defaults() {
+            std::signal(SIGPIPE, SIG_DFL);
+            std::signal(SIGXFSZ, SIG_DFL);
+        }
+    } defaults;
+    ASSERT_TRUE(platform::ignore_broken_pipe_signal());
+    ASSERT_TRUE(platform::ignore_file_size_signal());
+    test::TempFolder dir;
+    // The desktop's opener, first on the path, says what it ignores.
+    const std::filesystem::path opener = dir / "bin" / "xdg-open";
+    std::filesystem::create_directories(opener.parent_path());
+    test::write_text(opener, "#!/bin/sh\ngrep SigIgn /proc/self/status > \"$1/part\" && mv \"$1/part\" \"$1/ignored\"\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const test::ScopedEnv first("PATH", opener.parent_path().string() + ":" + (path != nullptr ? path : ""));
+    ASSERT_TRUE(platform::open_folder_in_desktop(dir.path()));
+    for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "ignored"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto [piped, code] = run_piped("/bin/sh", {"-c", "grep SigIgn /proc/self/status"});
+    EXPECT_EQ(code, 0);
+    for (const std::string& line : {test::read_text(dir / "ignored"), piped}) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(line.rfind("SigIgn:\t", 0), 0u);
+        const unsigned long long ignored = std::stoull(line.substr(8), nullptr, 16);
+        for (const int signal : {SIGPIPE, SIGXFSZ}) EXPECT_EQ(ignored >> (signal - 1) & 1, 0u) << signal;
+    }
 }
 
 TEST(Platform, TheGuardEndsWhatTheProgramLeftInASessionOfItsOwn) {

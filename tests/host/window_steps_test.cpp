@@ -1,5 +1,5 @@
 // Steps of the window run that need no window: fitting the window, mapping
-// Dear ImGui's draw data onto the frame, the tick routing with its input hold,
+// Dear ImGui's draw data onto the frame, the menu input's hold, the tick routing,
 // and the session's pause-menu results (on an off-screen renderer) and level travel.
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,6 +10,7 @@
 #include "demo_disc_file.h"
 #include "host/fit_window.h"
 #include "host/imgui_draw_data.h"
+#include "host/loop_input.h"
 #include "host/tick_routing.h"
 #include "render/renderer.h"
 #include "session/pause_apply.h"
@@ -105,12 +106,52 @@ PadEdges edges_of(std::uint32_t held, std::uint32_t pressed) {
     return e;
 }
 
-TEST_F(DemoLevel, LeavingAMenuWithAButtonHeldHoldsGameplayInput) {
+// The menu input as the ticks take it: the buttons held since the screen changed are taken out
+// as if up, each until it is released (also released and pressed again within one tick); every
+// other button acts at once.
+TEST(MenuInputHold, HoldsOnlyTheButtonsDownAtTheChangeUntilEachIsReleased) {
+    const auto pad = [](std::uint32_t buttons) {
+        PadState p;
+        p.buttons = buttons;
+        return p;
+    };
+    MenuInput in;
+    in.pad.feed(pad(kPadA));
+    in.down = kPadA;
+    in.restart();  // Enter held as the screen changed
+    EXPECT_EQ(in.hold, kPadA);
+    in.pad.feed(pad(kPadA | kPadDown));
+    PadEdges e = in.take();
+    EXPECT_EQ(e.pressed, kPadDown);
+    EXPECT_EQ(e.pad.buttons, kPadDown);
+    EXPECT_EQ(e.held & kPadA, 0u);
+    in.pad.feed(pad(kPadA | kPadDown));
+    e = in.take();
+    EXPECT_EQ(e.pressed, 0u);
+    EXPECT_EQ(e.held, kPadDown);
+    EXPECT_EQ(in.hold, kPadA);
+    // Let go, and pressed again before the next tick: a new press.
+    in.pad.feed(pad(0));
+    in.pad.feed(pad(kPadA));
+    e = in.take();
+    EXPECT_EQ(in.hold, 0u);
+    EXPECT_EQ(e.pressed, kPadA);
+    // Let go and pressed again within one frame's sample (a fresh press of a set bit).
+    in.pad.feed(pad(kPadA));
+    in.take();
+    in.down = kPadA;
+    in.restart();
+    in.pad.feed(pad(kPadA), kPadA);
+    EXPECT_EQ(in.take().pressed, kPadA);
+    EXPECT_EQ(in.hold, 0u);
+}
+
+TEST_F(DemoLevel, EnteringGameplayHoldsTheButtonsThatConfirmedTheMenu) {
     Frontend screens(s.frontend.title_menu);
     screens.enter_gameplay();
     screens.screen = FrontendScreen::pause;
     KeyRepeat repeat;
-    bool hold = false;
+    std::uint32_t hold = 0;
     TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat, hold};
     r.hero_placed = true;
     r.world_input = true;
@@ -119,17 +160,12 @@ TEST_F(DemoLevel, LeavingAMenuWithAButtonHeldHoldsGameplayInput) {
         seen = result;
         if (result == kPauseResume) screens.activate_row(0);
     };
-    // Start resumes from the pause menu: the tick ends in the menu and the hold begins.
-    EXPECT_EQ(route_tick(r, edges_of(0x8, 0x8)), TickRoute::menu);
+    // Start resumes from the pause menu: the tick ends in the menu and Start is held.
+    EXPECT_EQ(route_tick(r, edges_of(0x8 | 0x40, 0x8)), TickRoute::menu);
     EXPECT_EQ(seen, kPauseResume);
     EXPECT_EQ(screens.screen, FrontendScreen::level_bootstrap);
-    EXPECT_TRUE(hold);
-    // Held, the world sees nothing; released, the hold ends in that tick; then gameplay.
-    EXPECT_EQ(route_tick(r, edges_of(0x8, 0)), TickRoute::held);
-    EXPECT_EQ(route_tick(r, edges_of(0x4000 | 0x8, 0x4000)), TickRoute::held);
-    EXPECT_TRUE(hold);
-    EXPECT_EQ(route_tick(r, edges_of(0, 0)), TickRoute::held);
-    EXPECT_FALSE(hold);
+    EXPECT_EQ(hold, 0x8u | 0x40u);
+    // The world goes on with the edges the hold leaves.
     EXPECT_EQ(route_tick(r, edges_of(0x4000, 0x4000)), TickRoute::gameplay);
 
     // A movie takes the tick and is skipped by start, back or accept only.
@@ -138,15 +174,6 @@ TEST_F(DemoLevel, LeavingAMenuWithAButtonHeldHoldsGameplayInput) {
     r.skip_movie = [&] { ++skips; };
     for (std::uint32_t b : {0x10u, 0x8u, 0x2000u, 0x4000u}) EXPECT_EQ(route_tick(r, edges_of(b, b)), TickRoute::movie);
     EXPECT_EQ(skips, 3);
-    // A button held as the movie started (the hold is on) skips it only once released and pressed again.
-    hold = true;
-    EXPECT_EQ(route_tick(r, edges_of(0x4000, 0x4000)), TickRoute::movie);
-    EXPECT_EQ(route_tick(r, edges_of(0x4000, 0)), TickRoute::movie);
-    EXPECT_EQ(skips, 3);
-    EXPECT_EQ(route_tick(r, edges_of(0, 0)), TickRoute::movie);
-    EXPECT_FALSE(hold);
-    EXPECT_EQ(route_tick(r, edges_of(0x4000, 0x4000)), TickRoute::movie);
-    EXPECT_EQ(skips, 4);
     r.movie_playing = false;
     // With the window in the background, the level ticks but the world does not.
     r.world_input = false;
@@ -163,7 +190,7 @@ TEST_F(DemoLevel, GraphicsScreenPassesOnlyBack) {
     screens.parent = FrontendScreen::title;
     const std::uint32_t row = screens.row;
     KeyRepeat repeat;
-    bool hold = false;
+    std::uint32_t hold = 0;
     TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat, hold};
     EXPECT_EQ(route_tick(r, edges_of(0x40, 0x40)), TickRoute::menu);
     EXPECT_EQ(screens.row, row);

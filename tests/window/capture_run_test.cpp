@@ -298,6 +298,45 @@ TEST_F(RecordingRun, RunsThatRecordIntoOnePathAtOnceLeaveItToOne) {
     EXPECT_EQ(stream(mp4, "v", "codec_name,width,height"), "codec_name=h264,width=640,height=360");
 }
 
+// Faults at the recording's file brought about inside the program: a FIFO planted at the
+// name after the checks found it free, the moment before the file is made, and a header
+// whose durations cannot be written at the end. Each run ends (a FIFO opened for writing
+// would wait for a reader for ever), fails with the reason and says nothing was saved.
+TEST_F(RecordingRun, AFifoPlantedAtTheNameOrAFailedHeaderWriteFailsTheRecording) {
+    test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
+    test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    struct Case {
+        const char* fault;  // the environment the library acts on, set to the file's path
+        fs::path mp4;
+        std::string reason;  // after "Recording failed: "
+    };
+    const fs::path planted = dir_ / "planted.mp4", unfinished = dir_ / "unfinished.mp4";
+    const Case cases[] = {
+        {"PEL_PLANT_FIFO", planted, planted.string() + ": File exists (a pipe)"},
+        {"PEL_FAIL_MP4_PWRITE", unfinished,
+         "Finishing the MP4 failed (0xfffffffb): Input/output error (in " + unfinished.string() + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string line = std::string("export LD_PRELOAD='") + PEL_RECORDING_FAULTS_LIBRARY + "' " + c.fault +
+                                 "='" + c.mp4.string() + "'; exec \"$0\" \"$@\" 2>&1";
+        ProgramRun program({disc_, "--level", "/WAD/01.WAD", "--hidden", "--width", "640", "--height", "360",
+                            "--capture-settings", (dir_ / "capture.ini").string(), "--record", c.mp4.string(),
+                            "--frames", "10", "--record-no-audio"},
+                           line.c_str());
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(program.finish(90.0), 1) << program.out;  // -2: still running
+        // The engine's last line; a sanitizer build may print its report after it.
+        const std::size_t at = program.out.rfind("Native engine: ");
+        const std::string engine =
+            at == std::string::npos ? program.out : program.out.substr(at, program.out.find('\n', at) + 1 - at);
+        EXPECT_EQ(engine, "Native engine: Recording failed: " + c.reason + "\n");
+        EXPECT_EQ(program.out.find("Saved: "), std::string::npos) << program.out;
+    }
+    EXPECT_EQ(fs::symlink_status(planted).type(), fs::file_type::fifo);
+    EXPECT_EQ(stream(unfinished, "v", "codec_name"), "codec_name=h264");
+}
+
 // A recording run whose terminal closes gets a hang-up twice (from the terminal, then
 // from its shell): it ends as after SIGTERM, with exit code 0 and the whole recording.
 // A run killed keeps every fragment that reached its file while it recorded (how soon

@@ -1,8 +1,9 @@
 // Keys pressed in a shown window through the X server, as a player presses
 // them, and the buttons of an SDL game controller: a tap shorter than a frame
-// counts, once, on every key path, a button held through a level load or the
-// start of a movie is no new press, and the right stick turns the view on a
-// magnetic surface.
+// counts, once, on every key path, two taps in one frame count twice, a button
+// held through a level load or the start of a movie is no new press while the
+// others act, R acts at every prompt that names it, and the right stick turns
+// the view on a magnetic surface.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -183,6 +185,66 @@ TEST_F(KeyRun, APadButtonTappedBetweenFramesIsOnePress) {
         expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
         EXPECT_EQ(w.s.pause_menu.selection, expected.selection) << i;
     }
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// R does what the prompt line says: at level 02's hole in the wall ("R  Have Gorbu enter the hole
+// in the wall") it sends Gorbu in, and as Gorbu at the flinger ("R  Enter the BotFlinger") it
+// steps into it; away from every prompt it gives nothing. As Tab, it also takes the next weapon.
+TEST_F(KeyRun, RDoesWhatTheObjectPromptSays) {
+    w.level_path = "/WAD/02.WAD";
+    start(30, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    const std::string& prompt = w.s.level_loop.objects.prompt;
+    World& hero = w.s.world;
+    const auto frames_for = [&](int n) {
+        for (int i = 0; i < n; ++i) frame(true);
+    };
+    // Walks with WASD, as the follow camera turns them, toward the point until the prompt shows.
+    const auto walk_to_prompt = [&](float x, float z, const std::string& wanted) {
+        std::array<bool, 4> down{};  // W, A, S, D
+        constexpr std::array<const char*, 4> kKeys = {"w", "a", "s", "d"};
+        for (int i = 0; i < 300 && prompt != wanted; ++i) {
+            const float dx = x - hero.position[0], dz = z - hero.position[2];
+            const float length = std::hypot(dx, dz);
+            const float yaw = w.runner->camera().yaw;
+            const float ahead = length > 0.0f ? (dx * std::sin(yaw) + dz * std::cos(yaw)) / length : 0.0f;
+            const float right = length > 0.0f ? (dz * std::sin(yaw) - dx * std::cos(yaw)) / length : 0.0f;
+            const std::array<bool, 4> want = {ahead > 0.38f, right < -0.38f, ahead < -0.38f, right > 0.38f};
+            for (std::size_t k = 0; k < kKeys.size(); ++k)
+                if (want[k] != down[k]) keys.key(kKeys[k], down[k] = want[k]);
+            frame(true);
+        }
+        for (std::size_t k = 0; k < kKeys.size(); ++k)
+            if (down[k]) keys.key(kKeys[k], false);
+        frames_for(3);
+        ASSERT_EQ(prompt, wanted);
+    };
+    frames_for(10);
+    ASSERT_EQ(prompt, "");
+    const std::uint32_t weapon = hero.current_weapon;
+    keys.tap("r", 0);
+    frames_for(10);
+    EXPECT_EQ(hero.current_weapon, weapon);
+    EXPECT_EQ(hero.gorbu_mode, 0);
+
+    walk_to_prompt(5.772f, 9.772f, "Have Gorbu enter the hole in the wall");
+    if (HasFatalFailure()) return;
+    keys.tap("r", 0);
+    for (int i = 0; i < 120 && hero.gorbu_mode == 0; ++i) frame(true);
+    EXPECT_EQ(hero.gorbu_mode, 1);
+    EXPECT_NE(hero.current_weapon, weapon);
+    frames_for(45);  // the switch settles
+
+    walk_to_prompt(7.4f, 0.0f, "Enter the BotFlinger");
+    if (HasFatalFailure()) return;
+    keys.tap("r", 0);
+    frames_for(5);
+    EXPECT_EQ(hero.move_state, kMoveScriptedUse);
+    bool aiming = false;
+    for (const LevelObject& o : w.s.level_loop.objects.objects)
+        if (o.class_name == "BotFlinger") aiming = o.state == 2;  // aiming, the player behind it
+    EXPECT_TRUE(aiming);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
@@ -467,6 +529,51 @@ TEST_P(GraphicsScreen, KeysActOncePerPress) {
         ASSERT_EQ(screen(), FrontendScreen::display) << i;
         EXPECT_FALSE(list_open());
     }
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// Two taps of Down inside one frame move the focus two widgets, also at 10 frames a second; the
+// Return after them acts on V-sync.
+TEST_P(GraphicsScreen, TwoTapsInsideOneFrameMoveTwoWidgets) {
+    press("Return");
+    ASSERT_EQ(screen(), FrontendScreen::display);
+    ASSERT_EQ(focus(), "Resolution");
+    // Apart by more than the X server's millisecond, or SDL takes the second for a key repeat.
+    keys.tap("Down", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    keys.tap("Down", 0);
+    for (int f = 0; f < 4; ++f) step();
+    EXPECT_EQ(focus(), "V-sync");
+    press("Return");
+    EXPECT_FALSE(list_open());
+    press("Down");
+    press("Return");
+    EXPECT_TRUE(w.s.settings.display.vsync);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// Enter on Back goes back; Down pressed while Enter is still held is a press on the options
+// screen, and the Return after it opens CONTROLS HELP.
+TEST_P(GraphicsScreen, AKeyPressedWhileTheKeyThatWentBackIsHeldCounts) {
+    press("Return");
+    ASSERT_EQ(screen(), FrontendScreen::display);
+    for (int i = 0; i < 4; ++i) press("Down");
+    ASSERT_EQ(focus(), "Back");
+    keys.key("Return", true);
+    step();
+    step();
+    ASSERT_EQ(screen(), FrontendScreen::options);
+    keys.key("Down", true);
+    step();
+    step();
+    keys.key("Return", false);
+    step();
+    keys.key("Down", false);
+    step();
+    step();
+    EXPECT_EQ(w.s.screens.row, 1u);
+    press("Return");
+    EXPECT_EQ(screen(), FrontendScreen::controls);
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 

@@ -300,5 +300,19 @@ TEST_F(WindowRun, AHangUpDuringTheShutdownLeavesTheExitCode) {
     EXPECT_EQ(program.finish(10.0), 0) << program.out;
 }
 
+// A standard output whose reader has gone (a pipe into a program that ended) loses the
+// run's lines but not the run: it ends with the exit code it earned.
+TEST_F(WindowRun, AStandardOutputWithoutAReaderLeavesTheExitCode) {
+    const std::string fifo = (dir / "out").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::ScopedEnv app_data("LOCALAPPDATA", dir.path().string());
+    // The pipe is opened for both reading and writing, and the reading end closed.
+    const std::string line =
+        "exec 3<>'" + fifo + "' 4>'" + fifo + "' 3<&- && exec \"$0\" \"$@\" 2>&1 >&4 4>&-";
+    ProgramRun program({disc, "--frames", "2", "--hidden"}, line.c_str());
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.finish(60.0), 0) << program.out;  // -1: ended by SIGPIPE
+}
+
 }  // namespace
 }  // namespace pel

@@ -1,0 +1,72 @@
+// Loaded into the program with LD_PRELOAD by the window tests:
+// - PEL_PLANT_FIFO=<path>: an open that makes a new file at <path> (O_CREAT and
+//   O_EXCL) finds a FIFO put there the moment before;
+// - PEL_FAIL_MP4_PWRITE set: a pwrite to a file whose name ends in ".mp4" fails
+//   with EIO.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using OpenFunction = int (*)(const char*, int, ...);
+using PwriteFunction = ssize_t (*)(int, const void*, size_t, off_t);
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+void plant_fifo(const char* path, int flags) {
+    const char* planted = std::getenv("PEL_PLANT_FIFO");
+    if (planted == nullptr || path == nullptr || std::strcmp(path, planted) != 0) return;
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) ::mkfifo(path, 0600);
+}
+
+bool needs_mode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+bool fails_pwrite(int fd) {
+    if (std::getenv("PEL_FAIL_MP4_PWRITE") == nullptr) return false;
+    char name[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), name, sizeof name);
+    return n >= 4 && std::memcmp(name + n - 4, ".mp4", 4) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    static const OpenFunction real = next<OpenFunction>("open");
+    mode_t mode = 0;
+    if (needs_mode(flags)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    plant_fifo(path, flags);
+    return real(path, flags, mode);
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t size, off_t at) {
+    static const PwriteFunction real = next<PwriteFunction>("pwrite");
+    if (!fails_pwrite(fd)) return real(fd, bytes, size, at);
+    errno = EIO;
+    return -1;
+}
+
+// The same calls under their 64-bit names, which are the same functions here.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+ssize_t pwrite64(int fd, const void* bytes, size_t size, off_t at) __attribute__((alias("pwrite")));
+
+}  // extern "C"
