@@ -128,7 +128,7 @@ void frontend_enter_selects(const Frontend& frontend) {
     const bool activating = io.NavInputsDownDuration[ImGuiNavInput_Activate] >= 0.0f;
     const auto pressed = [&](int key) {
         if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown) || !io.KeysDown[key]) return false;
-        return activating || io.KeysDownDuration[key] < 0.0f;  // up at the frame before, or a fresh tap
+        return activating || io.KeysDownDuration[key] < 0.0f;  // up at the frame before
     };
     if (pressed(io.KeyMap[ImGuiKey_Enter]) || pressed(io.KeyMap[ImGuiKey_KeyPadEnter]))
         io.NavInputs[ImGuiNavInput_Activate] = 1.0f;

@@ -362,6 +362,7 @@ void WindowRunner::Loop::level_travel() {
 void WindowRunner::Loop::screen_changed(FrontendScreen before) {
     if (session.screens.screen == before) return;
     menu_input.key_repeat = KeyRepeat{};
+    platform::imgui_backend_forget_presses();
     if (session.screens.screen == FrontendScreen::display) {
         display_edit = display();
         status_text.clear();

@@ -157,6 +157,8 @@ bool imgui_backend_process_event(const void* sdl_event) {
     return ImGui_ImplSDL2_ProcessEvent(event);
 }
 
+void imgui_backend_forget_presses() { forget_presses(); }
+
 int imgui_function_key(int number) {
     if (number < 1 || number > 12) return -1;
     return SDL_SCANCODE_F1 + (number - 1);  // F1..F12 are consecutive

@@ -23,6 +23,8 @@ bool imgui_backend_running();
 void imgui_backend_new_frame();
 // Draws the frame ImGui::Render finished into the bound framebuffer.
 void imgui_backend_render();
+// Drops the presses still waiting for their frame (the screen they were made on is gone).
+void imgui_backend_forget_presses();
 // Hands one SDL_Event to ImGui; true when ImGui took it.
 bool imgui_backend_process_event(const void* sdl_event);
 // ImGui's key index of function key F1..F12 (as the SDL back end fills io.KeysDown).

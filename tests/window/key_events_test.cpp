@@ -552,6 +552,22 @@ TEST_P(GraphicsScreen, TwoTapsInsideOneFrameMoveTwoWidgets) {
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
+// A press waiting for its frame in Dear ImGui is of the screen it was made on: Space (ImGui's
+// activate, nothing on the options screen) tapped twice, the second with the Return that opens
+// Graphics, does not also open the Resolution list there.
+TEST_P(GraphicsScreen, APressWaitingForItsFrameStaysOnTheScreenItWasMadeOn) {
+    keys.tap("space", 0);
+    step();
+    keys.tap("space", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    keys.tap("Return", 0);
+    for (int f = 0; f < 4; ++f) step();
+    ASSERT_EQ(screen(), FrontendScreen::display);
+    EXPECT_FALSE(list_open());
+    EXPECT_EQ(focus(), "Resolution");
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
 // Enter on Back goes back; Down pressed while Enter is still held is a press on the options
 // screen, and the Return after it opens CONTROLS HELP.
 TEST_P(GraphicsScreen, AKeyPressedWhileTheKeyThatWentBackIsHeldCounts) {
