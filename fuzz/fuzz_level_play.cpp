@@ -3,6 +3,8 @@
 // populated) and played for 120 ticks with pads taken from the input.
 // Input: twelve u32 section words, a u32 payload length, the payload, then
 // three bytes per tick (buttons, stick x, stick y).
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "authoring/demo_disc.h"
 #include "authoring/iso_writer.h"
@@ -37,10 +40,18 @@ struct ScratchImage {
     }
 };
 
+// The demo disc each input's level goes on, built once before the first input.
+const pel::authoring::DemoDisc* demo = nullptr;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const pel::authoring::DemoDisc disc = pel::authoring::build_demo_disc();
+    demo = &disc;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const pel::authoring::DemoDisc demo = pel::authoring::build_demo_disc();
     static const ScratchImage scratch;
     const std::string& image = scratch.path;
     if (size < 52) return 0;
@@ -51,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* pads = data + 52 + length;
     const std::size_t pad_bytes = size - 52 - length;
 
-    pel::authoring::DemoDisc disc = demo;
+    pel::authoring::DemoDisc disc = *demo;
     disc.add("/WAD/01.WAD", pel::authoring::write_wad(words, payload, "fuzz\\01.wad"));
     const std::vector<std::uint8_t> iso = pel::authoring::write_iso(disc.files, pel::authoring::kDemoVolumeId);
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(iso.data()),

@@ -21,12 +21,21 @@ struct FrameTiming {
 };
 
 // The frame's real time. A step that took long restarts the reference or drops
-// the frame's elapsed time: that time is not simulated.
+// the frame's elapsed time: that time is not simulated. A stepped clock (tests)
+// makes each frame exactly `step_ns` long, whatever the frame really takes.
 struct FrameReference {
     FrameClock::time_point at{};
     std::int64_t elapsed_ns = 0;  // this frame's, as given to the clock
+    std::int64_t step_ns = 0;     // with a stepped clock
+    FrameClock::time_point stepped{};
 
-    void restart() { at = FrameClock::now(); }
+    bool stepping() const { return step_ns > 0; }
+    FrameClock::time_point now() const { return stepping() ? stepped : FrameClock::now(); }
+    // The stepped clock moves on by a frame.
+    void step() {
+        if (stepping()) stepped += std::chrono::nanoseconds(step_ns);
+    }
+    void restart() { at = now(); }
 };
 
 }  // namespace pel

@@ -1,17 +1,62 @@
 #include "host/loop_input.h"
 
+#include "platform/imgui_backend.h"
+
 namespace pel {
+
+std::uint32_t stick_directions(const PadState& pad) {
+    PadEdges none;
+    none.directions = 0;
+    return make_pad_edges(none, pad).directions;
+}
+
+void MenuInput::hold_down() {
+    hold = down;
+    frame_hold = frame_buttons;
+    pad.latest.pad.buttons &= ~frame_hold;
+    pad.base.pad.buttons &= ~frame_hold;
+    pad.gathered_pressed &= ~frame_hold;
+    pad.gathered_released &= ~frame_hold;
+    platform::imgui_backend_hold_inputs();
+}
+
+void MenuInput::read(platform::KeyboardState& keys, XInputReading& xinput, bool text_field) {
+    frame_hold = 0;
+    down.keys = keys.down_bits & ~keys.tapped_bits & ~kStickKeys;
+    down.pad_buttons = xinput.pad.buttons & ~xinput.tapped;
+    // Up since the last reading, or pressed anew: held no more.
+    hold.keys &= keys.down_bits & ~keys.pressed_bits;
+    hold.pad_buttons &= xinput.pad.buttons & ~xinput.pressed;
+    if (text_field) {
+        const std::uint64_t typed = ~(kFunctionKeys | kMouseKeys);
+        hold.keys |= down.keys & typed;
+        keys.down_bits &= ~typed;
+        keys.pressed_bits &= ~typed;
+        keys.tapped_bits &= ~typed;
+    }
+    keys.down_bits &= ~hold.keys;
+    keys.pressed_bits &= ~hold.keys;
+    keys.tapped_bits &= ~hold.keys;
+    xinput.pad.buttons &= ~hold.pad_buttons;
+    xinput.pressed &= ~hold.pad_buttons;
+    xinput.tapped &= ~hold.pad_buttons;
+}
+
+void MenuInput::read_pad(const PadState& frame_pad) {
+    frame_buttons = frame_pad.buttons;
+    down.directions = stick_directions(frame_pad);
+    hold.directions &= down.directions;
+}
+
+void MenuInput::feed(PadState sample, std::uint32_t fresh) {
+    sample.buttons &= ~frame_hold;
+    pad.feed(sample, fresh & ~frame_hold);
+}
 
 PadEdges MenuInput::take() {
     PadEdges edges = pad.take();
-    // A held button let go (also one let go and pressed again since the last tick) is held no more.
-    hold &= edges.pad.buttons & ~edges.released;
-    if (hold != 0) {
-        edges.pad.buttons &= ~hold;
-        edges.pressed &= ~hold;
-        edges.held &= ~hold;
-        edges.idle |= hold;
-    }
+    edges.directions &= ~hold.directions;
+    edges.new_directions &= ~hold.directions;
     return edges;
 }
 

@@ -1,37 +1,82 @@
 #pragma once
-// The window run's input between its steps: the menu input the ticks take, and
-// the frame's readings of the pads.
+// The window run's input between its steps: the menu input the ticks take, the
+// frame's readings of the pads, and the hold of the inputs down at a change of
+// screen.
 #include <cstdint>
+#include <initializer_list>
 
 #include "input/menu_pad.h"
 #include "input/pad_edges.h"
 #include "input/pad_input.h"
 #include "input/pad_state.h"
+#include "platform/keyboard.h"
 
 namespace pel {
+
+// Physical inputs: keys and mouse buttons (platform::Key bits), the controller's buttons
+// (as pad bits) and the left stick's menu directions (the D-pad bits).
+struct HeldInputs {
+    std::uint64_t keys = 0;
+    std::uint32_t pad_buttons = 0;
+    std::uint32_t directions = 0;
+};
+
+// KeyboardState bits of the keys.
+constexpr std::uint64_t key_bits(std::initializer_list<platform::Key> keys) {
+    std::uint64_t bits = 0;
+    for (const platform::Key k : keys) bits |= std::uint64_t{1} << static_cast<unsigned>(k);
+    return bits;
+}
+
+// The keys that steer the hero: they steer while held, whatever the hold.
+inline constexpr std::uint64_t kStickKeys =
+    key_bits({platform::Key::w, platform::Key::a, platform::Key::s, platform::Key::d});
+// The keys that keep their meaning while a text field has the keyboard.
+inline constexpr std::uint64_t kFunctionKeys = key_bits(
+    {platform::Key::f1, platform::Key::f2, platform::Key::f9, platform::Key::f11, platform::Key::f12});
+inline constexpr std::uint64_t kMouseKeys = key_bits({platform::Key::mouse_left, platform::Key::mouse_right});
+
+// The menu directions of a stick position.
+std::uint32_t stick_directions(const PadState& pad);
 
 // Gathered by the frame, taken by its ticks; steps that took long start it afresh.
 struct MenuInput {
     MenuPad pad;
     KeyRepeat key_repeat;
-    // Buttons held since the screen changed: none of them is a press until it is released;
-    // the other buttons act.
-    std::uint32_t hold = 0;
-    std::uint32_t down = 0;  // the buttons down at the frame's reading
+    // Held since the screen changed: none of them gives anything until it is released; every
+    // other input acts at once.
+    HeldInputs hold;
+    HeldInputs down;  // the physical inputs down at the frame's reading
+    std::uint32_t frame_buttons = 0;  // the frame's pad bits
+    // After a change within the frame, the frame's pad bits: they were made with the old
+    // screen's meaning, and the rest of the frame's ticks do not see them.
+    std::uint32_t frame_hold = 0;
+    // Buttons of keys tapped (down and up again) before a frame that ran no tick: they are down
+    // for the next frame's first tick, so that a tick sees them held.
+    std::uint32_t untaken_taps = 0;
 
     void reset() {
         pad.reset();
         key_repeat = KeyRepeat{};
+        untaken_taps = 0;
     }
-    // After a change of screen: the presses gathered go, and the buttons down now are held. The
-    // pad keeps them as its last sample, so that one let go and pressed again within a frame
-    // is seen released.
+    // The inputs down now are held; Dear ImGui holds them too.
+    void hold_down();
+    // After a change of screen: the presses gathered go, and the inputs down now are held.
     void restart() {
         reset();
-        hold = down;
-        pad.latest.pad.buttons = down;
+        hold_down();
     }
-    // The tick's edges, the held buttons taken out as if they were up.
+    // At the frame's reading, before the keys and the pad make the pad word: notes what is down,
+    // ends the hold of each input released since (also released and pressed again), and takes
+    // the held ones out. While a text field has the keyboard, it takes every key but the
+    // function keys, and those still held after it are held.
+    void read(platform::KeyboardState& keys, XInputReading& xinput, bool text_field);
+    // After the pad word is made: its buttons and the stick's directions.
+    void read_pad(const PadState& frame_pad);
+    // A sample for the ticks (MenuPad::feed), without the frame's held bits.
+    void feed(PadState sample, std::uint32_t fresh = 0);
+    // The tick's edges, without the held directions.
     PadEdges take();
 };
 

@@ -22,11 +22,11 @@ bool start_movie(MoviePlayback& movie, MenuInput& input, GameSession& session, c
     movie.started = false;
     movie.clock = 0.0;
     movie.wait = 0.0;
-    // A button held as the movie starts skips it only once released and pressed again.
-    input.hold = input.down;
     std::string error;
     movie.playing = session.movie.open(session.disc().image, path, error);
     if (movie.playing) {
+        // An input held as the movie starts skips it only once released and pressed again.
+        input.restart();
         const MovieInfo info = session.movie.info();
         std::printf("Movie: %s %ux%u, %.3f seconds\n", disc_text(path).c_str(), info.width, info.height,
                     movie_seconds(info));

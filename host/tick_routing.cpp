@@ -32,8 +32,8 @@ TickRoute route_tick(TickRouting& r, const PadEdges& edges) {
         }
     }
     if (!was_gameplay) {
-        // The buttons that confirmed the menu are no press for the world until released.
-        if (on_gameplay()) r.input_hold |= edges.pad.buttons;
+        // The inputs that confirmed the menu are no press for the world until released.
+        if (on_gameplay() && r.hold_input) r.hold_input();
         return TickRoute::menu;
     }
     if (!on_gameplay() || r.gameplay_script) return TickRoute::menu;

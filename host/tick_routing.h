@@ -1,7 +1,7 @@
 #pragma once
 // Where one tick's pad input goes in the window run: photo mode, a movie, the
 // level loop's gate, the pause menu or the front end, and whether the world
-// ticks. The edges come without the buttons of the input hold (MenuInput::take).
+// ticks. The edges come without the inputs of the input hold (MenuInput).
 #include <cstdint>
 #include <functional>
 
@@ -30,7 +30,6 @@ struct TickRouting {
     World& world;
     const LocTable& text;
     KeyRepeat& key_repeat;
-    std::uint32_t& input_hold;  // entering the gameplay screen holds the buttons down
 
     bool photo_active = false;
     bool movie_playing = false;
@@ -43,6 +42,7 @@ struct TickRouting {
     std::function<void()> leave_photo = {};  // start pressed in photo mode
     std::function<void()> skip_movie = {};   // start, back or accept during a movie
     std::function<void(PauseResult)> pause_result = {};
+    std::function<void()> hold_input = {};   // entering the gameplay screen holds the inputs down
 };
 
 inline constexpr std::uint32_t kMovieSkipButtons = 0x6008;

@@ -22,6 +22,7 @@
 #include "host/window_textures.h"
 #include "host/window_loop.h"
 #include "input/keyboard_pad.h"
+#include "objects/handlers/gorbubot.h"
 #include "platform/imgui_backend.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -175,7 +176,7 @@ void WindowRunner::Loop::setup() {
 
     // 16. The rest of the loop state.
     timing.origin = Clock::now();
-    frame_start.at = timing.origin;
+    frame_start.at = frame_start.now();
     display_edit = display();
     options_window.sky = options_window.ocean = true;
     options_window.open = o.show_options;
@@ -187,7 +188,7 @@ void WindowRunner::Loop::setup() {
     volumes.music = static_cast<float>(session.pause_menu.options.music) / 10.0f;
     volumes.effects = static_cast<float>(session.pause_menu.options.effects) / 10.0f;
     menu_input.reset();
-    menu_input.hold = 0;
+    menu_input.hold = HeldInputs{};
 
     // 17. A result the flow script left.
     session.camera_yaw = camera.yaw;
@@ -204,7 +205,8 @@ void WindowRunner::Loop::setup() {
 }
 
 void WindowRunner::Loop::start_ui_frame() {
-    platform::imgui_backend_new_frame();
+    // With a stepped clock Dear ImGui's frame is as long as the run's.
+    platform::imgui_backend_new_frame(frame_start.stepping() ? static_cast<float>(static_cast<double>(frame_start.step_ns) / 1e9) : 0.0f);
     int client_width = 0, client_height = 0;
     platform::window_client_size(window, client_width, client_height);
     ImGuiIO& io = ImGui::GetIO();
@@ -223,9 +225,11 @@ void WindowRunner::Loop::start_ui_frame() {
 void WindowRunner::Loop::read_input() {
     // 7. XInput, then the keyboard while the window is in front.
     FrameInput& in = input;
-    in.frame_pad = in.xinput.pad;
     keys = platform::read_keyboard(window);
     const ImGuiIO& io = ImGui::GetIO();
+    // Held inputs and, while a text field has the keyboard, the keys it takes go nowhere else.
+    menu_input.read(keys, in.xinput, in.foreground && io.WantTextInput);
+    in.frame_pad = in.xinput.pad;
     if (in.foreground) {
         const MechanismSet& m = session.level_loop.mechanisms;
         KeyboardPadContext k;
@@ -233,10 +237,11 @@ void WindowRunner::Loop::read_input() {
         k.gameplay_screen = on_gameplay_screen();
         k.pause_screen = session.screens.screen == FrontendScreen::pause;
         k.movie_playing = movie.playing;
-        // An object's prompt ("R  Enter the BotFlinger") offers it too.
+        // An object's prompt ("R  Enter the BotFlinger") offers it too, and the flinger in use.
+        const ObjectWorld& objects = session.level_loop.objects;
         k.interaction_offered = session.level_loop.near_vendor >= 0 || m.nearest_mechanism >= 0 ||
                                 m.crank_in_use >= 0 || session.level_loop.panel == kPanelHelp ||
-                                !session.level_loop.objects.prompt.empty();
+                                !objects.prompt.empty() || bot_flinger_in_use(objects);
         k.photo_mode = photo.photo.active;
         k.free_camera = options_window.free_camera;
         k.ui_wants_keyboard = io.WantCaptureKeyboard;
@@ -262,7 +267,7 @@ void WindowRunner::Loop::read_input() {
         apply_pilot_pad(*pilot, p, session.world, camera.yaw, timing.dt, in.frame_pad);
         if (!(in.frame_pad == keyed)) in.later_pad = in.frame_pad;  // the pilot's pad for the whole frame
     }
-    menu_input.down = in.later_pad.buttons;
+    menu_input.read_pad(in.frame_pad);
 
     // 9. Which device is in use, for the button hints.
     const PadState& x = in.xinput.pad;
@@ -315,8 +320,7 @@ void WindowRunner::Loop::tick() {
     tick_edges = menu_input.take();
     input.last_tick_edges = tick_edges;
     GameSession& s = session;
-    TickRouting r{s.screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, menu_input.key_repeat,
-                  menu_input.hold};
+    TickRouting r{s.screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, menu_input.key_repeat};
     r.photo_active = photo.photo.active;
     r.leave_photo = [this] { photo.photo.leave_requested = true; };
     r.movie_playing = movie.playing;
@@ -329,6 +333,7 @@ void WindowRunner::Loop::tick() {
     r.world_input = input.foreground || pilot != nullptr;
     r.skip_movie = [this] { finish_movie(movie, menu_input, frame_start, session, true); };
     r.pause_result = [this](PauseResult result) { carry_out_pause_result(result); };
+    r.hold_input = [this] { menu_input.hold_down(); };
     const TickRoute route = route_tick(r, tick_edges);
     if (route != TickRoute::gameplay && route != TickRoute::none) return;
     ++session.level_ticks;
@@ -362,7 +367,7 @@ void WindowRunner::Loop::level_travel() {
 void WindowRunner::Loop::screen_changed(FrontendScreen before) {
     if (session.screens.screen == before) return;
     menu_input.key_repeat = KeyRepeat{};
-    platform::imgui_backend_forget_presses();
+    menu_input.hold_down();
     if (session.screens.screen == FrontendScreen::display) {
         display_edit = display();
         status_text.clear();
@@ -569,7 +574,7 @@ void WindowRunner::Loop::count_frame() {
 }
 
 void WindowRunner::Loop::pace(Clock::time_point frame_start) {
-    if (!running) return;
+    if (!running || this->frame_start.stepping()) return;
     if (platform::window_is_minimized(window)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return;
@@ -585,7 +590,8 @@ void WindowRunner::Loop::frame(bool pacing) {
         return;
     }
     // 2. Time.
-    const Clock::time_point now = Clock::now();
+    frame_start.step();
+    const Clock::time_point now = frame_start.now();
     frame_start.elapsed_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - frame_start.at).count();
     frame_start.at = now;
     float& dt = timing.dt;
@@ -609,14 +615,16 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 11. New Game.
     new_game_loading();
     // 12. Menu input and the clock.
-    menu_input.pad.feed(input.frame_pad, keyboard_pad.fresh_buttons);
+    input.frame_pad.buttons |= menu_input.untaken_taps & ~menu_input.frame_hold;
+    menu_input.feed(input.frame_pad, keyboard_pad.fresh_buttons);
     const FrontendScreen before = session.screens.screen;
     const std::uint32_t ticks = timing.clock.advance(frame_start.elapsed_ns);
+    menu_input.untaken_taps = ticks == 0 ? input.frame_pad.buttons & ~input.later_pad.buttons : 0;
     // 13. Ticks.
     for (std::uint32_t i = 0; i < ticks; ++i) {
         tick();
         // A key tapped between two frames is up again after the frame's first tick.
-        if (i == 0 && !(input.later_pad == input.frame_pad)) menu_input.pad.feed(input.later_pad);
+        if (i == 0 && !(input.later_pad == input.frame_pad)) menu_input.feed(input.later_pad);
     }
     // 14. A movie the level loop asked for.
     start_level_loop_movie(movie, menu_input, travel, session);
@@ -693,6 +701,12 @@ WindowRunner::~WindowRunner() {
 void WindowRunner::setup() { loop_->setup(); }
 bool WindowRunner::running() const { return loop_->running; }
 void WindowRunner::frame(bool pacing) { loop_->frame(pacing); }
+
+void WindowRunner::step_clock(std::chrono::nanoseconds frame) {
+    FrameReference& f = loop_->frame_start;
+    f.step_ns = frame.count();
+    f.stepped = f.at;
+}
 
 void WindowRunner::render_again() {
     Loop& l = *loop_;

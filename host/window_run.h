@@ -1,6 +1,7 @@
 #pragma once
 // The window run: the game in one window on the 30 Hz clock, from its set-up
 // through the main loop to the summary line and the exit code.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     bool running() const;
     // One frame; without pacing it does not sleep to the frame cap.
     void frame(bool pacing = true);
+    // From now on each frame is exactly this long on a clock of the run's own, for the simulation
+    // clock and Dear ImGui alike, and no frame sleeps (tests).
+    void step_clock(std::chrono::nanoseconds frame);
     // The last frame's scene drawn and presented again by the renderer alone.
     void render_again();
     // The summary line and the exit code.

@@ -30,6 +30,7 @@ void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const Key
     lasting.buttons &= ~pad_tapped;
     if (!context.window_in_front) {
         esc_latch = 0;
+        r_live = false;
         return;
     }
     // Bits of keys and pad buttons pressed since the last frame, and of those held from before it.
@@ -65,9 +66,11 @@ void KeyboardPad::add_to_pad(PadState& pad, const KeyboardState& keys, const Key
         add(Key::left, kPadLeft);
         add(Key::right, kPadRight);
     }
-    if (context.gameplay_screen && !context.movie_playing) {
+    const bool in_play = context.gameplay_screen && !context.movie_playing;
+    r_live = in_play && context.interaction_offered && key_down(keys, Key::r) && (r_live || keys.pressed(Key::r));
+    if (in_play) {
         add(Key::h, kPadBack);
-        if (context.interaction_offered) add(Key::r, kPadY);
+        if (r_live) add(Key::r, kPadY);
         if (!context.photo_mode && !context.free_camera && !context.ui_wants_keyboard) {
             axis(Key::a, Key::d, &PadState::left_x);
             axis(Key::w, Key::s, &PadState::left_y);

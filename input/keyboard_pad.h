@@ -40,6 +40,9 @@ struct KeyboardPad {
     // The pad of the last add_to_pad without the keys and pad buttons pressed and released since
     // the frame before: those count for the frame's first tick only, this pad is the later ticks'.
     PadState lasting;
+    // R pressed while an interaction was offered and held since, the offer still standing: an
+    // R held from before the offer came is no press.
+    bool r_live = false;
 
     // Once per frame, after the pad was read: pad starts as the XInput pad word,
     // keys is this frame's key state, context the frame's situation. The pad's

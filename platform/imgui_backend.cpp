@@ -6,6 +6,9 @@
 #include <imgui_impl_sdl.h>
 
 #include <array>
+#include <bitset>
+#include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/out_of_memory.h"
@@ -14,82 +17,240 @@ namespace pel::platform {
 namespace {
 
 bool running = false;
-SDL_Window* ui_window = nullptr;
 
-// ImGui (1.86) reads keys and pad buttons as held at each new frame, so a press
-// that begins and ends between two frames would never be seen, nor the second of
-// two presses within one frame or in two frames in a row. Each press is counted
-// and shown as its own: down for a frame, with a frame up before it when the one
-// before showed it down; then the real state returns.
+// Dear ImGui 1.86 reads keys, mouse buttons and pad buttons as held at each new
+// frame and has no input queue of its own: a press that begins and ends between
+// two frames would never be seen, nor the second of two presses within a frame,
+// and two keys changed in one frame lose their order. So every SDL event ImGui
+// reads waits here, in arrival order, and each frame takes events from the front
+// until one would change an input that already changed in that frame: that event
+// and all after it wait for the next frame. Each press thus gets a frame of its
+// own, and nothing overtakes it.
 constexpr std::size_t kKeyCount = 512;  // io.KeysDown, indexed by scancode
-constexpr std::uint8_t kMostPresses = 16;  // presses waiting for their frames, a key or button
+constexpr std::size_t kMouseButtons = 3;
+constexpr std::size_t kPadButtons = SDL_CONTROLLER_BUTTON_MAX;
+constexpr std::size_t kStickDirections = 4;  // left, right, up, down of the left stick
+constexpr std::size_t kMouseId = kKeyCount;
+constexpr std::size_t kButtonId = kMouseId + kMouseButtons;
+constexpr std::size_t kStickId = kButtonId + kPadButtons;
+constexpr std::size_t kInputIds = kStickId + kStickDirections;
+constexpr std::size_t kQueueSize = 256;  // events waiting; past it the oldest joins the frame at once
+constexpr int kStickDeadZone = 8000;     // as the SDL back end's
 
-struct ImGuiPresses {
-    std::uint8_t waiting = 0;
-    bool shown_down = false;  // as ImGui saw it at the last frame
+using InputSet = std::bitset<kInputIds>;
 
-    void press() {
-        if (waiting < kMostPresses) ++waiting;
-    }
-    // Down or up for this frame: a waiting press, else the held state.
-    bool show(bool held) {
-        if (waiting == 0) return shown_down = held;
-        if (shown_down) return shown_down = false;
-        --waiting;
-        return shown_down = true;
-    }
+// The pad buttons that ImGui navigates with, as the SDL back end maps them.
+struct ButtonNav {
+    SDL_GameControllerButton button;
+    ImGuiNavInput nav;
+};
+constexpr ButtonNav kButtonNav[] = {
+    {SDL_CONTROLLER_BUTTON_A, ImGuiNavInput_Activate},
+    {SDL_CONTROLLER_BUTTON_B, ImGuiNavInput_Cancel},
+    {SDL_CONTROLLER_BUTTON_X, ImGuiNavInput_Menu},
+    {SDL_CONTROLLER_BUTTON_Y, ImGuiNavInput_Input},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ImGuiNavInput_DpadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, ImGuiNavInput_DpadRight},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, ImGuiNavInput_DpadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, ImGuiNavInput_DpadDown},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ImGuiNavInput_FocusPrev},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ImGuiNavInput_FocusNext},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ImGuiNavInput_TweakSlow},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ImGuiNavInput_TweakFast},
 };
 
-std::array<bool, kKeyCount> key_held{};
-std::array<ImGuiPresses, kKeyCount> key_presses{};
+struct InputQueue {
+    std::array<SDL_Event, kQueueSize> events{};
+    std::size_t first = 0, count = 0;
+    InputSet down;  // as the events taken so far leave them
+    InputSet held;  // down at a change of screen: shown up until released
+    std::array<std::int16_t, 2> stick{};  // left stick x and y, as taken
+    float wheel = 0.0f, wheel_h = 0.0f;   // taken in this frame
+    bool clicked = false;                 // a mouse button event taken in this frame, at:
+    float click_x = 0.0f, click_y = 0.0f;
+};
 
-// The same for the pad the SDL back end polls (device 0): a face button or D-pad
-// direction shows as its navigation input.
-constexpr std::array<int, SDL_CONTROLLER_BUTTON_MAX> kButtonNav = [] {
-    std::array<int, SDL_CONTROLLER_BUTTON_MAX> nav{};
-    nav.fill(-1);
-    nav[SDL_CONTROLLER_BUTTON_A] = ImGuiNavInput_Activate;
-    nav[SDL_CONTROLLER_BUTTON_B] = ImGuiNavInput_Cancel;
-    nav[SDL_CONTROLLER_BUTTON_X] = ImGuiNavInput_Menu;
-    nav[SDL_CONTROLLER_BUTTON_Y] = ImGuiNavInput_Input;
-    nav[SDL_CONTROLLER_BUTTON_DPAD_LEFT] = ImGuiNavInput_DpadLeft;
-    nav[SDL_CONTROLLER_BUTTON_DPAD_RIGHT] = ImGuiNavInput_DpadRight;
-    nav[SDL_CONTROLLER_BUTTON_DPAD_UP] = ImGuiNavInput_DpadUp;
-    nav[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = ImGuiNavInput_DpadDown;
-    return nav;
-}();
-std::array<ImGuiPresses, SDL_CONTROLLER_BUTTON_MAX> button_presses{};
+InputQueue input;
 
-void forget_presses() {
-    key_presses.fill(ImGuiPresses{});
-    button_presses.fill(ImGuiPresses{});
-}
+bool is_modifier(std::size_t code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
 
-void note_key(const SDL_Event& e) {
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) forget_presses();
-    if (e.type == SDL_CONTROLLERBUTTONDOWN && e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX &&
-        e.cbutton.which == SDL_JoystickGetDeviceInstanceID(0))
-        button_presses[e.cbutton.button].press();
-    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
-    const auto code = static_cast<std::size_t>(e.key.keysym.scancode);
-    if (code >= kKeyCount) return;
-    key_held[code] = e.type == SDL_KEYDOWN;
-    if (e.type == SDL_KEYDOWN && e.key.repeat == 0) key_presses[code].press();
-}
+// The pad whose buttons the SDL back end reads (device 0).
+bool from_nav_pad(SDL_JoystickID which) { return which == SDL_JoystickGetDeviceInstanceID(0); }
 
-// After the SDL back end's new frame, which sets the pad's navigation inputs as held.
-void show_key_presses() {
-    ImGuiIO& io = ImGui::GetIO();
-    const bool focus = ui_window != nullptr && SDL_GetKeyboardFocus() == ui_window;
-    if (!focus) forget_presses();
-    for (std::size_t k = 0; k < kKeyCount; ++k) io.KeysDown[k] = key_presses[k].show(key_held[k]);
-    const bool pad = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0;
-    for (std::size_t b = 0; b < button_presses.size(); ++b) {
-        const int nav = kButtonNav[b];
-        if (nav < 0) continue;
-        const bool down = button_presses[b].show(pad && io.NavInputs[nav] > 0.0f);
-        if (pad) io.NavInputs[nav] = down ? 1.0f : 0.0f;
+std::size_t mouse_index(std::uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return kMouseButtons;
     }
+}
+
+// The stick directions a position of the left stick is in.
+InputSet stick_directions(std::int16_t x, std::int16_t y) {
+    InputSet s;
+    s[kStickId + 0] = x < -kStickDeadZone;
+    s[kStickId + 1] = x > kStickDeadZone;
+    s[kStickId + 2] = y < -kStickDeadZone;
+    s[kStickId + 3] = y > kStickDeadZone;
+    return s;
+}
+
+// What one event changes: the inputs it sets down or up (`changes`), and their new state.
+struct EventChange {
+    InputSet changes;
+    InputSet now_down;
+    bool key_press = false;  // a key other than a modifier went down
+    bool text = false;
+    bool ignored = true;  // no input ImGui reads
+};
+
+EventChange change_of(const SDL_Event& e, const InputSet& down, const std::array<std::int16_t, 2>& stick) {
+    EventChange c;
+    const auto set = [&](std::size_t id, bool is_down) {
+        c.ignored = false;
+        if (down[id] == is_down) return;
+        c.changes[id] = true;
+        c.now_down[id] = is_down;
+    };
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const auto code = static_cast<std::size_t>(e.key.keysym.scancode);
+            if (code >= kKeyCount || (e.type == SDL_KEYDOWN && e.key.repeat != 0)) break;
+            set(code, e.type == SDL_KEYDOWN);
+            c.key_press = e.type == SDL_KEYDOWN && !is_modifier(code) && c.changes[code];
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const std::size_t b = mouse_index(e.button.button);
+            if (b < kMouseButtons) set(kMouseId + b, e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (e.cbutton.button < kPadButtons && from_nav_pad(e.cbutton.which))
+                set(kButtonId + e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            if (!from_nav_pad(e.caxis.which)) break;
+            if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) break;
+            std::array<std::int16_t, 2> moved = stick;
+            moved[e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1] = e.caxis.value;
+            const InputSet directions = stick_directions(moved[0], moved[1]);
+            for (std::size_t d = kStickId; d < kInputIds; ++d) set(d, directions[d]);
+            break;
+        }
+        case SDL_MOUSEWHEEL: c.ignored = false; break;
+        case SDL_TEXTINPUT:
+            c.ignored = false;
+            c.text = true;
+            break;
+        default: break;
+    }
+    return c;
+}
+
+// The event's change made, without showing anything of it but its state.
+void take_state(const SDL_Event& e, const EventChange& c) {
+    input.down = (input.down & ~c.changes) | c.now_down;
+    input.held &= ~(c.changes & ~c.now_down);  // a held input let go is held no more
+    if (e.type == SDL_CONTROLLERAXISMOTION) input.stick[e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1] = e.caxis.value;
+}
+
+const SDL_Event& front() { return input.events[input.first]; }
+void pop() {
+    input.first = (input.first + 1) % kQueueSize;
+    --input.count;
+}
+
+// Takes this frame's events from the front of the queue into ImGui's input.
+void take_frame_events() {
+    ImGuiIO& io = ImGui::GetIO();
+    InputSet changed;
+    bool earlier_key_press = false;  // taken in this frame before the last event taken
+    bool last_key_press = false;     // the last event taken
+    input.wheel = input.wheel_h = 0.0f;
+    input.clicked = false;
+    while (input.count > 0) {
+        const SDL_Event& e = front();
+        const EventChange c = change_of(e, input.down, input.stick);
+        if ((c.changes & changed).any()) break;
+        // A text field reads a frame's characters before its keys: text after a key press (but
+        // that of its own key) waits for the next frame.
+        if (c.text && earlier_key_press) break;
+        changed |= c.changes;
+        take_state(e, c);
+        if (e.type == SDL_MOUSEWHEEL) {
+            input.wheel += e.wheel.y > 0 ? 1.0f : e.wheel.y < 0 ? -1.0f : 0.0f;
+            input.wheel_h += e.wheel.x > 0 ? 1.0f : e.wheel.x < 0 ? -1.0f : 0.0f;
+        } else if (c.text) {
+            io.AddInputCharactersUTF8(e.text.text);
+        } else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && c.changes.any()) {
+            input.clicked = true;
+            input.click_x = static_cast<float>(e.button.x);
+            input.click_y = static_cast<float>(e.button.y);
+        }
+        if (!c.ignored) {
+            earlier_key_press = earlier_key_press || last_key_press;
+            last_key_press = c.key_press;
+        }
+        pop();
+    }
+}
+
+// Every input up and nothing waiting (the window lost the keyboard, or a new run).
+void clear_input() { input = InputQueue{}; }
+
+// Queues an event ImGui reads; a full queue lets its oldest event's state in at once.
+void queue_event(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        clear_input();
+        return;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEREMOVED && from_nav_pad(e.cdevice.which)) {
+        for (std::size_t b = kButtonId; b < kInputIds; ++b) input.down[b] = input.held[b] = false;
+        input.stick = {};
+    }
+    if (change_of(e, input.down, input.stick).ignored) return;
+    if (input.count == kQueueSize) {
+        take_state(front(), change_of(front(), input.down, input.stick));
+        pop();
+    }
+    input.events[(input.first + input.count) % kQueueSize] = e;
+    ++input.count;
+}
+
+// After the SDL back end's new frame: ImGui's keys, mouse buttons and pad navigation as
+// the events taken for this frame leave them; a held input shows up.
+void show_frame_input() {
+    take_frame_events();
+    ImGuiIO& io = ImGui::GetIO();
+    const InputSet shown = input.down & ~input.held;
+    for (std::size_t k = 0; k < kKeyCount; ++k) io.KeysDown[k] = shown[k];
+    io.KeyCtrl = shown[SDL_SCANCODE_LCTRL] || shown[SDL_SCANCODE_RCTRL];
+    io.KeyShift = shown[SDL_SCANCODE_LSHIFT] || shown[SDL_SCANCODE_RSHIFT];
+    io.KeyAlt = shown[SDL_SCANCODE_LALT] || shown[SDL_SCANCODE_RALT];
+    io.KeySuper = shown[SDL_SCANCODE_LGUI] || shown[SDL_SCANCODE_RGUI];
+    for (std::size_t b = 0; b < kMouseButtons; ++b) io.MouseDown[b] = shown[kMouseId + b];
+    io.MouseWheel += input.wheel;
+    io.MouseWheelH += input.wheel_h;
+    // A click is where it was made (the back end has the pointer's position now).
+    if (input.clicked && io.MousePos.x > -FLT_MAX) io.MousePos = ImVec2(input.click_x, input.click_y);
+    if ((io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) == 0 || (io.BackendFlags & ImGuiBackendFlags_HasGamepad) == 0)
+        return;
+    for (const ButtonNav& n : kButtonNav) io.NavInputs[n.nav] = shown[kButtonId + n.button] ? 1.0f : 0.0f;
+    // The stick's analog amounts past the dead zone, as the back end maps them.
+    const auto amount = [](std::int16_t v, int v0, int v1) {
+        const float a = static_cast<float>(v - v0) / static_cast<float>(v1 - v0);
+        return a > 1.0f ? 1.0f : a > 0.0f ? a : 0.0f;
+    };
+    const std::int16_t x = input.stick[0], y = input.stick[1];
+    io.NavInputs[ImGuiNavInput_LStickLeft] = shown[kStickId + 0] ? amount(x, -kStickDeadZone, -32768) : 0.0f;
+    io.NavInputs[ImGuiNavInput_LStickRight] = shown[kStickId + 1] ? amount(x, kStickDeadZone, 32767) : 0.0f;
+    io.NavInputs[ImGuiNavInput_LStickUp] = shown[kStickId + 2] ? amount(y, -kStickDeadZone, -32767) : 0.0f;
+    io.NavInputs[ImGuiNavInput_LStickDown] = shown[kStickId + 3] ? amount(y, kStickDeadZone, 32767) : 0.0f;
 }
 
 void* imgui_allocate(std::size_t bytes, void*) {
@@ -129,20 +290,19 @@ bool imgui_backend_init(const GlWindow& window, const GlContext& context, std::s
         return fail(error, "Dear ImGui OpenGL back end failed to start");
     }
     running = true;
-    ui_window = static_cast<SDL_Window*>(window.handle);
-    key_held.fill(false);
-    forget_presses();
+    clear_input();
     if (error != nullptr) error->clear();
     return true;
 }
 
 bool imgui_backend_running() { return running; }
 
-void imgui_backend_new_frame() {
+void imgui_backend_new_frame(float delta_seconds) {
     if (!running) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    show_key_presses();
+    if (delta_seconds > 0.0f) ImGui::GetIO().DeltaTime = delta_seconds;
+    show_frame_input();
 }
 
 void imgui_backend_render() {
@@ -152,12 +312,26 @@ void imgui_backend_render() {
 
 bool imgui_backend_process_event(const void* sdl_event) {
     if (!running || sdl_event == nullptr) return false;
-    const auto* event = static_cast<const SDL_Event*>(sdl_event);
-    note_key(*event);
-    return ImGui_ImplSDL2_ProcessEvent(event);
+    const auto& event = *static_cast<const SDL_Event*>(sdl_event);
+    if (event.type == SDL_WINDOWEVENT) {
+        queue_event(event);
+        return ImGui_ImplSDL2_ProcessEvent(&event);
+    }
+    const std::size_t waiting = input.count;
+    queue_event(event);
+    return input.count != waiting || input.count == kQueueSize;
 }
 
-void imgui_backend_forget_presses() { forget_presses(); }
+void imgui_backend_hold_inputs() {
+    if (!running) return;
+    // The events still waiting were made on the screen that is gone: their state is taken,
+    // their presses never shown.
+    while (input.count > 0) {
+        take_state(front(), change_of(front(), input.down, input.stick));
+        pop();
+    }
+    input.held = input.down;
+}
 
 int imgui_function_key(int number) {
     if (number < 1 || number > 12) return -1;
@@ -170,7 +344,6 @@ void imgui_backend_shutdown() {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     running = false;
-    ui_window = nullptr;
 }
 
 }  // namespace pel::platform

@@ -19,13 +19,17 @@ void install_imgui_allocator();
 bool imgui_backend_init(const GlWindow& window, const GlContext& context, std::string* error);
 // True between a successful init and the shutdown.
 bool imgui_backend_running();
-// Starts both back ends' frame; ImGui::NewFrame follows.
-void imgui_backend_new_frame();
+// Starts both back ends' frame and gives ImGui this frame's input; ImGui::NewFrame
+// follows. A positive delta is the frame's time, else the SDL back end measures it.
+void imgui_backend_new_frame(float delta_seconds = 0.0f);
 // Draws the frame ImGui::Render finished into the bound framebuffer.
 void imgui_backend_render();
-// Drops the presses still waiting for their frame (the screen they were made on is gone).
-void imgui_backend_forget_presses();
-// Hands one SDL_Event to ImGui; true when ImGui took it.
+// At a change of screen: the input still waiting for its frame was made on the screen
+// that is gone and is never shown; every key and button down now shows up to ImGui
+// until it is released.
+void imgui_backend_hold_inputs();
+// Hands one SDL_Event to ImGui: the input it reads waits for its frame, in order;
+// true when ImGui took it.
 bool imgui_backend_process_event(const void* sdl_event);
 // ImGui's key index of function key F1..F12 (as the SDL back end fills io.KeysDown).
 int imgui_function_key(int number);

@@ -149,19 +149,20 @@ std::uint32_t timescale_of(const std::vector<std::uint8_t>& d, const Box& box) {
 
 // Gives the header of a finished fragmented file its durations, so that a
 // reader of the header alone sees the length: the movie's, and each track's
-// (video first, audio second), in seconds. 0, or the code of a failed read or write.
+// (video first, audio second), in seconds. 0, the code of a failed read or write,
+// or kMp4ShortRead when the read meets the file's end before the bytes its size gives.
 int write_header_durations(int fd, const std::vector<double>& track_seconds) {
     constexpr std::size_t kHeaderBytes = 1 << 16;  // the file type and the movie header come first
-    std::vector<std::uint8_t> d(kHeaderBytes);
-    std::size_t got = 0;
-    while (got < d.size()) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return AVERROR(errno);
+    std::vector<std::uint8_t> d(std::min(kHeaderBytes, static_cast<std::size_t>(std::max<off_t>(st.st_size, 0))));
+    for (std::size_t got = 0; got < d.size();) {
         const ssize_t n = ::pread(fd, d.data() + got, d.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return AVERROR(errno);
-        if (n == 0) break;
+        if (n == 0) return kMp4ShortRead;
         got += static_cast<std::size_t>(n);
     }
-    d.resize(got);
     for (const Box& moov : child_boxes(d, 0, d.size())) {
         if (moov.type != box_type("moov")) continue;
         std::uint32_t movie_scale = 0;
@@ -646,6 +647,7 @@ void Mp4Writer::on_file_made(std::function<void()> hook) { impl_->file_made = st
 
 std::string media_error_words(int code) {
     if (code == kMp4FileLost) return "the file was deleted or replaced while it was written";
+    if (code == kMp4ShortRead) return "Unexpected end of file";
     char words[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(code, words, sizeof words) < 0) return {};
     return words;

@@ -56,7 +56,8 @@ public:
     int write_silence(std::int64_t frames);
     // Flushes the encoders, writes the file's end and closes it (also after an
     // error, when a file without a whole fragment is removed); kMp4FileLost when
-    // the path no longer names the file written (a link there does not).
+    // the path no longer names the file written (a link there does not);
+    // kMp4ShortRead when the file ends early as its header is read back.
     int finish();
     // Closes without finishing.
     void close();
@@ -72,6 +73,8 @@ private:
 
 // finish(): the file was deleted or replaced while it was written.
 inline constexpr int kMp4FileLost = -0x4C4F5354;
+// finish(): the file ended before its header could be read back.
+inline constexpr int kMp4ShortRead = -0x53485254;
 // open(): something (a file, a link, a pipe, a device) already has the name.
 inline constexpr int kMp4NameTaken = -0x54414B4E;
 

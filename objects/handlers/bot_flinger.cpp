@@ -229,6 +229,12 @@ void bot_flinger_update(ObjectWorld& objects, LevelObject& o, World& world, floa
     flinger_launch(objects, o, world);
 }
 
+bool bot_flinger_in_use(const ObjectWorld& objects) {
+    for (const LevelObject& o : objects.objects)
+        if (aiming(o.state) && o.class_name == "BotFlinger") return true;
+    return false;
+}
+
 void flinger_launch(ObjectWorld& objects, LevelObject& o, World& world) {
     if (LevelObject* bot = objects.find_object(o.words[kFlingerLoadedBot]); bot && bot->state == kBotLoaded) {
         const float facing = o.word_f32(kFlingerFacing);

@@ -73,6 +73,8 @@ void gorbubot_pick_target(ObjectWorld& objects, World& world, LevelObject& bot, 
 
 void bot_flinger_init(ObjectWorld& objects, LevelObject& flinger, World& world);
 void bot_flinger_update(ObjectWorld& objects, LevelObject& flinger, World& world, float dt);
+// True while the player is in a flinger, aiming it.
+bool bot_flinger_in_use(const ObjectWorld& objects);
 // Ends the player's use of the flinger, dropping a loaded bot behind it.
 void flinger_launch(ObjectWorld& objects, LevelObject& flinger, World& world);
 

@@ -106,53 +106,114 @@ PadEdges edges_of(std::uint32_t held, std::uint32_t pressed) {
     return e;
 }
 
-// The menu input as the ticks take it: the buttons held since the screen changed are taken out
-// as if up, each until it is released (also released and pressed again within one tick); every
-// other button acts at once.
-TEST(MenuInputHold, HoldsOnlyTheButtonsDownAtTheChangeUntilEachIsReleased) {
-    const auto pad = [](std::uint32_t buttons) {
+using platform::Key;
+constexpr std::uint64_t bit(Key k) { return std::uint64_t{1} << static_cast<unsigned>(k); }
+
+// A frame's keyboard reading: keys held since before, keys pressed since the last reading
+// (still down) and keys tapped (pressed and up again).
+platform::KeyboardState keys_of(std::uint64_t held, std::uint64_t pressed = 0, std::uint64_t tapped = 0) {
+    platform::KeyboardState k;
+    k.down_bits = held | pressed | tapped;
+    k.pressed_bits = pressed | tapped;
+    k.tapped_bits = tapped;
+    return k;
+}
+
+// The hold of the inputs down at a change of screen: each key, mouse button and pad button held
+// then gives nothing until it is released (also released and pressed again within a frame);
+// every other input acts at once, a key that shares a held key's bit too. The stick keys steer
+// as they are held.
+TEST(MenuInputHold, HoldsEachInputDownAtTheChangeUntilItIsReleased) {
+    MenuInput in;
+    XInputReading pad;
+    pad.pad.buttons = kPadA;
+    platform::KeyboardState k = keys_of(bit(Key::enter) | bit(Key::tab) | bit(Key::w), 0, bit(Key::e));
+    in.read(k, pad, false);
+    in.restart();  // Enter, Tab, W and the pad's A held as the screen changed; E was only tapped
+    EXPECT_EQ(in.hold.keys, bit(Key::enter) | bit(Key::tab));
+    EXPECT_EQ(in.hold.pad_buttons, kPadA);
+    // Held on: none of them is read; Space and W are.
+    k = keys_of(bit(Key::enter) | bit(Key::tab) | bit(Key::w), bit(Key::space));
+    pad.pressed = 0;
+    in.read(k, pad, false);
+    EXPECT_EQ(k.down_bits, bit(Key::space) | bit(Key::w));
+    EXPECT_EQ(k.pressed_bits, bit(Key::space));
+    EXPECT_EQ(pad.pad.buttons, 0u);
+    // Tab let go, Enter let go and pressed again within the frame, A pressed again: read.
+    k = keys_of(0, bit(Key::enter));
+    pad.pad.buttons = kPadA;
+    pad.pressed = kPadA;
+    in.read(k, pad, false);
+    EXPECT_EQ(in.hold.keys, 0u);
+    EXPECT_EQ(in.hold.pad_buttons, 0u);
+    EXPECT_EQ(k.pressed_bits, bit(Key::enter));
+    EXPECT_EQ(pad.pad.buttons, kPadA);
+    EXPECT_EQ(pad.pressed, kPadA);
+}
+
+// While a text field has the keyboard it takes every key but the function keys, and a key
+// still held when it lets the keyboard go (the Esc that ended the editing) is held.
+TEST(MenuInputHold, ATextFieldTakesTheKeysAndHoldsThoseItLeavesDown) {
+    MenuInput in;
+    XInputReading pad;
+    platform::KeyboardState k = keys_of(0, bit(Key::escape) | bit(Key::f12), bit(Key::h) | bit(Key::r));
+    in.read(k, pad, true);
+    EXPECT_EQ(k.down_bits, bit(Key::f12));
+    EXPECT_EQ(k.pressed_bits, bit(Key::f12));
+    k = keys_of(bit(Key::escape));
+    in.read(k, pad, false);
+    EXPECT_EQ(k.down_bits, 0u);
+    k = keys_of(0, 0, bit(Key::escape));
+    in.read(k, pad, false);
+    EXPECT_EQ(k.pressed_bits, bit(Key::escape));
+}
+
+// The frame's pad bits after a change within the frame reach none of its later ticks; the next
+// frame's pad, made without the held inputs, acts at once. A stick held at the change gives no
+// menu direction until it is let go.
+TEST(MenuInputHold, TheRestOfTheFrameAndTheStickAreHeld) {
+    const auto sample = [](std::uint32_t buttons, std::uint8_t y = kPadStickCentre) {
         PadState p;
         p.buttons = buttons;
+        p.left_y = y;
         return p;
     };
     MenuInput in;
-    in.pad.feed(pad(kPadA));
-    in.down = kPadA;
-    in.restart();  // Enter held as the screen changed
-    EXPECT_EQ(in.hold, kPadA);
-    in.pad.feed(pad(kPadA | kPadDown));
+    XInputReading pad;
+    platform::KeyboardState k = keys_of(bit(Key::enter));
+    in.read(k, pad, false);
+    in.read_pad(sample(kPadA, 0));  // Enter down, the stick up
+    in.feed(sample(kPadA, 0));
+    in.hold_down();  // a tick entered gameplay
+    in.feed(sample(kPadA, 0));  // the frame's later ticks
     PadEdges e = in.take();
-    EXPECT_EQ(e.pressed, kPadDown);
-    EXPECT_EQ(e.pad.buttons, kPadDown);
-    EXPECT_EQ(e.held & kPadA, 0u);
-    in.pad.feed(pad(kPadA | kPadDown));
+    EXPECT_EQ(e.pad.buttons, 0u);
+    EXPECT_EQ(e.pressed | e.released, 0u);
+    EXPECT_EQ(e.new_directions | e.directions, 0u);
+    k = keys_of(bit(Key::enter), bit(Key::space));
+    in.read(k, pad, false);
+    in.read_pad(sample(kPadA, 0));  // from Space alone now
+    in.feed(sample(kPadA, 0));
     e = in.take();
-    EXPECT_EQ(e.pressed, 0u);
-    EXPECT_EQ(e.held, kPadDown);
-    EXPECT_EQ(in.hold, kPadA);
-    // Let go, and pressed again before the next tick: a new press.
-    in.pad.feed(pad(0));
-    in.pad.feed(pad(kPadA));
-    e = in.take();
-    EXPECT_EQ(in.hold, 0u);
     EXPECT_EQ(e.pressed, kPadA);
-    // Let go and pressed again within one frame's sample (a fresh press of a set bit).
-    in.pad.feed(pad(kPadA));
+    EXPECT_EQ(e.released, 0u);
+    EXPECT_EQ(e.directions, 0u);
+    in.read_pad(sample(kPadA));  // the stick let go, then up again
+    in.feed(sample(kPadA));
     in.take();
-    in.down = kPadA;
-    in.restart();
-    in.pad.feed(pad(kPadA), kPadA);
-    EXPECT_EQ(in.take().pressed, kPadA);
-    EXPECT_EQ(in.hold, 0u);
+    in.read_pad(sample(kPadA, 0));
+    in.feed(sample(kPadA, 0));
+    EXPECT_EQ(in.take().new_directions, kPadUp);
 }
 
-TEST_F(DemoLevel, EnteringGameplayHoldsTheButtonsThatConfirmedTheMenu) {
+TEST_F(DemoLevel, EnteringGameplayHoldsTheInputsThatConfirmedTheMenu) {
     Frontend screens(s.frontend.title_menu);
     screens.enter_gameplay();
     screens.screen = FrontendScreen::pause;
     KeyRepeat repeat;
-    std::uint32_t hold = 0;
-    TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat, hold};
+    int holds = 0;
+    TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat};
+    r.hold_input = [&] { ++holds; };
     r.hero_placed = true;
     r.world_input = true;
     PauseResult seen = kPauseNothing;
@@ -164,7 +225,7 @@ TEST_F(DemoLevel, EnteringGameplayHoldsTheButtonsThatConfirmedTheMenu) {
     EXPECT_EQ(route_tick(r, edges_of(0x8 | 0x40, 0x8)), TickRoute::menu);
     EXPECT_EQ(seen, kPauseResume);
     EXPECT_EQ(screens.screen, FrontendScreen::level_bootstrap);
-    EXPECT_EQ(hold, 0x8u | 0x40u);
+    EXPECT_EQ(holds, 1);
     // The world goes on with the edges the hold leaves.
     EXPECT_EQ(route_tick(r, edges_of(0x4000, 0x4000)), TickRoute::gameplay);
 
@@ -190,8 +251,7 @@ TEST_F(DemoLevel, GraphicsScreenPassesOnlyBack) {
     screens.parent = FrontendScreen::title;
     const std::uint32_t row = screens.row;
     KeyRepeat repeat;
-    std::uint32_t hold = 0;
-    TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat, hold};
+    TickRouting r{screens, s.pause_menu, s.level_loop, s.world, s.frontend.text, repeat};
     EXPECT_EQ(route_tick(r, edges_of(0x40, 0x40)), TickRoute::menu);
     EXPECT_EQ(screens.row, row);
     EXPECT_EQ(screens.screen, FrontendScreen::display);

@@ -17,6 +17,13 @@ KeyboardState held(std::initializer_list<Key> keys) {
     return s;
 }
 
+// The keys held, R pressed in this frame among them.
+KeyboardState with_r_pressed(std::initializer_list<Key> keys) {
+    KeyboardState s = held(keys);
+    s.press(Key::r);
+    return s;
+}
+
 KeyboardPadContext gameplay() {
     KeyboardPadContext c;
     c.window_in_front = true;
@@ -76,7 +83,7 @@ TEST(KeyboardPad, KeyTables) {
         {"gameplay esc is start", gameplay(), held({Key::escape}), kPadStart},
         {"gameplay H, left, right", gameplay(), held({Key::h, Key::left, Key::right}), kPadBack | kPadLeft | kPadRight},
         {"R without an interaction", gameplay(), held({Key::r}), 0},
-        {"R with an interaction", with(gameplay(), &K::interaction_offered), held({Key::r}), kPadY},
+        {"R with an interaction", with(gameplay(), &K::interaction_offered), with_r_pressed({}), kPadY},
         {"action keys", gameplay(), all_action,
          kPadA | kPadB | kPadX | kPadL3 | kPadR1 | kPadR2 | kPadL2 | kPadThrow | kPadY},
         {"G alone is strafe and wrench", gameplay(), held({Key::g}), kPadL2 | kPadX},
@@ -90,7 +97,7 @@ TEST(KeyboardPad, KeyTables) {
         {"left mouse over ImGui", with(gameplay(), &K::ui_wants_mouse), held({Key::mouse_left}), 0},
         // ImGui keyboard capture, the free camera and photo mode keep H, R, Left, Right.
         {"ImGui typing", with(with(gameplay(), &K::ui_wants_keyboard), &K::interaction_offered),
-         held({Key::w, Key::a, Key::space, Key::e, Key::h, Key::r, Key::left, Key::right, Key::mouse_left}),
+         with_r_pressed({Key::w, Key::a, Key::space, Key::e, Key::h, Key::left, Key::right, Key::mouse_left}),
          kPadBack | kPadY | kPadLeft | kPadRight},
         {"free camera", with(gameplay(), &K::free_camera), held({Key::w, Key::d, Key::space, Key::e, Key::q, Key::left}),
          kPadLeft},
@@ -110,6 +117,31 @@ TEST(KeyboardPad, KeyTables) {
         EXPECT_EQ(pad.left_y, c.left_y) << c.name;
         EXPECT_EQ(pad.right_x, kPadStickCentre) << c.name;
         EXPECT_EQ(pad.right_y, kPadStickCentre) << c.name;
+    }
+}
+
+// R acts on a press made while it is offered: held from before the offer came (walking into a
+// prompt with R down), or across a gap in it, it is no press until pressed again.
+TEST(KeyboardPad, RHeldBeforeTheOfferIsNoPress) {
+    const KeyboardPadContext offered = with(gameplay(), &KeyboardPadContext::interaction_offered);
+    struct Frame {
+        KeyboardPadContext context;
+        KeyboardState keys;
+        std::uint32_t buttons;
+    };
+    const Frame frames[] = {
+        {gameplay(), with_r_pressed({}), 0},  // pressed with nothing offered
+        {offered, held({Key::r}), 0},         // the prompt appears under it
+        {offered, with_r_pressed({}), kPadY}, // released and pressed again
+        {offered, held({Key::r}), kPadY},     // held on
+        {gameplay(), held({Key::r}), 0},      // the offer goes
+        {offered, held({Key::r}), 0},         // and comes back
+    };
+    KeyboardPad keyboard;
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        PadState pad;
+        keyboard.add_to_pad(pad, frames[i].keys, frames[i].context);
+        EXPECT_EQ(pad.buttons, frames[i].buttons) << i;
     }
 }
 

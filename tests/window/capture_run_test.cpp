@@ -299,8 +299,9 @@ TEST_F(RecordingRun, RunsThatRecordIntoOnePathAtOnceLeaveItToOne) {
 }
 
 // Faults at the recording's file brought about inside the program: a FIFO planted at the
-// name after the checks found it free, the moment before the file is made, and a header
-// whose durations cannot be written at the end. Each run ends (a FIFO opened for writing
+// name after the checks found it free, the moment before the file is made, a header
+// whose durations cannot be written at the end, and one that cannot be read back whole
+// (the file seems to end after 16 bytes). Each run ends (a FIFO opened for writing
 // would wait for a reader for ever), fails with the reason and says nothing was saved.
 TEST_F(RecordingRun, AFifoPlantedAtTheNameOrAFailedHeaderWriteFailsTheRecording) {
     test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
@@ -310,11 +311,13 @@ TEST_F(RecordingRun, AFifoPlantedAtTheNameOrAFailedHeaderWriteFailsTheRecording)
         fs::path mp4;
         std::string reason;  // after "Recording failed: "
     };
-    const fs::path planted = dir_ / "planted.mp4", unfinished = dir_ / "unfinished.mp4";
+    const fs::path planted = dir_ / "planted.mp4", unfinished = dir_ / "unfinished.mp4", unread = dir_ / "unread.mp4";
     const Case cases[] = {
         {"PEL_PLANT_FIFO", planted, planted.string() + ": File exists (a pipe)"},
         {"PEL_FAIL_MP4_PWRITE", unfinished,
          "Finishing the MP4 failed (0xfffffffb): Input/output error (in " + unfinished.string() + ")"},
+        {"PEL_CUT_MP4_PREAD", unread,
+         "Finishing the MP4 failed (0xacb7adac): Unexpected end of file (in " + unread.string() + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

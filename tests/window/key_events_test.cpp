@@ -42,7 +42,8 @@ struct KeyRun : ::testing::Test {
     tools::WindowSession w;
     std::uint32_t frames = 0;
 
-    // A shown run of level 01 at the frame cap, with the keyboard focus.
+    // A shown run of level 01 at the frame cap, with the keyboard focus; each frame is exactly
+    // 1 / fps seconds long on the run's stepped clock, however long it really takes.
     void start(std::uint32_t fps, const std::string& disc) {
         std::string why;
         ASSERT_TRUE(keys.ready(&why)) << why;
@@ -50,9 +51,11 @@ struct KeyRun : ::testing::Test {
         if (w.options.capture_folder.empty()) w.options.capture_folder = dir / "shots";
         w.options.capture_settings = dir / "capture.ini";
         ASSERT_TRUE(w.start(disc, {640, 360, fps, false}, false)) << w.error;
+        w.runner->step_clock(std::chrono::nanoseconds(1'000'000'000 / fps));
         keys.focus(w.runner->window());
-        for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i) frame();
-        ASSERT_TRUE(platform::window_has_keyboard_focus(w.runner->window()));
+        const int waited = test::frames_until_focus(*w.runner, true);
+        ASSERT_GE(waited, 0) << "no keyboard focus";
+        frames += static_cast<std::uint32_t>(waited);
     }
     // One frame, paced or not, counted.
     void frame(bool pacing = false) {
@@ -121,11 +124,11 @@ TEST_F(KeyRun, TapsShorterThanAFrameCountOnceOnEveryKeyPath) {
     }
     // A press while the window has no focus counts for nothing, also once the focus is back.
     keys.focus(platform::GlWindow{});
-    for (int i = 0; i < 100 && platform::window_has_keyboard_focus(w.runner->window()); ++i) w.runner->frame(false);
+    ASSERT_GE(test::frames_until_focus(*w.runner, false), 0);
     keys.tap("F12", 0);
     w.runner->frame(true);
     keys.focus(w.runner->window());
-    for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i) w.runner->frame(false);
+    ASSERT_GE(test::frames_until_focus(*w.runner, true), 0);
     w.runner->frame(true);
     w.runner->frame(true);
     EXPECT_EQ(screenshots(), shots);
@@ -432,14 +435,11 @@ TEST_F(KeyRun, ARecordingThatCannotStartSaysSoInTheGameWindow) {
 // a tap moves ImGui's focus one widget, a held key repeats after ImGui's delay, an opened list
 // starts on its chosen entry, and Esc in a list closes the list only.
 struct GraphicsScreen : KeyRun, ::testing::WithParamInterface<int> {
-    std::chrono::steady_clock::time_point next = std::chrono::steady_clock::now();
-
-    bool short_frames = false;  // no wait between frames
-
     void SetUp() override {
         w.s.settings.display_path = dir / "display.ini";
         start(60, test::write_demo_disc(dir));
         if (HasFatalFailure()) return;
+        w.runner->step_clock(std::chrono::milliseconds(GetParam()));
         // The options screen reached from the title, its Graphics row selected.
         Frontend& screens = w.s.screens;
         screens.level_started = false;
@@ -449,18 +449,16 @@ struct GraphicsScreen : KeyRun, ::testing::WithParamInterface<int> {
         for (int i = 0; i < 3; ++i) step();
     }
 
-    void step() {
-        frame(false);
-        next += std::chrono::milliseconds(short_frames ? 0 : GetParam());
-        std::this_thread::sleep_until(next);
-        next = std::max(next, std::chrono::steady_clock::now());
+    void step() { frame(false); }
+    // Frames of 1 ms: most of them run no tick.
+    void short_frames(bool on) {
+        w.runner->step_clock(std::chrono::milliseconds(on ? 1 : GetParam()));
     }
     // Down for hold_ms of frames (one at least), then up for two.
     template <typename Press>
     void hold(Press press, int hold_ms) {
         press(true);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hold_ms);
-        do step(); while (std::chrono::steady_clock::now() < until);
+        for (int f = 0; f < std::max(1, (hold_ms + GetParam() - 1) / GetParam()); ++f) step();
         press(false);
         step();
         step();
@@ -518,10 +516,10 @@ TEST_P(GraphicsScreen, KeysActOncePerPress) {
     for (int i = 0; i < 2; ++i) {
         press("Down", 700);
         ASSERT_EQ(focus(), "Back");
-        short_frames = true;
+        short_frames(true);
         for (int f = 0; f < 3; ++f) step();
         press("Return");
-        short_frames = false;
+        short_frames(false);
         for (int f = 0; f < 4; ++f) step();  // a tick sees Enter released
         ASSERT_EQ(screen(), FrontendScreen::options) << i;
         EXPECT_EQ(w.s.screens.row, 0u);

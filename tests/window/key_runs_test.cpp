@@ -122,10 +122,9 @@ struct KeyRuns : ::testing::Test {
         w.level_path = w.options.level;
         w.options.capture_settings = dir / "capture.ini";
         ASSERT_TRUE(w.start(test::write_demo_disc(dir), {640, 360, kFps, false}, false)) << w.error;
+        w.runner->step_clock(std::chrono::nanoseconds(1'000'000'000 / kFps));  // each frame 1/60 s
         keys.focus(w.runner->window());
-        for (int i = 0; i < 100 && !platform::window_has_keyboard_focus(w.runner->window()); ++i)
-            w.runner->frame(false);
-        ASSERT_TRUE(platform::window_has_keyboard_focus(w.runner->window()));
+        ASSERT_GE(test::frames_until_focus(*w.runner, true), 0) << "no keyboard focus";
         frames(kFps);  // the level loop finds the vendor near
         std::stringstream tokens(run.keys);
         for (std::string token; std::getline(tokens, token, ',');) {

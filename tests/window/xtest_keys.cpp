@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/keyboard.h"
+
 namespace pel::test {
 namespace {
 
@@ -121,6 +123,18 @@ void XTestKeys::tap(const char* name, int hold_ms) {
     key(name, true);
     if (hold_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
     key(name, false);
+}
+
+int frames_until_focus(WindowRunner& runner, bool focused) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int frames = 0;
+    while (platform::window_has_keyboard_focus(runner.window()) != focused) {
+        if (std::chrono::steady_clock::now() > give_up) return -1;
+        runner.frame(false);
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return frames;
 }
 
 }  // namespace pel::test

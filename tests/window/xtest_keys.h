@@ -3,6 +3,7 @@
 // XTEST extension as a player's keyboard would send them.
 #include <string>
 
+#include "host/window_run.h"
 #include "platform/gl_window.h"
 
 namespace pel::test {
@@ -31,5 +32,9 @@ private:
     void* display_ = nullptr;
     std::string why_;
 };
+
+// Runs frames until the run's window has the keyboard focus (or has lost it), as the window
+// manager hands it over in its own time: the frames run, -1 when that took over 20 seconds.
+int frames_until_focus(WindowRunner& runner, bool focused);
 
 }  // namespace pel::test

@@ -288,8 +288,9 @@ TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
     pad.gathered_pressed = 0x4000;
     KeyRepeat& repeat = loop.menu_input.key_repeat;
     repeat = KeyRepeat{0x10, 7};
-    const std::uint32_t& hold = loop.menu_input.hold;
-    loop.menu_input.down = kPadA;  // Enter, still held from the pause menu
+    const HeldInputs& hold = loop.menu_input.hold;
+    const std::uint64_t enter = std::uint64_t{1} << static_cast<unsigned>(platform::Key::enter);
+    loop.menu_input.down.keys = enter;  // still held from the pause menu
     session.reupload_level_scene();
     // Rebuilt, not added to: the load left the same list there.
     EXPECT_EQ(keys_of(content.textures), level_then_actor_keys(session));
@@ -298,7 +299,7 @@ TEST(PauseApply, SceneReuploadRebuildsTheTextureListAndResetsInput) {
     EXPECT_EQ(pad.gathered_pressed, 0u);
     EXPECT_EQ(repeat.held_mask, 0u);
     EXPECT_EQ(repeat.count, 0u);
-    EXPECT_EQ(hold, kPadA);
+    EXPECT_EQ(hold.keys, enter);
 }
 
 TEST(PauseApply, SceneReuploadGoesToTheRenderer) {
