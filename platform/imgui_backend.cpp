@@ -64,6 +64,7 @@ struct InputQueue {
     std::size_t first = 0, count = 0;
     InputSet down;  // as the events taken so far leave them
     InputSet held;  // down at a change of screen: shown up until released
+    InputSet shown;  // as ImGui saw them at the last frame
     std::array<std::int16_t, 2> stick{};  // left stick x and y, as taken
     float wheel = 0.0f, wheel_h = 0.0f;   // taken in this frame
     bool clicked = false;                 // a mouse button event taken in this frame, at:
@@ -168,7 +169,9 @@ void pop() {
 // Takes this frame's events from the front of the queue into ImGui's input.
 void take_frame_events() {
     ImGuiIO& io = ImGui::GetIO();
-    InputSet changed;
+    // What changes from the last frame without an event of this one (a hold, a change of screen)
+    // already changed: a press after it waits, so that ImGui sees it up in between.
+    InputSet changed = (input.down & ~input.held) ^ input.shown;
     bool earlier_key_press = false;  // taken in this frame before the last event taken
     bool last_key_press = false;     // the last event taken
     input.wheel = input.wheel_h = 0.0f;
@@ -228,6 +231,7 @@ void show_frame_input() {
     take_frame_events();
     ImGuiIO& io = ImGui::GetIO();
     const InputSet shown = input.down & ~input.held;
+    input.shown = shown;
     for (std::size_t k = 0; k < kKeyCount; ++k) io.KeysDown[k] = shown[k];
     io.KeyCtrl = shown[SDL_SCANCODE_LCTRL] || shown[SDL_SCANCODE_RCTRL];
     io.KeyShift = shown[SDL_SCANCODE_LSHIFT] || shown[SDL_SCANCODE_RSHIFT];

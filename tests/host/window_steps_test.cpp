@@ -11,6 +11,7 @@
 #include "host/fit_window.h"
 #include "host/imgui_draw_data.h"
 #include "host/loop_input.h"
+#include "host/movie_playback.h"
 #include "host/tick_routing.h"
 #include "render/renderer.h"
 #include "session/pause_apply.h"
@@ -243,6 +244,19 @@ TEST_F(DemoLevel, EnteringGameplayHoldsTheInputsThatConfirmedTheMenu) {
     r.world_input = true;
     r.gameplay_script = true;
     EXPECT_EQ(route_tick(r, edges_of(0, 0)), TickRoute::menu);
+}
+
+// A movie that does not open changes no screen: it holds nothing and drops no press.
+TEST_F(DemoLevel, AMovieThatDoesNotOpenHoldsNothing) {
+    MoviePlayback movie;
+    MenuInput in;
+    in.down.keys = bit(Key::enter);
+    in.pad.gathered_pressed = kPadDown;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(start_movie(movie, in, s, "/VID/NONE.BIK"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Movie unavailable: "), std::string::npos);
+    EXPECT_EQ(in.hold.keys, 0u);
+    EXPECT_EQ(in.pad.gathered_pressed, kPadDown);
 }
 
 TEST_F(DemoLevel, GraphicsScreenPassesOnlyBack) {

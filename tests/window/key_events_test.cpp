@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../host/demo_disc_file.h"
 #include "host/capture_places.h"
@@ -24,6 +25,7 @@
 #include "session/display_settings.h"
 #include "session/pause_options_file.h"
 #include "tests/command_output.h"
+#include "tests/imgui_frames.h"
 #include "tests/movie/movie_fixture.h"
 #include "tests/window/window_test_support.h"
 #include "tests/ui/pause_page.h"
@@ -56,6 +58,12 @@ struct KeyRun : ::testing::Test {
         const int waited = test::frames_until_focus(*w.runner, true);
         ASSERT_GE(waited, 0) << "no keyboard focus";
         frames += static_cast<std::uint32_t>(waited);
+    }
+    // The New Game question, Start chosen, for the level.
+    void at_new_game(const std::string& level) {
+        w.s.frontend.new_game_level = level;
+        w.s.screens.screen = FrontendScreen::new_game;
+        w.s.screens.row = 0;  // Start
     }
     // One frame, paced or not, counted.
     void frame(bool pacing = false) {
@@ -193,7 +201,8 @@ TEST_F(KeyRun, APadButtonTappedBetweenFramesIsOnePress) {
 
 // R does what the prompt line says: at level 02's hole in the wall ("R  Have Gorbu enter the hole
 // in the wall") it sends Gorbu in, and as Gorbu at the flinger ("R  Enter the BotFlinger") it
-// steps into it; away from every prompt it gives nothing. As Tab, it also takes the next weapon.
+// steps into it and, pressed again, out; away from every prompt it gives nothing, and an R held
+// as the prompt appears is no press. As Tab, it also takes the next weapon.
 TEST_F(KeyRun, RDoesWhatTheObjectPromptSays) {
     w.level_path = "/WAD/02.WAD";
     start(30, test::write_demo_disc(dir));
@@ -239,16 +248,229 @@ TEST_F(KeyRun, RDoesWhatTheObjectPromptSays) {
     EXPECT_NE(hero.current_weapon, weapon);
     frames_for(45);  // the switch settles
 
+    // Walked up to the flinger with R held: the prompt appears under it, which is no press.
+    const auto aiming = [&] {
+        for (const LevelObject& o : w.s.level_loop.objects.objects)
+            if (o.class_name == "BotFlinger") return o.state == 2;  // aiming, the player behind it
+        return false;
+    };
+    keys.key("r", true);
     walk_to_prompt(7.4f, 0.0f, "Enter the BotFlinger");
     if (HasFatalFailure()) return;
+    frames_for(5);
+    EXPECT_FALSE(aiming());
+    keys.key("r", false);
+    frames_for(2);
     keys.tap("r", 0);
     frames_for(5);
     EXPECT_EQ(hero.move_state, kMoveScriptedUse);
-    bool aiming = false;
-    for (const LevelObject& o : w.s.level_loop.objects.objects)
-        if (o.class_name == "BotFlinger") aiming = o.state == 2;  // aiming, the player behind it
-    EXPECT_TRUE(aiming);
+    EXPECT_TRUE(aiming());
+    // No prompt while he aims it; R leaves it as it entered it.
+    EXPECT_EQ(prompt, "");
+    keys.tap("r", 0);
+    frames_for(5);
+    EXPECT_FALSE(aiming());
+    EXPECT_NE(hero.move_state, kMoveScriptedUse);
     EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// An input held across a change of screen gives nothing until it is released; every other input
+// acts at once, with the meaning the new screen gives it. Each held case has its control: the same
+// key pressed once it was let go.
+TEST_F(KeyRun, AnInputHeldAcrossAChangeOfScreenGivesNothingUntilReleased) {
+    w.level_path = "/WAD/02.WAD";
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    World& hero = w.s.world;
+    const auto frames_for = [&](int n) {
+        for (int i = 0; i < n; ++i) frame();
+    };
+    const auto tap = [&](const char* key) {
+        keys.tap(key, 0);
+        frames_for(3);
+    };
+    const auto screen = [&] { return w.s.screens.screen; };
+    frames_for(5);
+    // E held as photo mode is left: no shot until it is pressed again.
+    tap("F2");
+    ASSERT_TRUE(w.photo.active);
+    keys.key("e", true);
+    tap("F2");
+    ASSERT_FALSE(w.photo.active);
+    const std::uint32_t shots = hero.shots_fired;
+    frames_for(10);
+    EXPECT_EQ(hero.shots_fired, shots);
+    keys.key("e", false);
+    frames_for(10);
+    tap("e");
+    EXPECT_EQ(hero.shots_fired, shots + 1);
+    frames_for(10);
+    // Tab held on the pause menu and after Esc resumes: no weapon change until pressed again.
+    const std::uint32_t weapon = hero.current_weapon;
+    tap("Escape");
+    ASSERT_EQ(screen(), FrontendScreen::pause);
+    keys.key("Tab", true);
+    frames_for(2);
+    tap("Escape");
+    ASSERT_EQ(screen(), FrontendScreen::level_bootstrap);
+    frames_for(10);
+    EXPECT_EQ(hero.current_weapon, weapon);
+    keys.key("Tab", false);
+    frames_for(2);
+    tap("Tab");
+    frames_for(10);
+    EXPECT_NE(hero.current_weapon, weapon);
+    // Esc still down after it resumed: E and the left mouse button fire at once (Esc meant back,
+    // the fire bit, on the pause menu).
+    tap("Escape");
+    ASSERT_EQ(screen(), FrontendScreen::pause);
+    keys.key("Escape", true);
+    frames_for(3);
+    ASSERT_EQ(screen(), FrontendScreen::level_bootstrap);
+    const std::uint32_t before = hero.shots_fired;
+    tap("e");
+    frames_for(15);
+    EXPECT_EQ(hero.shots_fired, before + 1);
+    keys.point_at(w.runner->window(), 320, 250);
+    keys.left_button(true);
+    keys.left_button(false);
+    frames_for(15);
+    EXPECT_EQ(hero.shots_fired, before + 2);
+    keys.key("Escape", false);
+    frames_for(3);
+    EXPECT_EQ(screen(), FrontendScreen::level_bootstrap);  // its release is no press
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// Enter held from the New Game question into play: Space, which shares its bit, jumps at once.
+TEST_F(KeyRun, AKeyThatSharesAHeldKeysBitActs) {
+    test::ScopedEnv no_ffmpeg{"PATH", (dir / "no_programs").string()};  // no opening movie
+    ::testing::internal::CaptureStderr();
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) {
+        ::testing::internal::GetCapturedStderr();
+        return;
+    }
+    at_new_game("/WAD/01.WAD");
+    keys.key("Return", true);
+    for (int i = 0; i < 20 && !(w.s.screens.screen == FrontendScreen::level_bootstrap && w.s.level_ticks > 3); ++i)
+        frame();
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::level_bootstrap);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_NE(w.s.world.move_state, kMoveJump);  // the held Enter is no jump
+    keys.tap("space", 0);
+    bool jumped = false;
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        jumped = jumped || w.s.world.move_state == kMoveJump;
+    }
+    EXPECT_TRUE(jumped);
+    keys.key("Return", false);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Movie unavailable: "), std::string::npos);
+}
+
+// The pad's left stick held down as Start pauses moves no row of the pause menu; let go and
+// pushed again, it moves one.
+TEST_F(KeyRun, AStickHeldAcrossAChangeMovesNoMenuRow) {
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    test::VirtualPad pad;
+    std::string why;
+    ASSERT_TRUE(pad.ready(&why)) << why;
+    frame();  // the run opens the controller
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    frame();
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    PauseMenu expected = w.s.pause_menu;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(w.s.pause_menu.selection, expected.selection);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    for (int i = 0; i < 2; ++i) frame();
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    for (int i = 0; i < 2; ++i) frame();
+    expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
+    EXPECT_EQ(w.s.pause_menu.selection, expected.selection);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// Typing into the capture window's folder field acts nowhere in the game, however many keys a
+// slow frame (8 a second) gathers: H opens no help desk, R no planet select, E fires no shot,
+// Return travels nowhere. The field takes the keys in their order (two BackSpaces, then x) and
+// holds what was typed; Esc ends the editing first and pauses only when pressed again.
+TEST_F(KeyRun, ATextFieldOwnsTheKeyboard) {
+    ::testing::internal::CaptureStdout();
+    start(8, test::write_demo_disc(dir));
+    if (HasFatalFailure()) {
+        ::testing::internal::GetCapturedStdout();
+        return;
+    }
+    World& hero = w.s.world;
+    const auto frames_for = [&](int n) {
+        for (int i = 0; i < n; ++i) frame();
+    };
+    // Keys typed within one frame, apart by more than the X server's millisecond.
+    const auto type = [&](const std::vector<const char*>& names) {
+        for (const char* name : names) {
+            keys.tap(name, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    };
+    const auto click_field = [&] {
+        ImVec2 at;
+        ASSERT_TRUE(test::ImGuiFrames::text_at("shots", at)) << test::ImGuiFrames::drawn_text();
+        keys.point_at(w.runner->window(), int(at.x), int(at.y));
+        frame();
+        keys.left_button(true);
+        keys.left_button(false);
+        frames_for(3);
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    };
+    frames_for(5);
+    keys.tap("F11", 0);
+    frames_for(3);
+    click_field();
+    if (HasFatalFailure()) return;
+    const Float3 position = hero.position;
+    const std::uint32_t shots = hero.shots_fired;
+    keys.key("Control_L", true);
+    type({"a"});
+    keys.key("Control_L", false);
+    type({"slash", "d", "e", "v", "slash", "n", "u", "l", "l", "slash", "h", "o", "m", "e", "slash", "r", "e", "c",
+          "q", "q"});
+    frames_for(30);
+    type({"BackSpace", "BackSpace", "x"});
+    frames_for(10);
+    const ImGuiInputTextState& field = GImGui->InputTextState;
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    EXPECT_EQ(std::string(field.TextA.Data), "/dev/null/home/recx");
+    type({"Return"});
+    frames_for(10);
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    EXPECT_EQ(w.s.level_loop.panel, kPanelNone);
+    EXPECT_EQ(w.s.screens.screen, FrontendScreen::level_bootstrap);
+    EXPECT_EQ(hero.shots_fired, shots);
+    EXPECT_EQ(hero.position, position);
+    // Esc in the field ends the editing; pressed again, it pauses.
+    click_field();
+    if (HasFatalFailure()) return;
+    type({"Escape"});
+    frames_for(5);
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    EXPECT_EQ(w.s.screens.screen, FrontendScreen::level_bootstrap);
+    type({"Escape"});
+    frames_for(5);
+    EXPECT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Level transition"), std::string::npos) << out;
+    // The field's text was taken as typed: a folder that cannot be made.
+    EXPECT_NE(out.find("Cannot write to the capture folder /dev/null/home/recx: Not a directory"), std::string::npos)
+        << out;
 }
 
 // On level 05's magnetic plate the pad's right stick turns the surface's view about its up, the
@@ -340,9 +562,7 @@ TEST_F(KeyRun, EnterHeldThroughNewGameDoesNotSkipTheOpeningMovie) {
         ::testing::internal::GetCapturedStdout();
         return;
     }
-    w.s.frontend.new_game_level = "/WAD/01.WAD";
-    w.s.screens.screen = FrontendScreen::new_game;
-    w.s.screens.row = 0;  // Start
+    at_new_game("/WAD/01.WAD");
     // Enter held for 0.2 s at 60 fps: it starts New Game; the load resets the menu input and the
     // opening movie starts while it is still held.
     keys.key("Return", true);
@@ -530,23 +750,56 @@ TEST_P(GraphicsScreen, KeysActOncePerPress) {
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
-// Two taps of Down inside one frame move the focus two widgets, also at 10 frames a second; the
-// Return after them acts on V-sync.
-TEST_P(GraphicsScreen, TwoTapsInsideOneFrameMoveTwoWidgets) {
+// Down, Down and Return tapped inside one frame act in their order, also at 10 frames a second:
+// the focus moves two widgets and Return acts on V-sync (no list opens).
+TEST_P(GraphicsScreen, TapsInsideOneFrameActInTheirOrder) {
     press("Return");
     ASSERT_EQ(screen(), FrontendScreen::display);
     ASSERT_EQ(focus(), "Resolution");
     // Apart by more than the X server's millisecond, or SDL takes the second for a key repeat.
-    keys.tap("Down", 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    keys.tap("Down", 0);
-    for (int f = 0; f < 4; ++f) step();
+    for (const char* key : {"Down", "Down", "Return"}) {
+        keys.tap(key, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    for (int f = 0; f < 6; ++f) step();
     EXPECT_EQ(focus(), "V-sync");
-    press("Return");
     EXPECT_FALSE(list_open());
     press("Down");
     press("Return");
     EXPECT_TRUE(w.s.settings.display.vsync);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// A press in the frame after a change of screen acts on the new screen: Return opens Graphics,
+// and the next Return, a frame later, opens its Resolution list.
+TEST_P(GraphicsScreen, APressInTheFrameAfterAChangeActsOnTheNewScreen) {
+    keys.tap("Return", 0);
+    for (int f = 0; f < 3 && screen() != FrontendScreen::display; ++f) step();
+    ASSERT_EQ(screen(), FrontendScreen::display);
+    keys.tap("Return", 0);
+    for (int f = 0; f < 3; ++f) step();
+    EXPECT_TRUE(list_open());
+    EXPECT_EQ(focus(), "1280 x 720");
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// Down held on the options screen (it wraps the row round to Graphics) and still held as Return
+// opens Graphics is no press there: Dear ImGui does not repeat it. Let go, a press moves the focus.
+TEST_P(GraphicsScreen, AKeyHeldAcrossTheChangeIsNoPressOnTheNewScreen) {
+    w.s.screens.row = 2;
+    keys.key("Down", true);
+    step();
+    step();
+    ASSERT_EQ(w.s.screens.row, 0u);
+    keys.tap("Return", 0);
+    for (int f = 0; f < 3 && screen() != FrontendScreen::display; ++f) step();
+    ASSERT_EQ(screen(), FrontendScreen::display);
+    for (int f = 0; f < 700 / GetParam(); ++f) step();
+    EXPECT_EQ(focus(), "Resolution");
+    keys.key("Down", false);
+    step();
+    press("Down");
+    EXPECT_EQ(focus(), "Frame cap");
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 

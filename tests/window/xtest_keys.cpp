@@ -119,6 +119,25 @@ void XTestKeys::key(const char* name, bool down) {
     XSync(dpy(display_), False);
 }
 
+void XTestKeys::point_at(const platform::GlWindow& window, int x, int y) {
+    if (display_ == nullptr || window.handle == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.handle), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* d = dpy(display_);
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, info.info.x11.window, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+    XSync(d, False);
+}
+
+void XTestKeys::left_button(bool down) {
+    if (display_ == nullptr) return;
+    XTestFakeButtonEvent(dpy(display_), 1, down ? True : False, CurrentTime);
+    XSync(dpy(display_), False);
+}
+
 void XTestKeys::tap(const char* name, int hold_ms) {
     key(name, true);
     if (hold_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
