@@ -206,23 +206,25 @@ void take_frame_events() {
 // Every input up and nothing waiting (the window lost the keyboard, or a new run).
 void clear_input() { input = InputQueue{}; }
 
-// Queues an event ImGui reads; a full queue lets its oldest event's state in at once.
-void queue_event(const SDL_Event& e) {
+// Queues an event ImGui reads (false for any other); a full queue lets its oldest event's
+// state in at once.
+bool queue_event(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         clear_input();
-        return;
+        return false;
     }
     if (e.type == SDL_CONTROLLERDEVICEREMOVED && from_nav_pad(e.cdevice.which)) {
         for (std::size_t b = kButtonId; b < kInputIds; ++b) input.down[b] = input.held[b] = false;
         input.stick = {};
     }
-    if (change_of(e, input.down, input.stick).ignored) return;
+    if (change_of(e, input.down, input.stick).ignored) return false;
     if (input.count == kQueueSize) {
         take_state(front(), change_of(front(), input.down, input.stick));
         pop();
     }
     input.events[(input.first + input.count) % kQueueSize] = e;
     ++input.count;
+    return true;
 }
 
 // After the SDL back end's new frame: ImGui's keys, mouse buttons and pad navigation as
@@ -321,9 +323,7 @@ bool imgui_backend_process_event(const void* sdl_event) {
         queue_event(event);
         return ImGui_ImplSDL2_ProcessEvent(&event);
     }
-    const std::size_t waiting = input.count;
-    queue_event(event);
-    return input.count != waiting || input.count == kQueueSize;
+    return queue_event(event);
 }
 
 void imgui_backend_hold_inputs() {
