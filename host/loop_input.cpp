@@ -13,6 +13,7 @@ std::uint32_t stick_directions(const PadState& pad) {
 void MenuInput::hold_down() {
     hold = down;
     frame_hold = frame_buttons;
+    untaken_taps = 0;  // taps of the screen that is gone
     pad.latest.pad.buttons &= ~frame_hold;
     pad.base.pad.buttons &= ~frame_hold;
     pad.gathered_pressed &= ~frame_hold;

@@ -206,7 +206,8 @@ void WindowRunner::Loop::setup() {
 
 void WindowRunner::Loop::start_ui_frame() {
     // With a stepped clock Dear ImGui's frame is as long as the run's.
-    platform::imgui_backend_new_frame(frame_start.stepping() ? static_cast<float>(static_cast<double>(frame_start.step_ns) / 1e9) : 0.0f);
+    const double stepped_seconds = static_cast<double>(frame_start.step_ns) / 1e9;
+    platform::imgui_backend_new_frame(frame_start.stepping() ? static_cast<float>(stepped_seconds) : 0.0f);
     int client_width = 0, client_height = 0;
     platform::window_client_size(window, client_width, client_height);
     ImGuiIO& io = ImGui::GetIO();

@@ -213,7 +213,9 @@ bool queue_event(const SDL_Event& e) {
         clear_input();
         return false;
     }
-    if (e.type == SDL_CONTROLLERDEVICEREMOVED && from_nav_pad(e.cdevice.which)) {
+    // A pad gone sends no releases; once it is gone device 0 may be another pad, so any removal
+    // lets go of the pad's inputs.
+    if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
         for (std::size_t b = kButtonId; b < kInputIds; ++b) input.down[b] = input.held[b] = false;
         input.stick = {};
     }

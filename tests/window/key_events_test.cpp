@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -395,6 +396,28 @@ TEST_F(KeyRun, AStickHeldAcrossAChangeMovesNoMenuRow) {
     expected.handle_input(kPadDown, w.s.world, w.s.frontend.text);
     EXPECT_EQ(w.s.pause_menu.selection, expected.selection);
     pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// A pad unplugged with A held sends no release: Dear ImGui lets go of its buttons, also when
+// another pad takes its place.
+TEST_F(KeyRun, AnUnpluggedPadLeavesNoButtonDownInDearImGui) {
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    std::optional<test::VirtualPad> pad(std::in_place);
+    std::string why;
+    ASSERT_TRUE(pad->ready(&why)) << why;
+    frame();  // the run opens the controller
+    pad->button(SDL_CONTROLLER_BUTTON_A, true);
+    for (int i = 0; i < 2; ++i) frame();
+    const ImGuiIO& io = ImGui::GetIO();
+    ASSERT_GE(io.NavInputsDownDuration[ImGuiNavInput_Activate], 0.0f);  // seen down
+    pad.reset();
+    for (int i = 0; i < 2; ++i) frame();
+    test::VirtualPad other;
+    ASSERT_TRUE(other.ready(&why)) << why;
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_LT(io.NavInputsDownDuration[ImGuiNavInput_Activate], 0.0f);  // up
     EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
