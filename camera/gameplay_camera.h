@@ -42,7 +42,7 @@ struct FollowCameraInput {
     bool window_in_front = false;
     bool panel_open = false;      // a level-loop panel (vendor, help desk, planet select)
     bool pilot = false;           // an auto-pilot drives the hero
-    bool mouse_right_down = false;  // ImGui's right mouse button
+    bool mouse_right_down = false;  // the right mouse button
     bool ui_wants_mouse = false;    // ImGui captures the mouse
     float mouse_dx = 0.0f;          // ImGui's mouse delta, pixels
     float mouse_dy = 0.0f;

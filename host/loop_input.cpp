@@ -21,13 +21,16 @@ void MenuInput::hold_down() {
     platform::imgui_backend_hold_inputs();
 }
 
-void MenuInput::read(platform::KeyboardState& keys, XInputReading& xinput, bool text_field) {
+void MenuInput::read(platform::KeyboardState& keys, XInputReading& xinput, bool text_field, bool ui_keyboard) {
     frame_hold = 0;
-    down.keys = keys.down_bits & ~keys.tapped_bits & ~kStickKeys;
+    down.keys = keys.down_bits & ~keys.tapped_bits & ~kHeldControls;
     down.pad_buttons = xinput.pad.buttons & ~xinput.tapped;
     // Up since the last reading, or pressed anew: held no more.
     hold.keys &= keys.down_bits & ~keys.pressed_bits;
     hold.pad_buttons &= xinput.pad.buttons & ~xinput.pressed;
+    // The window that had the keyboard let it go: what is down was pressed for it.
+    if (ui_had_keyboard && !ui_keyboard) hold.keys |= down.keys;
+    ui_had_keyboard = ui_keyboard;
     if (text_field) {
         const std::uint64_t typed = ~(kFunctionKeys | kMouseKeys);
         hold.keys |= down.keys & typed;
@@ -52,6 +55,16 @@ void MenuInput::read_pad(const PadState& frame_pad) {
 void MenuInput::feed(PadState sample, std::uint32_t fresh) {
     sample.buttons &= ~frame_hold;
     pad.feed(sample, fresh & ~frame_hold);
+}
+
+void MenuInput::feed_frame(PadState& frame_pad, std::uint32_t fresh) {
+    frame_pad.buttons |= untaken_taps & ~frame_hold;
+    untaken_taps = 0;
+    feed(frame_pad, fresh);
+}
+
+void MenuInput::clock_advanced(std::uint32_t ticks, const PadState& frame_pad, const PadState& later_pad) {
+    untaken_taps = ticks == 0 ? frame_pad.buttons & ~later_pad.buttons & ~frame_hold : 0;
 }
 
 PadEdges MenuInput::take() {

@@ -31,6 +31,9 @@ constexpr std::uint64_t key_bits(std::initializer_list<platform::Key> keys) {
 // The keys that steer the hero: they steer while held, whatever the hold.
 inline constexpr std::uint64_t kStickKeys =
     key_bits({platform::Key::w, platform::Key::a, platform::Key::s, platform::Key::d});
+// Held controls: the steering keys and the right mouse button, which turns the camera while it
+// is down; no hold covers them (Dear ImGui's does: it sees no click of them on a new screen).
+inline constexpr std::uint64_t kHeldControls = kStickKeys | key_bits({platform::Key::mouse_right});
 // The keys that keep their meaning while a text field has the keyboard.
 inline constexpr std::uint64_t kFunctionKeys = key_bits(
     {platform::Key::f1, platform::Key::f2, platform::Key::f9, platform::Key::f11, platform::Key::f12});
@@ -47,18 +50,23 @@ struct MenuInput {
     // other input acts at once.
     HeldInputs hold;
     HeldInputs down;  // the physical inputs down at the frame's reading
+    // The frame's press state, owned here: read() starts it, hold_down() clears it.
     std::uint32_t frame_buttons = 0;  // the frame's pad bits
     // After a change within the frame, the frame's pad bits: they were made with the old
-    // screen's meaning, and the rest of the frame's ticks do not see them.
+    // screen's meaning, and the rest of the frame (its ticks, and the next frame's) does not
+    // see them.
     std::uint32_t frame_hold = 0;
-    // Buttons of keys tapped (down and up again) before a frame that ran no tick: they are down
-    // for the next frame's first tick, so that a tick sees them held.
+    // Buttons of keys tapped (down and up again) before a frame that ran no tick, on a screen
+    // that did not change since: they are down for the next frame's first tick, so that a tick
+    // sees them held.
     std::uint32_t untaken_taps = 0;
+    bool ui_had_keyboard = false;  // a Dear ImGui window had the keyboard at the last reading
 
     void reset() {
         pad.reset();
         key_repeat = KeyRepeat{};
         untaken_taps = 0;
+        ui_had_keyboard = false;
     }
     // The inputs down now are held; Dear ImGui holds them too.
     void hold_down();
@@ -70,12 +78,19 @@ struct MenuInput {
     // At the frame's reading, before the keys and the pad make the pad word: notes what is down,
     // ends the hold of each input released since (also released and pressed again), and takes
     // the held ones out. While a text field has the keyboard, it takes every key but the
-    // function keys, and those still held after it are held.
-    void read(platform::KeyboardState& keys, XInputReading& xinput, bool text_field);
+    // function keys, and those still held after it are held. When a Dear ImGui window gives the
+    // keyboard back (`ui_keyboard` turns false), the keys down then are held.
+    void read(platform::KeyboardState& keys, XInputReading& xinput, bool text_field, bool ui_keyboard = false);
     // After the pad word is made: its buttons and the stick's directions.
     void read_pad(const PadState& frame_pad);
     // A sample for the ticks (MenuPad::feed), without the frame's held bits.
     void feed(PadState sample, std::uint32_t fresh = 0);
+    // Before the frame's ticks: the taps a frame without a tick left join the frame's pad,
+    // which goes to the ticks.
+    void feed_frame(PadState& frame_pad, std::uint32_t fresh);
+    // After the clock: with no tick to run, the frame's taps wait for the next frame's first
+    // tick, unless the screen changed since they were made.
+    void clock_advanced(std::uint32_t ticks, const PadState& frame_pad, const PadState& later_pad);
     // The tick's edges, without the held directions.
     PadEdges take();
 };

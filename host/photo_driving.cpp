@@ -163,7 +163,7 @@ bool PhotoDriving::camera_step(GameSession& session, SceneCamera& camera, const 
         fly.mouse_dx = io.MouseDelta.x;
         fly.mouse_dy = io.MouseDelta.y;
         fly.keys = keys;
-        camera.free_fly(dt, pad, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
+        camera.free_fly(dt, pad, keys.down(platform::Key::mouse_right) && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
     }
     photo.draw(camera, session.disc().image, session.player(), session.world);
     return true;

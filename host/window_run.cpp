@@ -229,7 +229,7 @@ void WindowRunner::Loop::read_input() {
     keys = platform::read_keyboard(window);
     const ImGuiIO& io = ImGui::GetIO();
     // Held inputs and, while a text field has the keyboard, the keys it takes go nowhere else.
-    menu_input.read(keys, in.xinput, in.foreground && io.WantTextInput);
+    menu_input.read(keys, in.xinput, in.foreground && io.WantTextInput, in.foreground && io.WantCaptureKeyboard);
     in.frame_pad = in.xinput.pad;
     if (in.foreground) {
         const MechanismSet& m = session.level_loop.mechanisms;
@@ -393,7 +393,8 @@ void WindowRunner::Loop::place_camera() {
             fly.mouse_dx = io.MouseDelta.x;
             fly.mouse_dy = io.MouseDelta.y;
             fly.keys = keys;
-            camera.free_fly(timing.dt, input.last_tick_edges, io.MouseDown[1] && !io.WantCaptureMouse, !io.WantCaptureKeyboard, fly);
+            camera.free_fly(timing.dt, input.last_tick_edges, keys.down(platform::Key::mouse_right) && !io.WantCaptureMouse,
+                            !io.WantCaptureKeyboard, fly);
             break;
         }
         case CameraMode::borrowed: {
@@ -416,7 +417,7 @@ void WindowRunner::Loop::place_camera() {
             in.window_in_front = input.foreground;
             in.panel_open = panel_open();
             in.pilot = pilot != nullptr;
-            in.mouse_right_down = io.MouseDown[1];
+            in.mouse_right_down = keys.down(platform::Key::mouse_right);
             in.ui_wants_mouse = io.WantCaptureMouse;
             in.mouse_dx = io.MouseDelta.x;
             in.mouse_dy = io.MouseDelta.y;
@@ -494,7 +495,7 @@ void WindowRunner::Loop::user_interface() {
             run.level_loaded = [this] {
                 level_changed();
                 frame_start.restart();
-                menu_input.reset();
+                menu_input.restart();
             };
             draw_options_window(options_window, run);
         }
@@ -616,11 +617,10 @@ void WindowRunner::Loop::frame(bool pacing) {
     // 11. New Game.
     new_game_loading();
     // 12. Menu input and the clock.
-    input.frame_pad.buttons |= menu_input.untaken_taps & ~menu_input.frame_hold;
-    menu_input.feed(input.frame_pad, keyboard_pad.fresh_buttons);
+    menu_input.feed_frame(input.frame_pad, keyboard_pad.fresh_buttons);
     const FrontendScreen before = session.screens.screen;
     const std::uint32_t ticks = timing.clock.advance(frame_start.elapsed_ns);
-    menu_input.untaken_taps = ticks == 0 ? input.frame_pad.buttons & ~input.later_pad.buttons : 0;
+    menu_input.clock_advanced(ticks, input.frame_pad, input.later_pad);
     // 13. Ticks.
     for (std::uint32_t i = 0; i < ticks; ++i) {
         tick();

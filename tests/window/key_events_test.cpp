@@ -604,6 +604,113 @@ TEST_F(KeyRun, EnterHeldThroughNewGameDoesNotSkipTheOpeningMovie) {
     EXPECT_NE(pressed.find("Movie skipped at "), std::string::npos) << pressed;
 }
 
+// A tap made before a frame that changes the screen and runs no tick stays with the screen that
+// is gone: Esc tapped inside the frame that leaves photo mode opens no pause menu, a second Return
+// before the frame that loads New Game does not skip its opening movie. Tapped once the new
+// screen shows, each acts.
+TEST_F(KeyRun, ATapBeforeAChangeOfScreenDoesNotReachTheNewScreen) {
+    movie_test::StandInSurroundings movie_env;
+    ::testing::internal::CaptureStdout();
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) {
+        ::testing::internal::GetCapturedStdout();
+        return;
+    }
+    const auto frames_for = [&](int n) {
+        for (int i = 0; i < n; ++i) frame();
+    };
+    const auto screen = [&] { return w.s.screens.screen; };
+    frames_for(3);
+    keys.tap("F2", 0);
+    frames_for(3);
+    ASSERT_TRUE(w.photo.active);
+    keys.tap("Escape", 0);
+    frame();
+    ASSERT_FALSE(w.photo.active);
+    frames_for(5);
+    EXPECT_EQ(screen(), FrontendScreen::level_bootstrap);
+    keys.tap("Escape", 0);
+    frames_for(3);
+    EXPECT_EQ(screen(), FrontendScreen::pause);
+    // The New Game question: Return, and Return again before the frame that loads the level.
+    at_new_game("/WAD/01.WAD");
+    frames_for(2);
+    keys.tap("Return", 0);
+    frame();
+    ASSERT_EQ(screen(), FrontendScreen::loading);
+    keys.tap("Return", 0);
+    frames_for(5);
+    const std::string early = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(early.find("Movie: /VID/L01/01A.BIK"), std::string::npos) << early;
+    EXPECT_EQ(early.find("Movie skipped"), std::string::npos) << early;
+    ::testing::internal::CaptureStdout();
+    keys.tap("Return", 0);
+    frames_for(3);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+    const std::string pressed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(pressed.find("Movie skipped at "), std::string::npos) << pressed;
+}
+
+// E held while the capture window (F11) or the options window (F1) has the keyboard, and still
+// held as it closes: no shot until E is released; tapped then, one shot.
+TEST_F(KeyRun, AKeyHeldAsAWindowGivesTheKeyboardBackGivesNothingUntilReleased) {
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    World& hero = w.s.world;
+    const auto frames_for = [&](int n) {
+        for (int i = 0; i < n; ++i) frame();
+    };
+    frames_for(5);
+    for (const char* window : {"F11", "F1"}) {
+        SCOPED_TRACE(window);
+        keys.tap(window, 0);
+        frames_for(3);
+        ASSERT_TRUE(ImGui::GetIO().WantCaptureKeyboard);
+        keys.key("e", true);
+        frames_for(3);
+        const std::uint32_t shots = hero.shots_fired;
+        keys.tap(window, 0);
+        frames_for(15);
+        EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard);
+        EXPECT_EQ(hero.shots_fired, shots);
+        keys.key("e", false);
+        frames_for(10);
+        keys.tap("e", 0);
+        frames_for(15);
+        EXPECT_EQ(hero.shots_fired, shots + 1);
+    }
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
+// The right mouse button held through the pause menu and the Esc that resumes play still turns
+// the camera with the mouse's motion, as a held stick does.
+TEST_F(KeyRun, TheRightMouseButtonHeldAcrossResumeTurnsTheCamera) {
+    start(10, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    const auto frames_for = [&](int n) {
+        for (int i = 0; i < n; ++i) frame();
+    };
+    frames_for(5);
+    keys.point_at(w.runner->window(), 170, 180);
+    keys.tap("Escape", 0);
+    frames_for(3);
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::pause);
+    keys.right_button(true);
+    frames_for(2);
+    keys.tap("Escape", 0);
+    frames_for(3);
+    ASSERT_EQ(w.s.screens.screen, FrontendScreen::level_bootstrap);
+    const float yaw = w.runner->camera().yaw;
+    for (int x = 200; x <= 470; x += 30) {
+        keys.point_at(w.runner->window(), x, 180);
+        frame();
+    }
+    // Each pixel to the right turns the view 0.004 radians.
+    EXPECT_NEAR(w.runner->camera().yaw, yaw - 300 * 0.004f, 0.05f);
+    keys.right_button(false);
+    EXPECT_EQ(w.runner->shutdown(), 0);
+}
+
 // A New Game whose level does not load: the notice shows why, and the held Enter does not dismiss it.
 TEST_F(KeyRun, AFailedNewGameShowsItsErrorUntilEnterIsPressedAgain) {
     ::testing::internal::CaptureStderr();

@@ -138,6 +138,12 @@ void XTestKeys::left_button(bool down) {
     XSync(dpy(display_), False);
 }
 
+void XTestKeys::right_button(bool down) {
+    if (display_ == nullptr) return;
+    XTestFakeButtonEvent(dpy(display_), 3, down ? True : False, CurrentTime);
+    XSync(dpy(display_), False);
+}
+
 void XTestKeys::tap(const char* name, int hold_ms) {
     key(name, true);
     if (hold_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));

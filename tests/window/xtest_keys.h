@@ -27,9 +27,11 @@ public:
     void key(const char* name, bool down);
     // Pressed, held for the milliseconds (0: released at once) and released.
     void tap(const char* name, int hold_ms);
-    // The pointer moved to (x, y) of the window's client area; the left button pressed or released.
+    // The pointer moved to (x, y) of the window's client area; the left or right button pressed
+    // or released.
     void point_at(const platform::GlWindow& window, int x, int y);
     void left_button(bool down);
+    void right_button(bool down);
 
 private:
     void* display_ = nullptr;
