@@ -6,6 +6,7 @@
 #include "authoring/anim_bank_writer.h"
 #include "authoring/demo_disc.h"
 #include "authoring/demo_enemies.h"
+#include "authoring/demo_hud.h"
 #include "authoring/demo_level.h"
 #include "authoring/demo_models.h"
 #include "authoring/demo_text_rel.h"
@@ -51,7 +52,10 @@ std::vector<std::uint8_t> level_module(const DemoExtraLevel& level) {
     w.add_enemy_levels(demo_enemy_levels());
     w.add_weapon_tables(demo_weapon_tables());
     w.add_armor_block(demo_armor_table());
-    return w.take();
+    // The pause menu's item lists, as every level module carries them (level 01's are written with its HUD).
+    std::vector<std::uint8_t> module = w.take();
+    put_demo_pause_menu_runs(module, (module.size() + 63) / 64 * 64 + kDemoPauseMenuRunsGap);
+    return module;
 }
 
 }  // namespace

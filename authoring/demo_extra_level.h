@@ -2,7 +2,8 @@
 // A kit for the demo disc's further levels "/WAD/NN.WAD": a flat textured floor with its COL
 // and surface table, a hero start, and what the caller adds: classes with their placements,
 // trigger boxes, paths, more terrain, models in "/SP.WAD" and class records in
-// "/LVL/LEVEL_NN.REL" (which also carries the weapon, armour and enemy-level tables).
+// "/LVL/LEVEL_NN.REL" (which also carries the weapon, armour and enemy-level tables and, after
+// them, the pause menu's item runs).
 #include <array>
 #include <cstdint>
 #include <functional>

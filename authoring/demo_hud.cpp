@@ -274,6 +274,13 @@ std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs() {
     return runs;
 }
 
+void put_demo_pause_menu_runs(std::vector<std::uint8_t>& module, std::uint64_t at) {
+    for (const auto& run : demo_pause_menu_runs()) {
+        put_pause_menu_run(module, at, run);
+        at += 232 * run.size() + 64;  // a gap ends the run
+    }
+}
+
 BinkSpec demo_movie() {
     BinkSpec s;
     s.width = 480;
@@ -342,11 +349,7 @@ void add_demo_hud(DemoDisc& disc) {
 
     std::vector<std::uint8_t> rel = existing_or_empty(disc, "/LVL/LEVEL_01.REL");
     put_hud_weapon_values(rel, kDemoHudAmmoValue, kDemoHudWeaponIconValue);
-    std::uint64_t at = kDemoPauseMenuRunsAt;
-    for (const auto& run : demo_pause_menu_runs()) {
-        put_pause_menu_run(rel, at, run);
-        at += 232 * run.size() + 64;  // a gap ends the run
-    }
+    put_demo_pause_menu_runs(rel, kDemoPauseMenuRunsAt);
     disc.add("/LVL/LEVEL_01.REL", std::move(rel));
 
     disc.add("/HUD/LOCALDAT.BIN", extend_localdat(existing_or_empty(disc, "/HUD/LOCALDAT.BIN")));

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kDemoHudIcons = 96;
 inline constexpr std::int32_t kDemoHudAmmoValue = 40;
 inline constexpr std::uint32_t kDemoHudWeaponIconValue = 94;
 inline constexpr std::uint64_t kDemoPauseMenuRunsAt = 0x1B0000;  // inside "/LVL/LEVEL_01.REL"
+// In the further levels' modules the runs follow the module's own data, this far past its end
+// rounded up to 64.
+inline constexpr std::uint64_t kDemoPauseMenuRunsGap = 64;
 // The settings pages' rows: row i at y = 53 + 31 i, its label box (79, y - 6)-(283, y + 6) and
 // its value box (309, y - 6)-(405, y + 6).
 inline constexpr std::uint32_t kDemoPauseSettingsRows = 6;
@@ -45,6 +48,10 @@ std::vector<std::uint8_t> demo_hud_typeface();           // demo_typeface() as a
 std::array<std::uint8_t, 1024> demo_font_metrics();
 FrontendModule demo_frontend();
 std::vector<std::vector<PauseMenuItem>> demo_pause_menu_runs();
+// Writes demo_pause_menu_runs() into a level module from the offset on, 64 bytes between the runs,
+// growing the module as needed. Every level module carries them: the pause menu scans the current
+// level's own module for its item lists.
+void put_demo_pause_menu_runs(std::vector<std::uint8_t>& module, std::uint64_t at);
 BinkSpec demo_movie();
 // Every text the front end, the pause menu and the level panels read that the level
 // text table lacks: the menus' labels, values and notes, planet names, armor sets, weapons.
