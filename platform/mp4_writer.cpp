@@ -147,10 +147,8 @@ std::uint32_t timescale_of(const std::vector<std::uint8_t>& d, const Box& box) {
     return box.end - box.body >= at + 4 ? read_u32(&d[box.body + at]) : 0;
 }
 
-// Gives the header of a finished fragmented file its durations, so that a
-// reader of the header alone sees the length: the movie's, and each track's
-// (video first, audio second), in seconds. 0, the code of a failed read or write,
-// or kMp4ShortRead when the read meets the file's end before the bytes its size gives.
+}  // namespace
+
 int write_header_durations(int fd, const std::vector<double>& track_seconds) {
     constexpr std::size_t kHeaderBytes = 1 << 16;  // the file type and the movie header come first
     struct stat st {};
@@ -184,7 +182,7 @@ int write_header_durations(int fd, const std::vector<double>& track_seconds) {
         }
         for (const Box& b : parts)
             if (b.type == box_type("mvhd")) movie_scale = timescale_of(d, b);
-        if (movie_scale == 0) return 0;
+        if (movie_scale == 0) return kMp4NoHeader;
         track = 0;
         for (const Box& b : parts) {
             if (b.type == box_type("mvhd")) set_duration(d, b, 16, 24, std::uint64_t(std::llround(longest * movie_scale)));
@@ -202,8 +200,10 @@ int write_header_durations(int fd, const std::vector<double>& track_seconds) {
         }
         return 0;
     }
-    return 0;
+    return kMp4NoHeader;
 }
+
+namespace {
 
 struct CodecFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -648,6 +648,7 @@ void Mp4Writer::on_file_made(std::function<void()> hook) { impl_->file_made = st
 std::string media_error_words(int code) {
     if (code == kMp4FileLost) return "the file was deleted or replaced while it was written";
     if (code == kMp4ShortRead) return "Unexpected end of file";
+    if (code == kMp4NoHeader) return "the file has no movie header with a time scale";
     char words[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(code, words, sizeof words) < 0) return {};
     return words;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pel::platform {
 
@@ -57,7 +58,7 @@ public:
     // Flushes the encoders, writes the file's end and closes it (also after an
     // error, when a file without a whole fragment is removed); kMp4FileLost when
     // the path no longer names the file written (a link there does not);
-    // kMp4ShortRead when the file ends early as its header is read back.
+    // kMp4ShortRead or kMp4NoHeader when its header cannot be given its durations.
     int finish();
     // Closes without finishing.
     void close();
@@ -75,8 +76,17 @@ private:
 inline constexpr int kMp4FileLost = -0x4C4F5354;
 // finish(): the file ended before its header could be read back.
 inline constexpr int kMp4ShortRead = -0x53485254;
+// finish(): the header read back has no movie box, or its time scale is 0.
+inline constexpr int kMp4NoHeader = -0x4E4F4D56;
 // open(): something (a file, a link, a pipe, a device) already has the name.
 inline constexpr int kMp4NameTaken = -0x54414B4E;
+
+// Gives the header of a finished fragmented file, read and written through `fd`, its
+// durations, so that a reader of the header alone sees the length: the movie's, and each
+// track's (video first, audio second), in seconds. 0, the code of a failed read or write,
+// kMp4ShortRead when the read meets the file's end before the bytes its size gives, or
+// kMp4NoHeader when the bytes read hold no movie box or its time scale is 0.
+int write_header_durations(int fd, const std::vector<double>& track_seconds);
 
 // The library's own words for an error code.
 std::string media_error_words(int code);

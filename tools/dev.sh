@@ -19,7 +19,7 @@
 #                       install, build and open the game's window on IMAGE, an existing file given
 #                       first, else on the demo disc, which it writes; with PEL_BUILD_DIR naming a
 #                       tree that is already built, it uses that tree's programs and neither
-#                       installs nor builds
+#                       installs nor builds; pel_pc runs in the caller's folder
 # PEL_JOBS sets the number of parallel jobs (the processor count by default).
 set -euo pipefail
 caller_dir=$(pwd)
@@ -322,15 +322,18 @@ case "$cmd" in
     case $build in ''|/*) ;; *) build=$caller_dir/$build ;; esac
     if [ -z "$build" ]; then
         install_packages
-        build=build/release
+        build=$root/build/release
         configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
+    # pel_pc runs in the caller's folder: photos and relative paths among the options land there.
     if [ -n "$image" ]; then
+        cd "$caller_dir"
         exec "$build/host/pel_pc" "$image" "${@:3}"
     fi
     mkdir -p out
     "$build/tools/pel_mkdisc" out/demo.iso
-    exec "$build/host/pel_pc" out/demo.iso "${@:2}"
+    cd "$caller_dir"
+    exec "$build/host/pel_pc" "$root/out/demo.iso" "${@:2}"
     ;;
   soak)
     install_packages

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -572,6 +574,58 @@ TEST_F(RecorderTest, ALinkPlantedAtTheNameOnceTheFileIsMadeIsNeverWrittenThrough
         EXPECT_NEAR(header_seconds(moved), 1.0, 0.002);
         EXPECT_EQ(test::run_command("ffmpeg -v error -i '" + moved.string() + "' -f null - 2>&1"), "");
         for (const fs::path& p : {file, moved, other}) fs::remove(p);
+    }
+}
+
+// Boxes of an MP4 header, big-endian: size, type, contents.
+std::string be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+std::string box(const char* type, const std::string& body) { return be32(std::uint32_t(8 + body.size())) + type + body; }
+// Version 0 boxes: the movie's and the media's time scale, each duration 0.
+std::string movie_box(std::uint32_t scale) {
+    const std::string mvhd = box("mvhd", std::string(12, '\0') + be32(scale) + std::string(84, '\0'));
+    const std::string tkhd = box("tkhd", std::string(84, '\0'));
+    const std::string mdhd = box("mdhd", std::string(12, '\0') + be32(30) + std::string(8, '\0'));
+    return box("moov", mvhd + box("trak", tkhd + box("mdia", mdhd)));
+}
+
+// The durations go into the header read back through the descriptor. One that cannot take
+// them (the file cut short before its movie box or inside it, or a movie without a time
+// scale) fails, the file left as it was.
+TEST(Mp4Header, DurationsGoIntoTheMovieBoxAndAHeaderWithoutOneFails) {
+    test::TempDir tmp;
+    const std::string file_type = box("ftyp", "isom" + be32(512));
+    const std::string whole = file_type + movie_box(1000);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"empty", "", platform::kMp4NoHeader},
+        {"the file type alone", file_type, platform::kMp4NoHeader},
+        {"cut inside the movie box", whole.substr(0, whole.size() - 10), platform::kMp4NoHeader},
+        {"a time scale of 0", file_type + movie_box(0), platform::kMp4NoHeader},
+        {"whole", whole, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = tmp.path / "header.mp4";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(platform::write_header_durations(fd, {1.5}), c.code);
+        ::close(fd);
+        std::string after = c.bytes;
+        if (c.code == 0) {
+            // mvhd 1.5 s at 1000, tkhd at the movie's scale, mdhd at the track's 30.
+            const std::size_t mvhd = after.find("mvhd") + 4, tkhd = after.find("tkhd") + 4, mdhd = after.find("mdhd") + 4;
+            after.replace(mvhd + 16, 4, be32(1500));
+            after.replace(tkhd + 20, 4, be32(1500));
+            after.replace(mdhd + 16, 4, be32(45));
+        }
+        EXPECT_EQ(test::run_command("cat '" + file.string() + "'"), after);
     }
 }
 

@@ -44,7 +44,8 @@ TEST(MenuPad, AFreshPressOfAButtonSetInTheLastSampleCounts) {
     EXPECT_EQ(e.pressed, pel::kPadA | pel::kPadDown);
     EXPECT_EQ(e.released, pel::kPadA);
     EXPECT_EQ(e.pad.buttons, pel::kPadA | pel::kPadDown);
-    // Key repeat starts its count over at the new press of a held Down.
+    // Key repeat starts its count over at the new press of a held Down: the first repeat
+    // comes 12 ticks after it, not 2 ticks after the 12th of the first hold.
     KeyRepeat repeat;
     for (int tick = 0; tick < 10; ++tick) {
         pad.feed(buttons(pel::kPadDown), 0);
@@ -53,6 +54,12 @@ TEST(MenuPad, AFreshPressOfAButtonSetInTheLastSampleCounts) {
     pad.feed(buttons(pel::kPadDown), pel::kPadDown);
     EXPECT_EQ(repeat.apply(pad.take()), pel::kPadDown);
     EXPECT_EQ(repeat.count, 0u);
+    std::vector<int> repeats;
+    for (int tick = 1; tick <= 12; ++tick) {
+        pad.feed(buttons(pel::kPadDown), 0);
+        if (repeat.apply(pad.take()) != 0) repeats.push_back(tick);
+    }
+    EXPECT_EQ(repeats, std::vector<int>{12});
 }
 
 TEST(MenuPad, StickDirectionIsGathered) {

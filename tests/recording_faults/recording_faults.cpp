@@ -4,7 +4,8 @@
 // - PEL_FAIL_MP4_PWRITE set: a pwrite to a file whose name ends in ".mp4" fails
 //   with EIO;
 // - PEL_CUT_MP4_PREAD set: a pread of such a file finds it ending after its first
-//   16 bytes (a short count, then 0).
+//   16 bytes (a short count, then 0);
+// - PEL_BLANK_MP4_PREAD set: a pread of such a file reads zeros in place of its bytes.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,6 +76,11 @@ ssize_t pwrite(int fd, const void* bytes, size_t size, off_t at) {
 
 ssize_t pread(int fd, void* bytes, size_t size, off_t at) {
     static const PreadFunction real = next<PreadFunction>("pread");
+    if (faulty("PEL_BLANK_MP4_PREAD", fd)) {
+        const ssize_t n = real(fd, bytes, size, at);
+        if (n > 0) std::memset(bytes, 0, static_cast<size_t>(n));
+        return n;
+    }
     if (!faulty("PEL_CUT_MP4_PREAD", fd)) return real(fd, bytes, size, at);
     if (at >= kCutAt) return 0;
     return real(fd, bytes, std::min(size, static_cast<size_t>(kCutAt - at)), at);

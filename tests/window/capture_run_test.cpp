@@ -300,8 +300,9 @@ TEST_F(RecordingRun, RunsThatRecordIntoOnePathAtOnceLeaveItToOne) {
 
 // Faults at the recording's file brought about inside the program: a FIFO planted at the
 // name after the checks found it free, the moment before the file is made, a header
-// whose durations cannot be written at the end, and one that cannot be read back whole
-// (the file seems to end after 16 bytes). Each run ends (a FIFO opened for writing
+// whose durations cannot be written at the end, one that cannot be read back whole
+// (the file seems to end after 16 bytes) and one read back without its movie box (zeros
+// in place of its bytes). Each run ends (a FIFO opened for writing
 // would wait for a reader for ever), fails with the reason and says nothing was saved.
 TEST_F(RecordingRun, AFifoPlantedAtTheNameOrAFailedHeaderWriteFailsTheRecording) {
     test::ScopedEnv env("LOCALAPPDATA", dir_.path().string());
@@ -311,13 +312,17 @@ TEST_F(RecordingRun, AFifoPlantedAtTheNameOrAFailedHeaderWriteFailsTheRecording)
         fs::path mp4;
         std::string reason;  // after "Recording failed: "
     };
-    const fs::path planted = dir_ / "planted.mp4", unfinished = dir_ / "unfinished.mp4", unread = dir_ / "unread.mp4";
+    const fs::path planted = dir_ / "planted.mp4", unfinished = dir_ / "unfinished.mp4", unread = dir_ / "unread.mp4",
+                   blank = dir_ / "blank.mp4";
     const Case cases[] = {
         {"PEL_PLANT_FIFO", planted, planted.string() + ": File exists (a pipe)"},
         {"PEL_FAIL_MP4_PWRITE", unfinished,
          "Finishing the MP4 failed (0xfffffffb): Input/output error (in " + unfinished.string() + ")"},
         {"PEL_CUT_MP4_PREAD", unread,
          "Finishing the MP4 failed (0xacb7adac): Unexpected end of file (in " + unread.string() + ")"},
+        {"PEL_BLANK_MP4_PREAD", blank,
+         "Finishing the MP4 failed (0xb1b0b2aa): the file has no movie header with a time scale (in " +
+             blank.string() + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

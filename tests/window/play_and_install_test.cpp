@@ -59,15 +59,20 @@ TEST(DevShPlay, PlaysTheImageGivenFirstNamedFromTheCallersFolder) {
     const std::string env = "env PEL_BUILD_DIR=" + in_quotes(PEL_BUILD_DIR) + " LOCALAPPDATA=" +
                             in_quotes(dir / "settings") + " SDL_AUDIODRIVER=dummy ";
     const std::string dev_sh = in_quotes(std::filesystem::path(PEL_SOURCE_DIR) / "tools" / "dev.sh");
+    // pel_pc runs in the caller's folder: a relative path among the options names a file there.
+    const std::string shot = dir.path().filename().string() + ".bmp";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
-        const ShellRun r = run_shell_in(dir, dir.path(), env + dev_sh + " play " + in_quotes(c.image) + kBoundedRun);
+        const ShellRun r = run_shell_in(dir, dir.path(), env + dev_sh + " play " + in_quotes(c.image) + kBoundedRun +
+                                                             " --capture '" + shot + "'");
         EXPECT_EQ(r.code, c.code) << r.err;
         if (r.code == "0\n")
             EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
         else
             EXPECT_EQ(r.err, c.printed);
     }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / shot));
+    EXPECT_FALSE(std::filesystem::remove(std::filesystem::path(PEL_SOURCE_DIR) / shot));
 }
 
 TEST(InstalledProgram, RunsAloneInItsPrefixFromAnotherWorkingFolder) {
