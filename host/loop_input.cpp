@@ -28,8 +28,9 @@ void MenuInput::read(platform::KeyboardState& keys, XInputReading& xinput, bool 
     // Up since the last reading, or pressed anew: held no more.
     hold.keys &= keys.down_bits & ~keys.pressed_bits;
     hold.pad_buttons &= xinput.pad.buttons & ~xinput.pressed;
-    // The window that had the keyboard let it go: what is down was pressed for it.
-    if (ui_had_keyboard && !ui_keyboard) hold.keys |= down.keys;
+    // The window that had the keyboard let it go at the last frame: what was down then was
+    // pressed for it; a key pressed since acts.
+    if (ui_had_keyboard && !ui_keyboard) hold.keys |= down.keys & ~keys.pressed_bits;
     ui_had_keyboard = ui_keyboard;
     if (text_field) {
         const std::uint64_t typed = ~(kFunctionKeys | kMouseKeys);

@@ -79,7 +79,7 @@ struct MenuInput {
     // ends the hold of each input released since (also released and pressed again), and takes
     // the held ones out. While a text field has the keyboard, it takes every key but the
     // function keys, and those still held after it are held. When a Dear ImGui window gives the
-    // keyboard back (`ui_keyboard` turns false), the keys down then are held.
+    // keyboard back (`ui_keyboard` turns false), the keys down since before are held.
     void read(platform::KeyboardState& keys, XInputReading& xinput, bool text_field, bool ui_keyboard = false);
     // After the pad word is made: its buttons and the stick's directions.
     void read_pad(const PadState& frame_pad);
