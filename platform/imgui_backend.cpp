@@ -5,11 +5,13 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/out_of_memory.h"
 
@@ -25,7 +27,9 @@ bool running = false;
 // reads waits here, in arrival order, and each frame takes events from the front
 // until one would change an input that already changed in that frame: that event
 // and all after it wait for the next frame. Each press thus gets a frame of its
-// own, and nothing overtakes it.
+// own, and nothing overtakes it. ImGui also reads the modifiers once a frame, so a
+// modifier change after another key's change waits, and a click may give a field the
+// keyboard only in its frame, so the keys after a mouse button change wait too.
 constexpr std::size_t kKeyCount = 512;  // io.KeysDown, indexed by scancode
 constexpr std::size_t kMouseButtons = 3;
 constexpr std::size_t kPadButtons = SDL_CONTROLLER_BUTTON_MAX;
@@ -34,8 +38,12 @@ constexpr std::size_t kMouseId = kKeyCount;
 constexpr std::size_t kButtonId = kMouseId + kMouseButtons;
 constexpr std::size_t kStickId = kButtonId + kPadButtons;
 constexpr std::size_t kInputIds = kStickId + kStickDirections;
-constexpr std::size_t kQueueSize = 256;  // events waiting; past it the oldest joins the frame at once
-constexpr int kStickDeadZone = 8000;     // as the SDL back end's
+constexpr std::size_t kQueueStart = 256;    // events the queue holds at first
+constexpr std::size_t kQueueLimit = 16384;  // it grows up to this; past it the oldest joins the frame at once
+// A stick direction starts past the dead zone (the SDL back end's) and ends only inside the
+// release zone, so that a stick resting at the edge changes nothing.
+constexpr int kStickDeadZone = 8000;
+constexpr int kStickRelease = 6000;
 
 using InputSet = std::bitset<kInputIds>;
 
@@ -60,12 +68,17 @@ constexpr ButtonNav kButtonNav[] = {
 };
 
 struct InputQueue {
-    std::array<SDL_Event, kQueueSize> events{};
+    std::vector<SDL_Event> events;  // a ring; it grows as the waiting events need and never shrinks
     std::size_t first = 0, count = 0;
     InputSet down;  // as the events taken so far leave them
     InputSet held;  // down at a change of screen: shown up until released
     InputSet shown;  // as ImGui saw them at the last frame
     std::array<std::int16_t, 2> stick{};  // left stick x and y, as taken
+    // As all the waiting events leave down and stick, and how many of the last waiting events
+    // are stick motions that change no direction (at most one per axis: they merge).
+    InputSet tail_down;
+    std::array<std::int16_t, 2> tail_stick{};
+    std::size_t quiet = 0;
     float wheel = 0.0f, wheel_h = 0.0f;   // taken in this frame
     bool clicked = false;                 // a mouse button event taken in this frame, at:
     float click_x = 0.0f, click_y = 0.0f;
@@ -87,13 +100,14 @@ std::size_t mouse_index(std::uint8_t button) {
     }
 }
 
-// The stick directions a position of the left stick is in.
-InputSet stick_directions(std::int16_t x, std::int16_t y) {
+// The stick directions a position of the left stick is in, from those it was in.
+InputSet stick_directions(std::int16_t x, std::int16_t y, const InputSet& was) {
+    const auto past = [&](int v, std::size_t d) { return v > (was[kStickId + d] ? kStickRelease : kStickDeadZone); };
     InputSet s;
-    s[kStickId + 0] = x < -kStickDeadZone;
-    s[kStickId + 1] = x > kStickDeadZone;
-    s[kStickId + 2] = y < -kStickDeadZone;
-    s[kStickId + 3] = y > kStickDeadZone;
+    s[kStickId + 0] = past(-x, 0);
+    s[kStickId + 1] = past(x, 1);
+    s[kStickId + 2] = past(-y, 2);
+    s[kStickId + 3] = past(y, 3);
     return s;
 }
 
@@ -102,6 +116,8 @@ struct EventChange {
     InputSet changes;
     InputSet now_down;
     bool key_press = false;  // a key other than a modifier went down
+    bool key_change = false;  // a key other than a modifier went down or up
+    bool modifier_change = false;
     bool text = false;
     bool ignored = true;  // no input ImGui reads
 };
@@ -120,7 +136,9 @@ EventChange change_of(const SDL_Event& e, const InputSet& down, const std::array
             const auto code = static_cast<std::size_t>(e.key.keysym.scancode);
             if (code >= kKeyCount || (e.type == SDL_KEYDOWN && e.key.repeat != 0)) break;
             set(code, e.type == SDL_KEYDOWN);
-            c.key_press = e.type == SDL_KEYDOWN && !is_modifier(code) && c.changes[code];
+            c.modifier_change = is_modifier(code) && c.changes[code];
+            c.key_change = !is_modifier(code) && c.changes[code];
+            c.key_press = c.key_change && e.type == SDL_KEYDOWN;
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -139,7 +157,7 @@ EventChange change_of(const SDL_Event& e, const InputSet& down, const std::array
             if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) break;
             std::array<std::int16_t, 2> moved = stick;
             moved[e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1] = e.caxis.value;
-            const InputSet directions = stick_directions(moved[0], moved[1]);
+            const InputSet directions = stick_directions(moved[0], moved[1], down);
             for (std::size_t d = kStickId; d < kInputIds; ++d) set(d, directions[d]);
             break;
         }
@@ -153,17 +171,40 @@ EventChange change_of(const SDL_Event& e, const InputSet& down, const std::array
     return c;
 }
 
-// The event's change made, without showing anything of it but its state.
-void take_state(const SDL_Event& e, const EventChange& c) {
-    input.down = (input.down & ~c.changes) | c.now_down;
-    input.held &= ~(c.changes & ~c.now_down);  // a held input let go is held no more
-    if (e.type == SDL_CONTROLLERAXISMOTION) input.stick[e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1] = e.caxis.value;
+void apply(const SDL_Event& e, const EventChange& c, InputSet& down, std::array<std::int16_t, 2>& stick) {
+    down = (down & ~c.changes) | c.now_down;
+    if (e.type == SDL_CONTROLLERAXISMOTION) stick[e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1] = e.caxis.value;
 }
 
-const SDL_Event& front() { return input.events[input.first]; }
+// The event's change made, without showing anything of it but its state.
+void take_state(const SDL_Event& e, const EventChange& c) {
+    apply(e, c, input.down, input.stick);
+    input.held &= ~(c.changes & ~c.now_down);  // a held input let go is held no more
+}
+
+SDL_Event& waiting(std::size_t i) { return input.events[(input.first + i) % input.events.size()]; }
+const SDL_Event& front() { return waiting(0); }
 void pop() {
-    input.first = (input.first + 1) % kQueueSize;
+    input.first = (input.first + 1) % input.events.size();
     --input.count;
+    input.quiet = std::min(input.quiet, input.count);
+}
+
+// The state the waiting events leave, worked out afresh (after a change made outside them).
+void refresh_tail() {
+    input.tail_down = input.down;
+    input.tail_stick = input.stick;
+    for (std::size_t i = 0; i < input.count; ++i)
+        apply(waiting(i), change_of(waiting(i), input.tail_down, input.tail_stick), input.tail_down, input.tail_stick);
+    input.quiet = 0;
+}
+
+// Twice the room, the waiting events kept in order.
+void grow_queue() {
+    std::vector<SDL_Event> room(std::min(input.events.size() * 2, kQueueLimit));
+    for (std::size_t i = 0; i < input.count; ++i) room[i] = waiting(i);
+    input.events.swap(room);
+    input.first = 0;
 }
 
 // Takes this frame's events from the front of the queue into ImGui's input.
@@ -174,6 +215,7 @@ void take_frame_events() {
     InputSet changed = (input.down & ~input.held) ^ input.shown;
     bool earlier_key_press = false;  // taken in this frame before the last event taken
     bool last_key_press = false;     // the last event taken
+    bool key_changed = false;        // a key other than a modifier changed in this frame
     input.wheel = input.wheel_h = 0.0f;
     input.clicked = false;
     while (input.count > 0) {
@@ -183,7 +225,12 @@ void take_frame_events() {
         // A text field reads a frame's characters before its keys: text after a key press (but
         // that of its own key) waits for the next frame.
         if (c.text && earlier_key_press) break;
+        // The frame's last modifiers apply to all its keys: they keep those they were pressed with.
+        if (c.modifier_change && key_changed) break;
+        // Keys after a click go to the field it makes active, the frame after.
+        if (input.clicked && (c.text || c.key_change || c.modifier_change)) break;
         changed |= c.changes;
+        key_changed = key_changed || c.key_change;
         take_state(e, c);
         if (e.type == SDL_MOUSEWHEEL) {
             input.wheel += e.wheel.y > 0 ? 1.0f : e.wheel.y < 0 ? -1.0f : 0.0f;
@@ -203,11 +250,19 @@ void take_frame_events() {
     }
 }
 
-// Every input up and nothing waiting (the window lost the keyboard, or a new run).
-void clear_input() { input = InputQueue{}; }
+// Every input up and nothing waiting (the window lost the keyboard, or a new run); the queue's
+// room is kept.
+void clear_input() {
+    std::vector<SDL_Event> room;
+    room.swap(input.events);
+    input = InputQueue{};
+    input.events.swap(room);
+    if (input.events.empty()) input.events.resize(kQueueStart);
+}
 
-// Queues an event ImGui reads (false for any other); a full queue lets its oldest event's
-// state in at once.
+// Queues an event ImGui reads (false for any other). A stick motion that changes no direction
+// merges with the last such motion of its axis; a queue full at its limit lets its oldest event's
+// state in at once, and its characters.
 bool queue_event(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         clear_input();
@@ -218,14 +273,37 @@ bool queue_event(const SDL_Event& e) {
     if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
         for (std::size_t b = kButtonId; b < kInputIds; ++b) input.down[b] = input.held[b] = false;
         input.stick = {};
+        refresh_tail();
     }
-    if (change_of(e, input.down, input.stick).ignored) return false;
-    if (input.count == kQueueSize) {
-        take_state(front(), change_of(front(), input.down, input.stick));
-        pop();
+    if (input.count == 0) refresh_tail();
+    const EventChange c = change_of(e, input.tail_down, input.tail_stick);
+    if (c.ignored) return false;
+    apply(e, c, input.tail_down, input.tail_stick);
+    // Motions that change no direction never end a frame, so those in a row are taken together
+    // and the last of each axis is all they show.
+    const bool quiet = e.type == SDL_CONTROLLERAXISMOTION && c.changes.none();
+    if (quiet) {
+        for (std::size_t back = 1; back <= std::min<std::size_t>(input.quiet, 2); ++back) {
+            SDL_Event& last = waiting(input.count - back);
+            if (last.caxis.axis != e.caxis.axis) continue;
+            if (last.caxis.which != e.caxis.which) break;
+            last = e;
+            return true;
+        }
     }
-    input.events[(input.first + input.count) % kQueueSize] = e;
+    if (input.count == input.events.size()) {
+        if (input.events.size() < kQueueLimit) {
+            grow_queue();
+        } else {
+            const SDL_Event& oldest = front();
+            if (oldest.type == SDL_TEXTINPUT) ImGui::GetIO().AddInputCharactersUTF8(oldest.text.text);
+            take_state(oldest, change_of(oldest, input.down, input.stick));
+            pop();
+        }
+    }
+    waiting(input.count) = e;
     ++input.count;
+    input.quiet = quiet ? input.quiet + 1 : 0;
     return true;
 }
 
@@ -249,16 +327,16 @@ void show_frame_input() {
     if ((io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) == 0 || (io.BackendFlags & ImGuiBackendFlags_HasGamepad) == 0)
         return;
     for (const ButtonNav& n : kButtonNav) io.NavInputs[n.nav] = shown[kButtonId + n.button] ? 1.0f : 0.0f;
-    // The stick's analog amounts past the dead zone, as the back end maps them.
+    // The stick's analog amounts past the release zone, so that a direction shown is never 0.
     const auto amount = [](std::int16_t v, int v0, int v1) {
         const float a = static_cast<float>(v - v0) / static_cast<float>(v1 - v0);
         return a > 1.0f ? 1.0f : a > 0.0f ? a : 0.0f;
     };
     const std::int16_t x = input.stick[0], y = input.stick[1];
-    io.NavInputs[ImGuiNavInput_LStickLeft] = shown[kStickId + 0] ? amount(x, -kStickDeadZone, -32768) : 0.0f;
-    io.NavInputs[ImGuiNavInput_LStickRight] = shown[kStickId + 1] ? amount(x, kStickDeadZone, 32767) : 0.0f;
-    io.NavInputs[ImGuiNavInput_LStickUp] = shown[kStickId + 2] ? amount(y, -kStickDeadZone, -32767) : 0.0f;
-    io.NavInputs[ImGuiNavInput_LStickDown] = shown[kStickId + 3] ? amount(y, kStickDeadZone, 32767) : 0.0f;
+    io.NavInputs[ImGuiNavInput_LStickLeft] = shown[kStickId + 0] ? amount(x, -kStickRelease, -32768) : 0.0f;
+    io.NavInputs[ImGuiNavInput_LStickRight] = shown[kStickId + 1] ? amount(x, kStickRelease, 32767) : 0.0f;
+    io.NavInputs[ImGuiNavInput_LStickUp] = shown[kStickId + 2] ? amount(y, -kStickRelease, -32767) : 0.0f;
+    io.NavInputs[ImGuiNavInput_LStickDown] = shown[kStickId + 3] ? amount(y, kStickRelease, 32767) : 0.0f;
 }
 
 void* imgui_allocate(std::size_t bytes, void*) {

@@ -25,8 +25,12 @@ constexpr KeyCode kKeys[] = {
 
 // Keys and buttons that went down since the last read, one bit per Key.
 std::uint64_t latched_presses = 0;
+// Key presses after a mouse button change since the last read: they are the next read's, by
+// when Dear ImGui tells whether the click gave a text field the keyboard.
+std::uint64_t later_presses = 0;
+bool mouse_changed = false;
 
-void latch(Key key) { latched_presses |= std::uint64_t{1} << static_cast<unsigned>(key); }
+std::uint64_t bit(Key key) { return std::uint64_t{1} << static_cast<unsigned>(key); }
 
 }  // namespace
 
@@ -35,14 +39,19 @@ void note_key_event(const void* sdl_event) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
     if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
         const SDL_Scancode code = e.key.keysym.scancode;
+        std::uint64_t& presses = mouse_changed ? later_presses : latched_presses;
         for (const KeyCode& k : kKeys)
-            if (SDL_GetScancodeFromKey(k.code) == code) latch(k.key);
-        if (code == SDL_SCANCODE_LSHIFT || code == SDL_SCANCODE_RSHIFT) latch(Key::shift);
-    } else if (e.type == SDL_MOUSEBUTTONDOWN) {
-        if (e.button.button == SDL_BUTTON_LEFT) latch(Key::mouse_left);
-        if (e.button.button == SDL_BUTTON_RIGHT) latch(Key::mouse_right);
+            if (SDL_GetScancodeFromKey(k.code) == code) presses |= bit(k.key);
+        if (code == SDL_SCANCODE_LSHIFT || code == SDL_SCANCODE_RSHIFT) presses |= bit(Key::shift);
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            if (e.button.button == SDL_BUTTON_LEFT) latched_presses |= bit(Key::mouse_left);
+            if (e.button.button == SDL_BUTTON_RIGHT) latched_presses |= bit(Key::mouse_right);
+        }
+        mouse_changed = true;
     } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        latched_presses = 0;
+        latched_presses = later_presses = 0;
+        mouse_changed = false;
     }
 }
 
@@ -56,8 +65,15 @@ bool window_has_keyboard_focus(const GlWindow& window) {
 KeyboardState read_keyboard(const GlWindow& window) {
     KeyboardState state;
     const std::uint64_t pressed = latched_presses;
-    latched_presses = 0;
-    if (!window_has_keyboard_focus(window)) return state;
+    // Pressed after a click: up until the next read.
+    const std::uint64_t later = later_presses & ~pressed;
+    latched_presses = later_presses;
+    later_presses = 0;
+    mouse_changed = false;
+    if (!window_has_keyboard_focus(window)) {
+        latched_presses = 0;
+        return state;
+    }
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     auto held = [&](SDL_Scancode code) { return code > SDL_SCANCODE_UNKNOWN && code < count && keys[code] != 0; };
@@ -66,6 +82,7 @@ KeyboardState read_keyboard(const GlWindow& window) {
     const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     state.set(Key::mouse_left, (buttons & SDL_BUTTON_LMASK) != 0);
     state.set(Key::mouse_right, (buttons & SDL_BUTTON_RMASK) != 0);
+    state.down_bits &= ~later;
     state.pressed_bits = pressed;
     state.tapped_bits = pressed & ~state.down_bits;
     state.down_bits |= pressed;

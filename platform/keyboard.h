@@ -22,7 +22,8 @@ enum class Key : std::uint8_t {
 
 // Which keys are down in one frame; all up by default. A key that went down
 // since the previous read counts as down even when it is up again, so a tap
-// shorter than a frame is seen.
+// shorter than a frame is seen. A key pressed after a mouse button change is up
+// until the next read, which sees it pressed.
 struct KeyboardState {
     std::uint64_t down_bits = 0;
     std::uint64_t pressed_bits = 0;  // went down since the previous read

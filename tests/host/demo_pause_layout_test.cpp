@@ -134,10 +134,11 @@ TEST(DemoPauseLayout, EveryLevelsSettingsPagesDrawTheirValues) {
         ImVec2 min, max;
         const bool bars = HudFrames::colour_box(kTrack, min, max);
         EXPECT_TRUE(bars) << "no volume bars";
-        if (bars)
+        if (bars) {
             EXPECT_EQ(std::vector<float>({min.x, min.y, max.x, max.y}),
                       std::vector<float>({left, 27.0f + authoring::demo_pause_row_y(1) - 3, right,
                                           27.0f + authoring::demo_pause_row_y(2) + 3}));
+        }
         if (level.music > 0) {
             const bool fill = HudFrames::colour_box(kGold, min, max);
             EXPECT_TRUE(fill) << "no music fill";

@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -494,6 +495,36 @@ TEST_F(KeyRun, ATextFieldOwnsTheKeyboard) {
     // The field's text was taken as typed: a folder that cannot be made.
     EXPECT_NE(out.find("Cannot write to the capture folder /dev/null/home/recx: Not a directory"), std::string::npos)
         << out;
+}
+
+// A click on the capture window's folder field and a tap of h, both before one slow frame (8 a
+// second): the click gives the field the keyboard, and the h goes there, not to the game, where
+// H opens the help desk.
+TEST_F(KeyRun, KeysTypedWithAClickGoWhereTheClickSendsThem) {
+    start(8, test::write_demo_disc(dir));
+    if (HasFatalFailure()) return;
+    const auto frames_for = [&](int n) {
+        for (int i = 0; i < n; ++i) frame();
+    };
+    frames_for(5);
+    keys.tap("F11", 0);
+    frames_for(3);
+    ImVec2 at;
+    ASSERT_TRUE(test::ImGuiFrames::text_at("shots", at)) << test::ImGuiFrames::drawn_text();
+    keys.point_at(w.runner->window(), int(at.x), int(at.y));
+    frame();
+    ASSERT_FALSE(ImGui::GetIO().WantTextInput);
+    const std::string folder = (dir / "shots").string();
+    keys.left_button(true);
+    keys.left_button(false);
+    keys.tap("h", 0);
+    frames_for(5);
+    EXPECT_EQ(w.s.level_loop.panel, kPanelNone);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    const std::string typed = GImGui->InputTextState.TextA.Data;
+    EXPECT_EQ(typed.size(), folder.size() + 1) << typed;
+    EXPECT_EQ(std::count(typed.begin(), typed.end(), 'h'), std::count(folder.begin(), folder.end(), 'h') + 1) << typed;
+    EXPECT_EQ(w.runner->shutdown(), 0);
 }
 
 // On level 05's magnetic plate the pad's right stick turns the surface's view about its up, the
