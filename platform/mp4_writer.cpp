@@ -143,6 +143,7 @@ bool set_duration(std::vector<std::uint8_t>& d, const Box& box, std::size_t at32
 }
 std::uint32_t timescale_of(const std::vector<std::uint8_t>& d, const Box& box) {
     // mvhd and mdhd: version, flags, two times, then the time scale.
+    if (box.end == box.body) return 0;
     const std::size_t at = d[box.body] == 1 ? 20 : 12;
     return box.end - box.body >= at + 4 ? read_u32(&d[box.body + at]) : 0;
 }

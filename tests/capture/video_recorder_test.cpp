@@ -607,6 +607,7 @@ TEST(Mp4Header, DurationsGoIntoTheMovieBoxAndAHeaderWithoutOneFails) {
         {"the file type alone", file_type, platform::kMp4NoHeader},
         {"cut inside the movie box", whole.substr(0, whole.size() - 10), platform::kMp4NoHeader},
         {"a time scale of 0", file_type + movie_box(0), platform::kMp4NoHeader},
+        {"an empty movie header at the file's end", file_type + box("moov", box("mvhd", "")), platform::kMp4NoHeader},
         {"whole", whole, 0},
     };
     for (const Case& c : cases) {

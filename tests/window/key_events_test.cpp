@@ -72,6 +72,9 @@ struct KeyRun : ::testing::Test {
         w.runner->frame(pacing);
         ++frames;
     }
+    void frames_for(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
     // The next frame as the window shows it.
     Bmp frame_of(const std::string& name) {
         const std::filesystem::path path = dir / name;
@@ -284,9 +287,6 @@ TEST_F(KeyRun, AnInputHeldAcrossAChangeOfScreenGivesNothingUntilReleased) {
     start(10, test::write_demo_disc(dir));
     if (HasFatalFailure()) return;
     World& hero = w.s.world;
-    const auto frames_for = [&](int n) {
-        for (int i = 0; i < n; ++i) frame();
-    };
     const auto tap = [&](const char* key) {
         keys.tap(key, 0);
         frames_for(3);
@@ -434,9 +434,6 @@ TEST_F(KeyRun, ATextFieldOwnsTheKeyboard) {
         return;
     }
     World& hero = w.s.world;
-    const auto frames_for = [&](int n) {
-        for (int i = 0; i < n; ++i) frame();
-    };
     // Keys typed within one frame, apart by more than the X server's millisecond.
     const auto type = [&](const std::vector<const char*>& names) {
         for (const char* name : names) {
@@ -503,9 +500,6 @@ TEST_F(KeyRun, ATextFieldOwnsTheKeyboard) {
 TEST_F(KeyRun, KeysTypedWithAClickGoWhereTheClickSendsThem) {
     start(8, test::write_demo_disc(dir));
     if (HasFatalFailure()) return;
-    const auto frames_for = [&](int n) {
-        for (int i = 0; i < n; ++i) frame();
-    };
     frames_for(5);
     keys.tap("F11", 0);
     frames_for(3);
@@ -647,9 +641,6 @@ TEST_F(KeyRun, ATapBeforeAChangeOfScreenDoesNotReachTheNewScreen) {
         ::testing::internal::GetCapturedStdout();
         return;
     }
-    const auto frames_for = [&](int n) {
-        for (int i = 0; i < n; ++i) frame();
-    };
     const auto screen = [&] { return w.s.screens.screen; };
     frames_for(3);
     keys.tap("F2", 0);
@@ -688,9 +679,6 @@ TEST_F(KeyRun, AKeyHeldAsAWindowGivesTheKeyboardBackGivesNothingUntilReleased) {
     start(10, test::write_demo_disc(dir));
     if (HasFatalFailure()) return;
     World& hero = w.s.world;
-    const auto frames_for = [&](int n) {
-        for (int i = 0; i < n; ++i) frame();
-    };
     frames_for(5);
     for (const char* window : {"F11", "F1"}) {
         SCOPED_TRACE(window);
@@ -718,9 +706,6 @@ TEST_F(KeyRun, AKeyHeldAsAWindowGivesTheKeyboardBackGivesNothingUntilReleased) {
 TEST_F(KeyRun, TheRightMouseButtonHeldAcrossResumeTurnsTheCamera) {
     start(10, test::write_demo_disc(dir));
     if (HasFatalFailure()) return;
-    const auto frames_for = [&](int n) {
-        for (int i = 0; i < n; ++i) frame();
-    };
     frames_for(5);
     keys.point_at(w.runner->window(), 170, 180);
     keys.tap("Escape", 0);
